@@ -1,0 +1,188 @@
+#include "engine/core/resource_cache.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+
+namespace velmora::engine {
+
+ResourceCache::ResourceCache(int worker_count) : _worker_count(worker_count < 1 ? 1 : worker_count) {}
+
+ResourceCache::~ResourceCache() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _work_ready.notify_all();
+    for (auto& t : _workers) t.join();
+}
+
+ResourceCache& ResourceCache::shared() {
+    static ResourceCache cache;
+    return cache;
+}
+
+void ResourceCache::register_loader_for(std::type_index type, std::string extension, Loader loader) {
+    std::lock_guard lock(_mutex);
+    _loaders[type] = LoaderEntry{std::move(extension), std::move(loader)};
+}
+
+bool ResourceCache::has_loader(std::type_index type) const {
+    std::lock_guard lock(_mutex);
+    return _loaders.count(type) > 0;
+}
+
+std::shared_ptr<const Resource> ResourceCache::build(std::type_index type, const std::string& path) {
+    LoaderEntry loader;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _loaders.find(type);
+        if (it == _loaders.end()) {
+            log_error(format_text("Aucun chargeur pour la ressource %s", path.c_str()));
+            return nullptr;
+        }
+        loader = it->second;
+    }
+    auto file = packaged_file(path, loader.extension);
+    if (!file) return nullptr;
+    std::error_code ec;
+    if (!std::filesystem::exists(*file, ec)) {
+        log_error(format_text("Ressource introuvable : %s", file->string().c_str()));
+        return nullptr;
+    }
+    std::string error;
+    std::shared_ptr<Resource> made;
+    try {
+        made = loader.loader(*file, path, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        made = nullptr;
+    }
+    if (!made) {
+        log_error(format_text("Ressource invalide %s : %s", file->string().c_str(),
+                              error.empty() ? "erreur inconnue" : error.c_str()));
+        return nullptr;
+    }
+    made->resource_path = path;
+    return made;
+}
+
+std::shared_ptr<const Resource> ResourceCache::load_any(std::type_index type, std::string_view packaged_path) {
+    auto normal = normalize_packaged_path(packaged_path);
+    if (!normal) {
+        log_error(format_text("Chemin de ressource refusé : %.*s", static_cast<int>(packaged_path.size()),
+                              packaged_path.data()));
+        return nullptr;
+    }
+    Key key{type, *normal};
+    {
+        std::unique_lock lock(_mutex);
+        auto it = _entries.find(key);
+        if (it != _entries.end()) {
+            // A background load of the same resource is finishing: wait rather than load twice.
+            _work_done.wait(lock, [&] { return !_entries[key].in_flight; });
+            Entry& e = _entries[key];
+            if (e.resource || e.failed) return e.resource;
+        }
+    }
+    auto made = build(type, *normal);
+    std::lock_guard lock(_mutex);
+    Entry& e = _entries[key];
+    if (!e.resource) {
+        e.resource = made;
+        e.failed = !made;
+    }
+    return e.resource;
+}
+
+std::shared_ptr<const Resource> ResourceCache::cached_any(std::type_index type, std::string_view packaged_path) const {
+    auto normal = normalize_packaged_path(packaged_path);
+    if (!normal) return nullptr;
+    std::lock_guard lock(_mutex);
+    auto it = _entries.find(Key{type, *normal});
+    return it == _entries.end() ? nullptr : it->second.resource;
+}
+
+bool ResourceCache::exists_any(std::type_index type, std::string_view packaged_path) const {
+    std::string extension;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _loaders.find(type);
+        if (it == _loaders.end()) return false;
+        extension = it->second.extension;
+    }
+    auto file = packaged_file(packaged_path, extension);
+    std::error_code ec;
+    return file && std::filesystem::is_regular_file(*file, ec);
+}
+
+void ResourceCache::request_any(std::type_index type, std::string_view packaged_path) {
+    auto normal = normalize_packaged_path(packaged_path);
+    if (!normal) return;
+    Key key{type, *normal};
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _entries.find(key);
+        if (it != _entries.end()) return;
+        _entries[key].in_flight = true;
+        ++_in_flight;
+        _queue.push_back(key);
+        while (static_cast<int>(_workers.size()) < _worker_count)
+            _workers.emplace_back([this] { worker_main(); });
+    }
+    _work_ready.notify_one();
+}
+
+double ResourceCache::progress_any(std::type_index type, std::string_view packaged_path) const {
+    auto normal = normalize_packaged_path(packaged_path);
+    if (!normal) return 1.0;
+    std::lock_guard lock(_mutex);
+    auto it = _entries.find(Key{type, *normal});
+    if (it == _entries.end()) return 0.0;
+    return it->second.in_flight ? 0.0 : 1.0;
+}
+
+void ResourceCache::worker_main() {
+    for (;;) {
+        Key key{typeid(void), {}};
+        {
+            std::unique_lock lock(_mutex);
+            _work_ready.wait(lock, [&] { return _stopping || !_queue.empty(); });
+            if (_stopping && _queue.empty()) return;
+            key = _queue.front();
+            _queue.pop_front();
+        }
+        auto made = build(key.first, key.second);
+        {
+            std::lock_guard lock(_mutex);
+            Entry& e = _entries[key];
+            e.resource = made;
+            e.failed = !made;
+            e.in_flight = false;
+            --_in_flight;
+        }
+        _work_done.notify_all();
+    }
+}
+
+void ResourceCache::wait_background() {
+    std::unique_lock lock(_mutex);
+    _work_done.wait(lock, [&] { return _in_flight == 0; });
+}
+
+int ResourceCache::loads_in_flight() const {
+    std::lock_guard lock(_mutex);
+    return _in_flight;
+}
+
+void ResourceCache::clear() {
+    std::unique_lock lock(_mutex);
+    _work_done.wait(lock, [&] { return _in_flight == 0; });
+    _entries.clear();
+}
+
+size_t ResourceCache::size() const {
+    std::lock_guard lock(_mutex);
+    return _entries.size();
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/resource_cache.hpp"
+
+namespace fs = std::filesystem;
+using namespace velmora::engine;
+
+namespace {
+struct Note : Resource {
+    std::string text;
+};
+
+struct CacheFixture : ::testing::Test {
+    fs::path root;
+    ResourceCache cache{2};
+    std::atomic<int> loads{0};
+    void SetUp() override {
+        char templ[] = "/tmp/velmora-res-XXXXXX";
+        root = mkdtemp(templ);
+        fs::create_directories(root / "Notes");
+        std::ofstream(root / "Notes" / "a.json") << "{\"text\": \"bonjour\"}";
+        std::ofstream(root / "Notes" / "bad.json") << "{\"text\": ";
+        set_data_root(root);
+        cache.register_loader<Note>(".json", [this](const fs::path& file, const std::string&, std::string& error)
+                                                 -> std::shared_ptr<Resource> {
+            ++loads;
+            auto v = read_json(file, true);
+            if (!v || !v->contains("text")) {
+                error = "champ text manquant";
+                return nullptr;
+            }
+            auto n = std::make_shared<Note>();
+            n->text = (*v)["text"].get<std::string>();
+            return n;
+        });
+    }
+    void TearDown() override {
+        set_data_root(VELMORA_DATA_DIR);
+        fs::remove_all(root);
+    }
+};
+}  // namespace
+
+TEST_F(CacheFixture, LoadsOnceAndSharesOneInstance) {
+    auto a = cache.load<Note>("Notes/a");
+    auto b = cache.load<Note>("data://Notes/a.json");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->text, "bonjour");
+    EXPECT_EQ(a->resource_path, "Notes/a");
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(CacheFixture, FailuresAreLoggedOnceAndGiveNothing) {
+    LogCapture log;
+    set_log_console(false);
+    EXPECT_FALSE(cache.load<Note>("Notes/bad"));
+    EXPECT_FALSE(cache.load<Note>("Notes/bad"));
+    EXPECT_FALSE(cache.load<Note>("Notes/missing"));
+    EXPECT_FALSE(cache.load<Note>("../../etc/passwd"));
+    set_log_console(true);
+    EXPECT_EQ(log.count(LogLevel::Error), 3);
+    EXPECT_TRUE(log.contains("bad.json"));
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(CacheFixture, BackgroundLoadCompletesAndIsShared) {
+    EXPECT_EQ(cache.background_progress<Note>("Notes/a"), 0.0);
+    cache.request_background<Note>("Notes/a");
+    cache.request_background<Note>("Notes/a");
+    cache.wait_background();
+    EXPECT_EQ(cache.background_progress<Note>("Notes/a"), 1.0);
+    auto cached = cache.cached<Note>("Notes/a");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached.get(), cache.load<Note>("Notes/a").get());
+    EXPECT_EQ(loads, 1);
+}
