@@ -15,6 +15,7 @@ struct PathState {
     std::mutex mutex;
     std::optional<fs::path> data;
     std::optional<fs::path> user;
+    std::optional<fs::path> generated;
 };
 PathState& paths() {
     static PathState s;
@@ -49,6 +50,24 @@ void set_data_root(const fs::path& root) {
     PathState& s = paths();
     std::lock_guard lock(s.mutex);
     s.data = root;
+}
+
+const fs::path& generated_data_root() {
+    PathState& s = paths();
+    std::lock_guard lock(s.mutex);
+    if (!s.generated) {
+        if (const char* env = std::getenv("VELMORA_GENERATED_DATA_DIR"); env && *env)
+            s.generated = fs::path(env);
+        else
+            s.generated = executable_dir() / "data-gen";
+    }
+    return *s.generated;
+}
+
+void set_generated_data_root(const fs::path& root) {
+    PathState& s = paths();
+    std::lock_guard lock(s.mutex);
+    s.generated = root;
 }
 
 const fs::path& user_dir() {
@@ -111,7 +130,12 @@ std::optional<fs::path> packaged_file(std::string_view packaged, std::string_vie
     size_t dot = raw.rfind('.');
     bool has_ext = dot != std::string_view::npos && (last_slash == std::string_view::npos || dot > last_slash + 1);
     std::string file = *normal + (has_ext ? std::string(raw.substr(dot)) : std::string(extension));
-    return data_root() / file;
+    fs::path committed = data_root() / file;
+    std::error_code ec;
+    if (fs::exists(committed, ec)) return committed;
+    fs::path generated = generated_data_root() / file;
+    if (fs::exists(generated, ec)) return generated;
+    return committed;
 }
 
 }  // namespace velmora::engine

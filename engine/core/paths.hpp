@@ -16,6 +16,12 @@ inline constexpr std::string_view PACKAGED_PREFIX = "data://";
 const std::filesystem::path& data_root();
 void set_data_root(const std::filesystem::path& root);
 
+// Generated data (placeholder art made at build time) lives apart from the committed data:
+// VELMORA_GENERATED_DATA_DIR when set, else data-gen/ beside the executable. A packaged
+// path resolves to the committed file when it exists, else to the generated one.
+const std::filesystem::path& generated_data_root();
+void set_generated_data_root(const std::filesystem::path& root);
+
 // The per-user folder: set_user_dir (from --user-dir=), else $XDG_DATA_HOME/velmora,
 // else ~/.local/share/velmora. Created on first use.
 const std::filesystem::path& user_dir();
