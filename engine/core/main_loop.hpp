@@ -1,0 +1,73 @@
+#pragma once
+// Paces a NodeTree: measures frame time on the Clock, runs the fixed-rate steps the elapsed
+// time calls for (an accumulator with a cap on steps per frame), then one frame; waits for
+// the next frame when a frame cap is set. Stops when the tree requests quit, when the
+// stop flag (raised by app's SIGINT/SIGTERM handler) is set, or after --quit-after frames.
+// Created by app on both roles (the dedicated server caps itself at 40 fps); tests step it
+// with run_frames, which never sleeps. Also keeps the performance counters of the status file.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/node_tree.hpp"
+
+namespace velmora::engine {
+
+class MainLoop {
+public:
+    static constexpr int DEFAULT_FIXED_RATE = 60;
+    static constexpr int DEFAULT_MAX_FIXED_STEPS = 8;
+
+    MainLoop(NodeTree& tree, Clock& clock);
+
+    // Frames per second at most; 0 = as fast as possible.
+    void set_frame_cap(int fps) { _frame_cap = fps > 0 ? fps : 0; }
+    int frame_cap() const { return _frame_cap; }
+    // Fixed-rate steps per second (at least 1).
+    void set_fixed_rate(int hz) { _fixed_rate = hz > 0 ? hz : 1; }
+    int fixed_rate() const { return _fixed_rate; }
+    // A slow frame runs at most this many fixed steps; the backlog beyond is dropped so a
+    // stall cannot snowball.
+    void set_max_fixed_steps(int steps) { _max_fixed_steps = steps > 0 ? steps : 1; }
+    // Stop after this many frames; 0 or less = no limit.
+    void set_quit_after(int frames) { _quit_after = frames > 0 ? frames : 0; }
+    void set_stop_flag(const std::atomic<bool>* flag) { _stop_flag = flag; }
+
+    // Runs until told to stop, sleeping until each frame's start when capped. Returns the
+    // tree's exit code.
+    int run();
+    // Runs up to `frames` frames back to back, never sleeping; returns how many ran. Tests
+    // advance their ManualClock in between (or from a node's update).
+    int run_frames(int frames);
+    // One frame with the time elapsed on the Clock since the previous one.
+    void step();
+    bool should_stop() const;
+
+    // Performance counters, in seconds of wall time measured on the Clock.
+    double last_frame_time() const { return _last_frame_time; }
+    double last_fixed_time() const { return _last_fixed_time; }
+    // Frames per second over the last whole second (0 before one has passed).
+    double frames_per_second() const { return _fps; }
+    int frames_run() const { return _frames_run; }
+    int last_fixed_steps() const { return _last_fixed_steps; }
+
+private:
+    NodeTree& _tree;
+    Clock& _clock;
+    const std::atomic<bool>* _stop_flag = nullptr;
+    int _frame_cap = 0;
+    int _fixed_rate = DEFAULT_FIXED_RATE;
+    int _max_fixed_steps = DEFAULT_MAX_FIXED_STEPS;
+    int _quit_after = 0;
+    int _frames_run = 0;
+    int _last_fixed_steps = 0;
+    int64_t _last_usec;
+    double _accumulator = 0.0;
+    double _last_frame_time = 0.0;
+    double _last_fixed_time = 0.0;
+    double _fps = 0.0;
+    int64_t _fps_window_start;
+    int _fps_window_frames = 0;
+};
+
+}  // namespace velmora::engine
