@@ -1,0 +1,100 @@
+#include "game/account/account_store.hpp"
+
+#include <cstring>
+#include <system_error>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+
+namespace velmora::game {
+
+using engine::Variant;
+namespace fs = std::filesystem;
+
+AccountStore::AccountStore(fs::path file) : _file(std::move(file)) {}
+
+AccountStore::LoadResult AccountStore::_load_accounts() {
+    if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
+    _accounts = Variant::object();
+    _dirty = false;
+    _write_protected = false;
+    LoadResult result;
+    std::error_code ec;
+    bool present = fs::exists(_file, ec) || fs::is_symlink(_file, ec);
+    if (!present && !ec) {
+        result.status = LoadStatus::Missing;
+        return result;
+    }
+    auto text = engine::read_text(_file);
+    if (!text) {
+        _write_protected = true;
+        result.status = LoadStatus::Unreadable;
+        result.error = engine::format_text("Fichier des comptes illisible : %s", _file.string().c_str());
+        return result;
+    }
+    auto parsed = engine::parse_json(*text);
+    if (!parsed) {
+        _write_protected = true;
+        result.status = LoadStatus::Unreadable;
+        result.error = engine::format_text("Fichier des comptes invalide (JSON illisible) : %s",
+                                           _file.string().c_str());
+        return result;
+    }
+    if (!parsed->is_object()) {
+        _write_protected = true;
+        result.status = LoadStatus::NotAnObject;
+        result.error = engine::format_text("Fichier des comptes invalide (un objet JSON est attendu) : %s",
+                                           _file.string().c_str());
+        return result;
+    }
+    _accounts = std::move(*parsed);
+    result.status = LoadStatus::Loaded;
+    return result;
+}
+
+bool AccountStore::_save_accounts() {
+    if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
+    _dirty = true;
+    if (_write_protected) {
+        engine::log_error(engine::format_text(
+            "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
+            _file.string().c_str()));
+        return false;
+    }
+    engine::WriteResult written = engine::write_text_atomic(_file, engine::dump_json(_accounts));
+    if (!written) {
+        const char* step = written.failed_step == engine::WriteStep::Open    ? "ouverture"
+                           : written.failed_step == engine::WriteStep::Write ? "écriture"
+                                                                             : "renommage";
+        engine::log_error(engine::format_text("Enregistrement des comptes impossible (%s, %s) : %s", step,
+                                              std::strerror(written.error_code), _file.string().c_str()));
+        return false;
+    }
+    _dirty = false;
+    return true;
+}
+
+bool AccountStore::save_if_dirty() {
+    if (!_dirty || _write_protected) return false;
+    return _save_accounts();
+}
+
+bool AccountStore::has_account(std::string_view name) const { return record(name) != nullptr; }
+
+const Variant* AccountStore::record(std::string_view name) const {
+    auto it = _accounts.find(name);
+    return it == _accounts.end() ? nullptr : &*it;
+}
+
+Variant* AccountStore::record(std::string_view name) {
+    auto it = _accounts.find(name);
+    return it == _accounts.end() ? nullptr : &*it;
+}
+
+void AccountStore::set_record(const std::string& name, Variant record) {
+    _accounts[name] = std::move(record);
+    _dirty = true;
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,64 @@
+#pragma once
+// AccountStore: the accounts file (`accounts.json`, one JSON object from account name to
+// account record) and its table in memory, which is the authority once loaded. The network
+// manager owns one on every peer and loads it at start; only the dedicated server has such
+// a file and writes it. The records' fields belong to the account workers, moderation and
+// paragon storage: this class reads and writes the object whole.
+//
+// A file that exists but cannot be read back as an object is never replaced: the store
+// remembers the failure, refuses every later write, and the server refuses to start. A
+// write that fails leaves the table dirty; the save tick writes it again.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/core/variant.hpp"
+
+namespace velmora::game {
+
+class AccountStore {
+public:
+    static constexpr std::string_view ACCOUNTS_FILE = "accounts.json";
+
+    enum class LoadStatus { Loaded, Missing, Unreadable, NotAnObject };
+    struct LoadResult {
+        LoadStatus status = LoadStatus::Missing;
+        std::string error;  // French, for the operator; empty when usable
+        bool usable() const { return status == LoadStatus::Loaded || status == LoadStatus::Missing; }
+    };
+
+    // An empty path means ACCOUNTS_FILE in the per-user folder (resolved at load time).
+    explicit AccountStore(std::filesystem::path file = {});
+
+    const std::filesystem::path& file() const { return _file; }
+
+    // Reads the file into the table (at start only). Missing: an empty table. Unreadable
+    // or not an object: an empty table, the error, and no write will ever touch the file.
+    LoadResult _load_accounts();
+    // Writes the whole table, compact, atomically. False when nothing was written (the
+    // table stays dirty) or when the file is protected after a failed load.
+    bool _save_accounts();
+    // The save tick: writes only when an earlier save failed or a change is pending.
+    bool save_if_dirty();
+    void mark_dirty() { _dirty = true; }
+    bool dirty() const { return _dirty; }
+    // True after a load that found a file it could not use.
+    bool write_protected() const { return _write_protected; }
+
+    bool has_account(std::string_view name) const;
+    // The record, or nullptr; names compare exactly (letter case included).
+    const engine::Variant* record(std::string_view name) const;
+    engine::Variant* record(std::string_view name);
+    // Replaces (or adds) a record and marks the table dirty; callers save right after.
+    void set_record(const std::string& name, engine::Variant record);
+    size_t size() const { return _accounts.size(); }
+    const engine::Variant& table() const { return _accounts; }
+
+private:
+    std::filesystem::path _file;
+    engine::Variant _accounts = engine::Variant::object();
+    bool _dirty = false;
+    bool _write_protected = false;
+};
+
+}  // namespace velmora::game
