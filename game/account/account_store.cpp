@@ -21,8 +21,9 @@ AccountStore::LoadResult AccountStore::_load_accounts() {
     _write_protected = false;
     LoadResult result;
     std::error_code ec;
-    bool present = fs::exists(_file, ec) || fs::is_symlink(_file, ec);
-    if (!present && !ec) {
+    // symlink_status: a dangling link is a file we cannot read, not a missing one.
+    const fs::file_status status = fs::symlink_status(_file, ec);
+    if (status.type() == fs::file_type::not_found) {
         result.status = LoadStatus::Missing;
         return result;
     }

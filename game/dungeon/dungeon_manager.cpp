@@ -1,0 +1,139 @@
+#include "game/dungeon/dungeon_manager.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+
+namespace velmora::game {
+
+namespace {
+
+constexpr std::string_view ZONE_EXTENSION = ".tmj";
+constexpr size_t SCHEME_COLON_MAX = 4;
+
+size_t separator_of(std::string_view zone) {
+    size_t colon = zone.rfind(':');
+    return colon != std::string_view::npos && colon > SCHEME_COLON_MAX ? colon : std::string_view::npos;
+}
+
+DungeonRow dungeon(std::string_view scene, std::string display_name, std::string_view return_scene,
+                   std::vector<DungeonRun> runs = {}) {
+    DungeonRow row;
+    row.zone = DungeonManager::zone_path(std::string("Scenes/zone/").append(scene));
+    row.display_name = std::move(display_name);
+    row.return_scene = DungeonManager::zone_path(std::string("Scenes/zone/").append(return_scene));
+    row.monster_template = std::string("Resources/Donjons/").append(scene);
+    row.runs = std::move(runs);
+    return row;
+}
+
+std::vector<DungeonRow> make_table() {
+    std::vector<DungeonRow> rows = {
+        dungeon("terrier_pimmora", "Terrier de Pimmora", "Pimmora"),
+        dungeon("tanieres_morbel", "Tanières d'Morbel", "foret_morbel"),
+        dungeon("grotte_varth", "Grotte de Varth", "peninsule_gelees"),
+        dungeon("mine_morbel", "Mine d'Morbel", "Carrière_Morbel"),
+        dungeon("crypte_morbel", "Crypte d'Morbel", "cimetiere_morbel"),
+        dungeon("laboratoire_quellith", "Laboratoire de Quellith", "Kessara"),
+        dungeon("repaire_clovvits", "Repaire des Clovvits", "ile_clovvits"),
+        dungeon("chenil_hurlak", "Fosse du Hurlak", "caverne_hurlak"),
+        dungeon("sanctuaire_sylvorns", "Sanctuaire des Sylvorns", "foret_sylvorns"),
+        dungeon("fort_grulks", "Fort des Grulks", "campement_grulks"),
+        dungeon("goulet_tremmic", "Goulet de Tremmic", "campement_grulks"),
+        dungeon("labyrinthe_taurgax", "Labyrinthe du Taurgax", "ile_taurgax"),
+        dungeon("canopee_zumbar", "Canopée de Zumbar", "ile_zelunga"),
+        dungeon("canopee_orrath", "Canopée d'Orrath", "ile_zelunga"),
+        dungeon("antre_abyssor", "Antre du Abyssor", "ile_zelunga",
+                {DungeonRun{"abyssor", "Course de l'Abyssor", {"Scenes/monstre/abyssor"}, "PasseurAbyssor"}}),
+        dungeon("recif_scalvens", "Récif des Scalvens", "presquile_scalvens"),
+        dungeon("coeur_fungus", "Cœur des Fungus", "caverne_fungus"),
+    };
+    DungeonRow arena;
+    arena.zone = DungeonManager::ARENA_ZONE;
+    arena.display_name = "Arène";
+    arena.return_scene = DungeonManager::zone_path("Scenes/zone/Zone_Morbel");
+    arena.arena = true;
+    rows.push_back(std::move(arena));
+    return rows;
+}
+
+}  // namespace
+
+const std::string DungeonManager::DEFAULT_RETURN_SCENE = DungeonManager::zone_path("Scenes/zone/Pimmora");
+const std::string DungeonManager::ARENA_ZONE = DungeonManager::zone_path("Scenes/zone/arene");
+
+std::string DungeonManager::zone_path(std::string_view packaged) {
+    std::string out(engine::PACKAGED_PREFIX);
+    out.append(packaged);
+    out.append(ZONE_EXTENSION);
+    return out;
+}
+
+const std::vector<DungeonRow>& DungeonManager::DUNGEONS() {
+    static const std::vector<DungeonRow> rows = make_table();
+    return rows;
+}
+
+const DungeonRow* DungeonManager::dungeon_row(std::string_view base_zone) {
+    for (const DungeonRow& row : DUNGEONS())
+        if (row.zone == base_zone) return &row;
+    return nullptr;
+}
+
+std::string DungeonManager::strip_instance_key(std::string_view zone) {
+    size_t sep = separator_of(zone);
+    return std::string(sep == std::string_view::npos ? zone : zone.substr(0, sep));
+}
+
+std::string DungeonManager::instance_key_from_zone(std::string_view zone) {
+    size_t sep = separator_of(zone);
+    return sep == std::string_view::npos ? std::string() : std::string(zone.substr(sep + 1));
+}
+
+std::string DungeonManager::composite_zone(std::string_view dungeon_scene, std::string_view instance_key) {
+    std::string out(dungeon_scene);
+    out += ':';
+    out.append(instance_key);
+    return out;
+}
+
+std::string DungeonManager::instance_key_for(int group_id, int peer_id) {
+    return group_id > 0 ? "g" + std::to_string(group_id) : "p" + std::to_string(peer_id);
+}
+
+bool DungeonManager::is_dungeon_zone(std::string_view zone) {
+    return dungeon_row(strip_instance_key(zone)) != nullptr;
+}
+
+bool DungeonManager::is_arena_zone(std::string_view zone) {
+    const DungeonRow* row = dungeon_row(strip_instance_key(zone));
+    return row && row->arena;
+}
+
+std::string DungeonManager::return_scene_of(std::string_view zone) {
+    const DungeonRow* row = dungeon_row(strip_instance_key(zone));
+    return row && !row->return_scene.empty() ? row->return_scene : DEFAULT_RETURN_SCENE;
+}
+
+DungeonManager::DungeonManager(engine::ResourceCache& cache) : Node("DungeonManager"), _cache(cache) {
+    DungeonLayout::register_loader(_cache);
+}
+
+std::shared_ptr<const DungeonLayout> DungeonManager::monster_layout(std::string_view dungeon_scene) {
+    if (auto it = _layouts.find(dungeon_scene); it != _layouts.end()) return it->second;
+    std::shared_ptr<const DungeonLayout> layout;
+    const DungeonRow* row = dungeon_row(dungeon_scene);
+    if (row && !row->monster_template.empty()) layout = _cache.load<DungeonLayout>(row->monster_template);
+    _layouts.emplace(std::string(dungeon_scene), layout);
+    return layout;
+}
+
+void DungeonManager::preload_layouts() {
+    for (const DungeonRow& row : DUNGEONS()) monster_layout(row.zone);
+}
+
+void DungeonManager::keep_only_layout(std::string_view dungeon_scene) {
+    for (auto it = _layouts.begin(); it != _layouts.end();)
+        it = it->first == dungeon_scene ? std::next(it) : _layouts.erase(it);
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,83 @@
+#pragma once
+// DungeonManager: the always-present singleton that knows the world's dungeons. Here: the
+// table of dungeons (`DUNGEONS`, in its fixed order: seventeen dungeons, then the arena),
+// the grammar of zone paths that carry an instance key, and the cached monster layouts.
+// Every instance of one dungeon lives in the same loaded scene on the server; what keeps
+// them apart is the instance key at the end of each unit's zone path, so these helpers run
+// all through the server's frame (visibility, spawns, saves, navigation) and must stay a
+// single search for the last colon. Exists on every peer; the server loads every layout at
+// start so no instance waits for a file.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/node.hpp"
+#include "engine/core/resource_cache.hpp"
+#include "game/dungeon/dungeon_layout.hpp"
+
+namespace velmora::game {
+
+// A timed run inside a dungeon.
+struct DungeonRun {
+    std::string id;
+    std::string display_name;        // French
+    std::vector<std::string> monster_scenes;
+    std::string passeur;             // node name of the passage guardian
+};
+
+// One row of `DUNGEONS`, keyed by its base zone path.
+struct DungeonRow {
+    std::string zone;                // base zone path
+    std::string display_name;        // French; clients translate it when they show it
+    std::string return_scene;        // base zone path; empty = the Pimmora zone
+    std::string monster_template;    // packaged path of the layout; empty on the arena
+    std::vector<DungeonRun> runs;
+    bool arena = false;
+};
+
+class DungeonManager : public engine::Node {
+public:
+    // Where leaving a dungeon leads when its row names no return zone.
+    static const std::string DEFAULT_RETURN_SCENE;
+    static const std::string ARENA_ZONE;
+
+    // The full zone path of a zone scene named as packaged data ("Scenes/zone/arene").
+    static std::string zone_path(std::string_view packaged);
+
+    // The table, in its fixed order; `dungeon_row` finds a row by base zone path.
+    static const std::vector<DungeonRow>& DUNGEONS();
+    static const DungeonRow* dungeon_row(std::string_view base_zone);
+
+    // The instance separator is the last ':' of the text, and only past index 4, since every
+    // zone path already holds its scheme's colon (at 4 in "data://" and "user://").
+    static std::string strip_instance_key(std::string_view zone);
+    static std::string instance_key_from_zone(std::string_view zone);
+    static std::string composite_zone(std::string_view dungeon_scene, std::string_view instance_key);
+    // "g<group>" when the peer is in a party (group ids count from 1), else "p<peer>". The
+    // client asks with its own party view, the server with its party table.
+    static std::string instance_key_for(int group_id, int peer_id);
+
+    static bool is_dungeon_zone(std::string_view zone);
+    static bool is_arena_zone(std::string_view zone);
+    // Leaving the dungeon of this zone path leads here.
+    static std::string return_scene_of(std::string_view zone);
+
+    explicit DungeonManager(engine::ResourceCache& cache = engine::ResourceCache::shared());
+
+    // The layout of the row (loaded on first use, a miss cached too and never retried).
+    std::shared_ptr<const DungeonLayout> monster_layout(std::string_view dungeon_scene);
+    // Server start: every row's layout, so no instance creation waits for a load.
+    void preload_layouts();
+    // Client zone preparation: keeps only the layout of the dungeon it enters.
+    void keep_only_layout(std::string_view dungeon_scene);
+    size_t cached_layouts() const { return _layouts.size(); }
+
+private:
+    engine::ResourceCache& _cache;
+    std::map<std::string, std::shared_ptr<const DungeonLayout>, std::less<>> _layouts;
+};
+
+}  // namespace velmora::game

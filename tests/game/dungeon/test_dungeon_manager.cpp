@@ -1,0 +1,101 @@
+// Zone paths with instance keys, the dungeon table and its cached layouts.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/resource_cache.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
+
+using namespace velmora;
+using velmora::game::DungeonManager;
+
+TEST(DungeonManager, SeparatorIsTheLastColonPastTheScheme) {
+    const std::string arena = DungeonManager::ARENA_ZONE;
+    struct Case {
+        std::string zone, base, key;
+    } cases[] = {
+        {"", "", ""},
+        {arena, arena, ""},                         // only the scheme's colon
+        {"user://x", "user://x", ""},               // a colon at index 4 is no separator
+        {"abcde:k", "abcde", "k"},                  // one at index 5 is
+        {arena + ":g12", arena, "g12"},
+        {arena + ":", arena, ""},
+        {arena + ":g1:p7", arena + ":g1", "p7"},    // two keys: the base keeps the first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        EXPECT_EQ(DungeonManager::strip_instance_key(c.zone), c.base);
+        EXPECT_EQ(DungeonManager::instance_key_from_zone(c.zone), c.key);
+    }
+    EXPECT_EQ(DungeonManager::composite_zone(arena, "p7"), arena + ":p7");
+    EXPECT_EQ(DungeonManager::instance_key_for(3, 7), "g3");
+    EXPECT_EQ(DungeonManager::instance_key_for(-1, 7), "p7");
+}
+
+TEST(DungeonManager, TableShapeAndDungeonTests) {
+    const auto& rows = DungeonManager::DUNGEONS();
+    ASSERT_EQ(rows.size(), 18u);
+    EXPECT_EQ(rows.back().zone, DungeonManager::ARENA_ZONE);
+    EXPECT_EQ(rows.back().display_name, "Arène");
+    EXPECT_TRUE(rows.back().arena);
+    EXPECT_TRUE(rows.back().monster_template.empty());
+    EXPECT_EQ(rows.back().return_scene, DungeonManager::zone_path("Scenes/zone/Zone_Morbel"));
+
+    std::set<std::string> zones;
+    int with_runs = 0;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        EXPECT_FALSE(rows[i].arena);
+        EXPECT_FALSE(rows[i].monster_template.empty());
+        EXPECT_FALSE(rows[i].display_name.empty());
+        zones.insert(rows[i].zone);
+        with_runs += rows[i].runs.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(zones.size(), 17u);
+    EXPECT_EQ(with_runs, 1);
+
+    const std::string dungeon = rows.front().zone;
+    EXPECT_TRUE(DungeonManager::is_dungeon_zone(dungeon));
+    EXPECT_TRUE(DungeonManager::is_dungeon_zone(dungeon + ":g12"));
+    EXPECT_FALSE(DungeonManager::is_dungeon_zone(dungeon + ":g1:g2"));
+    EXPECT_FALSE(DungeonManager::is_dungeon_zone(""));
+    EXPECT_TRUE(DungeonManager::is_arena_zone(DungeonManager::ARENA_ZONE + ":p4"));
+    EXPECT_FALSE(DungeonManager::is_arena_zone(dungeon));
+    EXPECT_EQ(DungeonManager::return_scene_of("nowhere"), DungeonManager::DEFAULT_RETURN_SCENE);
+}
+
+TEST(DungeonManager, LayoutsLoadOnceAndMissesAreRemembered) {
+    engine::ResourceCache cache(0);
+    DungeonManager manager(cache);
+    manager.preload_layouts();
+    for (const auto& row : DungeonManager::DUNGEONS()) {
+        SCOPED_TRACE(row.zone);
+        EXPECT_EQ(manager.monster_layout(row.zone) != nullptr, !row.arena);
+    }
+    EXPECT_EQ(manager.monster_layout("nowhere"), nullptr);
+    const size_t cached = manager.cached_layouts();
+    EXPECT_EQ(manager.monster_layout("nowhere"), nullptr);
+    EXPECT_EQ(manager.cached_layouts(), cached);
+    manager.keep_only_layout(DungeonManager::DUNGEONS().front().zone);
+    EXPECT_EQ(manager.cached_layouts(), 1u);
+}
+
+TEST(DungeonLayout, EntriesWithoutASceneAreSkipped) {
+    auto layout = game::DungeonLayout::from_record(engine::Variant::parse(R"({"monsters": [
+        {"monster_scene": "Scenes/monstre/fellox", "position": {"x": 10, "y": 20}, "optional": true,
+         "child_overrides": {"AI": {"spells": ["Spells/x"]}, "bad": 3}},
+        {}, null, {"monster_scene": "../../etc/passwd"}, {"monster_scene": 5}
+    ]})"));
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->monsters.size(), 1u);
+    const auto& m = layout->monsters[0];
+    EXPECT_EQ(m.monster_scene, "Scenes/monstre/fellox");
+    EXPECT_EQ(m.position, (engine::Vec2{10, 20}));
+    EXPECT_EQ(m.scale, (engine::Vec2{1, 1}));
+    EXPECT_TRUE(m.optional);
+    EXPECT_TRUE(m.child_overrides.contains("AI"));
+    EXPECT_FALSE(m.child_overrides.contains("bad"));
+    auto again = game::DungeonLayout::from_record(layout->to_record());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->to_record(), layout->to_record());
+    EXPECT_EQ(game::DungeonLayout::from_record(engine::Variant::array()), nullptr);
+}
