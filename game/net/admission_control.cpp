@@ -1,0 +1,144 @@
+#include "game/net/admission_control.hpp"
+
+#include <algorithm>
+
+#include "engine/core/log.hpp"
+
+namespace velmora::game {
+
+using engine::format_text;
+
+AdmissionControl::ArrivalResult AdmissionControl::on_connected(int peer, int64_t now) {
+    if (static_cast<int>(_admitted.size()) < MAX_PLAYERS) {
+        admit(peer, now);
+        return {Arrival::Admitted, 0};
+    }
+    if (static_cast<int>(_queue.size()) >= MAX_QUEUE) return {Arrival::Refused, 0};
+    _queue.push_back(peer);
+    _queued_since[peer] = now;
+    return {Arrival::Queued, static_cast<int>(_queue.size())};
+}
+
+void AdmissionControl::admit(int peer, int64_t now) {
+    _admitted[peer] = now;
+    _last_activity[peer] = now;
+    _queued_since.erase(peer);
+}
+
+bool AdmissionControl::on_disconnected(int peer) {
+    bool freed = _admitted.erase(peer) != 0;
+    auto it = std::find(_queue.begin(), _queue.end(), peer);
+    if (it != _queue.end()) {
+        _queue.erase(it);
+        freed = true;
+    }
+    _queued_since.erase(peer);
+    _last_activity.erase(peer);
+    _congested_since.erase(peer);
+    _heard.erase(peer);
+    return freed;
+}
+
+std::vector<int> AdmissionControl::admit_from_queue(int64_t now, const std::function<bool(int)>& still_connected) {
+    std::vector<int> admitted;
+    while (static_cast<int>(_admitted.size()) < MAX_PLAYERS && !_queue.empty()) {
+        int peer = _queue.front();
+        _queue.pop_front();
+        if (!still_connected(peer)) {
+            _queued_since.erase(peer);
+            continue;
+        }
+        admit(peer, now);
+        admitted.push_back(peer);
+    }
+    return admitted;
+}
+
+std::vector<AdmissionControl::QueuePlace> AdmissionControl::queue_places() const {
+    std::vector<QueuePlace> places;
+    places.reserve(_queue.size());
+    for (size_t i = 0; i < _queue.size(); ++i) places.push_back({_queue[i], static_cast<int>(i + 1)});
+    return places;
+}
+
+bool AdmissionControl::is_queued(int peer) const {
+    return std::find(_queue.begin(), _queue.end(), peer) != _queue.end();
+}
+
+void AdmissionControl::mark_active(int peer, int64_t now) {
+    if (is_admitted(peer)) _last_activity[peer] = now;
+}
+
+std::vector<AdmissionControl::Verdict> AdmissionControl::check(
+    int64_t now, const std::function<std::string(int)>& account_of, const std::function<bool(int)>& waits_for_code,
+    const std::function<int64_t(int)>& bytes_waiting) {
+    std::vector<Verdict> verdicts;
+    std::unordered_set<int> dropped;
+
+    // Stalls first, over every connection we know of.
+    std::vector<int> peers;
+    for (const auto& [peer, since] : _admitted) peers.push_back(peer);
+    peers.insert(peers.end(), _queue.begin(), _queue.end());
+    std::sort(peers.begin(), peers.end());
+    for (int peer : peers) {
+        if (bytes_waiting(peer) <= CONGESTION_BYTES) {
+            _congested_since.erase(peer);
+            continue;
+        }
+        auto [it, fresh] = _congested_since.try_emplace(peer, now);
+        if (!fresh && now - it->second > STALLED_KICK_MS) {
+            _congested_since.erase(it);
+            dropped.insert(peer);
+            verdicts.push_back({peer, Action::Drop, {},
+                                format_text("Serveur dédié : pair %d coupé (ne lit plus ses messages depuis %d s).",
+                                            peer, static_cast<int>(STALLED_KICK_MS / 1000))});
+        }
+    }
+
+    std::vector<std::pair<int, int64_t>> admitted(_admitted.begin(), _admitted.end());
+    std::sort(admitted.begin(), admitted.end());
+    for (const auto& [peer, since] : admitted) {
+        if (dropped.count(peer)) continue;
+        const std::string account = account_of(peer);
+        if (account.empty()) {
+            if (waits_for_code(peer) || now - since <= UNAUTHENTICATED_TIMEOUT_MS) continue;
+            verdicts.push_back({peer, Action::Kick,
+                                format_text("Déconnecté : tu ne t'es pas identifié dans les %d minutes.",
+                                            static_cast<int>(UNAUTHENTICATED_TIMEOUT_MS / 60'000)),
+                                format_text("Serveur dédié : pair %d coupé (non identifié depuis %d s).", peer,
+                                            static_cast<int>(UNAUTHENTICATED_TIMEOUT_MS / 1000))});
+            continue;
+        }
+        auto act = _last_activity.find(peer);
+        int64_t last = act == _last_activity.end() ? since : act->second;
+        if (now - last <= IDLE_TIMEOUT_MS) continue;
+        verdicts.push_back({peer, Action::Kick,
+                            format_text("Déconnecté pour inactivité (%d minutes sans action).",
+                                        static_cast<int>(IDLE_TIMEOUT_MS / 60'000)),
+                            format_text("Serveur dédié : pair %d (%s) coupé pour inactivité.", peer, account.c_str())});
+    }
+
+    // A waiting connection that never said a word is a stray socket, not a player in line.
+    for (int peer : _queue) {
+        if (dropped.count(peer) || _heard.count(peer)) continue;
+        auto since = _queued_since.find(peer);
+        if (since == _queued_since.end() || now - since->second <= SILENT_QUEUED_TIMEOUT_MS) continue;
+        verdicts.push_back({peer, Action::Kick,
+                            format_text("Déconnecté : tu ne t'es pas identifié dans les %d minutes.",
+                                        static_cast<int>(SILENT_QUEUED_TIMEOUT_MS / 60'000)),
+                            format_text("Serveur dédié : pair %d coupé (file d'attente, muet depuis %d s).", peer,
+                                        static_cast<int>(SILENT_QUEUED_TIMEOUT_MS / 1000))});
+    }
+    return verdicts;
+}
+
+void AdmissionControl::clear() {
+    _admitted.clear();
+    _queue.clear();
+    _queued_since.clear();
+    _last_activity.clear();
+    _congested_since.clear();
+    _heard.clear();
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,99 @@
+#pragma once
+// AdmissionControl: the dedicated server's bookkeeping of who may use it. At most
+// MAX_PLAYERS connections hold a slot (counted at connect time, logged in or not), up to
+// MAX_QUEUE more wait first-come; admitted peers must log in within two minutes and then
+// keep acting, and any peer that stops reading is dropped. The class only decides: it
+// returns what should happen (admit, queue with a place, refuse, kick with a reason, drop)
+// and the network manager sends the calls and closes the connections, so every rule is
+// testable with a hand-driven clock and no socket. Server only, main thread. Times are
+// millisecond ticks.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora::game {
+
+class AdmissionControl {
+public:
+    static constexpr int MAX_PLAYERS = 50;
+    static constexpr int MAX_QUEUE = 200;
+    static constexpr int64_t UNAUTHENTICATED_TIMEOUT_MS = 120'000;
+    static constexpr int64_t IDLE_TIMEOUT_MS = 300'000;
+    static constexpr int64_t STALLED_KICK_MS = 30'000;
+    static constexpr int64_t CONGESTION_BYTES = 256 * 1024;
+    // A queued connection that has not sent a single call in this time is no client.
+    static constexpr int64_t SILENT_QUEUED_TIMEOUT_MS = 120'000;
+
+    static constexpr const char* QUEUE_WAIT_MESSAGE =
+        "Serveur plein : tu es dans la file d'attente, patiente encore un peu.";
+    static constexpr const char* QUEUE_FULL_MESSAGE =
+        "Serveur plein et file d'attente complète. Réessaie dans quelques minutes.";
+
+    enum class Arrival { Admitted, Queued, Refused };
+    struct ArrivalResult {
+        Arrival outcome = Arrival::Admitted;
+        int position = 0;  // 1-based place when queued
+    };
+    // A place to tell a waiting peer (`_queue_status`).
+    struct QueuePlace {
+        int peer = 0;
+        int position = 0;
+    };
+    enum class Action { Kick, Drop };
+    // What a check decided about one peer: a kick carries the reason (French), a drop
+    // closes at once without a message. `log` is the operator line.
+    struct Verdict {
+        int peer = 0;
+        Action action = Action::Kick;
+        std::string reason;
+        std::string log;
+    };
+
+    // Peer-connected: admit, queue or refuse. After a queueing, `queue_places()` lists the
+    // places to send.
+    ArrivalResult on_connected(int peer, int64_t now);
+    // Peer-disconnected: everything kept for the peer goes. Returns true when a slot or a
+    // queue place was freed, so admission from the queue should run at the end of the frame.
+    bool on_disconnected(int peer);
+    // Fills free slots from the queue, oldest first, skipping peers that are gone. Returns
+    // the admitted peers; their place 0 and the others' new places are in `queue_places()`
+    // when anything moved.
+    std::vector<int> admit_from_queue(int64_t now, const std::function<bool(int)>& still_connected);
+    // Each waiting peer with its current place.
+    std::vector<QueuePlace> queue_places() const;
+
+    bool is_admitted(int peer) const { return _admitted.count(peer) != 0; }
+    bool is_queued(int peer) const;
+    // A player request from an admitted peer counts as activity.
+    void mark_active(int peer, int64_t now);
+    // Any call at all from the peer, admitted or queued: it is a live client.
+    void note_heard(int peer) { _heard.insert(peer); }
+
+    // The ten-second check: stalled peers first, then unauthenticated and idle ones.
+    // `account_of` gives the peer's account name ("" when not logged in); `waits_for_code`
+    // tells whether it waits for an unexpired e-mail code; `bytes_waiting` its unsent bytes.
+    std::vector<Verdict> check(int64_t now, const std::function<std::string(int)>& account_of,
+                               const std::function<bool(int)>& waits_for_code,
+                               const std::function<int64_t(int)>& bytes_waiting);
+
+    size_t admitted_count() const { return _admitted.size(); }
+    size_t queued_count() const { return _queue.size(); }
+    // leave_game: every table goes.
+    void clear();
+
+private:
+    void admit(int peer, int64_t now);
+
+    std::unordered_map<int, int64_t> _admitted;       // peer -> admission time
+    std::deque<int> _queue;                           // oldest first
+    std::unordered_map<int, int64_t> _queued_since;
+    std::unordered_map<int, int64_t> _last_activity;
+    std::unordered_map<int, int64_t> _congested_since;
+    std::unordered_set<int> _heard;
+};
+
+}  // namespace velmora::game
