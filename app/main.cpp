@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/core/clock.hpp"
@@ -14,7 +16,12 @@
 #include "engine/core/node.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/net/multiplayer_session.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/render/client_window_loop.hpp"
+#include "engine/render/render_window.hpp"
+#include "game/autoload/network_manager.hpp"
+#include "game/net/web_socket_factory.hpp"
 
 namespace {
 
@@ -61,9 +68,11 @@ int main(int argc, char** argv) {
     install_stop_handlers();
     SystemClock clock;
     NodeTree tree(clock);
+    MultiplayerSession session(tree);
     MainLoop loop(tree, clock);
     loop.set_stop_flag(&g_stop_requested);
     loop.set_quit_after(quit_after);
+    loop.set_frame_start([&session] { session.poll(); });
     if (headless) {
         loop.set_frame_cap(SERVER_FRAMES_PER_SECOND);
         log_info("Serveur dédié : démarrage (sans affichage).");
@@ -71,8 +80,40 @@ int main(int argc, char** argv) {
         log_info("Velmora : démarrage du client.");
     }
 
-    const int code = loop.run();
-    if (g_stop_requested.load()) log_info("Velmora : arrêt demandé, fermeture propre.");
-    log_info(format_text("Velmora : fin après %d frames.", loop.frames_run()));
+    velmora::game::WebSocketFactory transports;
+    auto* network = tree.root()->add_child(std::make_unique<velmora::game::NetworkManager>(transports, args));
+    network->set_frame_cap_hook([&loop](int fps) { loop.set_frame_cap(fps); });
+    if (auto proxies = args.last_value("--trusted-proxy")) {
+        std::set<std::string> addresses;
+        std::stringstream list(*proxies);
+        for (std::string address; std::getline(list, address, ',');)
+            if (!address.empty()) addresses.insert(address);
+        network->set_trusted_proxies(std::move(addresses));
+    }
+
+    int code = 0;
+    int frames = 0;
+    if (headless) {
+        code = loop.run();
+        frames = loop.frames_run();
+    } else {
+        RenderWindow window;
+        if (!window.open(RenderWindow::Options{})) {
+            log_error("Velmora : impossible d'ouvrir la fenêtre du jeu.");
+            return 1;
+        }
+        ClientWindowLoop client(tree, clock, window);
+        client.set_stop_flag(&g_stop_requested);
+        client.set_quit_after(quit_after);
+        client.main_loop().set_frame_start([&session] { session.poll(); });
+        code = client.run();
+        frames = client.main_loop().frames_run();
+    }
+    if (g_stop_requested.load()) {
+        log_info("Velmora : arrêt demandé, fermeture propre.");
+        // Nothing played may be lost to a stop: save on the way out.
+        network->save_before_exit();
+    }
+    log_info(format_text("Velmora : fin après %d frames.", frames));
     return code;
 }

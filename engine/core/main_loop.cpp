@@ -19,6 +19,7 @@ void MainLoop::step() {
     const int64_t start = _clock.ticks_usec();
     const double delta = start > _last_usec ? static_cast<double>(start - _last_usec) / 1e6 : 0.0;
     _last_usec = start;
+    if (_frame_start) _frame_start();
 
     const double fixed_delta = 1.0 / _fixed_rate;
     _accumulator += delta;

@@ -7,6 +7,7 @@
 // with run_frames, which never sleeps. Also keeps the performance counters of the status file.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
@@ -32,6 +33,9 @@ public:
     // Stop after this many frames; 0 or less = no limit.
     void set_quit_after(int frames) { _quit_after = frames > 0 ? frames : 0; }
     void set_stop_flag(const std::atomic<bool>* flag) { _stop_flag = flag; }
+    // Runs at the start of every frame, before the fixed steps: where transports are polled,
+    // so the frame sees everything that arrived since the last one.
+    void set_frame_start(std::function<void()> fn) { _frame_start = std::move(fn); }
 
     // Runs until told to stop, sleeping until each frame's start when capped. Returns the
     // tree's exit code.
@@ -55,6 +59,7 @@ private:
     NodeTree& _tree;
     Clock& _clock;
     const std::atomic<bool>* _stop_flag = nullptr;
+    std::function<void()> _frame_start;
     int _frame_cap = 0;
     int _fixed_rate = DEFAULT_FIXED_RATE;
     int _max_fixed_steps = DEFAULT_MAX_FIXED_STEPS;

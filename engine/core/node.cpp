@@ -357,6 +357,14 @@ Variant Node::get_meta(std::string_view key, const Variant& fallback) const {
     return it == _extras->meta.end() ? fallback : it->second;
 }
 
+std::vector<std::string> Node::meta_keys() const {
+    std::vector<std::string> keys;
+    if (!_extras) return keys;
+    keys.reserve(_extras->meta.size());
+    for (const auto& [key, value] : _extras->meta) keys.push_back(key);
+    return keys;
+}
+
 bool Node::has_meta(std::string_view key) const { return _extras && _extras->meta.find(key) != _extras->meta.end(); }
 
 void Node::remove_meta(std::string_view key) {

@@ -81,6 +81,8 @@ public:
     Variant get_meta(std::string_view key, const Variant& fallback = nullptr) const;
     bool has_meta(std::string_view key) const;
     void remove_meta(std::string_view key);
+    // Every metadata key, sorted (scene capture writes them out).
+    std::vector<std::string> meta_keys() const;
 
     // --- lifetime -------------------------------------------------------------------
     // Frees the node (with its subtree) at the end of the current frame. From now on
@@ -108,6 +110,19 @@ public:
     bool processing() const { return _processing; }
     // True when this node and all its ancestors have processing on.
     bool can_process() const { return _can_process; }
+
+    // --- network ownership ----------------------------------------------------------
+    // The peer that owns this node for the multiplayer layer (engine/net; 1 is the server).
+    // A node without its own inherits its parent's; the top of a chain without one is the
+    // server's. 0 or less clears the node's own value.
+    void set_authority_peer(int peer_id) { _authority_peer = peer_id > 0 ? peer_id : 0; }
+    int authority_peer() const {
+        for (const Node* n = this; n; n = n->_parent)
+            if (n->_authority_peer > 0) return n->_authority_peer;
+        return 1;
+    }
+    // The node's own value (0 = inherited).
+    int own_authority_peer() const { return _authority_peer; }
 
     // --- signals --------------------------------------------------------------------
     Signal<> tree_entered;  // after on_enter_tree
@@ -161,6 +176,7 @@ private:
     int _index = -1;
     int _update_priority = 0;
     int _fixed_priority = 0;
+    int _authority_peer = 0;
     // Nodes in this subtree (self included) with update or fixed_update on: lets the tree
     // skip idle subtrees when it rebuilds its callback lists.
     int _active_count = 0;

@@ -33,7 +33,8 @@ size_t utf8_offset(std::string_view text, size_t index) {
 }
 
 FontLibrary::FontLibrary() {
-    if (TTF_WasInit() || TTF_Init() == 0)
+    // TTF_Init counts its callers, so this library's TTF_Quit never closes it under another user.
+    if (TTF_Init() == 0)
         _library_ready = true;
     else
         log_error(std::string("Bibliothèque de polices indisponible : ") + TTF_GetError());

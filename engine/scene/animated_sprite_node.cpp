@@ -35,7 +35,9 @@ void AnimatedSpriteNode::set_frames(std::shared_ptr<const SpriteFrameSet> frames
 }
 
 void AnimatedSpriteNode::set_frames_path(std::string_view packaged_path) {
-    set_frames(ResourceCache::shared().load<SpriteFrameSet>(packaged_path));
+    ResourceCache& cache = ResourceCache::shared();
+    if (!cache.has_loader(typeid(SpriteFrameSet))) SpriteFrameSet::register_loader(cache);
+    set_frames(cache.load<SpriteFrameSet>(packaged_path));
 }
 
 void AnimatedSpriteNode::set_animation(const std::string& name) {

@@ -1,10 +1,10 @@
 #pragma once
 // A grid of painted cells in the world: it owns which tile of its catalog each cell shows
-// (with mirror flags), answers cell <-> point questions and, while enabled and inside a
-// physics space, makes each painted tile's collision polygons solid as static walls of
-// that space. Zone maps give one per tile layer of the map, by the layer's name
-// ("Collision", "Ground", decor layers); the collision merger, the navigation build and
-// the renderer read it. Main thread, every peer.
+// (with mirror flags) and answers cell <-> point questions, tile data and collision
+// polygon questions. It holds plain data only: physics reads the polygons of a layer that
+// collides() to make walls, the navigation build copies painted cells through
+// painted_mask, the renderer draws the pictures. Zone maps give one per tile layer of the
+// map, by the layer's name ("Collision", "Ground", decor layers). Main thread, every peer.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,8 +16,6 @@
 #include "engine/scene/world_node.hpp"
 
 namespace velmora::engine {
-
-class TileLayerCollider;
 
 class TileLayer : public WorldNode {
 public:
@@ -34,7 +32,6 @@ public:
     static constexpr size_t MAX_CELLS = 4'000'000;
 
     explicit TileLayer(std::string name = "TileLayer");
-    ~TileLayer() override;
 
     // The catalog also gives the cell geometry; a layer without one uses 1 x 1 squares.
     void set_catalog(std::shared_ptr<const TileCatalog> catalog);
@@ -65,6 +62,10 @@ public:
     CellRect used_rect() const;
     // Changes at every edit; readers that cache what they built from the cells compare it.
     uint64_t cells_serial() const { return _cells_serial; }
+    // One byte per cell of `rect`, row after row (index = (y - rect y) * rect width +
+    // (x - rect x)): 1 where a tile is painted. A plain copy that a worker thread may keep;
+    // empty when the rectangle is empty or larger than MAX_CELLS.
+    std::vector<uint8_t> painted_mask(const CellRect& rect) const;
 
     // --- geometry ------------------------------------------------------------------
     // Cell under a point in this layer's local coordinates, and back (centre).
@@ -92,21 +93,18 @@ public:
     // Collision alone (on by default).
     void set_collision_enabled(bool on);
     bool is_collision_enabled() const { return _collision_enabled; }
-    // Whether the walls are currently registered in a physics space (tests, checks).
-    bool has_active_collision() const;
+    // Enabled with collision on: what the physics layer asks before making walls.
+    bool collides() const { return _enabled && _collision_enabled; }
 
-protected:
-    void on_enter_tree() override;
-    void on_exit_tree() override;
-    void on_placement_changed() override;
+    // After every change of cells, catalog or switches (physics resyncs its walls).
+    Signal<> changed;
 
 private:
-    void refresh_collision();
+    void touch();
 
     std::shared_ptr<const TileCatalog> _catalog;
     CellGeometry _geometry;
     std::unordered_map<Cell, TileCell, CellHash> _cells;
-    std::unique_ptr<TileLayerCollider> _collider;
     uint64_t _cells_serial = 0;
     bool _enabled = true;
     bool _collision_enabled = true;

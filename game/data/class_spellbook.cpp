@@ -3,6 +3,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "game/data/designer_record_loader.hpp"
 
 namespace velmora::game {
 
@@ -60,24 +61,8 @@ std::shared_ptr<ClassSpellbook> ClassSpellbook::from_variant(const engine::Varia
 }
 
 void ClassSpellbook::register_loader(engine::ResourceCache& cache) {
-    cache.register_loader<ClassSpellbook>(
-        ".json", [&cache](const std::filesystem::path& file, const std::string& packaged_path,
-                          std::string& error) -> std::shared_ptr<engine::Resource> {
-            auto record = engine::read_json(file);
-            if (!record) {
-                error = "fichier illisible";
-                return nullptr;
-            }
-            if (!record->is_object() || engine::variant_string(*record, "resource_type") != "ClassSpellbook") {
-                error = "ce fichier n'est pas un grimoire de classe";
-                return nullptr;
-            }
-            std::vector<std::string> issues;
-            auto book = from_variant(*record, packaged_path, cache, issues);
-            for (const auto& issue : issues)
-                engine::log_warn(engine::format_text("Grimoire %s : %s", packaged_path.c_str(), issue.c_str()));
-            return book;
-        });
+    DesignerRecordLoader<ClassSpellbook>::install(cache, "ClassSpellbook", "ce fichier n'est pas un grimoire de classe",
+                                                  "Grimoire");
 }
 
 std::shared_ptr<const ClassSpellbook> ClassSpellbook::load(std::string_view packaged_path,

@@ -1,11 +1,13 @@
 #include "game/data/item_data.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "game/data/designer_record_loader.hpp"
 #include "game/data/item_set.hpp"
 #include "game/data/json_value.hpp"
 
@@ -110,8 +112,11 @@ void ItemData::recompute_pet_bonuses() {
     double p = 0.0;
     if (pet_kills_to_max > 0)
         p = std::clamp(static_cast<double>(pet_kills) / static_cast<double>(pet_kills_to_max), 0.0, 1.0);
-    for (int i = 0; i < BONUS_STAT_COUNT; ++i)
-        stats[i] = stat_min[i] + (stat_max[i] - stat_min[i]) * p + stat_max[i] * MAX_BONUS_PCT * pet_overmax;
+    for (int i = 0; i < BONUS_STAT_COUNT; ++i) {
+        const double v = stat_min[i] + (stat_max[i] - stat_min[i]) * p + stat_max[i] * MAX_BONUS_PCT * pet_overmax;
+        // An overmax from a damaged record can overflow; no file could hold the result.
+        stats[i] = std::isfinite(v) ? v : 0.0;
+    }
 }
 
 double ItemData::capped_stat(std::string_view stat, double value) {
@@ -153,22 +158,9 @@ std::optional<std::string> ItemData::checked_path(std::string_view path, std::st
 
 void ItemData::register_loader(engine::ResourceCache& cache) {
     if (cache.has_loader(typeid(ItemData))) return;
-    cache.register_loader<ItemData>(
-        ".json", [&cache](const std::filesystem::path& file, const std::string& packaged,
-                          std::string& error) -> std::shared_ptr<engine::Resource> {
-            auto data = engine::read_json(file, true);
-            if (!data) {
-                error = "JSON illisible";
-                return nullptr;
-            }
-            LoadingMark mark(packaged);
-            std::vector<std::string> warnings;
-            auto item = from_json(*data, cache, warnings);
-            for (const auto& w : warnings)
-                engine::log_warn(engine::format_text("Objet %s : %s", file.string().c_str(), w.c_str()));
-            if (!item) error = "ce fichier n'est pas un objet (un objet JSON est attendu)";
-            return item;
-        });
+    DesignerRecordLoader<ItemData>::install(cache, std::string(RESOURCE_TYPE),
+                                            "ce fichier n'est pas un modèle d'objet (resource_type « ItemData » attendu)",
+                                            "Objet");
 }
 
 std::shared_ptr<const ItemData> ItemData::load_template(std::string_view path, engine::ResourceCache& cache) {
@@ -224,12 +216,15 @@ struct FieldReader {
 
 }  // namespace
 
-std::shared_ptr<ItemData> ItemData::from_json(const Variant& data, engine::ResourceCache& cache,
-                                              std::vector<std::string>& warnings) {
+std::shared_ptr<ItemData> ItemData::from_variant(const Variant& data, const std::string& packaged_path,
+                                                 engine::ResourceCache& cache, std::vector<std::string>& warnings) {
     if (!data.is_object()) return nullptr;
+    LoadingMark mark(packaged_path);
     auto item = std::make_shared<ItemData>();
+    item->resource_path = packaged_path;
     FieldReader r{warnings};
     for (const auto& [key, v] : data.items()) {
+        if (key == "resource_type") continue;
         if (key == "item_name") r.text(key, v, item->item_name);
         else if (key == "icon") r.text(key, v, item->icon, MAX_PATH_BYTES);
         else if (key == "description") r.text(key, v, item->description);

@@ -6,6 +6,12 @@
 // ids, potion effects, the 38 bonus stats in their fixed order and the caps on some totals.
 // Loot, inventories, services, records and tooltips use it on every peer; only the server
 // decides which instances exist.
+//
+// A template file (data/Items/**.json) is one JSON object: "resource_type": "ItemData", then
+// any designer field by its name (`item_name`, `category`, `equip_slot`, ..., `<stat>_min`,
+// `<stat>_max`, `<stat>`, `gem_type`, `gem_rank`). Enumerations are their integers, other
+// packaged data (set, powder, icon, pet scene, buff spell, drawings) is named by packaged
+// path, and an absent field keeps its default.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -147,6 +153,11 @@ public:
     // The kind of a slot id; nothing for an unknown id.
     static std::optional<EquipSlot> slot_kind(std::string_view slot_id);
 
+    // Largest stack an item may hold. No play reaches it; a record beyond it is damaged or
+    // forged and holds no item, so no count read from outside can overflow a sum of stacks.
+    // Whatever merges stacks (bags, banks) keeps each one at or below it.
+    static constexpr int64_t MAX_QUANTITY = 1'000'000'000;
+
     // Share of its ceiling that sacrifices can add to a stat (also used by pets).
     static constexpr double MAX_BONUS_PCT = 0.3;
 
@@ -213,9 +224,11 @@ public:
     bool is_pet() const { return equip_slot == EquipSlot::PET; }
     bool can_lock() const { return category == Category::EQUIPMENT && !is_cosmetic; }
 
-    // Sockets the gem named by `path` (text from a record or a request). The text is kept
-    // as given so that the record round-trips; the gem counts only when the path names a
-    // gem template under Items/Gems/. An empty path removes the gem. True when it counts.
+    // Sockets the gem named by `path` (text from a record or a request). The gem counts
+    // only when the path names a gem template under Items/Gems/, and is then stored by its
+    // normalised path; any other text counts as no gem but is kept as given (when it is
+    // valid UTF-8 of at most 512 bytes) so that the record round-trips. An empty path
+    // removes the gem. True when it counts.
     bool set_socketed_gem(std::string_view path,
                           engine::ResourceCache& cache = engine::ResourceCache::shared());
     // The checked gem template, or nullptr when there is none or the text names none.
@@ -242,13 +255,15 @@ public:
     // The gem template at an untrusted path under Items/Gems/, or nullptr.
     static std::shared_ptr<const ItemData> load_gem(
         std::string_view path, engine::ResourceCache& cache = engine::ResourceCache::shared());
+    // The "resource_type" that a template file names to be read as one.
+    static constexpr std::string_view RESOURCE_TYPE = "ItemData";
     // Teaches `cache` to build item templates (idempotent; the loaders above call it).
     static void register_loader(engine::ResourceCache& cache);
     // Builds a template from its JSON object. Bad fields are reported in `warnings` (one
     // French line each, naming the key) and keep their defaults; nothing when `data` is not
     // an object. References to other templates and sets are loaded through `cache`.
-    static std::shared_ptr<ItemData> from_json(const engine::Variant& data, engine::ResourceCache& cache,
-                                               std::vector<std::string>& warnings);
+    static std::shared_ptr<ItemData> from_variant(const engine::Variant& data, const std::string& packaged_path,
+                                                  engine::ResourceCache& cache, std::vector<std::string>& warnings);
 
 private:
     std::shared_ptr<const ItemData> _socketed_gem;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/core/random.hpp"
 #include "game/data/json_value.hpp"
@@ -41,19 +42,20 @@ std::optional<ItemData> refuse(std::string* refusal, const char* why) {
 }
 
 std::optional<ItemData> read_record(const Variant& entry, engine::ResourceCache& cache, std::string* refusal) {
-    if (!entry.is_object()) return refuse(refusal, "not an object");
+    if (!entry.is_object()) return refuse(refusal, "ce n'est pas un objet JSON");
     const Variant* path_v = JsonValue::member(entry, "template_path");
     auto path = path_v ? JsonValue::to_text(*path_v, 512) : std::nullopt;
-    if (!path || path->empty()) return refuse(refusal, "no template path");
+    if (!path || path->empty()) return refuse(refusal, "aucun chemin de modèle");
     auto tmpl = ItemData::load_template(*path, cache);
-    if (!tmpl) return refuse(refusal, "names no item template");
+    if (!tmpl) return refuse(refusal, "ne nomme aucun modèle d'objet");
 
     ItemData item = tmpl->copy_as_instance();
     item.template_path = tmpl->resource_path;
 
     if (const Variant* q = JsonValue::member(entry, "quantity")) {
         if (auto n = JsonValue::to_int64(*q)) {
-            if (*n < 1) return refuse(refusal, "quantity below 1");
+            if (*n < 1) return refuse(refusal, "quantité inférieure à 1");
+            if (*n > ItemData::MAX_QUANTITY) return refuse(refusal, "quantité au-delà de la plus grande pile");
             item.quantity = *n;
         }
     }
@@ -105,6 +107,13 @@ std::optional<ItemData> read_record(const Variant& entry, engine::ResourceCache&
         if (version < 3 && !rerolled)
             ItemRecord::scale_stat(item, "dot_resistance_percent", ItemRecord::DOT_RESISTANCE_V3_SCALE);
     }
+    // Huge but finite values can still overflow in the folding or the pet formula. An item
+    // never leaves the reader holding a number that no file could store: it would make every
+    // later save of its holder refuse.
+    for (int i = 0; i < BONUS_STAT_COUNT; ++i) {
+        if (!std::isfinite(item.stats[i])) item.stats[i] = 0.0;
+        if (item.initial_rolls[i] && !std::isfinite(*item.initial_rolls[i])) item.initial_rolls[i].reset();
+    }
     return item;
 }
 
@@ -116,7 +125,7 @@ std::optional<ItemData> ItemRecord::read(const Variant& entry, engine::ResourceC
     } catch (const std::exception&) {
         // Only a bug can land here (every access is type-checked); the record still reads
         // as nothing rather than stopping the file around it.
-        return refuse(refusal, "unreadable");
+        return refuse(refusal, "enregistrement illisible");
     }
 }
 

@@ -3,8 +3,9 @@
 // auction listings, trade displays, ground items, chat links) and the upgrades of records
 // written under older stat rules. The save manager exposes it to every subsystem; it runs
 // on every peer. Records come from files and from other peers, so reading never throws:
-// the first fatal fault (not an object, no template, no quantity) makes the record read as
-// nothing, and every other bad value reads as that key's default.
+// a fatal fault (not an object, no item template at a checked path, a quantity below 1 or
+// above the largest stack) makes the record read as nothing, and every other bad value
+// (wrong type, non-finite or out-of-range number, invalid text) reads as that key's default.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -47,7 +48,7 @@ public:
 
     // The record of an instance (or of a template written as an item).
     static engine::Variant write(const ItemData& item);
-    // A new instance from a record, or nothing; `refusal`, when given, says why (for logs).
+    // A new instance from a record, or nothing; `refusal`, when given, says why (French, for logs).
     static std::optional<ItemData> read(const engine::Variant& entry,
                                         engine::ResourceCache& cache = engine::ResourceCache::shared(),
                                         std::string* refusal = nullptr);

@@ -3,6 +3,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "game/data/designer_record_loader.hpp"
 #include "game/data/json_value.hpp"
 
 namespace velmora::game {
@@ -32,27 +33,18 @@ std::shared_ptr<const ItemSet> ItemSet::load(std::string_view path, engine::Reso
 
 void ItemSet::register_loader(engine::ResourceCache& cache) {
     if (cache.has_loader(typeid(ItemSet))) return;
-    cache.register_loader<ItemSet>(
-        ".json", [](const std::filesystem::path& file, const std::string&,
-                    std::string& error) -> std::shared_ptr<engine::Resource> {
-            auto data = engine::read_json(file, true);
-            if (!data) {
-                error = "JSON illisible";
-                return nullptr;
-            }
-            std::vector<std::string> warnings;
-            auto set = from_json(*data, warnings);
-            for (const auto& w : warnings)
-                engine::log_warn(engine::format_text("Panoplie %s : %s", file.string().c_str(), w.c_str()));
-            if (!set) error = "ce fichier n'est pas une panoplie (un objet JSON est attendu)";
-            return set;
-        });
+    DesignerRecordLoader<ItemSet>::install(cache, std::string(RESOURCE_TYPE),
+                                           "ce fichier n'est pas une panoplie (resource_type « ItemSet » attendu)",
+                                           "Panoplie");
 }
 
-std::shared_ptr<ItemSet> ItemSet::from_json(const engine::Variant& data, std::vector<std::string>& warnings) {
+std::shared_ptr<ItemSet> ItemSet::from_variant(const engine::Variant& data, const std::string& packaged_path,
+                                               engine::ResourceCache&, std::vector<std::string>& warnings) {
     if (!data.is_object()) return nullptr;
     auto set = std::make_shared<ItemSet>();
+    set->resource_path = packaged_path;
     for (const auto& [key, v] : data.items()) {
+        if (key == "resource_type") continue;
         if (key == "set_name") {
             if (auto s = JsonValue::to_text(v, 1024)) set->set_name = *s;
             else warnings.push_back("valeur invalide pour « set_name »");

@@ -3,7 +3,9 @@
 // different pieces worn. Each set is loaded once through the resource cache and shared by
 // every template and instance that names it, so the inventory can group worn pieces by set
 // object. The inventory (stat totals) and the inventory window (set lines) read it on every
-// peer; the tutorial reads its item paths as its loot list.
+// peer; the tutorial reads its item paths as its loot list. A set file
+// (data/Resources/ItemSets/*.json) is a JSON object: "resource_type": "ItemSet", `set_name`,
+// `item_paths` and any `bonus_<stat>` lists.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -34,10 +36,13 @@ public:
     // The set at a packaged path (designer data), or nullptr.
     static std::shared_ptr<const ItemSet> load(std::string_view path,
                                                engine::ResourceCache& cache = engine::ResourceCache::shared());
+    // The "resource_type" that a set file names to be read as one.
+    static constexpr std::string_view RESOURCE_TYPE = "ItemSet";
     static void register_loader(engine::ResourceCache& cache);
     // Builds a set from its JSON object; bad fields are reported in `warnings` (French) and
     // skipped. Nothing when `data` is not an object.
-    static std::shared_ptr<ItemSet> from_json(const engine::Variant& data, std::vector<std::string>& warnings);
+    static std::shared_ptr<ItemSet> from_variant(const engine::Variant& data, const std::string& packaged_path,
+                                                 engine::ResourceCache& cache, std::vector<std::string>& warnings);
 };
 
 }  // namespace velmora::game

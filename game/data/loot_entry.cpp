@@ -2,15 +2,18 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "game/data/designer_record_loader.hpp"
 #include "game/data/json_value.hpp"
 
 namespace velmora::game {
 
-std::shared_ptr<LootEntry> LootEntry::from_json(const engine::Variant& data, engine::ResourceCache& cache,
-                                                std::vector<std::string>& warnings) {
+std::shared_ptr<LootEntry> LootEntry::from_variant(const engine::Variant& data, const std::string& packaged_path,
+                                                   engine::ResourceCache& cache, std::vector<std::string>& warnings) {
     if (!data.is_object()) return nullptr;
     auto entry = std::make_shared<LootEntry>();
+    entry->resource_path = packaged_path;
     for (const auto& [key, v] : data.items()) {
+        if (key == "resource_type") continue;
         if (key == "item") {
             auto path = JsonValue::to_text(v, 512);
             if (path && !path->empty()) entry->item = ItemData::load_template(*path, cache);
@@ -30,21 +33,9 @@ std::shared_ptr<LootEntry> LootEntry::from_json(const engine::Variant& data, eng
 
 void LootEntry::register_loader(engine::ResourceCache& cache) {
     if (cache.has_loader(typeid(LootEntry))) return;
-    cache.register_loader<LootEntry>(
-        ".json", [&cache](const std::filesystem::path& file, const std::string&,
-                          std::string& error) -> std::shared_ptr<engine::Resource> {
-            auto data = engine::read_json(file, true);
-            if (!data) {
-                error = "JSON illisible";
-                return nullptr;
-            }
-            std::vector<std::string> warnings;
-            auto entry = from_json(*data, cache, warnings);
-            for (const auto& w : warnings)
-                engine::log_warn(engine::format_text("Butin %s : %s", file.string().c_str(), w.c_str()));
-            if (!entry) error = "ce fichier n'est pas une entrée de butin (un objet JSON est attendu)";
-            return entry;
-        });
+    DesignerRecordLoader<LootEntry>::install(
+        cache, std::string(RESOURCE_TYPE),
+        "ce fichier n'est pas une entrée de butin (resource_type « LootEntry » attendu)", "Butin");
 }
 
 }  // namespace velmora::game

@@ -30,8 +30,12 @@ public:
 
     // {"item": template path, "drop_chance": percent, "ignore_difficulty": bool}. Bad fields
     // are reported in `warnings` (French) and keep their defaults; nothing for a non-object.
-    static std::shared_ptr<LootEntry> from_json(const engine::Variant& data, engine::ResourceCache& cache,
-                                                std::vector<std::string>& warnings);
+    // Also the form of an entry written inside a unit's loot table, where `packaged_path`
+    // is empty.
+    static std::shared_ptr<LootEntry> from_variant(const engine::Variant& data, const std::string& packaged_path,
+                                                   engine::ResourceCache& cache, std::vector<std::string>& warnings);
+    // The "resource_type" that an entry file names to be read as one.
+    static constexpr std::string_view RESOURCE_TYPE = "LootEntry";
     static void register_loader(engine::ResourceCache& cache);
 };
 

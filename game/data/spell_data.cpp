@@ -69,29 +69,35 @@ engine::Random& SpellData::random() {
     return generator;
 }
 
-double SpellData::roll_damage(const UnitStatsView* caster) const {
-    engine::Random& rng = random();
-    double amount = damage_min + (damage_max - damage_min) * rng.unit();
-    double chance = crit_chance + capped_stat_of(caster, "crit_chance_bonus");
-    double bonus = crit_bonus_percent + stat_of(caster, "crit_damage_bonus_percent");
-    bool critical = can_crit && rng.unit() * 100.0 < std::min(chance, 100.0);
-    last_roll_critical = critical;
+namespace {
+
+// The roll that damage and heals share: an amount in [low, high] that may be critical by
+// the spell's chance and bonus plus the caster's. Only damage keeps its multiplier, which
+// the target's critical resistance reads next.
+double roll_between(const SpellData& spell, double low, double high, const UnitStatsView* caster,
+                    bool keep_multiplier) {
+    engine::Random& rng = SpellData::random();
+    double amount = low + (high - low) * rng.unit();
+    double chance = spell.crit_chance + capped_stat_of(caster, "crit_chance_bonus");
+    double bonus = spell.crit_bonus_percent + stat_of(caster, "crit_damage_bonus_percent");
+    bool critical = spell.can_crit && rng.unit() * 100.0 < std::min(chance, 100.0);
+    spell.last_roll_critical = critical;
     if (critical) {
-        last_roll_crit_multiplier = 1.0 + bonus / 100.0;
-        amount *= last_roll_crit_multiplier;
+        double multiplier = 1.0 + bonus / 100.0;
+        if (keep_multiplier) spell.last_roll_crit_multiplier = multiplier;
+        amount *= multiplier;
     }
     return amount;
 }
 
+}  // namespace
+
+double SpellData::roll_damage(const UnitStatsView* caster) const {
+    return roll_between(*this, damage_min, damage_max, caster, true);
+}
+
 double SpellData::roll_heal(const UnitStatsView* caster) const {
-    engine::Random& rng = random();
-    double amount = heal_min + (heal_max - heal_min) * rng.unit();
-    double chance = crit_chance + capped_stat_of(caster, "crit_chance_bonus");
-    double bonus = crit_bonus_percent + stat_of(caster, "crit_damage_bonus_percent");
-    bool critical = can_crit && rng.unit() * 100.0 < std::min(chance, 100.0);
-    last_roll_critical = critical;
-    if (critical) amount *= 1.0 + bonus / 100.0;
-    return amount;
+    return roll_between(*this, heal_min, heal_max, caster, false);
 }
 
 double SpellData::damage_bonus_percent_for(const UnitStatsView* stats, int /*hit_count*/,

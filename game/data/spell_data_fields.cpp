@@ -8,6 +8,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "game/data/designer_record_loader.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/spell_data.hpp"
 
@@ -425,24 +426,7 @@ std::shared_ptr<SpellData> SpellData::from_variant(const engine::Variant& record
 }
 
 void SpellData::register_loader(engine::ResourceCache& cache) {
-    cache.register_loader<SpellData>(
-        ".json", [&cache](const std::filesystem::path& file, const std::string& packaged_path,
-                          std::string& error) -> std::shared_ptr<engine::Resource> {
-            auto record = engine::read_json(file);
-            if (!record) {
-                error = "fichier illisible";
-                return nullptr;
-            }
-            if (!record->is_object() || engine::variant_string(*record, "resource_type") != "SpellData") {
-                error = "ce fichier n'est pas un sort";
-                return nullptr;
-            }
-            std::vector<std::string> issues;
-            auto spell = from_variant(*record, packaged_path, cache, issues);
-            for (const auto& issue : issues)
-                engine::log_warn(engine::format_text("Sort %s : %s", packaged_path.c_str(), issue.c_str()));
-            return spell;
-        });
+    DesignerRecordLoader<SpellData>::install(cache, "SpellData", "ce fichier n'est pas un sort", "Sort");
 }
 
 SpellRef SpellData::load(std::string_view packaged_path, engine::ResourceCache& cache) {

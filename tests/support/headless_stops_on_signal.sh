@@ -5,7 +5,7 @@ binary="$1"
 user_dir="$(mktemp -d)"
 log="$user_dir/log.txt"
 trap 'rm -rf "$user_dir"' EXIT
-"$binary" --headless --user-dir="$user_dir" >"$log" 2>&1 &
+"$binary" --headless --user-dir="$user_dir" --port=$(( 20000 + RANDOM % 40000 )) >"$log" 2>&1 &
 pid=$!
 for _ in $(seq 100); do
   grep -q "Serveur dédié : démarrage" "$log" && break

@@ -1,0 +1,103 @@
+// A burst of logins: 100 clients of the game's own code sign in at once to a real
+// dedicated server on loopback WebSocket. The secret checks run on the server's workers,
+// so the longest server frame meanwhile must stay well under the 25 ms of a 40 fps frame.
+// Prints that frame, the mean one, and the time until every client was answered.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/command_line.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/net/multiplayer_session.hpp"
+#include "game/account/password_hasher.hpp"
+#include "game/autoload/network_manager.hpp"
+#include "game/net/web_socket_factory.hpp"
+
+using namespace velmora;
+
+namespace {
+
+struct Peer {
+    Peer(engine::Clock& clock, game::TransportFactory& factory, const engine::CommandLine& options)
+        : tree(clock), session(tree) {
+        manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
+    }
+    void frame() {
+        session.poll();
+        tree.process_frame(0.025);
+    }
+    engine::NodeTree tree;
+    engine::MultiplayerSession session;
+    game::NetworkManager* manager;
+};
+
+void BM_HundredLogins(benchmark::State& state) {
+    constexpr int CLIENTS = 100;
+    engine::set_log_console(false);
+    engine::set_user_dir(std::filesystem::temp_directory_path() / "velmora-bench-login");
+    engine::SystemClock clock;
+    game::WebSocketFactory factory;
+    const int port = 20000 + static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() % 40000);
+    engine::CommandLine server_options(std::vector<std::string>{"--test-client", "--port=" + std::to_string(port)});
+    engine::CommandLine client_options(std::vector<std::string>{"--test-client"});
+
+    for (auto _ : state) {
+        Peer server(clock, factory, server_options);
+        const std::string salt = "00112233445566778899aabbccddeeff";
+        for (int i = 0; i < CLIENTS; ++i) {
+            engine::Variant record = {{"salt", salt}, {"hash", game::PasswordHasher::_hash_password("secret1", salt)}};
+            server.manager->account_store().set_record("Joueur" + std::to_string(i), record);
+        }
+        if (server.manager->host_dedicated_server() != 0) {
+            state.SkipWithError("le serveur n'écoute pas");
+            return;
+        }
+        std::vector<std::unique_ptr<Peer>> clients;
+        int answered = 0, succeeded = 0;
+        for (int i = 0; i < CLIENTS; ++i) {
+            clients.push_back(std::make_unique<Peer>(clock, factory, client_options));
+            Peer* c = clients.back().get();
+            c->manager->version_check_passed.connect(
+                [c, i] { c->manager->request_login("Joueur" + std::to_string(i), "secret1"); });
+            c->manager->connection_succeeded.connect([c] { c->manager->request_version_check(); });
+            c->manager->login_succeeded.connect([&] {
+                ++answered;
+                ++succeeded;
+            });
+            c->manager->login_failed.connect([&](std::string) { ++answered; });
+            c->manager->join_game("ws://127.0.0.1:" + std::to_string(port));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        double worst = 0, total = 0;
+        int frames = 0;
+        while (answered < CLIENTS && frames < 20000) {
+            auto t0 = std::chrono::steady_clock::now();
+            server.frame();
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            worst = std::max(worst, ms);
+            total += ms;
+            ++frames;
+            for (auto& c : clients) c->frame();
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["identifies"] = succeeded;
+        state.counters["ms_frame_max"] = worst;
+        state.counters["ms_frame_moy"] = total / std::max(1, frames);
+        state.counters["s_pour_tous"] = seconds;
+        std::printf("%d/%d identifiés en %.2f s ; frame serveur max %.3f ms, moyenne %.3f ms\n", succeeded, CLIENTS,
+                    seconds, worst, total / std::max(1, frames));
+    }
+}
+BENCHMARK(BM_HundredLogins)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,106 @@
+#include "engine/nav/nav_worker.hpp"
+
+namespace velmora::engine {
+
+NavWorker::NavWorker(std::shared_ptr<const NavGrid> grid, GridPathFinder::Options options)
+    : _grid(grid ? std::move(grid) : std::make_shared<const NavGrid>()), _options(options) {}
+
+NavWorker::~NavWorker() { shutdown(); }
+
+std::shared_ptr<NavRequest> NavWorker::request_path(Vec2 from, Vec2 to) {
+    return queue(NavRequest::Kind::Path, from, to);
+}
+
+std::shared_ptr<NavRequest> NavWorker::request_line(Vec2 from, Vec2 to) {
+    return queue(NavRequest::Kind::Line, from, to);
+}
+
+std::shared_ptr<NavRequest> NavWorker::queue(NavRequest::Kind kind, Vec2 from, Vec2 to) {
+    auto request = std::make_shared<NavRequest>(kind, from, to);
+    std::lock_guard lock(_mutex);
+    if (!from.is_finite() || !to.is_finite() || _stopping || _queue.size() >= MAX_QUEUE) {
+        request->_done = true;
+        request->_status = GridPathFinder::Status::Refused;
+        return request;
+    }
+    _queue.push_back(request);
+    if (!_thread.joinable()) _thread = std::thread([this] { run(); });
+    else _wake.notify_one();
+    return request;
+}
+
+bool NavWorker::is_request_done(const NavRequest& request) const {
+    std::lock_guard lock(_mutex);
+    return request._done;
+}
+
+NavWorker::Result NavWorker::result(const NavRequest& request) const {
+    std::lock_guard lock(_mutex);
+    return {request._done, request._status, request._path, request._clear};
+}
+
+size_t NavWorker::pending() const {
+    std::lock_guard lock(_mutex);
+    return _queue.size();
+}
+
+uint64_t NavWorker::answered() const {
+    std::lock_guard lock(_mutex);
+    return _answered;
+}
+
+bool NavWorker::is_running() const {
+    std::lock_guard lock(_mutex);
+    return _thread.joinable() && !_stopping;
+}
+
+void NavWorker::shutdown() {
+    std::thread thread;
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+        for (auto& request : _queue) request->cancel();
+        _queue.clear();
+        if (_current) _current->cancel();
+        thread = std::move(_thread);
+    }
+    _wake.notify_all();
+    if (thread.joinable()) thread.join();
+}
+
+void NavWorker::run() {
+    GridPathFinder finder;
+    for (;;) {
+        std::shared_ptr<NavRequest> request;
+        {
+            std::unique_lock lock(_mutex);
+            _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+            if (_stopping) return;
+            request = std::move(_queue.front());
+            _queue.pop_front();
+            if (request->is_cancelled()) continue;
+            _current = request;
+        }
+        // Only the immutable grid, this thread's finder and the request's constant points
+        // are read here.
+        Result answer;
+        if (request->kind() == NavRequest::Kind::Line) {
+            answer.clear = _grid->line_of_walk(request->from(), request->to(), _options.line_clearance);
+            answer.status = GridPathFinder::Status::Found;
+        } else {
+            auto found = finder.find_points(*_grid, request->from(), request->to(), _options, &request->_cancelled);
+            answer.status = found.status;
+            answer.path = std::move(found.points);
+        }
+        std::lock_guard lock(_mutex);
+        _current.reset();
+        if (request->is_cancelled()) continue;
+        request->_status = answer.status;
+        request->_path = std::move(answer.path);
+        request->_clear = answer.clear;
+        request->_done = true;
+        ++_answered;
+    }
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,291 @@
+#include "engine/net/multiplayer_session.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+
+#include "engine/core/log.hpp"
+#include "engine/net/frame_codec.hpp"
+#include "engine/net/remote_callable.hpp"
+#include "engine/net/replicated_spawner.hpp"
+#include "engine/net/visibility_gate.hpp"
+
+namespace velmora::engine {
+
+namespace {
+std::unordered_map<const NodeTree*, MultiplayerSession*>& sessions() {
+    static std::unordered_map<const NodeTree*, MultiplayerSession*> map;
+    return map;
+}
+
+// Restores the running sender when a (possibly nested) call ends.
+class SenderScope {
+public:
+    SenderScope(int& slot, int sender) : _slot(slot), _saved(slot) { _slot = sender; }
+    ~SenderScope() { _slot = _saved; }
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+
+private:
+    int& _slot;
+    int _saved;
+};
+
+// Collects the gates on a node and its ancestors, nearest first.
+void collect_gates(const Node* target, std::vector<const VisibilityGate*>& out) {
+    for (const Node* n = target; n; n = n->get_parent())
+        if (auto* gates = VisibilityGate::gates_on(n))
+            for (auto* g : *gates) out.push_back(g);
+}
+}  // namespace
+
+MultiplayerSession::MultiplayerSession(NodeTree& tree) : _tree(tree), _drops(tree.clock()) {
+    auto& map = sessions();
+    if (map.count(&tree)) log_error("Réseau : une seconde session multijoueur remplace la première sur cet arbre.");
+    map[&tree] = this;
+}
+
+MultiplayerSession::~MultiplayerSession() {
+    clear_transport();
+    auto& map = sessions();
+    auto it = map.find(&_tree);
+    if (it != map.end() && it->second == this) map.erase(it);
+}
+
+MultiplayerSession* MultiplayerSession::of(const NodeTree* tree) {
+    if (!tree) return nullptr;
+    auto& map = sessions();
+    auto it = map.find(tree);
+    return it == map.end() ? nullptr : it->second;
+}
+
+MultiplayerSession* MultiplayerSession::of(const Node* node) { return node ? of(node->tree()) : nullptr; }
+
+void MultiplayerSession::set_transport(std::unique_ptr<Transport> transport) {
+    clear_transport();
+    _transport = std::move(transport);
+}
+
+void MultiplayerSession::clear_transport() {
+    if (!_transport) return;
+    std::unique_ptr<Transport> old = std::move(_transport);
+    old->close();
+    for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->forget_all_peers();
+}
+
+void MultiplayerSession::poll() {
+    if (!_transport) return;
+    Transport* polled = _transport.get();
+    polled->poll();
+    TransportEvent e;
+    // A handler may remove or replace the transport; stop reading the old one then.
+    while (_transport && _transport.get() == polled && polled->next_event(e)) handle_event(e);
+}
+
+void MultiplayerSession::handle_event(TransportEvent& e) {
+    using Kind = TransportEvent::Kind;
+    switch (e.kind) {
+        case Kind::packet:
+            deliver_packet(e.peer_id, e.data);
+            break;
+        case Kind::peer_connected:
+            for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->on_peer_connected(e.peer_id);
+            peer_connected.emit(e.peer_id);
+            break;
+        case Kind::peer_disconnected:
+            _last_close_code = e.close_code;
+            _last_close_reason = e.close_reason;
+            for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->on_peer_disconnected(e.peer_id);
+            VisibilityGate::forget_peer_in(&_tree, e.peer_id);
+            peer_disconnected.emit(e.peer_id);
+            break;
+        case Kind::server_reached:
+            server_reached.emit();
+            if (_transport) peer_connected.emit(Transport::SERVER_PEER);
+            break;
+        case Kind::connection_failed:
+            _last_close_code = e.close_code;
+            _last_close_reason = e.close_reason;
+            connection_failed.emit();
+            break;
+        case Kind::server_lost:
+            _last_close_code = e.close_code;
+            _last_close_reason = e.close_reason;
+            for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->forget_all_peers();
+            peer_disconnected.emit(Transport::SERVER_PEER);
+            server_lost.emit();
+            break;
+    }
+}
+
+int MultiplayerSession::own_peer_id() const {
+    return _transport ? _transport->own_peer_id() : Transport::SERVER_PEER;
+}
+
+bool MultiplayerSession::is_server() const { return !_transport || _transport->is_server(); }
+
+bool MultiplayerSession::is_authority(const Node* node) const {
+    return node && node->authority_peer() == own_peer_id();
+}
+
+std::vector<int> MultiplayerSession::peers() const {
+    return _transport ? _transport->peers() : std::vector<int>{};
+}
+
+bool MultiplayerSession::is_peer_connected(int peer_id) const {
+    return _transport && _transport->has_peer(peer_id);
+}
+
+size_t MultiplayerSession::bytes_waiting(int peer_id) const {
+    return _transport ? _transport->bytes_waiting(peer_id) : 0;
+}
+
+PeerInfo MultiplayerSession::peer_info(int peer_id) const {
+    return _transport ? _transport->peer_info(peer_id) : PeerInfo{};
+}
+
+void MultiplayerSession::disconnect_peer(int peer_id, int code, const std::string& reason) {
+    if (_transport) _transport->disconnect_peer(peer_id, code, reason);
+}
+
+std::string MultiplayerSession::frame_path(const Node* node) {
+    std::string p = node ? node->path() : std::string();
+    // "/root/A/B" -> "A/B": every peer's root has the same name.
+    const size_t second = p.find('/', 1);
+    return second == std::string::npos ? std::string() : p.substr(second + 1);
+}
+
+bool MultiplayerSession::can_address(const Node* target, int peer_id) const {
+    if (!is_server()) return true;
+    for (const Node* n = target; n; n = n->get_parent())
+        if (auto* gates = VisibilityGate::gates_on(n))
+            for (auto* g : *gates)
+                if (!g->is_open_for(peer_id)) return false;
+    return true;
+}
+
+bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vector<int>* many, Node* target,
+                                   std::string_view method, const Variant& args) {
+    auto* callable = dynamic_cast<RemoteCallable*>(target);
+    const RemoteMethod* m = callable ? callable->remote_methods().find(method) : nullptr;
+    if (!m) {
+        log_error(format_text("Réseau : appel de la méthode distante non déclarée %.*s sur %s.",
+                              static_cast<int>(method.size()), method.data(),
+                              target ? target->path().c_str() : "(aucun nœud)"));
+        return false;
+    }
+    if (!args.is_array() || args.size() != m->arity) {
+        log_error(format_text("Réseau : %s attend %zu arguments, %zu donnés.", m->name.c_str(), m->arity,
+                              args.is_array() ? args.size() : size_t{0}));
+        return false;
+    }
+    if (!target->is_inside_tree() || target->tree() != &_tree) {
+        log_error(format_text("Réseau : %s appelée sur un nœud hors de l'arbre.", m->name.c_str()));
+        return false;
+    }
+    const int self = own_peer_id();
+    bool run_here = false;
+    std::vector<int> to;
+    switch (who) {
+        case Recipients::all:
+            to = peers();
+            run_here = m->runs_on_caller;
+            break;
+        case Recipients::one:
+            if (one_peer == self)
+                run_here = m->runs_on_caller;
+            else
+                to.push_back(one_peer);
+            if (one_peer == self && !m->runs_on_caller) {
+                log_error(format_text("Réseau : %s adressée à soi-même sans exécution locale.", m->name.c_str()));
+                return false;
+            }
+            break;
+        case Recipients::many:
+            for (int p : *many) {
+                if (p == self)
+                    run_here = m->runs_on_caller;
+                else
+                    to.push_back(p);
+            }
+            break;
+    }
+    if (_transport && !to.empty()) {
+        const bool gated_here = _transport->is_server();
+        std::vector<const VisibilityGate*> gates;
+        if (gated_here) collect_gates(target, gates);
+        SharedPacket packet;
+        for (int p : to) {
+            if (!_transport->is_server() && p != Transport::SERVER_PEER) {
+                log_error(format_text("Réseau : un client ne parle qu'au serveur (pair %d demandé).", p));
+                continue;
+            }
+            bool open = true;
+            for (auto* g : gates)
+                if (!g->is_open_for(p)) {
+                    open = false;
+                    break;
+                }
+            if (!open) continue;
+            if (!packet)
+                packet = std::make_shared<const std::string>(FrameCodec::encode(frame_path(target), m->name, args));
+            _transport->send(p, packet, m->mode);
+            if (!_transport) break;  // a full reliable queue may have closed the last peer
+        }
+    }
+    if (run_here) invoke_local(target, *m, args);
+    return true;
+}
+
+void MultiplayerSession::invoke_local(Node* target, const RemoteMethod& m, const Variant& args) {
+    SenderScope scope(_sender, own_peer_id());
+    try {
+        if (!m.invoke(*target, args))
+            log_error(format_text("Réseau : arguments refusés par %s pour un appel local.", m.name.c_str()));
+    } catch (const std::exception& ex) {
+        log_error(format_text("Réseau : erreur dans %s : %s", m.name.c_str(), ex.what()));
+    }
+}
+
+void MultiplayerSession::drop(int peer_id, std::string_view path, std::string_view method, std::string_view why) {
+    // Path and method are valid UTF-8 here (or empty): the decoder checked them.
+    _drops.drop(format_text("Réseau : message du pair %d refusé (%.*s) : %.*s %.*s", peer_id,
+                            static_cast<int>(why.size()), why.data(), static_cast<int>(path.size()), path.data(),
+                            static_cast<int>(method.size()), method.data()));
+}
+
+void MultiplayerSession::deliver_packet(int peer_id, std::string_view bytes) {
+    RemoteFrame frame;
+    std::string why;
+    if (!FrameCodec::decode(bytes, frame, why)) {
+        drop(peer_id, {}, {}, why);
+        return;
+    }
+    Node* target = _tree.root() ? _tree.root()->find(frame.path) : nullptr;
+    if (!target || frame.path.front() == '/') {
+        drop(peer_id, frame.path, frame.method, "nœud inconnu");
+        return;
+    }
+    auto* callable = dynamic_cast<RemoteCallable*>(target);
+    const RemoteMethod* m = callable ? callable->remote_methods().find(frame.method) : nullptr;
+    if (!m) {
+        drop(peer_id, frame.path, frame.method, "méthode non déclarée");
+        return;
+    }
+    if (m->access == RemoteAccess::server_only && peer_id != Transport::SERVER_PEER) {
+        drop(peer_id, frame.path, frame.method, "méthode réservée au serveur");
+        return;
+    }
+    if (frame.args.size() != m->arity) {
+        drop(peer_id, frame.path, frame.method, "nombre d'arguments incorrect");
+        return;
+    }
+    SenderScope scope(_sender, peer_id);
+    try {
+        if (!m->invoke(*target, frame.args)) drop(peer_id, frame.path, frame.method, "arguments de type incorrect");
+    } catch (const std::exception& ex) {
+        drop(peer_id, frame.path, frame.method, std::string("erreur du traitement : ") + ex.what());
+    }
+}
+
+}  // namespace velmora::engine

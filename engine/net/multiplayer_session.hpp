@@ -1,0 +1,150 @@
+#pragma once
+// The multiplayer layer of one NodeTree: the installed transport, peer ids (the server is
+// 1, clients get random positive ids from it), the connection events as Signals, node
+// authority checks, and remote calls addressed by node path and method name.
+//
+// Roles: without a transport the session is offline and acts as the server (own id 1,
+// is_server true) so that one code path serves the offline game. A server transport makes
+// it the server; a client transport makes it a client whose only peer is the server.
+// Clients never relay: everything a client receives comes from the server, and the
+// server always knows the true sender of a call, so sender_id() cannot be faked.
+//
+// Calls: `call_remote(node, "method", args...)` to every peer, `call_remote_to(peer, ...)`
+// to one, `call_remote_many(peers, ...)` to a list (encoded once). The method must be in
+// the node class's RemoteMethodTable; its declared delivery mode is used and, when
+// declared so, the call also runs here. On the server, a call about a node guarded by a
+// VisibilityGate (on the node or an ancestor) goes only to peers the gates are open for.
+// An incoming frame that cannot be decoded, names no node, an undeclared method, a
+// server-only method from a client, or arguments of the wrong count or type is dropped
+// with a rate-limited warning; nothing it carries runs and nothing throws out of poll().
+//
+// Made by the app (one per tree, on every peer) before the nodes that use it; poll() runs
+// once per frame on the main thread, and every event, call and spawn happens inside it.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/node.hpp"
+#include "engine/core/node_tree.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/net/arg_codec.hpp"
+#include "engine/net/drop_log.hpp"
+#include "engine/net/remote_method_table.hpp"
+#include "engine/net/transport.hpp"
+
+namespace velmora::engine {
+
+class RemoteCallable;
+
+class MultiplayerSession {
+public:
+    explicit MultiplayerSession(NodeTree& tree);
+    ~MultiplayerSession();
+    MultiplayerSession(const MultiplayerSession&) = delete;
+    MultiplayerSession& operator=(const MultiplayerSession&) = delete;
+
+    // The session of a tree, or of the tree a node is in; nullptr when there is none.
+    static MultiplayerSession* of(const NodeTree* tree);
+    static MultiplayerSession* of(const Node* node);
+
+    NodeTree& tree() const { return _tree; }
+
+    // --- transport ----------------------------------------------------------------------
+    // Installs a transport that is already listening or connecting (replacing and closing
+    // any earlier one, without events). Its events arrive from the next poll().
+    void set_transport(std::unique_ptr<Transport> transport);
+    // Closes and removes the transport: back to offline, no event follows.
+    void clear_transport();
+    Transport* transport() const { return _transport.get(); }
+    bool has_transport() const { return _transport != nullptr; }
+
+    // Moves the transport, then delivers its events: connection signals, spawns and
+    // remote calls, in the order they arrived.
+    void poll();
+
+    // --- roles --------------------------------------------------------------------------
+    // 1 offline and on the server; the assigned id on a client (0 while connecting).
+    int own_peer_id() const;
+    bool is_server() const;
+    // The peer whose call is running now; 0 outside a remote call (a direct local call).
+    int sender_id() const { return _sender; }
+    // Whether this process owns the node (its authority peer is our own id).
+    bool is_authority(const Node* node) const;
+
+    std::vector<int> peers() const;
+    bool is_peer_connected(int peer_id) const;
+    size_t bytes_waiting(int peer_id) const;
+    PeerInfo peer_info(int peer_id) const;
+    // Ends a peer's connection (on a client, 1 ends the connection to the server).
+    void disconnect_peer(int peer_id, int code = Transport::CLOSE_NORMAL, const std::string& reason = {});
+    // Close code and reason of the connection whose end is being reported now.
+    int last_close_code() const { return _last_close_code; }
+    const std::string& last_close_reason() const { return _last_close_reason; }
+    // Incoming frames refused since the session was made.
+    uint64_t dropped_frames() const { return _drops.total(); }
+
+    // --- events (emitted inside poll) ------------------------------------------------------
+    Signal<int> peer_connected;     // server: a client arrived; client: 1 once reached
+    Signal<int> peer_disconnected;  // server: a client left; client: 1 when the server went
+    Signal<> server_reached;        // client: connected, own_peer_id() known
+    Signal<> connection_failed;     // client: the connection never came up
+    Signal<> server_lost;           // client: the connection ended after it came up
+
+    // --- remote calls ---------------------------------------------------------------------
+    // All return false (and log an error) when the node has no such declared method or the
+    // argument count differs from the declaration; true otherwise, even with no recipient.
+    template <class... A>
+    bool call_remote(Node* target, std::string_view method, const A&... args) {
+        return send_call(Recipients::all, 0, nullptr, target, method, pack(args...));
+    }
+    template <class... A>
+    bool call_remote_to(int peer_id, Node* target, std::string_view method, const A&... args) {
+        return send_call(Recipients::one, peer_id, nullptr, target, method, pack(args...));
+    }
+    template <class... A>
+    bool call_remote_many(const std::vector<int>& peer_ids, Node* target, std::string_view method,
+                          const A&... args) {
+        return send_call(Recipients::many, 0, &peer_ids, target, method, pack(args...));
+    }
+    // The same with arguments already in their Variant form (an array).
+    bool call_remote_variant(const std::vector<int>* peer_ids, Node* target, std::string_view method,
+                             const Variant& args) {
+        return send_call(peer_ids ? Recipients::many : Recipients::all, 0, peer_ids, target, method, args);
+    }
+
+    // Whether a server call about `target` may reach `peer_id` (the visibility gates on the
+    // node and its ancestors are all open for it). Always true on a client.
+    bool can_address(const Node* target, int peer_id) const;
+    // Path of a node as frames carry it: below the root, "NetworkManager/Players".
+    static std::string frame_path(const Node* node);
+
+    // Runs one received frame as if it came from `peer_id` (transports use it through
+    // poll; tests and tools feed raw bytes with it).
+    void deliver_packet(int peer_id, std::string_view bytes);
+
+private:
+    enum class Recipients { all, one, many };
+
+    template <class... A>
+    static Variant pack(const A&... args) {
+        Variant out = Variant::array();
+        (out.push_back(write_arg(args)), ...);
+        return out;
+    }
+
+    bool send_call(Recipients who, int one_peer, const std::vector<int>* many, Node* target,
+                   std::string_view method, const Variant& args);
+    void invoke_local(Node* target, const RemoteMethod& m, const Variant& args);
+    void handle_event(TransportEvent& e);
+    void drop(int peer_id, std::string_view path, std::string_view method, std::string_view why);
+
+    NodeTree& _tree;
+    std::unique_ptr<Transport> _transport;
+    DropLog _drops;
+    int _sender = 0;
+    int _last_close_code = 0;
+    std::string _last_close_reason;
+};
+
+}  // namespace velmora::engine

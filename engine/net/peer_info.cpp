@@ -1,0 +1,61 @@
+#include "engine/net/peer_info.hpp"
+
+#include "engine/net/utf8.hpp"
+
+namespace velmora::engine {
+
+namespace {
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 &&
+                   hex_digit(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+PeerInfo PeerInfo::from_target(std::string remote, std::string_view target) {
+    PeerInfo info;
+    info.remote_address = std::move(remote);
+    info.request_target = std::string(target);
+    const size_t q = target.find('?');
+    info.path = std::string(target.substr(0, q));
+    if (q != std::string_view::npos) info.query = std::string(target.substr(q + 1));
+    return info;
+}
+
+std::string PeerInfo::query_value(std::string_view key) const {
+    std::string_view rest = query;
+    while (!rest.empty()) {
+        const size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        const size_t eq = pair.find('=');
+        const std::string name = percent_decode(pair.substr(0, eq));
+        if (name == key) {
+            std::string value = eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1));
+            return is_valid_utf8(value) ? value : std::string();
+        }
+        if (amp == std::string_view::npos) break;
+        rest = rest.substr(amp + 1);
+    }
+    return {};
+}
+
+}  // namespace velmora::engine

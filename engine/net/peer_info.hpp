@@ -1,0 +1,25 @@
+#pragma once
+// What a server knows of one connected peer beyond its id: the address the connection
+// came from and the request path and query string of its upgrade request (a front proxy
+// appends "?ip=" with the client's own address). Filled by server transports, read by the
+// game on the server. The query is whatever the connecting side sent: only trust "ip"
+// when every client has to come through the proxy.
+#include <string>
+#include <string_view>
+
+namespace velmora::engine {
+
+struct PeerInfo {
+    std::string remote_address;  // "127.0.0.1:51234" for TCP, "loopback" in memory
+    std::string request_target;  // "/ws?ip=1.2.3.4" as sent
+    std::string path;            // "/ws"
+    std::string query;           // "ip=1.2.3.4" (no '?')
+
+    // Splits a request target into path and query.
+    static PeerInfo from_target(std::string remote, std::string_view target);
+    // The first value of `key` in the query, percent-decoded ('+' is a space); empty when
+    // absent or when the decoded value is not valid UTF-8.
+    std::string query_value(std::string_view key) const;
+};
+
+}  // namespace velmora::engine

@@ -1,0 +1,266 @@
+#pragma once
+// One open WebSocket connection as both WebSocket transports use it once the handshake is
+// done: binary messages, the outbound queue with its limits and bytes-waiting count, the
+// inbound pause while unread packets fill their limits, and the close with a code and
+// reason after the queued packets. Internal to engine/net (it includes Boost.Beast, so
+// only the two transport sources include it). Runs in the owner's io_context, polled from
+// the main thread.
+//
+// Packets that pile up while a write is in flight leave together in one WebSocket message,
+// a bundle: the byte 0xC1 (which never starts a MessagePack value) followed by each packet
+// as a 4-byte big-endian length and its bytes. A busy peer thus costs one write per batch
+// rather than one per packet; the receiving link splits bundles back into packets, so
+// users of the transport never see them.
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "engine/net/delivery.hpp"
+#include "engine/net/peer_info.hpp"
+#include "engine/net/transport.hpp"
+#include "engine/net/transport_limits.hpp"
+
+namespace velmora::engine {
+
+// What a link tells the transport that owns it.
+class WebSocketLinkOwner {
+public:
+    virtual ~WebSocketLinkOwner() = default;
+    virtual void link_packet(int link_id, std::string data) = 0;
+    virtual void link_closed(int link_id, int code, std::string reason) = 0;
+};
+
+class WebSocketLinkBase : public std::enable_shared_from_this<WebSocketLinkBase> {
+public:
+    virtual ~WebSocketLinkBase() = default;
+    // Starts the read loop; the handshake is done.
+    virtual void start() = 0;
+    // False when dropped; a reliable packet that does not fit closes the link.
+    virtual bool enqueue(const SharedPacket& packet, Delivery mode) = 0;
+    // Closes after what is queued; link_closed follows.
+    virtual void request_close(int code, const std::string& reason) = 0;
+    // Closes the socket now; nothing is reported.
+    virtual void abort() = 0;
+    // The owner handed one received packet of `bytes` to its user.
+    virtual void packet_consumed(size_t bytes) = 0;
+
+    size_t bytes_waiting() const { return _out_bytes; }
+    bool closing() const { return _closing || _finished; }
+
+    int id = 0;
+    PeerInfo info;
+
+protected:
+    size_t _out_bytes = 0;
+    bool _closing = false;
+    bool _finished = false;
+};
+
+template <class WS>
+class WebSocketLink final : public WebSocketLinkBase {
+public:
+    static constexpr unsigned char BUNDLE_MARK = 0xC1;
+    static constexpr size_t BUNDLE_MAX_BYTES = 256 * 1024;
+
+    template <class... Args>
+    WebSocketLink(WebSocketLinkOwner& owner, TransportLimits limits, Args&&... args)
+        : ws(std::forward<Args>(args)...), _owner(&owner), _limits(limits) {}
+
+    WS ws;
+
+    void start() override {
+        ws.binary(true);
+        ws.auto_fragment(false);
+        ws.read_message_max(_limits.inbound_buffer_size);
+        read();
+    }
+
+    bool enqueue(const SharedPacket& packet, Delivery mode) override {
+        if (_closing || _finished) return false;
+        if (_outbox.size() >= _limits.max_queued_packets ||
+            _out_bytes + packet->size() > _limits.outbound_buffer_size) {
+            if (mode == Delivery::reliable) request_close(Transport::CLOSE_OVERLOADED, "File d'envoi pleine.");
+            return false;
+        }
+        _outbox.push_back(packet);
+        _out_bytes += packet->size();
+        if (!_writing) write();
+        return true;
+    }
+
+    void request_close(int code, const std::string& reason) override {
+        if (_closing || _finished) return;
+        _closing = true;
+        _close_code = code;
+        _close_reason = reason.substr(0, 120);  // a close frame carries at most 123 bytes
+        if (!_writing) close_now();
+    }
+
+    void abort() override {
+        if (_finished) return;
+        _finished = true;
+        _owner = nullptr;
+        boost::beast::error_code ec;
+        boost::beast::get_lowest_layer(ws).socket().close(ec);
+    }
+
+    void packet_consumed(size_t bytes) override {
+        if (_in_packets > 0) --_in_packets;
+        _in_bytes = bytes > _in_bytes ? 0 : _in_bytes - bytes;
+        if (_paused && !_finished && under_inbound_limits()) {
+            _paused = false;
+            read();
+        }
+    }
+
+private:
+    bool under_inbound_limits() const {
+        return _in_packets < _limits.max_queued_packets && _in_bytes < _limits.inbound_buffer_size;
+    }
+
+    std::shared_ptr<WebSocketLink> self() { return std::static_pointer_cast<WebSocketLink>(shared_from_this()); }
+
+    void read() {
+        ws.async_read(_read_buffer, [me = self()](boost::beast::error_code ec, size_t n) { me->on_read(ec, n); });
+    }
+
+    void on_read(boost::beast::error_code ec, size_t) {
+        if (_finished) return;
+        if (ec) {
+            if (ec == boost::beast::websocket::error::closed) {
+                const auto& why = ws.reason();
+                finish(why.code, std::string(why.reason.data(), why.reason.size()));
+            } else if (ec == boost::beast::websocket::error::message_too_big) {
+                finish(Transport::CLOSE_TOO_BIG, "Message trop grand.");
+            } else {
+                finish(_closing ? _close_code : Transport::CLOSE_GOING_AWAY,
+                       _closing ? _close_reason : ec.message());
+            }
+            return;
+        }
+        const bool binary = ws.got_binary();
+        std::string data = boost::beast::buffers_to_string(_read_buffer.data());
+        _read_buffer.consume(_read_buffer.size());
+        if (binary && !_closing) {
+            if (!data.empty() && static_cast<unsigned char>(data.front()) == BUNDLE_MARK)
+                unbundle(data);
+            else
+                deliver(std::move(data));
+        }
+        if (_finished) return;
+        if (under_inbound_limits())
+            read();
+        else
+            _paused = true;
+    }
+
+    void deliver(std::string data) {
+        ++_in_packets;
+        _in_bytes += data.size();
+        if (_owner) _owner->link_packet(id, std::move(data));
+    }
+
+    // A bundle that does not add up is the peer's fault: what follows the damage is dropped.
+    void unbundle(const std::string& data) {
+        size_t pos = 1;
+        while (pos + 4 <= data.size() && !_finished) {
+            size_t len = 0;
+            for (int k = 0; k < 4; ++k) len = (len << 8) | static_cast<unsigned char>(data[pos + k]);
+            pos += 4;
+            if (len > data.size() - pos) return;
+            deliver(data.substr(pos, len));
+            pos += len;
+        }
+    }
+
+    void write() {
+        _writing = true;
+        // Everything queued, up to the bundle size; a lone packet that begins with the
+        // bundle mark is bundled too, so that it reads back unchanged.
+        size_t count = 0, total = 1;
+        for (const auto& p : _outbox) {
+            if (count > 0 && total + 4 + p->size() > BUNDLE_MAX_BYTES) break;
+            total += 4 + p->size();
+            ++count;
+        }
+        const SharedPacket& first = _outbox.front();
+        const bool marked = !first->empty() && static_cast<unsigned char>(first->front()) == BUNDLE_MARK;
+        if (count == 1 && !marked) {
+            _in_flight = 1;
+            ws.async_write(boost::asio::buffer(*first),
+                           [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
+            return;
+        }
+        _in_flight = count;
+        _bundle.clear();
+        _bundle.reserve(total);
+        _bundle.push_back(static_cast<char>(BUNDLE_MARK));
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& p = *_outbox[i];
+            const auto len = static_cast<uint32_t>(p.size());
+            for (int shift = 24; shift >= 0; shift -= 8) _bundle.push_back(static_cast<char>((len >> shift) & 0xFF));
+            _bundle.append(p);
+        }
+        ws.async_write(boost::asio::buffer(_bundle), [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
+    }
+
+    void on_write(boost::beast::error_code ec) {
+        _writing = false;
+        if (_finished) return;
+        for (; _in_flight > 0 && !_outbox.empty(); --_in_flight) {
+            _out_bytes -= _outbox.front()->size();
+            _outbox.pop_front();
+        }
+        _in_flight = 0;
+        if (ec) {
+            finish(Transport::CLOSE_GOING_AWAY, ec.message());
+            return;
+        }
+        if (!_outbox.empty())
+            write();
+        else if (_closing)
+            close_now();
+    }
+
+    void close_now() {
+        if (_close_started || _finished) return;
+        _close_started = true;
+        _outbox.clear();
+        _out_bytes = 0;
+        boost::beast::websocket::close_reason why;
+        why.code = static_cast<uint16_t>(_close_code);
+        why.reason = _close_reason;
+        ws.async_close(why, [me = self()](boost::beast::error_code) { me->finish(me->_close_code, me->_close_reason); });
+    }
+
+    void finish(int code, std::string reason) {
+        if (_finished) return;
+        _finished = true;
+        boost::beast::error_code ec;
+        boost::beast::get_lowest_layer(ws).socket().close(ec);
+        _outbox.clear();
+        _out_bytes = 0;
+        WebSocketLinkOwner* owner = _owner;
+        _owner = nullptr;
+        if (owner) owner->link_closed(id, code, std::move(reason));
+    }
+
+    WebSocketLinkOwner* _owner;
+    TransportLimits _limits;
+    boost::beast::flat_buffer _read_buffer;
+    std::deque<SharedPacket> _outbox;
+    std::string _bundle;
+    size_t _in_flight = 0;
+    size_t _in_packets = 0;
+    size_t _in_bytes = 0;
+    bool _writing = false;
+    bool _paused = false;
+    bool _close_started = false;
+    int _close_code = Transport::CLOSE_NORMAL;
+    std::string _close_reason;
+};
+
+}  // namespace velmora::engine

@@ -1,0 +1,267 @@
+#include "engine/net/web_socket_server_transport.hpp"
+
+#include <algorithm>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "engine/net/peer_greeting.hpp"
+#include "engine/net/peer_id_allocator.hpp"
+#include "engine/net/web_socket_link.hpp"
+
+namespace velmora::engine {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+using ServerStream = websocket::stream<beast::tcp_stream>;
+using ServerLink = WebSocketLink<ServerStream>;
+constexpr auto HTTP_READ_TIMEOUT = std::chrono::seconds(10);
+constexpr unsigned HTTP_HEADER_LIMIT = 8192;
+
+// A connection between its TCP accept and the end of its WebSocket handshake.
+struct Handshake {
+    explicit Handshake(tcp::socket socket) : stream(std::move(socket)) {}
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    http::request_parser<http::empty_body> parser;
+    std::shared_ptr<ServerLink> link;
+    std::string remote;
+};
+}  // namespace
+
+struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
+    asio::io_context io;
+    TransportLimits limits;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    int port = 0;
+    bool closed = false;
+    PeerIdAllocator ids;
+    std::map<int, std::shared_ptr<WebSocketLinkBase>> links;  // open and closing
+    std::vector<int> order;                                    // open, in connection order
+    std::set<std::shared_ptr<Handshake>> handshakes;
+    std::deque<TransportEvent> events;
+
+    explicit Impl(TransportLimits l) : limits(l) {}
+
+    void accept_next() {
+        if (!acceptor || closed) return;
+        acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+            if (closed) return;
+            if (!ec) on_accept(std::move(socket));
+            if (ec != asio::error::operation_aborted) accept_next();
+        });
+    }
+
+    void on_accept(tcp::socket socket) {
+        if (handshakes.size() >= MAX_PENDING_HANDSHAKES) {
+            beast::error_code ignored;
+            socket.close(ignored);
+            return;
+        }
+        beast::error_code ec;
+        auto ep = socket.remote_endpoint(ec);
+        auto hs = std::make_shared<Handshake>(std::move(socket));
+        if (!ec) hs->remote = ep.address().to_string() + ":" + std::to_string(ep.port());
+        hs->parser.header_limit(HTTP_HEADER_LIMIT);
+        hs->parser.body_limit(0);
+        handshakes.insert(hs);
+        hs->stream.expires_after(HTTP_READ_TIMEOUT);
+        http::async_read(hs->stream, hs->buffer, hs->parser, [this, hs](beast::error_code rec, size_t) {
+            if (closed) return;
+            if (rec || !websocket::is_upgrade(hs->parser.get())) {
+                drop_handshake(hs);
+                return;
+            }
+            upgrade(hs);
+        });
+    }
+
+    void drop_handshake(const std::shared_ptr<Handshake>& hs) {
+        beast::error_code ignored;
+        if (hs->link)
+            hs->link->abort();
+        else
+            hs->stream.socket().close(ignored);
+        handshakes.erase(hs);
+    }
+
+    void upgrade(const std::shared_ptr<Handshake>& hs) {
+        hs->stream.expires_never();
+        hs->link = std::make_shared<ServerLink>(*this, limits, std::move(hs->stream));
+        auto& ws = hs->link->ws;
+        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws.read_message_max(limits.inbound_buffer_size);
+        const auto& req = hs->parser.get();
+        hs->link->info = PeerInfo::from_target(hs->remote, std::string_view(req.target().data(), req.target().size()));
+        ws.async_accept(req, [this, hs](beast::error_code aec) {
+            if (closed) return;
+            if (aec) {
+                drop_handshake(hs);
+                return;
+            }
+            handshakes.erase(hs);
+            auto link = hs->link;
+            link->id = ids.take();
+            links[link->id] = link;
+            order.push_back(link->id);
+            link->start();
+            link->enqueue(std::make_shared<const std::string>(PeerGreeting::encode(link->id)), Delivery::reliable);
+            TransportEvent e;
+            e.kind = TransportEvent::Kind::peer_connected;
+            e.peer_id = link->id;
+            events.push_back(std::move(e));
+        });
+    }
+
+    void link_packet(int link_id, std::string data) override {
+        TransportEvent e;
+        e.kind = TransportEvent::Kind::packet;
+        e.peer_id = link_id;
+        e.data = std::move(data);
+        events.push_back(std::move(e));
+    }
+
+    void link_closed(int link_id, int code, std::string reason) override {
+        std::erase(order, link_id);
+        links.erase(link_id);
+        ids.give_back(link_id);
+        if (closed) return;
+        TransportEvent e;
+        e.kind = TransportEvent::Kind::peer_disconnected;
+        e.peer_id = link_id;
+        e.close_code = code;
+        e.close_reason = std::move(reason);
+        events.push_back(std::move(e));
+    }
+
+    WebSocketLinkBase* open_link(int id) const {
+        auto it = links.find(id);
+        if (it == links.end() || it->second->closing()) return nullptr;
+        return it->second.get();
+    }
+
+    void shut() {
+        closed = true;
+        beast::error_code ignored;
+        if (acceptor) acceptor->close(ignored);
+        for (auto& hs : handshakes) {
+            if (hs->link)
+                hs->link->abort();
+            else
+                hs->stream.socket().close(ignored);
+        }
+        handshakes.clear();
+        for (auto& [id, link] : links) link->abort();
+        links.clear();
+        order.clear();
+        events.clear();
+        // Let the cancelled operations finish so that nothing they hold outlives us.
+        io.restart();
+        io.poll();
+        acceptor.reset();
+    }
+};
+
+WebSocketServerTransport::WebSocketServerTransport(TransportLimits limits) : _impl(std::make_unique<Impl>(limits)) {}
+
+WebSocketServerTransport::~WebSocketServerTransport() { _impl->shut(); }
+
+NetResult WebSocketServerTransport::listen(int port, const std::string& address) {
+    Impl& s = *_impl;
+    if (s.acceptor) return NetResult::failure(NetError::already_active, "Le serveur écoute déjà.");
+    if (port < 0 || port > 65535) return NetResult::failure(NetError::invalid_address, "Port invalide.");
+    beast::error_code ec;
+    std::vector<tcp::endpoint> tries;
+    if (address.empty() || address == "*") {
+        tries.emplace_back(tcp::v6(), static_cast<unsigned short>(port));
+        tries.emplace_back(tcp::v4(), static_cast<unsigned short>(port));
+    } else {
+        auto addr = asio::ip::make_address(address, ec);
+        if (ec) return NetResult::failure(NetError::invalid_address, "Adresse d'écoute invalide : " + address);
+        tries.emplace_back(addr, static_cast<unsigned short>(port));
+    }
+    std::string last_error;
+    for (const auto& ep : tries) {
+        auto acc = std::make_unique<tcp::acceptor>(s.io);
+        acc->open(ep.protocol(), ec);
+        if (!ec) acc->set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec && ep.address().is_v6() && ep.address().is_unspecified())
+            acc->set_option(asio::ip::v6_only(false), ec);
+        if (!ec) acc->bind(ep, ec);
+        if (!ec) acc->listen(asio::socket_base::max_listen_connections, ec);
+        if (!ec) {
+            s.port = acc->local_endpoint(ec).port();
+            s.acceptor = std::move(acc);
+            s.closed = false;
+            s.accept_next();
+            return NetResult::success();
+        }
+        last_error = ec.message();
+    }
+    return NetResult::failure(NetError::listen_failed, "Écoute impossible sur le port " + std::to_string(port) + " : " + last_error);
+}
+
+int WebSocketServerTransport::port() const { return _impl->acceptor ? _impl->port : 0; }
+
+void WebSocketServerTransport::poll() {
+    if (_impl->closed && !_impl->acceptor) return;
+    if (_impl->io.stopped()) _impl->io.restart();
+    _impl->io.poll();
+}
+
+bool WebSocketServerTransport::next_event(TransportEvent& out) {
+    auto& q = _impl->events;
+    if (q.empty()) return false;
+    out = std::move(q.front());
+    q.pop_front();
+    if (out.kind == TransportEvent::Kind::packet) {
+        auto it = _impl->links.find(out.peer_id);
+        if (it != _impl->links.end()) it->second->packet_consumed(out.data.size());
+    }
+    return true;
+}
+
+bool WebSocketServerTransport::is_open() const { return _impl->acceptor && !_impl->closed; }
+
+std::vector<int> WebSocketServerTransport::peers() const { return _impl->order; }
+
+bool WebSocketServerTransport::has_peer(int peer_id) const { return _impl->open_link(peer_id) != nullptr; }
+
+PeerInfo WebSocketServerTransport::peer_info(int peer_id) const {
+    auto it = _impl->links.find(peer_id);
+    return it == _impl->links.end() ? PeerInfo{} : it->second->info;
+}
+
+bool WebSocketServerTransport::send(int peer_id, const SharedPacket& packet, Delivery mode) {
+    WebSocketLinkBase* link = _impl->open_link(peer_id);
+    if (!link || !packet) return false;
+    const bool ok = link->enqueue(packet, mode);
+    if (link->closing()) std::erase(_impl->order, peer_id);
+    return ok;
+}
+
+size_t WebSocketServerTransport::bytes_waiting(int peer_id) const {
+    auto it = _impl->links.find(peer_id);
+    return it == _impl->links.end() ? 0 : it->second->bytes_waiting();
+}
+
+void WebSocketServerTransport::disconnect_peer(int peer_id, int code, const std::string& reason) {
+    WebSocketLinkBase* link = _impl->open_link(peer_id);
+    if (!link) return;
+    std::erase(_impl->order, peer_id);
+    link->request_close(code, reason);
+}
+
+void WebSocketServerTransport::close() {
+    if (!_impl->acceptor && _impl->links.empty()) return;
+    _impl->shut();
+}
+
+}  // namespace velmora::engine

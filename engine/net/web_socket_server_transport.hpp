@@ -1,0 +1,49 @@
+#pragma once
+// The WebSocket server of the dedicated server: listens on an address and port, takes the
+// HTTP upgrade of each client (keeping its request path and query string for the game),
+// gives it a random peer id and greets it with that id, then carries binary messages both
+// ways within the TransportLimits. Plain ws only: a front proxy terminates TLS. Boost.Beast
+// over an io_context of its own that poll() runs without blocking; no thread is started.
+// Made by the game's server start-up and installed in the MultiplayerSession.
+#include <memory>
+#include <string>
+
+#include "engine/net/net_result.hpp"
+#include "engine/net/transport.hpp"
+#include "engine/net/transport_limits.hpp"
+
+namespace velmora::engine {
+
+class WebSocketServerTransport final : public Transport {
+public:
+    // Connections still in their handshake beyond this many are turned away at once.
+    static constexpr size_t MAX_PENDING_HANDSHAKES = 512;
+
+    explicit WebSocketServerTransport(TransportLimits limits = {});
+    ~WebSocketServerTransport() override;
+
+    // Address "*" (or empty) listens on every interface; port 0 picks a free port, which
+    // port() reads back. A failure comes back with its reason and leaves nothing open.
+    NetResult listen(int port, const std::string& address = "*");
+    int port() const;
+
+    void poll() override;
+    bool next_event(TransportEvent& out) override;
+    bool is_server() const override { return true; }
+    int own_peer_id() const override { return SERVER_PEER; }
+    bool is_open() const override;
+    std::string name() const override { return "WebSocket"; }
+    std::vector<int> peers() const override;
+    bool has_peer(int peer_id) const override;
+    PeerInfo peer_info(int peer_id) const override;
+    bool send(int peer_id, const SharedPacket& packet, Delivery mode) override;
+    size_t bytes_waiting(int peer_id) const override;
+    void disconnect_peer(int peer_id, int code = CLOSE_NORMAL, const std::string& reason = {}) override;
+    void close() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace velmora::engine

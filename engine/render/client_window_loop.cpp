@@ -1,0 +1,87 @@
+#include "engine/render/client_window_loop.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/log.hpp"
+
+namespace velmora::engine {
+
+ClientWindowLoop::ClientWindowLoop(NodeTree& tree, Clock& clock, RenderWindow& window)
+    : _tree(tree), _clock(clock), _window(window), _loop(tree, clock) {}
+
+void ClientWindowLoop::handle_close() {
+    if (_close_seen) return;
+    _close_seen = true;
+    close_requested.emit();
+    if (_quit_on_close) _tree.request_quit();
+}
+
+void ClientWindowLoop::pump_events() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    _close_seen = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            handle_close();
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.windowID == _window.window_id()) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                handle_close();
+                continue;
+            }
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                if (_window.refresh_size()) resized.emit(_window.size());
+            }
+        }
+        if (_handler) _handler(event);
+    }
+}
+
+void ClientWindowLoop::step() {
+    pump_events();
+    if (_loop.should_stop()) return;
+    _loop.step();
+    if (_tree.quit_requested()) return;
+    _window.render(_tree.root(), _clear);
+    if (!_screenshot.empty()) {
+        const std::filesystem::path file = std::move(_screenshot);
+        _screenshot.clear();
+        std::string error;
+        const bool ok = _window.save_screenshot(file, &error);
+        if (!ok) log_error("Capture d'écran impossible : " + error);
+        screenshot_taken.emit(file, ok);
+    }
+    _window.present();
+}
+
+int ClientWindowLoop::run_frames(int frames) {
+    int ran = 0;
+    while (ran < frames && !_loop.should_stop()) {
+        step();
+        ++ran;
+    }
+    return ran;
+}
+
+int ClientWindowLoop::run() {
+    int64_t next_start = _clock.ticks_usec();
+    while (!_loop.should_stop()) {
+        step();
+        if (_frame_cap <= 0 || _loop.should_stop()) continue;
+        // The client's one wait: until the next frame is due.
+        const int64_t period = 1'000'000 / _frame_cap;
+        next_start += period;
+        const int64_t now = _clock.ticks_usec();
+        if (next_start > now)
+            std::this_thread::sleep_for(std::chrono::microseconds(next_start - now));
+        else if (now - next_start > period)
+            next_start = now;  // far behind: do not race to catch up
+    }
+    return _tree.exit_code();
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,176 @@
+#include "engine/render/render_window.hpp"
+
+#include <SDL.h>
+
+#include <system_error>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/platform.hpp"
+
+namespace velmora::engine {
+
+namespace {
+// The display libraries SDL loads (D-Bus, X11 input methods, GL drivers) keep process-wide
+// allocations they never free; the leak checker of sanitized builds must not count them
+// as ours. Our own allocations outside these calls are still checked.
+struct SystemLibraryAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    SystemLibraryAllocations() { __lsan_disable(); }
+    ~SystemLibraryAllocations() { __lsan_enable(); }
+#endif
+};
+}  // namespace
+
+RenderWindow::RenderWindow(ResourceCache& cache) : _drawer(cache) {}
+
+RenderWindow::~RenderWindow() { close(); }
+
+bool RenderWindow::open(const Options& options) {
+    close();
+    if (Platform::shared().is_headless()) {
+        log_error("Affichage indisponible : processus sans écran, aucune fenêtre n'est ouverte.");
+        return false;
+    }
+    SystemLibraryAllocations system_allocations;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log_error(format_text("Affichage indisponible : %s", SDL_GetError()));
+        return false;
+    }
+    _video_started = true;
+    Uint32 flags = options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    const int w = std::max(1, options.width), h = std::max(1, options.height);
+    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!_window) {
+        log_error(format_text("Création de la fenêtre impossible : %s", SDL_GetError()));
+        close();
+        return false;
+    }
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (!options.software)
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (!_renderer) {
+        if (!options.software)
+            log_warn(format_text("Rendu matériel indisponible (%s) : rendu logiciel.", SDL_GetError()));
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (!_renderer) {
+        log_error(format_text("Création du moteur de rendu impossible : %s", SDL_GetError()));
+        close();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(_renderer, &info);
+    _software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    _vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    _window_id = SDL_GetWindowID(_window);
+    _painter = std::make_unique<SdlPainter>(_renderer);
+    refresh_size();
+    log_info(format_text("Fenêtre ouverte : %d x %d, rendu %s.", static_cast<int>(_size.x), static_cast<int>(_size.y),
+                         info.name ? info.name : "?"));
+    return true;
+}
+
+void RenderWindow::close() {
+    _painter.reset();
+    _drawer.forget_textures();
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    _renderer = nullptr;
+    if (_window) SDL_DestroyWindow(_window);
+    _window = nullptr;
+    _window_id = 0;
+    _size = Vec2();
+    if (_video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    _video_started = false;
+}
+
+std::string RenderWindow::renderer_name() const {
+    if (!_renderer) return {};
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(_renderer, &info) != 0 || !info.name) return {};
+    return info.name;
+}
+
+bool RenderWindow::refresh_size() {
+    if (!_renderer) return false;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_renderer, &w, &h);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(_window, &ww, &wh);
+    const Vec2 size(std::max(1, w), std::max(1, h));
+    Platform& platform = Platform::shared();
+    platform.set_screen_scale(ww > 0 ? static_cast<double>(w) / ww : 1.0);
+    platform.set_screen_size(size);
+    if (size == _size) return false;
+    _size = size;
+    return true;
+}
+
+bool RenderWindow::set_vsync(bool on) {
+    if (!_renderer) return false;
+    if (SDL_RenderSetVSync(_renderer, on ? 1 : 0) != 0) return false;
+    _vsync = on;
+    return true;
+}
+
+void RenderWindow::set_title(const std::string& title) {
+    if (_window) SDL_SetWindowTitle(_window, title.c_str());
+}
+
+void RenderWindow::render(Node* root, const Color& clear) {
+    if (!_painter) return;
+    _painter->clear(clear);
+    _drawer.draw_frame(*_painter, root, _size);
+}
+
+void RenderWindow::present() {
+    if (!_renderer) return;
+    {
+        SystemLibraryAllocations system_allocations;  // the window system's shared-memory images
+        SDL_RenderPresent(_renderer);
+    }
+    _painter->end_frame();
+}
+
+std::optional<Image> RenderWindow::capture() {
+    if (!_painter) return std::nullopt;
+    return _painter->read_pixels();
+}
+
+std::optional<Image> RenderWindow::read_texture(const std::shared_ptr<const Texture>& texture) {
+    if (!_painter) return std::nullopt;
+    return _painter->read_texture(texture);
+}
+
+bool RenderWindow::save_screenshot(const std::filesystem::path& file, std::string* error) {
+    auto image = capture();
+    if (!image) {
+        if (error) *error = "aucune image à enregistrer (fenêtre fermée ou illisible)";
+        return false;
+    }
+    if (file.has_parent_path()) ensure_directory(file.parent_path());
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    std::string why;
+    if (!image->save_png(temporary, &why)) {
+        if (error) *error = "écriture de " + temporary.string() + " impossible : " + why;
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        if (error) *error = "renommage vers " + file.string() + " impossible : " + ec.message();
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,330 @@
+#include "engine/ui/ui_text_area.hpp"
+
+#include <SDL_keycode.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/font_library.hpp"
+#include "engine/ui/clipboard.hpp"
+#include "engine/ui/utf8_text.hpp"
+
+namespace velmora::engine {
+
+UiTextArea::UiTextArea(std::string name) : UiControl(std::move(name)) {
+    set_focus_mode(FocusMode::Any);
+    set_cursor_shape(PointerCursor::Shape::TextBeam);
+    set_clips_children(true);
+}
+
+int UiTextArea::length() const { return Utf8Text::length(_text); }
+
+void UiTextArea::set_text(const std::string& text) {
+    std::string clean = Utf8Text::clean(text, true);
+    if (_max_length > 0 && Utf8Text::length(clean) > _max_length) clean = Utf8Text::slice(clean, 0, _max_length);
+    if (clean == _text) return;
+    _text = std::move(clean);
+    _caret = _anchor = std::min(_caret, length());
+    changed();
+}
+
+void UiTextArea::set_placeholder(std::string text) {
+    _placeholder = std::move(text);
+    queue_redraw();
+}
+
+void UiTextArea::set_editable(bool on) {
+    _editable = on;
+    queue_redraw();
+}
+
+void UiTextArea::set_max_length(int characters) {
+    _max_length = std::max(0, characters);
+    if (_max_length > 0 && length() > _max_length) set_text(_text);
+}
+
+std::vector<int> UiTextArea::line_starts() const {
+    std::vector<int> starts{0};
+    int index = 0;
+    for (size_t i = 0; i < _text.size(); i += utf8_sequence_length(static_cast<unsigned char>(_text[i]))) {
+        ++index;
+        if (_text[i] == '\n') starts.push_back(index);
+    }
+    return starts;
+}
+
+int UiTextArea::line_count() const { return static_cast<int>(line_starts().size()); }
+
+std::vector<std::string> UiTextArea::lines() const {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        size_t nl = _text.find('\n', start);
+        out.push_back(_text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+int UiTextArea::caret_line() const {
+    auto starts = line_starts();
+    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), _caret) - starts.begin()) - 1;
+}
+
+int UiTextArea::caret_column() const { return _caret - line_starts()[static_cast<size_t>(caret_line())]; }
+
+int UiTextArea::position_of(int line, int column) const {
+    auto starts = line_starts();
+    line = std::clamp(line, 0, static_cast<int>(starts.size()) - 1);
+    int start = starts[static_cast<size_t>(line)];
+    int end = line + 1 < static_cast<int>(starts.size()) ? starts[static_cast<size_t>(line) + 1] - 1 : length();
+    return std::clamp(start + column, start, end);
+}
+
+double UiTextArea::line_height() const {
+    return FontLibrary::shared().line_height(theme_font(), theme_font_size()) + theme_constant("line_gap");
+}
+
+int UiTextArea::position_at(Vec2 local) const {
+    Rect area(Vec2(), size());
+    if (auto s = theme_style("normal")) area = s->content_rect(area);
+    int line = static_cast<int>(std::floor((local.y - area.position.y + _scroll) / line_height()));
+    auto ls = lines();
+    line = std::clamp(line, 0, static_cast<int>(ls.size()) - 1);
+    const std::string& text = ls[static_cast<size_t>(line)];
+    double x = local.x - area.position.x;
+    int best = 0, n = Utf8Text::length(text);
+    double best_d = std::abs(x);
+    for (int i = 1; i <= n; ++i) {
+        double d = std::abs(FontLibrary::shared().measure(theme_font(), theme_font_size(), Utf8Text::slice(text, 0, i)).x - x);
+        if (d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return position_of(line, best);
+}
+
+void UiTextArea::set_caret(int position) {
+    _caret = _anchor = std::clamp(position, 0, length());
+    _wanted_column = -1;
+    keep_caret_visible();
+    queue_redraw();
+}
+
+void UiTextArea::select(int from, int to) {
+    _anchor = std::clamp(from, 0, length());
+    _caret = std::clamp(to, 0, length());
+    keep_caret_visible();
+    queue_redraw();
+}
+
+std::string UiTextArea::selected_text() const {
+    return Utf8Text::slice(_text, std::min(_anchor, _caret), std::max(_anchor, _caret));
+}
+
+void UiTextArea::erase_selection() {
+    int a = std::min(_anchor, _caret), b = std::max(_anchor, _caret);
+    if (a == b) return;
+    size_t from = Utf8Text::offset(_text, a), to = Utf8Text::offset(_text, b);
+    _text.erase(from, to - from);
+    _caret = _anchor = a;
+}
+
+void UiTextArea::insert_text(const std::string& typed) {
+    std::string clean = Utf8Text::clean(typed, true);
+    int selected = std::abs(_anchor - _caret);
+    if (_max_length > 0) {
+        int room = _max_length - (length() - selected);
+        if (room <= 0 && selected == 0) return;
+        if (Utf8Text::length(clean) > room) clean = Utf8Text::slice(clean, 0, std::max(0, room));
+    }
+    erase_selection();
+    _text.insert(Utf8Text::offset(_text, _caret), clean);
+    _caret = _anchor = _caret + Utf8Text::length(clean);
+    _wanted_column = -1;
+    changed();
+}
+
+void UiTextArea::changed() {
+    keep_caret_visible();
+    queue_redraw();
+    text_edited.emit(_text);
+}
+
+void UiTextArea::keep_caret_visible() {
+    double view = size().y;
+    if (auto s = theme_style("normal")) view -= s->minimum_size().y;
+    double lh = line_height();
+    double top = caret_line() * lh;
+    if (top < _scroll) _scroll = top;
+    if (top + lh > _scroll + view) _scroll = top + lh - view;
+    _scroll = std::max(0.0, _scroll);
+}
+
+bool UiTextArea::handle_key(const PlayerInput& e) {
+    if (!e.pressed) return false;
+    const bool shift = e.modifiers.shift;
+    const bool ctrl = e.modifiers.ctrl || e.modifiers.meta;
+    auto move_to = [&](int p, bool keep_column) {
+        if (!keep_column) _wanted_column = -1;
+        _caret = std::clamp(p, 0, length());
+        if (!shift) _anchor = _caret;
+        keep_caret_visible();
+        queue_redraw();
+        return true;
+    };
+    auto vertical = [&](int delta) {
+        if (_wanted_column < 0) _wanted_column = caret_column();
+        return move_to(position_of(caret_line() + delta, _wanted_column), true);
+    };
+    switch (e.key_code) {
+        case SDLK_LEFT: return move_to(_caret - 1, false);
+        case SDLK_RIGHT: return move_to(_caret + 1, false);
+        case SDLK_UP: return vertical(-1);
+        case SDLK_DOWN: return vertical(1);
+        case SDLK_HOME: return move_to(ctrl ? 0 : position_of(caret_line(), 0), false);
+        case SDLK_END: return move_to(ctrl ? length() : position_of(caret_line(), 1 << 30), false);
+        case SDLK_BACKSPACE:
+        case SDLK_DELETE:
+            if (!_editable) return true;
+            if (!has_selection()) {
+                if (e.key_code == SDLK_BACKSPACE && _caret > 0) _anchor = _caret - 1;
+                else if (e.key_code == SDLK_DELETE && _caret < length()) _anchor = _caret + 1;
+                else return true;
+            }
+            erase_selection();
+            changed();
+            return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (_editable) insert_text("\n");
+            return true;
+        default: break;
+    }
+    if (ctrl) {
+        switch (e.key_code) {
+            case SDLK_a: select_all(); return true;
+            case SDLK_c:
+                if (has_selection()) Clipboard::shared().set_text(selected_text());
+                return true;
+            case SDLK_x:
+                if (_editable && has_selection()) {
+                    Clipboard::shared().set_text(selected_text());
+                    erase_selection();
+                    changed();
+                }
+                return true;
+            case SDLK_v:
+                if (_editable) insert_text(Clipboard::shared().text());
+                return true;
+            default: return false;
+        }
+    }
+    return !e.modifiers.alt && e.key_code >= 0x20 && e.key_code < 0x7F;
+}
+
+bool UiTextArea::handle_input(const PlayerInput& e) {
+    if (e.kind == InputKind::Text) {
+        if (!has_focus()) return false;
+        if (_editable) insert_text(e.text);
+        return true;
+    }
+    if (e.kind == InputKind::Key) return has_focus() && handle_key(e);
+    if (e.kind == InputKind::MouseButton) {
+        if (e.button == MouseButton::Left) {
+            if (e.pressed) {
+                int p = position_at(e.position);
+                _caret = p;
+                if (!e.modifiers.shift) _anchor = p;
+                _wanted_column = -1;
+                _dragging = true;
+                queue_redraw();
+            } else {
+                _dragging = false;
+            }
+            return true;
+        }
+        if (e.pressed && (e.button == MouseButton::WheelUp || e.button == MouseButton::WheelDown)) {
+            double view = size().y;
+            double max = std::max(0.0, line_count() * line_height() - view);
+            if (max <= 0) return false;
+            _scroll = std::clamp(_scroll + (e.button == MouseButton::WheelUp ? -1 : 1) * line_height() * 3, 0.0, max);
+            queue_redraw();
+            return true;
+        }
+        return false;
+    }
+    if (e.kind == InputKind::MouseMotion && _dragging) {
+        _caret = position_at(e.position);
+        keep_caret_visible();
+        queue_redraw();
+        return true;
+    }
+    return false;
+}
+
+Vec2 UiTextArea::content_minimum_size() const {
+    Vec2 m(60, line_height());
+    if (auto s = theme_style("normal")) m += s->minimum_size();
+    return Vec2(std::ceil(m.x), std::ceil(m.y));
+}
+
+void UiTextArea::draw_control(Canvas& canvas) {
+    Rect area(Vec2(), size());
+    if (auto s = theme_style("normal")) {
+        s->draw(canvas, area);
+        area = s->content_rect(area);
+    }
+    TextStyle ts;
+    ts.font = theme_font();
+    ts.size = theme_font_size();
+    const double lh = line_height();
+    FontLibrary& fonts = FontLibrary::shared();
+    canvas.push_clip(area);
+    if (_text.empty()) {
+        std::string ph = tr(_placeholder);
+        if (!ph.empty()) {
+            ts.color = theme_color("placeholder_color");
+            canvas.draw_text(ph, area.position, ts);
+        }
+    }
+    auto ls = lines();
+    auto starts = line_starts();
+    int sel_a = std::min(_anchor, _caret), sel_b = std::max(_anchor, _caret);
+    ts.color = theme_color("text_color");
+    for (size_t i = 0; i < ls.size(); ++i) {
+        double y = area.position.y + static_cast<double>(i) * lh - _scroll;
+        if (y + lh < area.position.y || y > area.end().y) continue;
+        int start = starts[i], end = start + Utf8Text::length(ls[i]);
+        if (sel_a < sel_b && sel_a <= end && sel_b >= start) {
+            int a = std::max(sel_a, start) - start, b = std::min(sel_b, end) - start;
+            double xa = fonts.measure(ts.font, ts.size, Utf8Text::slice(ls[i], 0, a)).x;
+            double xb = fonts.measure(ts.font, ts.size, Utf8Text::slice(ls[i], 0, b)).x;
+            canvas.fill_rect(Rect(area.position.x + xa, y, std::max(2.0, xb - xa), lh), theme_color("selection_color"));
+        }
+        if (!ls[i].empty()) canvas.draw_text(ls[i], Vec2(area.position.x, y), ts);
+    }
+    if (has_focus() && _editable) {
+        int line = caret_line();
+        double x = fonts.measure(ts.font, ts.size, Utf8Text::slice(ls[static_cast<size_t>(line)], 0, caret_column())).x;
+        canvas.fill_rect(Rect(area.position.x + x, area.position.y + line * lh - _scroll, 1, lh), theme_color("caret_color"));
+    }
+    canvas.pop_clip();
+    if (has_focus())
+        if (auto f = theme_style("focus_ring")) f->draw(canvas, Rect(Vec2(), size()));
+}
+
+std::optional<std::string> UiTextArea::control_text(TextRole role) const {
+    if (role == TextRole::Placeholder && !_placeholder.empty()) return _placeholder;
+    if (role == TextRole::Text) return std::nullopt;
+    return UiControl::control_text(role);
+}
+
+void UiTextArea::set_control_text(TextRole role, std::string text) {
+    if (role == TextRole::Placeholder) set_placeholder(std::move(text));
+    else if (role == TextRole::Tooltip) UiControl::set_control_text(role, std::move(text));
+}
+
+}  // namespace velmora::engine

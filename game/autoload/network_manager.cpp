@@ -1,0 +1,716 @@
+#include "game/autoload/network_manager.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <system_error>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/platform/platform.hpp"
+#include "engine/scene/world_node.hpp"
+#include "game/autoload/loc.hpp"
+
+namespace velmora::game {
+
+using engine::format_text;
+using engine::log_error;
+using engine::log_info;
+using engine::log_warn;
+using engine::Node;
+using engine::ReplicatedSpawner;
+
+namespace {
+
+constexpr const char* VERSION_MISMATCH =
+    "Version différente de celle du serveur (serveur : %s, toi : %s). Mets à jour ton jeu.";
+// The entity roots sit above the zone and on the layer the minimap's view leaves out.
+constexpr int ENTITY_Z_INDEX = 1;
+constexpr uint32_t ENTITY_RENDER_LAYER = 2;
+
+int64_t now_ms(const Node* node) { return node->tree()->clock().ticks_msec(); }
+
+bool is_loopback_host(std::string_view host) {
+    return host == "loopback" || host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+// "1.2.3.4:5678" -> "1.2.3.4"; "[::1]:5678" -> "::1".
+std::string host_of(std::string_view address) {
+    if (!address.empty() && address.front() == '[') {
+        size_t close = address.find(']');
+        return std::string(address.substr(1, close == std::string_view::npos ? address.size() - 1 : close - 1));
+    }
+    size_t colon = address.rfind(':');
+    if (colon != std::string_view::npos && address.find(':') == colon) return std::string(address.substr(0, colon));
+    return std::string(address);
+}
+
+std::unique_ptr<ReplicatedSpawner> make_spawner(const char* name, Node* root, const char* what) {
+    auto spawner = std::make_unique<ReplicatedSpawner>(name);
+    // The spawn functions come with world hosting; until then a spawn is refused, loudly.
+    spawner->set_spawn_function([what](const engine::Variant&) -> std::unique_ptr<Node> {
+        log_error(format_text("Apparition refusée : les %s ne savent pas encore apparaître.", what));
+        return nullptr;
+    });
+    spawner->set_spawn_root(root);
+    return spawner;
+}
+
+}  // namespace
+
+NetworkManager::NetworkManager(TransportFactory& transports, const engine::CommandLine& options)
+    : Node("NetworkManager"), _transports(transports), _options(options),
+      _hasher(std::make_unique<PasswordHasher>()) {}
+
+NetworkManager::~NetworkManager() = default;
+
+void NetworkManager::add_release_step(ReleaseStep step, std::function<void(int)> fn) {
+    auto at = std::upper_bound(_release_steps.begin(), _release_steps.end(), step,
+                               [](ReleaseStep s, const auto& entry) { return s < entry.first; });
+    _release_steps.insert(at, {step, std::move(fn)});
+}
+
+void NetworkManager::set_password_hasher(std::unique_ptr<PasswordHasher> hasher) {
+    if (hasher) _hasher = std::move(hasher);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tree life
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::on_enter_tree() {
+    if (players_root) return;  // re-entering keeps the children built the first time
+    build_children();
+    std::error_code ec;
+    std::filesystem::create_directories(engine::user_dir() / HOSTED_SAVE_DIR, ec);
+    if (ec)
+        log_error(format_text("Dossier des personnages impossible à créer : %s (%s)",
+                              (engine::user_dir() / HOSTED_SAVE_DIR).string().c_str(), ec.message().c_str()));
+    auto loaded = _accounts._load_accounts();
+    if (!loaded.usable()) log_error(loaded.error);
+}
+
+void NetworkManager::on_ready() {
+    set_update_enabled(true);
+    if (engine::Platform::shared().is_headless() && !_options.has("--test-client")) {
+        tree()->call_deferred([ref = engine::NodeRef<NetworkManager>(this)] {
+            NetworkManager* self = ref.get();
+            if (!self) return;
+            if (self->host_dedicated_server() != 0) self->tree()->request_quit(1);
+        });
+    }
+}
+
+void NetworkManager::on_exit_tree() { disconnect_session_events(); }
+
+void NetworkManager::build_children() {
+    add_child(std::make_unique<Node>("AuctionHouse"));
+    add_child(std::make_unique<Node>("CrashReporter"));
+    add_child(std::make_unique<Node>("Heroes"));
+    add_child(std::make_unique<Node>("TutorialServer"));
+    auto entity_root = [this](const char* name) {
+        auto root = std::make_unique<engine::WorldNode>(name);
+        root->set_z_index(ENTITY_Z_INDEX);
+        root->set_render_layers(ENTITY_RENDER_LAYER);
+        return add_child(std::move(root));
+    };
+    players_root = entity_root("Players");
+    player_spawner = add_child(make_spawner("PlayerSpawner", players_root, "avatars"));
+    monsters_root = entity_root("Monsters");
+    monster_spawner = add_child(make_spawner("MonsterSpawner", monsters_root, "monstres"));
+    items_root = entity_root("GroundItems");
+    item_spawner = add_child(make_spawner("ItemSpawner", items_root, "objets au sol"));
+    pets_root = entity_root("Pets");
+    pet_spawner = add_child(make_spawner("PetSpawner", pets_root, "familiers"));
+    zones_root = add_child(std::make_unique<Node>("Zones"));
+}
+
+void NetworkManager::update(double) {
+    if (!_pending_logins.empty())
+        for (auto& result : _hasher->take_results()) finish_login(result.ticket, result.verdict);
+    if (_admission_pending) {
+        _admission_pending = false;
+        admit_from_queue();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Roles
+// ---------------------------------------------------------------------------------------
+
+engine::MultiplayerSession* NetworkManager::session() const { return engine::MultiplayerSession::of(this); }
+
+bool NetworkManager::is_active() const {
+    auto* s = session();
+    return s && s->has_transport();
+}
+
+bool NetworkManager::is_host() const { return is_active() && session()->is_server(); }
+
+bool NetworkManager::is_state_authority() const { return !is_active() || session()->is_server(); }
+
+bool NetworkManager::is_server_call() const { return is_host(); }
+
+int NetworkManager::sender() const {
+    auto* s = session();
+    return s ? s->sender_id() : 0;
+}
+
+bool NetworkManager::from_server() const { return sender() <= engine::Transport::SERVER_PEER; }
+
+// ---------------------------------------------------------------------------------------
+// Connection
+// ---------------------------------------------------------------------------------------
+
+std::string NetworkManager::server_url(std::string_view address) {
+    if (address.rfind("ws://", 0) == 0 || address.rfind("wss://", 0) == 0) return std::string(address);
+    return format_text("ws://%.*s:%d", static_cast<int>(address.size()), address.data(), PORT);
+}
+
+int NetworkManager::join_game(std::string_view address) {
+    leave_game();
+    auto* s = session();
+    if (!s) return static_cast<int>(engine::NetError::unsupported);
+    engine::TransportLimits limits{WS_BUFFER_SIZE, WS_BUFFER_SIZE, WS_MAX_QUEUED_PACKETS};
+    engine::NetResult result;
+    auto transport = _transports.connect(server_url(address), limits, result);
+    if (!transport) return result.ok() ? static_cast<int>(engine::NetError::invalid_address) : result.code();
+    s->set_transport(std::move(transport));
+    connect_session_events();
+    return 0;
+}
+
+void NetworkManager::connect_session_events() {
+    auto* s = session();
+    if (!s) return;
+    disconnect_session_events();
+    _session_connections.push_back(s->peer_connected.connect(this, [this](int peer) {
+        if (is_dedicated_server) _on_peer_connected(peer);
+    }));
+    _session_connections.push_back(s->peer_disconnected.connect(this, [this](int peer) {
+        if (is_dedicated_server) _on_peer_disconnected(peer);
+    }));
+    _session_connections.push_back(s->server_reached.connect(this, [this] { connection_succeeded.emit(); }));
+    _session_connections.push_back(s->connection_failed.connect(this, [this] {
+        leave_game();
+        connection_failed.emit();
+    }));
+    _session_connections.push_back(s->server_lost.connect(this, [this] { _on_server_lost(); }));
+}
+
+void NetworkManager::disconnect_session_events() {
+    for (auto& c : _session_connections) c.disconnect();
+    _session_connections.clear();
+}
+
+void NetworkManager::leave_game() {
+    _leaving = true;
+    logged_in = false;
+    is_guest = false;
+    if (auto* s = session(); s && s->has_transport()) s->clear_transport();
+    _peer_username.clear();
+    _peer_character_id.clear();
+    _character_locks.clear();
+    _version_passed.clear();
+    _version_sent.clear();
+    _peers_logging_in.clear();
+    _pending_logins.clear();
+    is_dedicated_server = false;
+    if (players_root)
+        for (int i = 0; i < players_root->child_count(); ++i) players_root->child(i)->delete_later();
+    if (monsters_root)
+        for (int i = 0; i < monsters_root->child_count(); ++i) monsters_root->child(i)->delete_later();
+    disconnect_session_events();
+    queue_position = -1;
+    _admission.clear();
+    _leaving = false;
+}
+
+void NetworkManager::_on_server_lost() {
+    if (_leaving) return;
+    const bool was_kicked = _kick_received;
+    std::string reason = was_kicked ? _kick_reason : Loc::translate_message(CONNECTION_LOST_MESSAGE);
+    _kick_received = false;
+    _kick_reason.clear();
+    leave_game();
+    last_disconnect_reason = reason;
+    last_disconnect_was_kick = was_kicked;
+    // The character screen reads the two fields when it opens; until it exists, the
+    // signal carries them to whoever listens.
+    server_connection_lost.emit(reason, was_kicked);
+}
+
+// ---------------------------------------------------------------------------------------
+// The dedicated server
+// ---------------------------------------------------------------------------------------
+
+std::optional<int> NetworkManager::listening_port(const engine::CommandLine& options, std::string& error) {
+    auto text = options.last_value("--port");
+    if (!text) return PORT;
+    int port = 0;
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    auto [ptr, ec] = std::from_chars(begin, end, port);
+    if (ec != std::errc() || ptr != end || port < 1 || port > 65535) {
+        error = format_text("Serveur dédié : port invalide « %s » : un nombre entier de 1 à 65535 est attendu.",
+                            text->c_str());
+        return std::nullopt;
+    }
+    return port;
+}
+
+int NetworkManager::host_dedicated_server() {
+    leave_game();
+    is_dedicated_server = true;
+    if (_frame_cap_hook) _frame_cap_hook(SERVER_MAX_FPS);
+
+    auto started = std::chrono::steady_clock::now();
+    auto elapsed_ms = [&started] {
+        auto now = std::chrono::steady_clock::now();
+        int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
+        started = now;
+        return ms;
+    };
+    int zones = _hooks.load_world ? _hooks.load_world() : 0;
+    log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, elapsed_ms()));
+    int characters = _hooks.index_characters ? _hooks.index_characters() : 0;
+    log_info(format_text("Serveur dédié : index de %d personnages lu en %d ms.", characters, elapsed_ms()));
+    if (_hooks.read_maintenance_marker) _hooks.read_maintenance_marker();
+
+    std::string port_error;
+    auto port = listening_port(_options, port_error);
+    if (!port) {
+        log_error(port_error);
+        is_dedicated_server = false;
+        return static_cast<int>(engine::NetError::invalid_address);
+    }
+    if (!_accounts.file().empty() && _accounts.write_protected()) {
+        log_error("Serveur dédié : échec du démarrage : le fichier des comptes existe mais ne peut pas être lu ; "
+                  "il est laissé tel quel.");
+        is_dedicated_server = false;
+        return static_cast<int>(engine::NetError::unsupported);
+    }
+    engine::TransportLimits limits{WS_BUFFER_SIZE, WS_BUFFER_SIZE, WS_MAX_QUEUED_PACKETS};
+    engine::NetResult result;
+    auto transport = _transports.listen(*port, limits, result);
+    if (!transport) {
+        int code = result.ok() ? static_cast<int>(engine::NetError::listen_failed) : result.code();
+        log_error(format_text("Serveur dédié : échec du démarrage (erreur %d).", code));
+        if (!result.reason.empty()) log_error("Serveur dédié : " + result.reason);
+        is_dedicated_server = false;
+        return code;
+    }
+    const std::string transport_name = transport->name();
+    session()->set_transport(std::move(transport));
+    _port = *port;
+    connect_session_events();
+    log_info(format_text("Serveur dédié démarré, en écoute sur le port %d (%s).", _port, transport_name.c_str()));
+    start_server_timers();
+    return 0;
+}
+
+engine::Timer* NetworkManager::add_timer(double period, std::function<void()> fn) {
+    auto timer = std::make_unique<engine::Timer>("");
+    timer->set_wait_time(period);
+    timer->timeout.connect(this, std::move(fn));
+    engine::Timer* t = add_child(std::move(timer));
+    t->start();
+    return t;
+}
+
+void NetworkManager::add_offset_timer(double offset, double period, std::function<void()> fn) {
+    // First at the offset, then every period: a one-shot delay starts the repeating timer.
+    auto delay = std::make_unique<engine::Timer>("");
+    delay->set_one_shot(true);
+    delay->set_wait_time(offset);
+    engine::Timer* d = add_child(std::move(delay));
+    d->timeout.connect(this, [this, d, period, fn] {
+        fn();
+        add_timer(period, fn);
+        d->delete_later();
+    });
+    d->start();
+}
+
+void NetworkManager::start_server_timers() {
+    auto hook = [](const std::function<void()>& h) {
+        return [&h] {
+            if (h) h();
+        };
+    };
+    add_timer(IDLE_CHECK_INTERVAL, [this] { _check_idle_peers(); });
+    add_timer(ANNOUNCE_CHECK_INTERVAL, [this] {
+        if (_hooks.check_announce_file) _hooks.check_announce_file();
+        if (_hooks.check_maintenance_file) _hooks.check_maintenance_file();
+    });
+    add_timer(SERVER_TIP_INTERVAL, hook(_hooks.broadcast_server_tip));
+    add_offset_timer(COMMUNITY_OFFSET, COMMUNITY_INTERVAL, hook(_hooks.broadcast_community_invite));
+    add_offset_timer(GROUP_HELP_OFFSET, GROUP_HELP_INTERVAL, hook(_hooks.broadcast_group_help));
+    add_offset_timer(RULE_OFFSET, RULE_INTERVAL, hook(_hooks.broadcast_rule));
+    add_timer(REPLICA_SAVE_TICK, [this] {
+        // A save of the accounts that failed earlier is tried again on the same tick.
+        _accounts.save_if_dirty();
+        if (_hooks.save_some_replicas) _hooks.save_some_replicas();
+    });
+}
+
+void NetworkManager::save_before_exit() {
+    if (_hooks.save_before_exit) _hooks.save_before_exit();
+    _accounts.save_if_dirty();
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups
+// ---------------------------------------------------------------------------------------
+
+std::string NetworkManager::peer_username(int peer_id) const {
+    auto it = _peer_username.find(peer_id);
+    return it == _peer_username.end() ? std::string() : it->second;
+}
+
+std::string NetworkManager::peer_character_id(int peer_id) const {
+    auto it = _peer_character_id.find(peer_id);
+    return it == _peer_character_id.end() ? std::string() : it->second;
+}
+
+void NetworkManager::set_peer_character(int peer_id, const std::string& character_id) {
+    _peer_character_id[peer_id] = character_id;
+    _character_locks[character_id] = peer_id;
+}
+
+std::string NetworkManager::peer_address(int peer_id) const {
+    auto* s = session();
+    if (!s) return {};
+    engine::PeerInfo info = s->peer_info(peer_id);
+    std::string host = host_of(info.remote_address);
+    // Only a proxy we run may tell us who is behind it; anyone else could name any address.
+    if (is_loopback_host(host) || _trusted_proxies.count(host)) {
+        std::string forwarded = info.query_value("ip");
+        if (!forwarded.empty() && forwarded.size() <= 64) return forwarded;
+    }
+    return host;
+}
+
+bool NetworkManager::is_admitted(int peer_id) const {
+    return !is_dedicated_server || _admission.is_admitted(peer_id);
+}
+
+void NetworkManager::mark_active(int peer_id) {
+    if (is_dedicated_server) _admission.mark_active(peer_id, now_ms(this));
+}
+
+bool NetworkManager::peer_congested(int peer_id) const {
+    auto* s = session();
+    if (!s || !s->is_peer_connected(peer_id)) return false;
+    return static_cast<int64_t>(s->bytes_waiting(peer_id)) > AdmissionControl::CONGESTION_BYTES;
+}
+
+void NetworkManager::kick_peer(int peer_id, const std::string& reason) {
+    auto* s = session();
+    if (!s || !s->has_transport()) return;
+    s->call_remote_to(peer_id, this, "_kicked", reason);
+    auto timer = tree()->create_timer(KICK_DELAY);
+    timer->timeout.connect(this, [this, peer_id] {
+        auto* now = session();
+        if (now && now->has_transport() && now->is_peer_connected(peer_id)) now->disconnect_peer(peer_id);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Admission
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::_on_peer_connected(int peer) {
+    auto* s = session();
+    auto arrival = _admission.on_connected(peer, now_ms(this));
+    switch (arrival.outcome) {
+    case AdmissionControl::Arrival::Admitted:
+        log_info(format_text("Serveur dédié : pair %d connecté.", peer));
+        s->call_remote_to(peer, this, "_queue_status", 0);
+        break;
+    case AdmissionControl::Arrival::Refused:
+        log_info(format_text("Serveur dédié : pair %d refusé (serveur et file d'attente pleins).", peer));
+        kick_peer(peer, AdmissionControl::QUEUE_FULL_MESSAGE);
+        break;
+    case AdmissionControl::Arrival::Queued:
+        log_info(format_text("Serveur dédié : pair %d en file d'attente (position %d).", peer, arrival.position));
+        send_queue_places();
+        break;
+    }
+}
+
+void NetworkManager::send_queue_places() {
+    auto* s = session();
+    for (const auto& place : _admission.queue_places()) s->call_remote_to(place.peer, this, "_queue_status", place.position);
+}
+
+void NetworkManager::admit_from_queue() {
+    auto* s = session();
+    if (!s || !is_dedicated_server) return;
+    auto admitted = _admission.admit_from_queue(now_ms(this), [s](int p) { return s->is_peer_connected(p); });
+    for (int peer : admitted) {
+        log_info(format_text("Serveur dédié : pair %d sort de la file d'attente.", peer));
+        s->call_remote_to(peer, this, "_queue_status", 0);
+    }
+    if (!admitted.empty()) send_queue_places();
+}
+
+void NetworkManager::_on_peer_disconnected(int peer) {
+    log_info(format_text("Serveur dédié : pair %d déconnecté.", peer));
+    if (_admission.on_disconnected(peer)) _admission_pending = true;
+    _version_passed.erase(peer);
+    _version_sent.erase(peer);
+    _peers_logging_in.erase(peer);
+    _login_guard.forget_peer(peer);
+    if (_hooks.forget_peer_accounts) _hooks.forget_peer_accounts(peer);
+    // The character goes first, so its save still knows whose it is.
+    _release_character(peer);
+    _peer_username.erase(peer);
+}
+
+void NetworkManager::_release_character(int peer_id) {
+    for (const auto& [step, fn] : _release_steps) fn(peer_id);
+    auto it = _peer_character_id.find(peer_id);
+    if (it != _peer_character_id.end()) {
+        auto lock = _character_locks.find(it->second);
+        if (lock != _character_locks.end() && lock->second == peer_id) _character_locks.erase(lock);
+        _peer_character_id.erase(it);
+    }
+}
+
+void NetworkManager::_check_idle_peers() {
+    auto* s = session();
+    if (!s || !is_dedicated_server) return;
+    auto verdicts = _admission.check(
+        now_ms(this), [this](int p) { return peer_username(p); },
+        [this](int p) { return _hooks.waits_for_code ? _hooks.waits_for_code(p) : false; },
+        [s](int p) { return s->is_peer_connected(p) ? static_cast<int64_t>(s->bytes_waiting(p)) : 0; });
+    for (const auto& v : verdicts) {
+        log_info(v.log);
+        if (v.action == AdmissionControl::Action::Drop)
+            s->disconnect_peer(v.peer, engine::Transport::CLOSE_GOING_AWAY);
+        else
+            kick_peer(v.peer, v.reason);
+    }
+    _login_guard.prune(now_ms(this));
+}
+
+// ---------------------------------------------------------------------------------------
+// Version check
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::request_version_check() {
+    if (is_host()) {
+        _try_version_check(std::string(GAME_VERSION), 1);
+        return;
+    }
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_version_check", std::string(GAME_VERSION));
+}
+
+void NetworkManager::_do_request_version_check(const std::string& client_version) {
+    if (!is_server_call()) return;
+    if (client_version.size() > REQUEST_TEXT_MAX) return;
+    _admission.note_heard(sender());
+    _try_version_check(client_version, sender());
+}
+
+void NetworkManager::_try_version_check(const std::string& client_version, int peer) {
+    _version_sent[peer] = client_version;
+    const bool ok = client_version == GAME_VERSION;
+    if (ok)
+        _version_passed.insert(peer);
+    else
+        _version_passed.erase(peer);
+    std::string reason = ok ? std::string() : format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
+                                                          client_version.c_str());
+    if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
+        s->call_remote_to(peer, this, "_version_check_result", ok, reason);
+    else
+        _version_check_result(ok, reason);
+}
+
+void NetworkManager::_version_check_result(bool ok, const std::string& reason) {
+    if (!from_server()) return;
+    if (ok)
+        version_check_passed.emit();
+    else
+        version_check_failed.emit(Loc::translate_message(reason));
+}
+
+// ---------------------------------------------------------------------------------------
+// Login
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::request_login(const std::string& username, const std::string& password) {
+    if (is_host()) {
+        _try_login(username, password, 1);
+        return;
+    }
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_login", username, password);
+}
+
+void NetworkManager::_do_request_login(const std::string& username, const std::string& password) {
+    if (!is_server_call()) return;
+    // Real clients cap their fields far below this; anything longer is not worth an answer.
+    if (username.size() > REQUEST_TEXT_MAX || password.size() > PasswordHasher::SECRET_MAX_BYTES) return;
+    _admission.note_heard(sender());
+    _try_login(username, password, sender());
+}
+
+void NetworkManager::reply_login(int peer, bool success, const std::string& reason) {
+    if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
+        s->call_remote_to(peer, this, "_login_result", success, reason);
+    else
+        _login_result(success, reason);
+}
+
+void NetworkManager::_try_login(const std::string& username, const std::string& password, int peer) {
+    if (is_dedicated_server && peer > engine::Transport::SERVER_PEER && !_version_passed.count(peer)) {
+        auto sent = _version_sent.find(peer);
+        reply_login(peer, false,
+                    format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
+                                sent == _version_sent.end() ? "?" : sent->second.c_str()));
+        return;
+    }
+    if (!is_admitted(peer)) {
+        reply_login(peer, false, QUEUE_WAIT_MESSAGE);
+        return;
+    }
+    if (!peer_username(peer).empty()) {
+        reply_login(peer, false, ALREADY_LOGGED_IN_MESSAGE);
+        return;
+    }
+    if (_peers_logging_in.count(peer)) return;  // one check at a time per connection
+    const engine::Variant* record = _accounts.record(username);
+    if (!record) {
+        reply_login(peer, false, "Nom d'utilisateur inconnu.");
+        return;
+    }
+    const int64_t now = now_ms(this);
+    if (int minutes = _login_guard.lock_minutes_left(username, now); minutes > 0) {
+        reply_login(peer, false,
+                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
+        return;
+    }
+    if (engine::variant_bool(*record, "guest", false)) {
+        reply_login(peer, false,
+                    "Compte invité : utilise le bouton « Jouer en invité » sur l'appareil où tu l'as créé.");
+        return;
+    }
+    std::string throttled = _login_guard.throttle_refusal(peer, peer_address(peer), now);
+    if (!throttled.empty()) {
+        reply_login(peer, false, throttled);
+        return;
+    }
+    StoredCredentials credentials = PasswordHasher::credentials_of(*record);
+    auto ticket = _hasher->submit(password, credentials);
+    if (!ticket) {
+        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
+        return;
+    }
+    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials)};
+    _peers_logging_in.insert(peer);
+}
+
+void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict& verdict) {
+    auto it = _pending_logins.find(ticket);
+    if (it == _pending_logins.end()) return;
+    PendingLogin pending = std::move(it->second);
+    _pending_logins.erase(it);
+    _peers_logging_in.erase(pending.peer);
+    auto* s = session();
+    const bool local = pending.peer <= engine::Transport::SERVER_PEER;
+    if (!local && (!s || !s->is_peer_connected(pending.peer))) return;  // gone while we checked
+
+    engine::Variant* record = _accounts.record(pending.account);
+    if (!record) {
+        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
+        return;
+    }
+    // The secret changed while the check ran (a reset): the verdict is about the old one.
+    if (PasswordHasher::credentials_of(*record) != pending.credentials) {
+        reply_login(pending.peer, false, LOGIN_BUSY_MESSAGE);
+        return;
+    }
+    const int64_t now = now_ms(this);
+    if (!verdict.ok) {
+        bool locked = false;
+        std::string reply =
+            _login_guard.record_wrong_password(pending.account, pending.peer, peer_address(pending.peer), now, locked);
+        if (locked)
+            log_info(format_text(
+                "Serveur dédié : compte \"%s\" bloqué %d min après %d mots de passe faux (dernier essai : pair %d).",
+                pending.account.c_str(), static_cast<int>(LoginGuard::LOGIN_LOCK_MS / 60'000),
+                LoginGuard::LOGIN_MAX_FAILURES, pending.peer));
+        reply_login(pending.peer, false, reply);
+        return;
+    }
+    _login_guard.clear_name(pending.account);
+    if (verdict.upgraded_kdf) {
+        (*record)[std::string(PasswordHasher::KDF_KEY)] = *verdict.upgraded_kdf;
+        _accounts.mark_dirty();
+        _accounts._save_accounts();
+    }
+    const int peer = pending.peer;
+    const std::string account = pending.account;
+    _complete_authentication(peer, account, [this, peer, account] {
+        log_info(format_text("Serveur dédié : pair %d identifié en tant que \"%s\".", peer, account.c_str()));
+        reply_login(peer, true, "");
+    });
+}
+
+void NetworkManager::_complete_authentication(int peer, const std::string& account,
+                                              const std::function<void()>& reply) {
+    if (_hooks.login_refusal) {
+        std::string refusal = _hooks.login_refusal(account, peer);
+        if (!refusal.empty()) {
+            reply_login(peer, false, refusal);
+            return;
+        }
+    }
+    _peer_username[peer] = account;
+    mark_active(peer);
+    reply();
+}
+
+void NetworkManager::_login_result(bool success, const std::string& reason) {
+    if (!from_server()) return;
+    logged_in = success;
+    if (success)
+        login_succeeded.emit();
+    else
+        login_failed.emit(Loc::translate_message(reason));
+}
+
+// ---------------------------------------------------------------------------------------
+// Client-bound admission calls
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::_queue_status(int position) {
+    if (!from_server()) return;
+    queue_position = position;
+    queue_updated.emit(position);
+}
+
+void NetworkManager::_kicked(const std::string& reason) {
+    if (!from_server()) return;
+    _kick_reason = Loc::translate_message(reason);
+    _kick_received = true;
+}
+
+const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
+    static const engine::RemoteMethodTable table = engine::RemoteMethodTable::build<NetworkManager>()
+        .add("_do_request_version_check", &NetworkManager::_do_request_version_check)
+        .add("_version_check_result", &NetworkManager::_version_check_result)
+        .add("_do_request_login", &NetworkManager::_do_request_login)
+        .add("_login_result", &NetworkManager::_login_result)
+        .add("_queue_status", &NetworkManager::_queue_status)
+        .add("_kicked", &NetworkManager::_kicked);
+    return table;
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,39 @@
+// velmora_artgen: draws the placeholder art of every class and gender that the class table
+// names (see ClassArtWriter) into the generated data folder given as its one argument, then
+// writes the stamp file that the build compares with the generator. Run by the build, never
+// by the game. Generated art is never committed.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/data/class_table.hpp"
+#include "tools/artgen/class_art_writer.hpp"
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage : velmora_artgen <dossier des données générées> <fichier témoin>\n");
+        return 2;
+    }
+    fs::path root = argv[1];
+    fs::path stamp = argv[2];
+    size_t files = 0;
+    bool ok = true;
+    for (std::string_view class_id : velmora::game::ClassTable::CLASS_IDS) {
+        for (std::string_view gender : velmora::game::ClassTable::GENDERS) {
+            velmora::tools::ClassArtWriter writer{std::string(class_id), std::string(gender), root};
+            ok &= writer.write_all();
+            files += writer.written().size();
+        }
+    }
+    if (!ok) {
+        std::fprintf(stderr, "artgen : des fichiers n'ont pas pu être écrits\n");
+        return 1;
+    }
+    std::ofstream(stamp) << files << " fichiers\n";
+    std::printf("artgen : %zu fichiers écrits dans %s\n", files, root.string().c_str());
+    return 0;
+}
