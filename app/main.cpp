@@ -17,9 +17,12 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/net/multiplayer_session.hpp"
+#include "engine/physics/physics_classes.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/client_window_loop.hpp"
 #include "engine/render/render_window.hpp"
+#include "engine/scene/class_registry.hpp"
 #include "game/autoload/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
     } else {
         log_info("Velmora : démarrage du client.");
     }
+
+    // Scene files name physics classes too; and every body needs the world above it.
+    PhysicsClasses::register_into(ClassRegistry::shared());
+    tree.root()->add_child(std::make_unique<PhysicsWorld>());
 
     velmora::game::WebSocketFactory transports;
     auto* network = tree.root()->add_child(std::make_unique<velmora::game::NetworkManager>(transports, args));

@@ -2,8 +2,9 @@
 // loopback interface, all in this process and thread. Two figures:
 //  - FanOutRoundTrip: one call to all 200 peers, until every client has read it (server
 //    and client work together); items = messages delivered.
-//  - ServerPush: the server's own share only (encode once, queue 200 sends, run the
-//    writes); clients read while the timer is paused.
+//  - ServerPush/N: the server's own share only, N calls to all peers per server frame
+//    (encode once per call, queue 200 sends, run the writes); clients read while the
+//    timer is paused. With N > 1 the calls queued behind a write leave as one bundle.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -127,7 +128,7 @@ void BM_ServerPush(benchmark::State& state) {
         state.SkipWithError("200 clients did not connect");
         return;
     }
-    constexpr int BATCH = 10;
+    const int BATCH = static_cast<int>(state.range(0));
     long target = r.received[0];
     for (auto _ : state) {
         for (int k = 0; k < BATCH; ++k) r.session.call_remote(r.node, "state", PAYLOAD);
@@ -144,7 +145,7 @@ void BM_ServerPush(benchmark::State& state) {
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * BATCH), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ServerPush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerPush)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

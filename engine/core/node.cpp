@@ -319,7 +319,7 @@ void Node::delete_later() {
         return;
     }
     _life->queued = true;
-    if (_tree) _tree->queue_free(this);
+    if (_tree) _tree->schedule_free(this);
 }
 
 // --- groups and metadata --------------------------------------------------------------

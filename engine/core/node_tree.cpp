@@ -54,7 +54,7 @@ void NodeTree::group_remove(std::string_view group, Node* node) {
     if (it->second.members.erase(node)) it->second.ordered_valid = false;
 }
 
-void NodeTree::queue_free(Node* node) { _free_queue.push_back(node->_life); }
+void NodeTree::schedule_free(Node* node) { _free_queue.push_back(node->_life); }
 
 // --- groups ---------------------------------------------------------------------------
 

@@ -114,7 +114,7 @@ private:
     void callbacks_changed() { _lists_dirty = true; }
     void group_add(const std::string& group, Node* node);
     void group_remove(std::string_view group, Node* node);
-    void queue_free(Node* node);
+    void schedule_free(Node* node);
     Group* ordered_group(std::string_view group);
     void rebuild_lists();
     void collect_active(Node* node);

@@ -22,14 +22,14 @@ ActionMap::Action& ActionMap::get_or_add(std::string_view action) {
     return _actions.back();
 }
 
-void ActionMap::add_action(std::string_view action) {
+void ActionMap::declare_action(std::string_view action) {
     if (find(action)) return;
     _actions.push_back({std::string(action), {}});
 }
 
-bool ActionMap::has_action(std::string_view action) const { return find(action) != nullptr; }
+bool ActionMap::knows_action(std::string_view action) const { return find(action) != nullptr; }
 
-void ActionMap::erase_action(std::string_view action) {
+void ActionMap::forget_action(std::string_view action) {
     std::erase_if(_actions, [&](const Action& a) { return a.name == action; });
 }
 

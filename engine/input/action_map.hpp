@@ -17,9 +17,9 @@ namespace velmora::engine {
 class ActionMap {
 public:
     // Adding an action that exists keeps it (and its bindings) unchanged.
-    void add_action(std::string_view action);
-    bool has_action(std::string_view action) const;
-    void erase_action(std::string_view action);
+    void declare_action(std::string_view action);
+    bool knows_action(std::string_view action) const;
+    void forget_action(std::string_view action);
     std::vector<std::string> actions() const;
 
     // Unknown actions are created; a binding already on the action is not added twice.

@@ -93,7 +93,7 @@ bool InputState::action_released_now(std::string_view action) const {
     return it != _actions.end() && it->second.released_frame == _frame && !it->second.held();
 }
 
-void InputState::press_action(std::string_view action) { hold(std::string(action), "code"); }
-void InputState::release_action(std::string_view action) { let_go(std::string(action), "code"); }
+void InputState::hold_action(std::string_view action) { hold(std::string(action), "code"); }
+void InputState::let_go_action(std::string_view action) { let_go(std::string(action), "code"); }
 
 }  // namespace velmora::engine

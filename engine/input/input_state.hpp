@@ -32,8 +32,8 @@ public:
     bool action_pressed_now(std::string_view action) const;
     bool action_released_now(std::string_view action) const;
     // Presses and releases from code (touch buttons): counted like one more binding.
-    void press_action(std::string_view action);
-    void release_action(std::string_view action);
+    void hold_action(std::string_view action);
+    void let_go_action(std::string_view action);
 
     bool is_key_pressed(int32_t key_code) const { return _keys.contains(key_code); }
     bool is_scan_code_pressed(int32_t scancode) const { return _physical.contains(scancode); }

@@ -149,7 +149,7 @@ GridPathFinder::PointPath GridPathFinder::find_points(const NavGrid& grid, Vec2 
     for (size_t i = 1; i < route.cells.size(); ++i) points.push_back(grid.cell_centre(route.cells[i]));
     if (grid.is_point_walkable(to)) points.push_back(to);
     if (options.smooth_lookahead > 0) {
-        out.points = smooth(grid, points, options.smooth_lookahead, options.line_clearance);
+        out.points = smooth(grid, points, options.smooth_lookahead, options.line_clearance, options.line_sample_step);
     } else {
         out.points.assign(points.begin() + 1, points.end());
     }
@@ -157,7 +157,7 @@ GridPathFinder::PointPath GridPathFinder::find_points(const NavGrid& grid, Vec2 
 }
 
 std::vector<Vec2> GridPathFinder::smooth(const NavGrid& grid, const std::vector<Vec2>& points, int lookahead,
-                                         double clearance) {
+                                         double clearance, double sample_step) {
     std::vector<Vec2> result;
     if (points.size() < 2) return result;
     lookahead = std::max(lookahead, 1);
@@ -165,7 +165,7 @@ std::vector<Vec2> GridPathFinder::smooth(const NavGrid& grid, const std::vector<
     size_t i = 0;
     while (i < last) {
         size_t j = std::min(last, i + static_cast<size_t>(lookahead));
-        while (j > i + 1 && !grid.line_of_walk(points[i], points[j], clearance)) --j;
+        while (j > i + 1 && !grid.line_test(points[i], points[j], sample_step, clearance)) --j;
         result.push_back(points[j]);
         i = j;
     }

@@ -29,7 +29,8 @@ public:
         NavGrid::Snap snap = NavGrid::Snap::None;
         int snap_radius = 3;
         int smooth_lookahead = 8;     // 0 or less: no smoothing
-        double line_clearance = 0.0;  // corridor half-width of the smoothing line tests
+        double line_clearance = 0.0;  // corridor half-width of the line tests
+        double line_sample_step = 0.0;  // 0: lines follow the grid ray; else sampled this often
     };
     struct PointPath {
         Status status = Status::Refused;
@@ -45,7 +46,7 @@ public:
     // Keeps from each point the farthest of the next `lookahead` points it can walk to in a
     // straight line. The first point is the start and is not kept.
     static std::vector<Vec2> smooth(const NavGrid& grid, const std::vector<Vec2>& points, int lookahead,
-                                    double clearance);
+                                    double clearance, double sample_step = 0.0);
 
 private:
     struct OpenEntry {

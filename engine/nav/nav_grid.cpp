@@ -165,4 +165,25 @@ bool NavGrid::line_of_walk(Vec2 a, Vec2 b, double clearance) const {
     return ray_clear(a + side, b + side) && ray_clear(a - side, b - side);
 }
 
+bool NavGrid::sampled_line_of_walk(Vec2 a, Vec2 b, double step, double clearance) const {
+    if (!a.is_finite() || !b.is_finite() || !std::isfinite(step) || step <= 0.0) return false;
+    if (!std::isfinite(clearance) || clearance < 0.0) clearance = 0.0;
+    const Vec2 d = b - a;
+    const double length = std::sqrt(d.length_squared());
+    if (length < 0.001) return is_point_walkable(b);
+    const Vec2 side = Vec2{-d.y, d.x} / length * clearance;
+    auto clear_at = [&](Vec2 p) {
+        if (!is_point_walkable(p)) return false;
+        return clearance <= 0.0 || (is_point_walkable(p + side) && is_point_walkable(p - side));
+    };
+    // The last sample is b: testing it first keeps a far-off goal from starting a long walk.
+    if (!clear_at(b)) return false;
+    const double wanted = std::ceil(length / step);
+    const int64_t steps = wanted > static_cast<double>(MAX_CELLS) ? MAX_CELLS : std::max<int64_t>(1, static_cast<int64_t>(wanted));
+    for (int64_t i = 1; i < steps; ++i) {
+        if (!clear_at(a + d * (static_cast<double>(i) / static_cast<double>(steps)))) return false;
+    }
+    return true;
+}
+
 }  // namespace velmora::engine

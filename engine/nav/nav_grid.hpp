@@ -79,6 +79,14 @@ public:
     // through a cell corner, both flanking cells must be too). With a clearance, the two
     // lines that far to either side must be clear as well. Ends outside the grid: false.
     bool line_of_walk(Vec2 a, Vec2 b, double clearance = 0.0) const;
+    // The same question by samples: every `step` px along a -> b (a itself left out, b
+    // included) the point, and with a clearance the two points that far to either side,
+    // must lie on walkable cells. Below 0.001 px apart: whether b is walkable.
+    bool sampled_line_of_walk(Vec2 a, Vec2 b, double step, double clearance = 0.0) const;
+    // line_of_walk when `step` is 0 or less, sampled_line_of_walk otherwise.
+    bool line_test(Vec2 a, Vec2 b, double step, double clearance) const {
+        return step > 0.0 ? sampled_line_of_walk(a, b, step, clearance) : line_of_walk(a, b, clearance);
+    }
 
     size_t index(Cell c) const {
         return static_cast<size_t>(c.y - _origin.y) * static_cast<size_t>(_width) + static_cast<size_t>(c.x - _origin.x);

@@ -85,7 +85,8 @@ void NavWorker::run() {
         // are read here.
         Result answer;
         if (request->kind() == NavRequest::Kind::Line) {
-            answer.clear = _grid->line_of_walk(request->from(), request->to(), _options.line_clearance);
+            answer.clear = _grid->line_test(request->from(), request->to(), _options.line_sample_step,
+                                            _options.line_clearance);
             answer.status = GridPathFinder::Status::Found;
         } else {
             auto found = finder.find_points(*_grid, request->from(), request->to(), _options, &request->_cancelled);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/net/utf8.hpp"
+#include "engine/core/files.hpp"
 
 namespace velmora::engine {
 

@@ -1,6 +1,6 @@
 #include "engine/net/peer_info.hpp"
 
-#include "engine/net/utf8.hpp"
+#include "engine/core/files.hpp"
 
 namespace velmora::engine {
 

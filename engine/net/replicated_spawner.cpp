@@ -94,9 +94,10 @@ Node* ReplicatedSpawner::spawn(const Variant& payload) {
     if (!made) return nullptr;
     Node* node = root->add_child(std::move(made));
     if (!node->is_inside_tree() || node->is_queued_for_deletion()) return node;
-    Entry* e = track(node, payload);
+    track(node, payload);
+    // Sent before anyone hears of it, so that calls made from the signal arrive after it.
+    sync_node(node, 0);
     spawned.emit(node, payload);
-    if (find_entry(node) == e) sync_node(node, 0);
     return node;
 }
 

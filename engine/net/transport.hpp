@@ -49,7 +49,8 @@ public:
     // Peers one can send to, in the order they connected (a client has only 1).
     virtual std::vector<int> peers() const = 0;
     virtual bool has_peer(int peer_id) const = 0;
-    // What the peer sent when it connected; empty for a client's view of the server.
+    // What the peer sent when it connected, while it is connected; empty for a client's
+    // view of the server.
     virtual PeerInfo peer_info(int peer_id) const = 0;
 
     // Queues the packet for the peer; false when the peer is unknown or the packet was

@@ -40,8 +40,15 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
     std::unique_ptr<tcp::resolver> resolver;
     asio::steady_timer greeting_timer{io};
     std::deque<TransportEvent> events;
+    bool tls_ready = false;
 
-    explicit Impl(TransportLimits l) : limits(l) {
+    explicit Impl(TransportLimits l) : limits(l) {}
+
+    // Reading the system's authorities costs tens of milliseconds: only secure
+    // connections pay for it, once, when they start.
+    void prepare_tls() {
+        if (tls_ready) return;
+        tls_ready = true;
         tls.set_default_verify_paths();
         tls.set_verify_mode(ssl::verify_peer);
     }
@@ -84,6 +91,7 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
 
     void connect_to(const std::vector<tcp::endpoint>& eps) {
         if (url.secure) {
+            prepare_tls();
             auto l = std::make_shared<WebSocketLink<SecureStream>>(*this, limits, io, tls);
             link = l;
             auto& ssl_stream = l->ws.next_layer();

@@ -11,6 +11,7 @@
 // as a 4-byte big-endian length and its bytes. A busy peer thus costs one write per batch
 // rather than one per packet; the receiving link splits bundles back into packets, so
 // users of the transport never see them.
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -180,9 +181,11 @@ private:
         _writing = true;
         // Everything queued, up to the bundle size; a lone packet that begins with the
         // bundle mark is bundled too, so that it reads back unchanged.
+        // Both ends share the limits, so a bundle never outgrows what the peer may read.
+        const size_t cap = std::min({BUNDLE_MAX_BYTES, _limits.inbound_buffer_size, _limits.outbound_buffer_size});
         size_t count = 0, total = 1;
         for (const auto& p : _outbox) {
-            if (count > 0 && total + 4 + p->size() > BUNDLE_MAX_BYTES) break;
+            if (count > 0 && total + 4 + p->size() > cap) break;
             total += 4 + p->size();
             ++count;
         }

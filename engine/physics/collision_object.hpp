@@ -6,8 +6,9 @@
 // child's position). The object finds its space through the tree's PhysicsWorld when it
 // enters the tree, leaves it when it exits, and keeps its placed pieces and broad-phase
 // boxes in step with its transform: at once when it moves itself, at the next physics
-// step when an ancestor moves. StaticBody, CharacterBody and SensorArea derive from it.
-// Main thread, every peer.
+// step when an ancestor moves. StaticBody, CharacterBody and SensorArea derive from it;
+// a game class that overrides on_enter_tree, on_exit_tree or on_placement_changed calls
+// this class's version too. Main thread, every peer.
 #include <cstdint>
 #include <vector>
 

@@ -126,6 +126,96 @@ std::vector<Vec2> placed(const std::vector<Vec2>& pts, const Transform& t) {
 
 }  // namespace
 
+namespace {
+
+Variant point_record(Vec2 p) { return Variant::array({p.x, p.y}); }
+
+bool read_number(const Variant& record, const char* key, double& out) {
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) return false;
+    out = it->get<double>();
+    return std::isfinite(out);
+}
+
+bool read_point(const Variant& v, Vec2& out) {
+    if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) {
+        out = {v[0].get<double>(), v[1].get<double>()};
+    } else if (v.is_object() && v.contains("x") && v.contains("y") && v["x"].is_number() && v["y"].is_number()) {
+        out = {v["x"].get<double>(), v["y"].get<double>()};
+    } else {
+        return false;
+    }
+    return out.is_finite();
+}
+
+}  // namespace
+
+Variant PhysicsShape::to_record() const {
+    Variant r = Variant::object();
+    auto points = [&] {
+        Variant list = Variant::array();
+        for (Vec2 p : _points) list.push_back(point_record(p));
+        return list;
+    };
+    switch (_kind) {
+        case Kind::None: return nullptr;
+        case Kind::Circle: r["kind"] = "circle"; r["radius"] = _radius; break;
+        case Kind::Rectangle: r["kind"] = "rectangle"; r["size"] = point_record(_size); break;
+        case Kind::Capsule: r["kind"] = "capsule"; r["radius"] = _radius; r["height"] = _height; break;
+        case Kind::ConvexPolygon: r["kind"] = "convex_polygon"; r["points"] = points(); break;
+        case Kind::Polygon: r["kind"] = "polygon"; r["points"] = points(); break;
+        case Kind::Segments: r["kind"] = "segments"; r["points"] = points(); break;
+    }
+    return r;
+}
+
+std::optional<PhysicsShape> PhysicsShape::from_record(const Variant& record, std::string& error) {
+    if (record.is_null()) return PhysicsShape{};
+    if (!record.is_object() || !record.contains("kind") || !record["kind"].is_string()) {
+        error = "forme invalide : un objet avec \"kind\" est attendu";
+        return std::nullopt;
+    }
+    const std::string kind = record["kind"].get<std::string>();
+    PhysicsShape shape;
+    double radius = 0, height = 0;
+    Vec2 size;
+    if (kind == "circle") {
+        if (read_number(record, "radius", radius)) shape = circle(radius);
+    } else if (kind == "capsule") {
+        if (read_number(record, "radius", radius) && read_number(record, "height", height))
+            shape = capsule(radius, height);
+    } else if (kind == "rectangle") {
+        if (record.contains("size") && read_point(record["size"], size)) shape = rectangle(size);
+    } else if (kind == "convex_polygon" || kind == "polygon" || kind == "segments") {
+        const auto it = record.find("points");
+        if (it == record.end() || !it->is_array() || it->size() > MAX_POINTS) {
+            error = "forme \"" + kind + "\" : liste \"points\" manquante ou trop longue";
+            return std::nullopt;
+        }
+        std::vector<Vec2> pts;
+        pts.reserve(it->size());
+        for (const Variant& v : *it) {
+            Vec2 p;
+            if (!read_point(v, p)) {
+                error = "forme \"" + kind + "\" : point invalide";
+                return std::nullopt;
+            }
+            pts.push_back(p);
+        }
+        shape = kind == "segments" ? segments(std::move(pts))
+                : kind == "polygon" ? polygon(std::move(pts))
+                                    : convex_polygon(std::move(pts));
+    } else {
+        error = "forme inconnue : \"" + kind + "\"";
+        return std::nullopt;
+    }
+    if (shape.is_empty()) {
+        error = "forme \"" + kind + "\" : dimensions manquantes ou invalides";
+        return std::nullopt;
+    }
+    return shape;
+}
+
 PhysicsShape PhysicsShape::circle(double radius) {
     PhysicsShape s;
     if (!std::isfinite(radius) || radius <= 0.0) return s;

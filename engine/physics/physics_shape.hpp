@@ -6,8 +6,11 @@
 // Shapes are plain values: bodies and shape nodes hold copies, queries take one. When a
 // body is placed, `pieces` turns the shape into the convex pieces the narrow phase tests.
 // Any thread.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/variant.hpp"
 
 #include "engine/math/rect.hpp"
 #include "engine/math/transform.hpp"
@@ -34,6 +37,15 @@ public:
     static PhysicsShape segments(std::vector<Vec2> points);
     // A chain through the points; `closed` joins the last one back to the first.
     static PhysicsShape polyline(const std::vector<Vec2>& points, bool closed);
+
+    // The shape as scene files write it: {"kind": "circle", "radius": 8},
+    // {"kind": "rectangle", "size": [w, h]}, {"kind": "capsule", "radius": r, "height": h},
+    // {"kind": "convex_polygon" | "polygon" | "segments", "points": [[x, y], ...]};
+    // null for no shape.
+    Variant to_record() const;
+    // Nothing, with a French reason, for a record that is not one of those (unknown kind,
+    // missing or non-finite numbers, too many points).
+    static std::optional<PhysicsShape> from_record(const Variant& record, std::string& error);
 
     Kind kind() const { return _kind; }
     bool is_empty() const { return _kind == Kind::None; }

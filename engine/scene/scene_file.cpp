@@ -29,13 +29,13 @@ bool valid_name(const std::string& name) {
 }
 
 // Reads and checks one node of a scene file and its subtree, counting what it expands to.
-class SpecReader {
+class EntryReader {
 public:
-    SpecReader(const ClassRegistry& registry, const SceneFile::ChildLoader& children)
+    EntryReader(const ClassRegistry& registry, const SceneFile::ChildLoader& children)
         : _registry(registry), _children(children) {}
 
-    // Reads one node spec; fills `count` and `depth` with what it expands to.
-    bool read(const Variant& v, SceneFile::NodeSpec& out, int level, size_t& count, int& depth,
+    // Reads one node; fills `count` and `depth` with what it expands to.
+    bool read(const Variant& v, SceneFile::NodeEntry& out, int level, size_t& count, int& depth,
               std::string& where, std::string& error) {
         if (level > SceneFile::MAX_DEPTH) {
             error = "arbre de nœuds trop profond";
@@ -165,7 +165,7 @@ public:
             }
             out.children.reserve(children.size());
             for (size_t i = 0; i < children.size(); ++i) {
-                SceneFile::NodeSpec child;
+                SceneFile::NodeEntry child;
                 size_t child_count = 0;
                 int child_depth = 0;
                 std::string child_where;
@@ -197,17 +197,17 @@ private:
     const SceneFile::ChildLoader& _children;
 };
 
-Variant spec_to_variant(const SceneFile::NodeSpec& spec) {
+Variant entry_to_variant(const SceneFile::NodeEntry& entry) {
     Variant v = Variant::object();
-    if (spec.scene) v["scene"] = spec.scene->resource_path;
-    else v["class"] = spec.class_name;
-    if (!spec.name.empty()) v["name"] = spec.name;
-    if (!spec.fields.empty()) v["fields"] = spec.fields;
-    if (!spec.groups.empty()) v["groups"] = spec.groups;
-    if (!spec.meta.empty()) v["meta"] = spec.meta;
-    if (!spec.children.empty()) {
+    if (entry.scene) v["scene"] = entry.scene->resource_path;
+    else v["class"] = entry.class_name;
+    if (!entry.name.empty()) v["name"] = entry.name;
+    if (!entry.fields.empty()) v["fields"] = entry.fields;
+    if (!entry.groups.empty()) v["groups"] = entry.groups;
+    if (!entry.meta.empty()) v["meta"] = entry.meta;
+    if (!entry.children.empty()) {
         Variant list = Variant::array();
-        for (const auto& c : spec.children) list.push_back(spec_to_variant(c));
+        for (const auto& c : entry.children) list.push_back(entry_to_variant(c));
         v["children"] = std::move(list);
     }
     return v;
@@ -242,7 +242,7 @@ std::shared_ptr<SceneFile> SceneFile::from_variant(const Variant& data, const Cl
     }
     auto scene = std::make_shared<SceneFile>();
     scene->_registry = &registry;
-    SpecReader reader(registry, children);
+    EntryReader reader(registry, children);
     std::string where;
     int depth = 0;
     if (!reader.read(data["root"], scene->_root, 1, scene->_node_count, depth, where, error)) {
@@ -258,28 +258,28 @@ std::shared_ptr<SceneFile> SceneFile::from_variant(const Variant& data, const Cl
         }
         for (size_t i = 0; i < list.size(); ++i) {
             const Variant& c = list[i];
-            ConnectionSpec spec;
+            ConnectionEntry entry;
             const bool ok = c.is_object() && c.size() == 4 && c.contains("from") && c["from"].is_string() &&
                             c.contains("signal") && c["signal"].is_string() && c.contains("to") &&
                             c["to"].is_string() && c.contains("method") && c["method"].is_string();
             if (ok) {
-                spec = {c["from"].get<std::string>(), c["signal"].get<std::string>(), c["to"].get<std::string>(),
+                entry = {c["from"].get<std::string>(), c["signal"].get<std::string>(), c["to"].get<std::string>(),
                         c["method"].get<std::string>()};
             }
-            if (!ok || !valid_connection_path(spec.from) || !valid_connection_path(spec.to) ||
-                spec.signal.empty() || spec.method.empty()) {
+            if (!ok || !valid_connection_path(entry.from) || !valid_connection_path(entry.to) ||
+                entry.signal.empty() || entry.method.empty()) {
                 error = format_text("connexion %zu : il faut « from », « signal », « to » et « method » "
                                     "(chemins relatifs)", i);
                 return nullptr;
             }
-            scene->_connections.push_back(std::move(spec));
+            scene->_connections.push_back(std::move(entry));
         }
     }
     return scene;
 }
 
 Variant SceneFile::to_variant() const {
-    Variant v{{"version", FORMAT_VERSION}, {"root", spec_to_variant(_root)}};
+    Variant v{{"version", FORMAT_VERSION}, {"root", entry_to_variant(_root)}};
     if (!_connections.empty()) {
         Variant list = Variant::array();
         for (const auto& c : _connections)
@@ -289,31 +289,31 @@ Variant SceneFile::to_variant() const {
     return v;
 }
 
-std::unique_ptr<Node> SceneFile::build_node(const NodeSpec& spec, std::string& error) const {
+std::unique_ptr<Node> SceneFile::build_node(const NodeEntry& entry, std::string& error) const {
     std::unique_ptr<Node> node;
-    if (spec.scene) {
-        node = spec.scene->build_tree();
+    if (entry.scene) {
+        node = entry.scene->build_tree();
         if (!node) {
-            error = format_text("scène enfant %s non construite", spec.scene->resource_path.c_str());
+            error = format_text("scène enfant %s non construite", entry.scene->resource_path.c_str());
             return nullptr;
         }
     } else {
-        node = _registry->create(spec.class_name, error);
+        node = _registry->create(entry.class_name, error);
         if (!node) return nullptr;
     }
-    if (!spec.name.empty()) node->set_name(spec.name);
+    if (!entry.name.empty()) node->set_name(entry.name);
     const NodeClass* info = _registry->class_of(*node);
-    for (const auto& [key, value] : spec.fields.items()) {
+    for (const auto& [key, value] : entry.fields.items()) {
         std::string why;
         if (!info || !info->set_field(*node, key, value, why)) {
             error = format_text("nœud %s : %s", node->name().c_str(), why.c_str());
             return nullptr;
         }
     }
-    for (const auto& g : spec.groups) node->add_to_group(g);
-    for (const auto& [key, value] : spec.meta.items()) node->set_meta(key, value);
-    for (const auto& child_spec : spec.children) {
-        auto child = build_node(child_spec, error);
+    for (const auto& g : entry.groups) node->add_to_group(g);
+    for (const auto& [key, value] : entry.meta.items()) node->set_meta(key, value);
+    for (const auto& child_entry : entry.children) {
+        auto child = build_node(child_entry, error);
         if (!child) return nullptr;
         node->add_child(std::move(child));
     }

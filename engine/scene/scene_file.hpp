@@ -44,28 +44,28 @@ public:
     // Metadata key under which a built root keeps the packaged path of its scene.
     static constexpr const char* SCENE_PATH_META = "_scene_path";
 
-    struct NodeSpec {
+    struct NodeEntry {
         std::string class_name;                   // the node's class (for a child scene: its root's)
         std::shared_ptr<const SceneFile> scene;   // set for a child scene
         std::string name;                         // empty: the class's or child scene's own name
         Variant fields = Variant::object();
         std::vector<std::string> groups;
         Variant meta = Variant::object();
-        std::vector<NodeSpec> children;
+        std::vector<NodeEntry> children;
     };
-    struct ConnectionSpec {
+    struct ConnectionEntry {
         std::string from;
         std::string signal;
         std::string to;
         std::string method;
-        bool operator==(const ConnectionSpec&) const = default;
+        bool operator==(const ConnectionEntry&) const = default;
     };
     // Gives the child scene at a packaged path, or nothing with a French reason.
     using ChildLoader =
         std::function<std::shared_ptr<const SceneFile>(const std::string& path, std::string& error)>;
 
-    const NodeSpec& root() const { return _root; }
-    const std::vector<ConnectionSpec>& connections() const { return _connections; }
+    const NodeEntry& root() const { return _root; }
+    const std::vector<ConnectionEntry>& connections() const { return _connections; }
     // Nodes one build_tree makes, child scenes included.
     size_t node_count() const { return _node_count; }
     int depth() const { return _depth; }
@@ -104,11 +104,11 @@ public:
     static void register_loader(ResourceCache& cache, const ClassRegistry& registry);
 
 private:
-    std::unique_ptr<Node> build_node(const NodeSpec& spec, std::string& error) const;
+    std::unique_ptr<Node> build_node(const NodeEntry& entry, std::string& error) const;
     bool connect_all(Node& root, std::string& error) const;
 
-    NodeSpec _root;
-    std::vector<ConnectionSpec> _connections;
+    NodeEntry _root;
+    std::vector<ConnectionEntry> _connections;
     const ClassRegistry* _registry = nullptr;
     size_t _node_count = 0;
     int _depth = 0;

@@ -208,13 +208,13 @@ void UiControl::set_floating(bool on) {
 
 void UiControl::set_requested_minimum(Vec2 s) {
     if (!s.is_finite()) return;
-    _custom_min = Vec2(std::max(0.0, s.x), std::max(0.0, s.y));
+    _requested_min = Vec2(std::max(0.0, s.x), std::max(0.0, s.y));
     queue_layout();
 }
 
 Vec2 UiControl::minimum_size() const {
     Vec2 c = content_minimum_size();
-    return {std::max(_custom_min.x, c.x), std::max(_custom_min.y, c.y)};
+    return {std::max(_requested_min.x, c.x), std::max(_requested_min.y, c.y)};
 }
 
 void UiControl::set_h_flags(int f) {
@@ -229,7 +229,7 @@ void UiControl::set_v_flags(int f) {
 
 void UiControl::set_expand_weight(double r) {
     if (!std::isfinite(r) || r < 0) return;
-    _stretch_ratio = r;
+    _expand_weight = r;
     queue_layout();
 }
 
@@ -480,7 +480,7 @@ void UiControl::set_rect_internal(const Rect& r) {
     _rect = r;
     if (resized_now) {
         on_resized();
-        resized.emit();
+        size_changed.emit();
     }
     if (resized_now || moved) queue_redraw();
 }

@@ -45,9 +45,9 @@ public:
         TopLeft, TopRight, BottomLeft, BottomRight, MiddleLeft, MiddleTop, MiddleRight, MiddleBottom,
         Middle, LeftColumn, TopRow, RightColumn, BottomRow, MiddleColumn, MiddleRow, Whole,
     };
-    // Size flags, per axis: FILL takes the whole cell the container gives; EXPAND asks for
-    // a share of the free room; without FILL the control keeps its minimum size and sits at
-    // the start, centre or end of its cell.
+    // Cell flags, per axis: CELL_FILL takes the whole cell the container gives; CELL_EXPAND
+    // asks for a share of the free room; without CELL_FILL the control keeps its minimum
+    // size and sits at the start, centre or end of its cell.
     static constexpr int CELL_START = 0;
     static constexpr int CELL_FILL = 1;
     static constexpr int CELL_EXPAND = 2;
@@ -58,7 +58,7 @@ public:
     explicit UiControl(std::string name = "UiControl");
     ~UiControl() override;
 
-    // The size top controls are laid out in when no host tells otherwise: the client loop
+    // The size top controls are laid out in: the client loop
     // sets it to the window's size at start and on every resize; tests set their own.
     static void set_view_size(Vec2 size);
     static Vec2 view_size();
@@ -94,16 +94,16 @@ public:
 
     // --- minimum size and size flags ------------------------------------------------
     void set_requested_minimum(Vec2 size);
-    Vec2 requested_minimum() const { return _custom_min; }
-    // max(custom minimum, what the content needs).
+    Vec2 requested_minimum() const { return _requested_min; }
+    // max(requested minimum, what the content needs).
     Vec2 minimum_size() const;
     void set_h_flags(int flags);
     int h_flags() const { return _h_flags; }
     void set_v_flags(int flags);
     int v_flags() const { return _v_flags; }
     // The share of free room an expanding control takes against its siblings.
-    void set_expand_weight(double ratio);
-    double expand_weight() const { return _stretch_ratio; }
+    void set_expand_weight(double weight);
+    double expand_weight() const { return _expand_weight; }
 
     // --- mouse and focus ------------------------------------------------------------
     void set_pointer_mode(PointerMode f) { _pointer_mode = f; }
@@ -111,7 +111,7 @@ public:
     void set_focus_mode(FocusMode m);
     FocusMode focus_mode() const { return _focus_mode; }
     // Asks the event router of this control's tree for the focus; nothing without one or
-    // when the focus mode is None.
+    // when the focus mode is Never.
     void take_focus();
     void drop_focus();
     bool has_focus() const;
@@ -134,7 +134,7 @@ public:
     Signal<> pointer_left;
     Signal<> focus_gained;
     Signal<> focus_lost;
-    Signal<> resized;
+    Signal<> size_changed;
 
     // --- tooltip --------------------------------------------------------------------
     // A French source text, shown translated.
@@ -247,8 +247,8 @@ private:
     double _anchors[4] = {0, 0, 0, 0};
     double _offsets[4] = {0, 0, 0, 0};
     Rect _rect;
-    Vec2 _custom_min;
-    double _stretch_ratio = 1.0;
+    Vec2 _requested_min;
+    double _expand_weight = 1.0;
     int _h_flags = CELL_FILL;
     int _v_flags = CELL_FILL;
     Grow _grow_h = Grow::TowardEnd;

@@ -180,7 +180,9 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
             }
             _buttons &= ~mouse_button_bit(e.button);
             if (UiControl* c = _mouse_capture.get(); c && !wheel) {
-                if ((e.held_buttons & ~mouse_button_bit(e.button)) == 0 || _buttons == 0) _mouse_capture.reset();
+                // The control that took the press hears the release wherever it happens,
+                // and keeps the pointer until the last button is up.
+                if (_buttons == 0) _mouse_capture.reset();
                 if (c->is_inside_tree()) deliver(c, e);
                 return true;
             }
@@ -239,13 +241,13 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
 }
 
 bool UiEventRouter::move_focus(bool forward) {
-    std::vector<UiControl*> candidates;
-    for (const auto& entry : UiDrawer::draw_order(scene_root()))
-        if (entry.control->focus_mode() == UiControl::FocusMode::Any) candidates.push_back(entry.control);
     // Tree order reads like the form does: top to bottom, left to right as built.
-    std::sort(candidates.begin(), candidates.end(), [](UiControl* a, UiControl* b) {
-        return a->is_ancestor_of(b) || (!b->is_ancestor_of(a) && a->path() < b->path());
-    });
+    auto order = UiDrawer::draw_order(scene_root());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const UiDrawer::Entry& a, const UiDrawer::Entry& b) { return a.order < b.order; });
+    std::vector<UiControl*> candidates;
+    for (const auto& entry : order)
+        if (entry.control->focus_mode() == UiControl::FocusMode::Any) candidates.push_back(entry.control);
     if (candidates.empty()) return false;
     auto it = std::find(candidates.begin(), candidates.end(), focused());
     size_t n = candidates.size(), i = it == candidates.end() ? 0 : static_cast<size_t>(it - candidates.begin());

@@ -46,7 +46,7 @@ public:
     // The shown tooltip control, or nullptr.
     UiControl* tooltip() const { return _tooltip.get(); }
 
-    // Popups announce themselves when shown and hidden.
+    // Overlay panels announce themselves when shown and hidden.
     void overlay_opened(UiOverlayPanel* popup);
     void overlay_closed(UiOverlayPanel* popup);
 

@@ -17,7 +17,7 @@ void UiLabel::set_text(std::string text) {
     queue_layout();
 }
 
-void UiLabel::set_autowrap(bool on) {
+void UiLabel::set_wrapping(bool on) {
     _wrap = on;
     queue_layout();
 }

@@ -23,8 +23,8 @@ public:
     const std::string& text() const { return _text; }
     // What is drawn: the text translated when translation applies.
     std::string shown_text() const { return tr(_text); }
-    void set_autowrap(bool on);
-    bool autowrap() const { return _wrap; }
+    void set_wrapping(bool on);
+    bool wraps() const { return _wrap; }
     void set_h_align(HAlign a);
     HAlign h_align() const { return _h_align; }
     void set_v_align(VAlign a);

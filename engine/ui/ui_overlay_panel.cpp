@@ -18,7 +18,7 @@ UiOverlayPanel::UiOverlayPanel(std::string name) : UiPanel(std::move(name)) {
     });
 }
 
-void UiOverlayPanel::popup(Vec2 position, Vec2 wanted) {
+void UiOverlayPanel::open_at(Vec2 position, Vec2 wanted) {
     Vec2 min = minimum_size();
     Vec2 s{std::max(min.x, wanted.x), std::max(min.y, wanted.y)};
     Vec2 view = view_size();
@@ -32,7 +32,7 @@ void UiOverlayPanel::popup(Vec2 position, Vec2 wanted) {
 void UiOverlayPanel::show_centred(Vec2 wanted) {
     Vec2 min = minimum_size();
     Vec2 s{std::max(min.x, wanted.x), std::max(min.y, wanted.y)};
-    popup((view_size() - s) * 0.5, s);
+    open_at((view_size() - s) * 0.5, s);
 }
 
 }  // namespace velmora::engine

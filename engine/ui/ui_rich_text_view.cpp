@@ -205,7 +205,7 @@ void UiRichTextView::add_plain_text(std::string_view plain) {
     append_paragraphs(std::move(parsed));
 }
 
-void UiRichTextView::newline() {
+void UiRichTextView::start_paragraph() {
     refresh_source();
     if (_paragraphs.empty()) _paragraphs.emplace_back();
     append_paragraphs(std::vector<Paragraph>(2));
@@ -325,7 +325,6 @@ void UiRichTextView::layout_runs(double width) const {
                 i = piece_end;
             }
         }
-        (void)line_has_content;
         y += lh + gap;
     }
     _height = _paragraphs.empty() ? 0 : y - gap;

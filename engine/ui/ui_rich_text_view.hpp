@@ -6,7 +6,7 @@
 // tags it opens closed at its end; `add_plain_text` adds plain text; `remove_paragraph` drops one
 // (the chat drops its oldest lines that way). Lines wrap at the width; a left press on a
 // link emits `link_clicked` with the link's meta. The whole text can follow its content's
-// height (fit_content) or scroll inside the control, optionally following the end. Text
+// height (grows_with_content) or scroll inside the control, optionally following the end. Text
 // given through set_text is a French source shown translated; appended text is shown as
 // given. The chat, the combat log, item descriptions. Main thread, clients.
 #include <optional>
@@ -45,7 +45,7 @@ public:
     void set_text(std::string markup);
     void append_text(std::string_view markup);
     void add_plain_text(std::string_view plain);
-    void newline();
+    void start_paragraph();
     void clear();
     // False when there is no such paragraph.
     bool remove_paragraph(int index);

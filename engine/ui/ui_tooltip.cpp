@@ -16,7 +16,7 @@ UiTooltip::UiTooltip(const std::string& text, double max_width, std::string name
     for (const auto& line : FontLibrary::shared().wrap(theme_font(), theme_font_size(), text, 0))
         natural = std::max(natural, FontLibrary::shared().measure(theme_font(), theme_font_size(), line).x);
     if (natural > max_width) {
-        label->set_autowrap(true);
+        label->set_wrapping(true);
         label->set_requested_minimum(Vec2(max_width, 0));
     }
     _label = add_child(std::move(label));

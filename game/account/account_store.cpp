@@ -98,4 +98,11 @@ void AccountStore::set_record(const std::string& name, Variant record) {
     _dirty = true;
 }
 
+void AccountStore::erase_record(std::string_view name) {
+    auto it = _accounts.find(name);
+    if (it == _accounts.end()) return;
+    _accounts.erase(it);
+    _dirty = true;
+}
+
 }  // namespace velmora::game

@@ -51,6 +51,10 @@ public:
     engine::Variant* record(std::string_view name);
     // Replaces (or adds) a record and marks the table dirty; callers save right after.
     void set_record(const std::string& name, engine::Variant record);
+    // Removes a record (a rename, or a creation whose save failed) and marks the table dirty.
+    void erase_record(std::string_view name);
+    // The whole table, for changes that touch every record (an account's renaming).
+    engine::Variant& mutable_table() { return _accounts; }
     size_t size() const { return _accounts.size(); }
     const engine::Variant& table() const { return _accounts; }
 

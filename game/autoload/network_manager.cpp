@@ -5,13 +5,20 @@
 #include <chrono>
 #include <system_error>
 
+#include <openssl/crypto.h>
+
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/scene/world_node.hpp"
+#include "game/account/character_roster_index.hpp"
+#include "game/account/guest_accounts.hpp"
+#include "game/account/hosted_characters.hpp"
+#include "game/account/signup_service.hpp"
 #include "game/autoload/loc.hpp"
+#include "game/autoload/save_manager.hpp"
 
 namespace velmora::game {
 
@@ -62,9 +69,16 @@ std::unique_ptr<ReplicatedSpawner> make_spawner(const char* name, Node* root, co
 
 NetworkManager::NetworkManager(TransportFactory& transports, const engine::CommandLine& options)
     : Node("NetworkManager"), _transports(transports), _options(options),
-      _hasher(std::make_unique<PasswordHasher>()) {}
+      _hasher(std::make_unique<PasswordHasher>()), _signup(std::make_unique<SignupService>(*this)),
+      _guests(std::make_unique<GuestAccounts>(*this)) {
+    add_release_step(ReleaseStep::save_replica, [this](int peer) {
+        if (_characters) _characters->save_replica(peer);
+    });
+}
 
-NetworkManager::~NetworkManager() = default;
+NetworkManager::~NetworkManager() {
+    if (_own_saves) _own_saves->set_roster(nullptr);
+}
 
 void NetworkManager::add_release_step(ReleaseStep step, std::function<void(int)> fn) {
     auto at = std::upper_bound(_release_steps.begin(), _release_steps.end(), step,
@@ -83,6 +97,9 @@ void NetworkManager::set_password_hasher(std::unique_ptr<PasswordHasher> hasher)
 void NetworkManager::on_enter_tree() {
     if (players_root) return;  // re-entering keeps the children built the first time
     build_children();
+    _roster = add_child(std::make_unique<CharacterRosterIndex>());
+    _characters = std::make_unique<HostedCharacters>(*this, *_roster);
+    save_manager().set_roster(_roster);
     std::error_code ec;
     std::filesystem::create_directories(engine::user_dir() / HOSTED_SAVE_DIR, ec);
     if (ec)
@@ -128,8 +145,12 @@ void NetworkManager::build_children() {
 }
 
 void NetworkManager::update(double) {
-    if (!_pending_logins.empty())
-        for (auto& result : _hasher->take_results()) finish_login(result.ticket, result.verdict);
+    if (!_pending_logins.empty() || _signup->deriving()) {
+        for (auto& result : _hasher->take_results()) {
+            if (_signup->owns_ticket(result.ticket)) _signup->kdf_ready(result.ticket, result.verdict);
+            else finish_login(result.ticket, result.verdict);
+        }
+    }
     if (_admission_pending) {
         _admission_pending = false;
         admit_from_queue();
@@ -217,6 +238,8 @@ void NetworkManager::leave_game() {
     _version_sent.clear();
     _peers_logging_in.clear();
     _pending_logins.clear();
+    _pending_local_identity = engine::Variant();
+    if (_characters) _characters->clear();
     is_dedicated_server = false;
     if (players_root)
         for (int i = 0; i < players_root->child_count(); ++i) players_root->child(i)->delete_later();
@@ -275,7 +298,8 @@ int NetworkManager::host_dedicated_server() {
     };
     int zones = _hooks.load_world ? _hooks.load_world() : 0;
     log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, elapsed_ms()));
-    int characters = _hooks.index_characters ? _hooks.index_characters() : 0;
+    int characters = _hooks.index_characters ? _hooks.index_characters()
+                                             : static_cast<int>(_roster ? _roster->_roster_summaries().size() : 0);
     log_info(format_text("Serveur dédié : index de %d personnages lu en %d ms.", characters, elapsed_ms()));
     if (_hooks.read_maintenance_marker) _hooks.read_maintenance_marker();
 
@@ -307,6 +331,7 @@ int NetworkManager::host_dedicated_server() {
     _port = *port;
     connect_session_events();
     log_info(format_text("Serveur dédié démarré, en écoute sur le port %d (%s).", _port, transport_name.c_str()));
+    start_mail();
     start_server_timers();
     return 0;
 }
@@ -352,11 +377,14 @@ void NetworkManager::start_server_timers() {
     add_timer(REPLICA_SAVE_TICK, [this] {
         // A save of the accounts that failed earlier is tried again on the same tick.
         _accounts.save_if_dirty();
+        if (_characters) _characters->_save_some_replicas();
         if (_hooks.save_some_replicas) _hooks.save_some_replicas();
     });
+    add_timer(ANNOUNCE_CHECK_INTERVAL, [this] { _signup->reap_mail(now_msec()); });
 }
 
 void NetworkManager::save_before_exit() {
+    if (_characters && is_dedicated_server) _characters->save_every_played();
     if (_hooks.save_before_exit) _hooks.save_before_exit();
     _accounts.save_if_dirty();
 }
@@ -464,6 +492,7 @@ void NetworkManager::_on_peer_disconnected(int peer) {
     _version_sent.erase(peer);
     _peers_logging_in.erase(peer);
     _login_guard.forget_peer(peer);
+    _signup->forget_peer(peer);
     if (_hooks.forget_peer_accounts) _hooks.forget_peer_accounts(peer);
     // The character goes first, so its save still knows whose it is.
     _release_character(peer);
@@ -485,7 +514,9 @@ void NetworkManager::_check_idle_peers() {
     if (!s || !is_dedicated_server) return;
     auto verdicts = _admission.check(
         now_ms(this), [this](int p) { return peer_username(p); },
-        [this](int p) { return _hooks.waits_for_code ? _hooks.waits_for_code(p) : false; },
+        [this](int p) {
+            return _signup->waits_for_code(p, now_msec()) || (_hooks.waits_for_code && _hooks.waits_for_code(p));
+        },
         [s](int p) { return s->is_peer_connected(p) ? static_cast<int64_t>(s->bytes_waiting(p)) : 0; });
     for (const auto& v : verdicts) {
         log_info(v.log);
@@ -612,7 +643,7 @@ void NetworkManager::_try_login(const std::string& username, const std::string& 
         reply_login(peer, false, LOGIN_BUSY_MESSAGE);
         return;
     }
-    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials)};
+    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials), password, 0};
     _peers_logging_in.insert(peer);
 }
 
@@ -622,6 +653,12 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
     PendingLogin pending = std::move(it->second);
     _pending_logins.erase(it);
     _peers_logging_in.erase(pending.peer);
+    struct Wipe {
+        std::string& s;
+        ~Wipe() {
+            if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+        }
+    } wipe{pending.secret};
     auto* s = session();
     const bool local = pending.peer <= engine::Transport::SERVER_PEER;
     if (!local && (!s || !s->is_peer_connected(pending.peer))) return;  // gone while we checked
@@ -632,8 +669,22 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
         return;
     }
     // The secret changed while the check ran (a reset): the verdict is about the old one.
-    if (PasswordHasher::credentials_of(*record) != pending.credentials) {
-        reply_login(pending.peer, false, LOGIN_BUSY_MESSAGE);
+    // (The iterated form of the same secret arriving meanwhile changes nothing.)
+    const StoredCredentials now_stored = PasswordHasher::credentials_of(*record);
+    const bool same_secret = now_stored == pending.credentials ||
+                             (!pending.credentials.has_kdf && now_stored.salt == pending.credentials.salt &&
+                              now_stored.hash == pending.credentials.hash);
+    if (!same_secret) {
+        // The verdict is about the secret as it was: check again against the new one.
+        std::optional<uint64_t> again;
+        if (pending.retries < 3) again = _hasher->submit(pending.secret, now_stored);
+        if (!again) {
+            reply_login(pending.peer, false, LOGIN_BUSY_MESSAGE);
+            return;
+        }
+        _pending_logins[*again] = PendingLogin{pending.peer, pending.account, now_stored, pending.secret,
+                                               pending.retries + 1};
+        _peers_logging_in.insert(pending.peer);
         return;
     }
     const int64_t now = now_ms(this);
@@ -709,8 +760,326 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
         .add("_do_request_login", &NetworkManager::_do_request_login)
         .add("_login_result", &NetworkManager::_login_result)
         .add("_queue_status", &NetworkManager::_queue_status)
-        .add("_kicked", &NetworkManager::_kicked);
+        .add("_kicked", &NetworkManager::_kicked)
+        .add("_do_request_account_code", &NetworkManager::_do_request_account_code)
+        .add("_do_request_confirm_account", &NetworkManager::_do_request_confirm_account)
+        .add("_account_code_result", &NetworkManager::_account_code_result)
+        .add("_do_request_password_reset_code", &NetworkManager::_do_request_password_reset_code)
+        .add("_do_request_password_reset", &NetworkManager::_do_request_password_reset)
+        .add("_password_reset_result", &NetworkManager::_password_reset_result)
+        .add("_do_request_guest_login", &NetworkManager::_do_request_guest_login)
+        .add("_guest_login_result", &NetworkManager::_guest_login_result)
+        .add("_do_request_convert_account_code", &NetworkManager::_do_request_convert_account_code)
+        .add("_account_converted", &NetworkManager::_account_converted)
+        .add("_request_hosted_characters", &NetworkManager::_request_hosted_characters)
+        .add("_receive_hosted_characters", &NetworkManager::_receive_hosted_characters)
+        .add("_select_hosted_character", &NetworkManager::_select_hosted_character)
+        .add("_create_hosted_character", &NetworkManager::_create_hosted_character)
+        .add("_delete_hosted_character", &NetworkManager::_delete_hosted_character)
+        .add("_confirm_hosted_character", &NetworkManager::_confirm_hosted_character)
+        .add("_character_selection_rejected", &NetworkManager::_character_selection_rejected)
+        .add("_do_leave_character", &NetworkManager::_do_leave_character);
     return table;
+}
+
+// ---------------------------------------------------------------------------------------
+// Account and character services
+// ---------------------------------------------------------------------------------------
+
+SaveManager& NetworkManager::save_manager() {
+    if (_own_saves) return *_own_saves;
+    // The app's singleton when it lives in this tree; otherwise one of our own, so that a
+    // second manager in the same process (tests) never shares another's roster.
+    SaveManager* shared = SaveManager::current();
+    if (shared && shared->is_inside_tree() && shared->tree() == tree()) return *shared;
+    _own_saves = std::make_unique<SaveManager>();
+    if (is_inside_tree()) _own_saves->set_clock(&tree()->clock());
+    return *_own_saves;
+}
+
+int64_t NetworkManager::now_msec() const { return tree() ? tree()->clock().ticks_msec() : 0; }
+
+int64_t NetworkManager::unix_now() const { return tree() ? tree()->clock().unix_time() : 0; }
+
+void NetworkManager::send_reply(int peer, const char* method, const engine::Variant& args) {
+    auto* s = session();
+    if (s && s->has_transport() && peer > engine::Transport::SERVER_PEER) {
+        const std::vector<int> to{peer};
+        s->call_remote_variant(&to, this, method, args);
+        return;
+    }
+    if (const engine::RemoteMethod* m = remote_methods().find(method)) m->invoke(*this, args);
+}
+
+bool NetworkManager::player_in_world(int peer) const {
+    return players_root && players_root->find_child(format_text("Player_%d", peer)) != nullptr;
+}
+
+bool NetworkManager::peer_connected(int peer) const {
+    auto* s = session();
+    return s && s->has_transport() && s->is_peer_connected(peer);
+}
+
+std::vector<int> NetworkManager::peers_of_account(const std::string& account) const {
+    std::vector<int> out;
+    for (const auto& [peer, name] : _peer_username)
+        if (name == account) out.push_back(peer);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<int> NetworkManager::playing_peers() const {
+    std::vector<int> out;
+    for (const auto& [peer, id] : _peer_character_id) out.push_back(peer);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void NetworkManager::rename_logged_in(const std::string& old_name, const std::string& new_name) {
+    for (auto& [peer, name] : _peer_username)
+        if (name == old_name) name = new_name;
+}
+
+void NetworkManager::start_mail() {
+    std::filesystem::path script = MailSender::default_script();
+    if (auto configured = _options.last_value("--mail-script")) script = *configured;
+    auto sender = std::make_unique<MailSender>(script, _options.has("--dev-mail"));
+    sender->announce();
+    _signup->set_mail_sender(std::move(sender));
+}
+
+bool NetworkManager::account_call_allowed(int peer, size_t text_size) {
+    if (!is_server_call() || text_size > REQUEST_TEXT_MAX) return false;
+    _admission.note_heard(peer);
+    return true;
+}
+
+namespace {
+// Account requests before the version check are answered with the version sentence.
+std::string version_refusal(const std::unordered_map<int, std::string>& sent, int peer) {
+    auto it = sent.find(peer);
+    return format_text(VERSION_MISMATCH, std::string(NetworkManager::GAME_VERSION).c_str(),
+                       it == sent.end() ? "?" : it->second.c_str());
+}
+}  // namespace
+
+// --- client operations ---------------------------------------------------------------------
+
+void NetworkManager::request_account_code(const std::string& username, const std::string& password,
+                                          const std::string& email) {
+    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, false);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_account_code", username, password, email);
+}
+
+void NetworkManager::request_confirm_account(const std::string& code) {
+    if (is_host()) return _signup->_try_confirm_account(code, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_confirm_account", code);
+}
+
+void NetworkManager::request_password_reset_code(const std::string& email) {
+    if (is_host()) return _signup->_try_send_reset_code(email, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset_code", email);
+}
+
+void NetworkManager::request_password_reset(const std::string& code, const std::string& new_password) {
+    if (is_host()) return _signup->_try_reset_password(code, new_password, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset", code, new_password);
+}
+
+void NetworkManager::request_guest_login(const std::string& guest_id, const std::string& token) {
+    if (is_host()) return _guests->_try_guest_login(guest_id, token, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_guest_login", guest_id, token);
+}
+
+void NetworkManager::request_convert_account_code(const std::string& username, const std::string& password,
+                                                  const std::string& email) {
+    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, true);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_convert_account_code", username, password,
+                          email);
+}
+
+void NetworkManager::request_hosted_characters() {
+    if (is_host()) return _characters->_request_hosted_characters(1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_request_hosted_characters");
+}
+
+void NetworkManager::request_play_hosted_character(const std::string& id, const std::vector<std::string>& hero_ids) {
+    engine::Variant heroes = engine::Variant::array();
+    for (const auto& h : hero_ids) heroes.push_back(h);
+    if (is_host()) return _characters->_try_claim_hosted_character(engine::Variant(id), 1, heroes);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_select_hosted_character", engine::Variant(id), heroes);
+}
+
+void NetworkManager::request_create_hosted_character(const std::string& character_name, const std::string& class_id,
+                                                     const std::string& gender,
+                                                     const std::vector<engine::Variant>& colors) {
+    std::vector<engine::Variant> c = colors;
+    c.resize(4, engine::color_to_variant(engine::Color(1, 1, 1, 1)));
+    if (is_host())
+        return _characters->_do_create_hosted_character(engine::Variant(character_name), engine::Variant(class_id),
+                                                        engine::Variant(gender), c, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_create_hosted_character",
+                          engine::Variant(character_name), engine::Variant(class_id), engine::Variant(gender), c[0],
+                          c[1], c[2], c[3]);
+}
+
+void NetworkManager::request_delete_hosted_character(const std::string& id) {
+    if (is_host()) return _characters->_try_delete_hosted_character(engine::Variant(id), 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_delete_hosted_character", engine::Variant(id));
+}
+
+void NetworkManager::request_leave_character() {
+    if (!is_active()) return;
+    _pending_local_identity = engine::Variant();
+    if (is_host()) return _release_character(1);
+    session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_leave_character");
+}
+
+// --- server-bound calls ----------------------------------------------------------------------
+
+void NetworkManager::_do_request_account_code(const std::string& username, const std::string& password,
+                                              const std::string& email) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, std::max({username.size(), email.size()})) ||
+        password.size() > PasswordHasher::SECRET_MAX_BYTES)
+        return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_send_account_code(username, password, email, peer, false);
+}
+
+void NetworkManager::_do_request_confirm_account(const std::string& code) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, code.size())) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_confirm_account(code, peer);
+}
+
+void NetworkManager::_do_request_password_reset_code(const std::string& email) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, email.size())) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_send_reset_code(email, peer);
+}
+
+void NetworkManager::_do_request_password_reset(const std::string& code, const std::string& new_password) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, code.size()) || new_password.size() > PasswordHasher::SECRET_MAX_BYTES) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_reset_password(code, new_password, peer);
+}
+
+void NetworkManager::_do_request_guest_login(const std::string& guest_id, const std::string& token) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, std::max(guest_id.size(), token.size()))) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_guest_login_result",
+                          engine::Variant::array({false, version_refusal(_version_sent, peer), "", "", false}));
+    _guests->_try_guest_login(guest_id, token, peer);
+}
+
+void NetworkManager::_do_request_convert_account_code(const std::string& username, const std::string& password,
+                                                      const std::string& email) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, std::max(username.size(), email.size())) ||
+        password.size() > PasswordHasher::SECRET_MAX_BYTES)
+        return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_send_account_code(username, password, email, peer, true);
+}
+
+void NetworkManager::_request_hosted_characters() {
+    if (!is_server_call()) return;
+    _characters->_request_hosted_characters(sender());
+}
+
+void NetworkManager::_select_hosted_character(const engine::Variant& id, const engine::Variant& hero_ids) {
+    if (!is_server_call()) return;
+    _characters->_try_claim_hosted_character(id, sender(), hero_ids);
+}
+
+void NetworkManager::_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
+                                              const engine::Variant& gender, const engine::Variant& outfit_color,
+                                              const engine::Variant& hair_color, const engine::Variant& accent_color,
+                                              const engine::Variant& skin_color) {
+    if (!is_server_call()) return;
+    // A real client's name is at most 20 characters; a huge text is not worth reading.
+    if (character_name.is_string() && character_name.get_ref<const std::string&>().size() > REQUEST_TEXT_MAX) return;
+    _characters->_do_create_hosted_character(character_name, class_id, gender,
+                                             {outfit_color, hair_color, accent_color, skin_color}, sender());
+}
+
+void NetworkManager::_delete_hosted_character(const engine::Variant& id) {
+    if (!is_server_call()) return;
+    _characters->_try_delete_hosted_character(id, sender());
+}
+
+void NetworkManager::_do_leave_character() {
+    if (!is_server_call()) return;
+    _release_character(sender());
+}
+
+// --- client-bound calls ----------------------------------------------------------------------
+
+void NetworkManager::_account_code_result(bool success, const std::string& reason, const std::string& email) {
+    if (!from_server()) return;
+    if (success) account_code_sent.emit(email);
+    else account_creation_failed.emit(Loc::translate_message(reason));
+}
+
+void NetworkManager::_password_reset_result(bool success, const std::string& reason, const std::string& email) {
+    if (!from_server()) return;
+    if (success) password_reset_code_sent.emit(email);
+    else password_reset_failed.emit(Loc::translate_message(reason));
+}
+
+void NetworkManager::_guest_login_result(bool success, const std::string& reason, const std::string& guest_id,
+                                         const std::string& token, bool forget) {
+    if (!from_server()) return;
+    if (success) {
+        is_guest = true;
+        guest_login_done.emit(guest_id, token);
+        _login_result(true, "");
+        return;
+    }
+    if (forget) guest_credentials_invalid.emit();
+    _login_result(false, reason);
+}
+
+void NetworkManager::_account_converted(const std::string& username) {
+    if (!from_server()) return;
+    is_guest = false;
+    account_converted.emit(username);
+}
+
+void NetworkManager::_receive_hosted_characters(const engine::Variant& characters) {
+    if (!from_server() || !characters.is_array()) return;
+    hosted_character_list_received.emit(characters);
+}
+
+void NetworkManager::_confirm_hosted_character(const engine::Variant& data) {
+    if (!from_server() || !data.is_object()) return;
+    _pending_local_identity = data;
+    hosted_character_confirmed.emit(data);
+}
+
+void NetworkManager::_character_selection_rejected(const std::string& reason) {
+    if (!from_server()) return;
+    character_selection_rejected.emit(Loc::translate_message(reason));
 }
 
 }  // namespace velmora::game

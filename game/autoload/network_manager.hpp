@@ -37,10 +37,17 @@
 #include "game/account/account_store.hpp"
 #include "game/account/login_guard.hpp"
 #include "game/account/password_hasher.hpp"
+#include "engine/core/variant.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/transport_factory.hpp"
 
 namespace velmora::game {
+
+class SignupService;
+class GuestAccounts;
+class HostedCharacters;
+class CharacterRosterIndex;
+class SaveManager;
 
 class NetworkManager : public engine::Node, public engine::RemoteCallable {
 public:
@@ -175,6 +182,8 @@ public:
     int listening_port_in_use() const { return _port; }
 
     // --- lookups --------------------------------------------------------------------------
+    // The multiplayer session of this tree, or null.
+    engine::MultiplayerSession* session() const;
     std::string peer_username(int peer_id) const;
     // The address a peer connects from: the "?ip=" of a trusted front proxy, else the
     // socket's own host.
@@ -187,6 +196,23 @@ public:
     // --- client requests -------------------------------------------------------------------
     void request_version_check();
     void request_login(const std::string& username, const std::string& password);
+    // Accounts proven by e-mail.
+    void request_account_code(const std::string& username, const std::string& password, const std::string& email);
+    void request_confirm_account(const std::string& code);
+    void request_password_reset_code(const std::string& email);
+    void request_password_reset(const std::string& code, const std::string& new_password);
+    // Guests: both texts empty ask for a new guest account.
+    void request_guest_login(const std::string& guest_id, const std::string& token);
+    void request_convert_account_code(const std::string& username, const std::string& password,
+                                      const std::string& email);
+    // Hosted characters.
+    void request_hosted_characters();
+    void request_play_hosted_character(const std::string& id, const std::vector<std::string>& hero_ids = {});
+    // Colours as {r, g, b, a} maps, in the order outfit, hair, accent, skin.
+    void request_create_hosted_character(const std::string& character_name, const std::string& class_id,
+                                         const std::string& gender, const std::vector<engine::Variant>& colors);
+    void request_delete_hosted_character(const std::string& id);
+    void request_leave_character();
 
     // --- client state -----------------------------------------------------------------------
     bool logged_in = false;
@@ -204,6 +230,19 @@ public:
     engine::Signal<std::string> login_failed;
     engine::Signal<int> queue_updated;
     engine::Signal<std::string, bool> server_connection_lost;
+    engine::Signal<std::string> account_code_sent;
+    engine::Signal<std::string> account_creation_failed;
+    engine::Signal<std::string> password_reset_code_sent;
+    engine::Signal<std::string> password_reset_failed;
+    engine::Signal<std::string, std::string> guest_login_done;
+    engine::Signal<> guest_credentials_invalid;
+    engine::Signal<std::string> account_converted;
+    engine::Signal<engine::Variant> hosted_character_list_received;
+    engine::Signal<std::string> character_selection_rejected;
+    // The record the server confirmed; the zone change that follows belongs to world hosting.
+    engine::Signal<engine::Variant> hosted_character_confirmed;
+    // The record of the last confirmation, from which the spawn request is built.
+    engine::Variant _pending_local_identity;
 
     // --- server workers (public for in-process callers and tests) ----------------------------
     void _try_version_check(const std::string& client_version, int sender);
@@ -217,8 +256,31 @@ public:
     std::string peer_character_id(int peer_id) const;
     // Called by the character claim; the release clears it.
     void set_peer_character(int peer_id, const std::string& character_id);
-    // Runs the save hook; called by the app when the process is told to stop.
+    // Saves every played character, then runs the save hook; called by the app when the
+    // process is told to stop.
     void save_before_exit();
+
+    // --- account and character services (server) ---------------------------------------------
+    SignupService& signup() { return *_signup; }
+    GuestAccounts& guests() { return *_guests; }
+    HostedCharacters& characters() { return *_characters; }
+    CharacterRosterIndex& roster() { return *_roster; }
+    // The save manager singleton, or one of the manager's own when none exists.
+    SaveManager& save_manager();
+    int64_t now_msec() const;
+    int64_t unix_now() const;
+    // Sends a client-bound call to one peer, or runs it here when the peer is this process.
+    void send_reply(int peer, const char* method, const engine::Variant& args);
+    // Whether the peer's avatar is in the world.
+    bool player_in_world(int peer) const;
+    bool peer_connected(int peer) const;
+    bool character_locked(const std::string& id) const { return _character_locks.count(id) > 0; }
+    std::vector<int> peers_of_account(const std::string& account) const;
+    std::vector<int> playing_peers() const;
+    // The connection is no longer logged in (a take-over).
+    void forget_peer_account(int peer) { _peer_username.erase(peer); }
+    // Every connection logged into `old_name` is now logged into `new_name`.
+    void rename_logged_in(const std::string& old_name, const std::string& new_name);
 
     const engine::RemoteMethodTable& remote_methods() const override;
 
@@ -236,8 +298,36 @@ private:
     void _login_result(bool success, const std::string& reason);
     void _queue_status(int position);
     void _kicked(const std::string& reason);
+    void _do_request_account_code(const std::string& username, const std::string& password, const std::string& email);
+    void _do_request_confirm_account(const std::string& code);
+    void _account_code_result(bool success, const std::string& reason, const std::string& email);
+    void _do_request_password_reset_code(const std::string& email);
+    void _do_request_password_reset(const std::string& code, const std::string& new_password);
+    void _password_reset_result(bool success, const std::string& reason, const std::string& email);
+    void _do_request_guest_login(const std::string& guest_id, const std::string& token);
+    void _guest_login_result(bool success, const std::string& reason, const std::string& guest_id,
+                             const std::string& token, bool forget);
+    void _do_request_convert_account_code(const std::string& username, const std::string& password,
+                                          const std::string& email);
+    void _account_converted(const std::string& username);
+    void _request_hosted_characters();
+    void _receive_hosted_characters(const engine::Variant& characters);
+    void _select_hosted_character(const engine::Variant& id, const engine::Variant& hero_ids);
+    void _create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
+                                  const engine::Variant& gender, const engine::Variant& outfit_color,
+                                  const engine::Variant& hair_color, const engine::Variant& accent_color,
+                                  const engine::Variant& skin_color);
+    void _delete_hosted_character(const engine::Variant& id);
+    void _confirm_hosted_character(const engine::Variant& data);
+    void _character_selection_rejected(const std::string& reason);
+    void _do_leave_character();
+    // Account requests from a connection that has not passed the version check get no worker.
+    bool account_call_allowed(int peer, size_t text_size);
+    void start_mail();
 
-    engine::MultiplayerSession* session() const;
+    friend class SignupService;
+    friend class GuestAccounts;
+
     bool is_server_call() const;
     bool from_server() const;
     int sender() const;
@@ -261,6 +351,10 @@ private:
         int peer = 0;
         std::string account;
         StoredCredentials credentials;
+        // Kept (and wiped once answered) so a check that raced a change of the stored
+        // secret can run again against the new one.
+        std::string secret;
+        int retries = 0;
     };
 
     TransportFactory& _transports;
@@ -289,6 +383,12 @@ private:
     bool _kick_received = false;
     bool _leaving = false;
     int _port = 0;
+
+    std::unique_ptr<SignupService> _signup;
+    std::unique_ptr<GuestAccounts> _guests;
+    CharacterRosterIndex* _roster = nullptr;
+    std::unique_ptr<HostedCharacters> _characters;
+    std::unique_ptr<SaveManager> _own_saves;
 
     int _next_item_uid = 0;
     int _next_monster_id = 0;

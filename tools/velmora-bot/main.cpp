@@ -5,10 +5,23 @@
 //
 //   velmora-bot --server=ws://127.0.0.1:7777 [--user=NAME --password=SECRET]
 //               [--version=TEXT] [--stay=SECONDS] [--timeout=SECONDS]
+//   Other ways in (instead of the password login):
+//               --signup --user=NAME --password=SECRET --email=ADDRESS (--code=CODE | --code-from=FILE)
+//               --reset --email=ADDRESS --password=NEW (--code=CODE | --code-from=FILE)
+//               --guest [--guest-id=NAME --token=TOKEN]
+//   Then, in this order, when given:
+//               --convert --user=NAME --password=SECRET --email=ADDRESS (--code=... | --code-from=...)
+//               --list  --create=NAME:CLASS:GENDER  --claim=ID  --delete=ID  --leave
+//   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
+//   lines; the bot waits for the line of its address.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "engine/core/clock.hpp"
@@ -93,10 +106,116 @@ int main(int argc, char** argv) {
     network->queue_updated.connect([&](int position) {
         say(position == 0 ? "admis" : "file d'attente : position " + std::to_string(position));
     });
+    const auto email = args.last_value("--email");
+    const auto given_code = args.last_value("--code");
+    const auto code_from = args.last_value("--code-from");
+    // The steps after authentication, run one at a time: each waits for its answer.
+    std::deque<std::function<void()>> steps;
+    std::function<void()> next_step = [&] {
+        if (steps.empty()) return finish(0);
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step();
+    };
+    // Waiting for a code: read at each frame until the address's line shows up.
+    std::function<void(const std::string&)> on_code;
+    std::string awaited_address;  // as the server normalised it
+    auto code_line = [&]() -> std::string {
+        if (!code_from || awaited_address.empty()) return {};
+        std::ifstream in(*code_from);
+        std::string found;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string address, value;
+            words >> address >> value;
+            if (address == awaited_address) found = value;
+        }
+        return found;
+    };
+    auto wait_code = [&](std::function<void(const std::string&)> then) {
+        if (given_code) return then(*given_code);
+        on_code = std::move(then);
+    };
+    if (args.has("--convert"))
+        steps.push_back([&] { network->request_convert_account_code(user.value_or(""), password, email.value_or("")); });
+    if (args.has("--list")) steps.push_back([&] { network->request_hosted_characters(); });
+    if (auto create = args.last_value("--create")) {
+        steps.push_back([&, create] {
+            std::string text = *create, parts[3];
+            for (int i = 0; i < 3; ++i) {
+                size_t colon = text.find(':');
+                parts[i] = i == 2 ? text : text.substr(0, colon);
+                text = colon == std::string::npos ? "" : text.substr(colon + 1);
+            }
+            engine::Variant gray = {{"r", 0.5}, {"g", 0.5}, {"b", 0.5}, {"a", 1.0}};
+            network->request_create_hosted_character(parts[0], parts[1], parts[2], {gray, gray, gray, gray});
+        });
+    }
+    if (auto claim = args.last_value("--claim"))
+        steps.push_back([&, claim] { network->request_play_hosted_character(*claim); });
+    if (auto del = args.last_value("--delete"))
+        steps.push_back([&, del] { network->request_delete_hosted_character(*del); });
+    if (args.has("--leave"))
+        steps.push_back([&] {
+            network->request_leave_character();
+            say("personnage quitté");
+            next_step();
+        });
+
     network->version_check_passed.connect([&] {
         say("version acceptée");
-        if (user) network->request_login(*user, password);
-        else finish(0);
+        if (args.has("--signup")) {
+            network->request_account_code(user.value_or(""), password, email.value_or(""));
+        } else if (args.has("--reset")) {
+            network->request_password_reset_code(email.value_or(""));
+        } else if (args.has("--guest")) {
+            network->request_guest_login(args.last_value("--guest-id").value_or(""),
+                                         args.last_value("--token").value_or(""));
+        } else if (user) {
+            network->request_login(*user, password);
+        } else {
+            finish(0);
+        }
+    });
+    network->account_code_sent.connect([&](std::string address) {
+        say("code envoyé : " + address);
+        awaited_address = address;
+        wait_code([&](const std::string& c) { network->request_confirm_account(c); });
+    });
+    network->account_creation_failed.connect([&](std::string reason) {
+        say("inscription refusée : " + reason);
+        finish(1);
+    });
+    network->password_reset_code_sent.connect([&](std::string address) {
+        say("code de réinitialisation envoyé : " + address);
+        awaited_address = address;
+        wait_code([&](const std::string& c) { network->request_password_reset(c, password); });
+    });
+    network->password_reset_failed.connect([&](std::string reason) {
+        say("réinitialisation refusée : " + reason);
+        finish(1);
+    });
+    network->guest_login_done.connect([&](std::string id, std::string token) {
+        say("invité : " + id + (token.empty() ? "" : " " + token));
+    });
+    network->guest_credentials_invalid.connect([&] { say("invité à oublier"); });
+    network->account_converted.connect([&](std::string name) {
+        say("compte converti : " + name);
+        next_step();
+    });
+    network->hosted_character_list_received.connect([&](engine::Variant list) {
+        say("personnages : " + std::to_string(list.size()));
+        for (const auto& r : list)
+            say("personnage : " + engine::variant_string(r, "id") + " " + engine::variant_string(r, "character_name"));
+        next_step();
+    });
+    network->hosted_character_confirmed.connect([&](engine::Variant record) {
+        say("joue : " + engine::variant_string(record, "id"));
+        next_step();
+    });
+    network->character_selection_rejected.connect([&](std::string reason) {
+        say("personnage refusé : " + reason);
+        finish(1);
     });
     network->version_check_failed.connect([&](std::string reason) {
         say("version refusée : " + reason);
@@ -104,7 +223,7 @@ int main(int argc, char** argv) {
     });
     network->login_succeeded.connect([&] {
         say("identifié");
-        finish(0);
+        next_step();
     });
     network->login_failed.connect([&](std::string reason) {
         say("identification refusée : " + reason);
@@ -128,6 +247,14 @@ int main(int argc, char** argv) {
     auto* watch = tree.root()->add_child(std::make_unique<Watch>());
     watch->fn = [&](double delta) {
         waited += delta;
+        if (on_code) {
+            std::string found = code_line();
+            if (!found.empty()) {
+                auto then = std::move(on_code);
+                on_code = nullptr;
+                then(found);
+            }
+        }
         if (!done && waited > timeout) {
             say("délai dépassé");
             tree.request_quit(3);

@@ -167,7 +167,7 @@ TEST(ActionMap, RebindingReplacesTheKeyInMemoryAndNamesIt) {
     ActionMap map;
     map.add_binding("cast_ultimate", ActionBinding::key(SDLK_r));
     map.add_binding("cast_ultimate", ActionBinding::mouse(MouseButton::Middle));
-    map.add_action("toggle_names");
+    map.declare_action("toggle_names");
     std::vector<std::string> changed;
     map.bindings_changed.connect([&](std::string a) { changed.push_back(a); });
 

@@ -138,3 +138,19 @@ TEST(NavWorker, DestroyingAWorkerMidSearchIsClean) {
     }
     EXPECT_TRUE(request->is_cancelled());
 }
+
+TEST(NavWorker, UsesTheLineRuleItWasGiven) {
+    auto grid = std::make_shared<NavGrid>(CellGeometry(Shape::Square, {24, 24}), Cell{0, 0}, 4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) grid->set_walkable({x, y}, !(x == 1 && y == 1));
+    GridPathFinder::Options sampled;
+    sampled.line_sample_step = 12;
+    NavWorker by_samples(grid, sampled);
+    NavWorker by_ray(grid);
+    auto a = by_samples.request_line({12, 37}, {37, 12});
+    auto b = by_ray.request_line({12, 37}, {37, 12});
+    ASSERT_TRUE(wait_done(by_samples, *a));
+    ASSERT_TRUE(wait_done(by_ray, *b));
+    EXPECT_TRUE(by_samples.result(*a).clear);
+    EXPECT_FALSE(by_ray.result(*b).clear);
+}

@@ -254,3 +254,28 @@ TEST(NavGrid, BuiltFromAPaintedMask) {
     EXPECT_TRUE(NavGrid::from_mask(CellGeometry(), {0, 0}, 4, 4, mask, true).is_empty());
     EXPECT_TRUE(log.contains("masque"));
 }
+
+TEST(NavGrid, SampledLinesOfWalk) {
+    auto drawn = draw_grid({"....", ".#..", "....", "...."}, Shape::Square, {24, 24});
+    const NavGrid& g = drawn.grid;
+    struct Case {
+        const char* name;
+        Vec2 a, b;
+        double step, clearance;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"same point, walkable", {12, 12}, {12, 12}, 12, 0, true},
+        {"same point, blocked", {36, 36}, {36, 36}, 12, 0, false},
+        {"start itself is not tested", {36, 44}, {36, 80}, 12, 0, true},
+        {"through the blocked cell", {12, 36}, {84, 36}, 12, 0, false},
+        // Samples every 12 px step over the tip of the blocked cell that the grid ray meets.
+        {"grazing a corner between samples", {12, 37}, {37, 12}, 12, 0, true},
+        {"the same with a corridor", {12, 84}, {84, 84}, 4, 9, true},
+        {"corridor touching the blocked cell", {12, 60}, {84, 60}, 4, 13, false},
+        {"far-off goal", {12, 12}, {1e300, 1e300}, 4, 0, false},
+        {"no step", {12, 12}, {84, 12}, 0, 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(g.sampled_line_of_walk(c.a, c.b, c.step, c.clearance), c.clear) << c.name;
+    EXPECT_FALSE(g.line_of_walk({12, 37}, {37, 12}));  // the grid ray does meet that tip
+}

@@ -12,7 +12,7 @@
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/peer_greeting.hpp"
 #include "engine/net/peer_info.hpp"
-#include "engine/net/utf8.hpp"
+#include "engine/core/files.hpp"
 #include "engine/net/web_socket_url.hpp"
 
 namespace velmora::engine {

@@ -154,6 +154,18 @@ TEST_P(SpawnerOverTransport, LateJoinerReceivesWhatItMaySeeInSpawnOrder) {
     EXPECT_EQ(entity(cw, "Item_3"), nullptr);
 }
 
+TEST_P(SpawnerOverTransport, CallsMadeWhenTheServerHearsOfASpawnArriveAfterIt) {
+    sw.spawner->spawned.connect([&](Node* n, const Variant&) {
+        net.server->session.call_remote(n->find_child("Echo"), "note", std::string("né"));
+    });
+    sw.spawner->spawn({{"name", "Monster_4"}, {"gated", false}});
+    ASSERT_TRUE(net.run_until([&] {
+        Entity* e = entity(aw, "Monster_4");
+        return e && e->find_as<EchoNode>("Echo")->count("note") == 1;
+    }));
+    EXPECT_EQ(a->session.dropped_frames(), 0u);
+}
+
 TEST_P(SpawnerOverTransport, OnlyTheServerSpawns) {
     LogCapture log;
     EXPECT_EQ(aw.spawner->spawn({{"name", "Monster_9"}}), nullptr);

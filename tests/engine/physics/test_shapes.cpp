@@ -144,3 +144,41 @@ TEST(UniformGrid, FindsEachBoxOnceAndForgetsRemovedOnes) {
     EXPECT_EQ(found({0, 0, 1000, 1000}), (std::vector<uint64_t>{1}));
     EXPECT_EQ(grid.proxy_count(), 1u);
 }
+
+TEST(PhysicsShape, RecordsRoundTripAndBadOnesAreRefused) {
+    const PhysicsShape shapes[] = {
+        PhysicsShape::circle(8),
+        PhysicsShape::rectangle({20, 10}),
+        PhysicsShape::capsule(6, 30),
+        PhysicsShape::convex_polygon({{0, 0}, {10, 0}, {0, 10}}),
+        PhysicsShape::polygon({{0, 0}, {10, 0}, {10, 20}, {20, 20}, {20, 30}, {0, 30}}),
+        PhysicsShape::segments({{0, 0}, {50, 0}}),
+        PhysicsShape(),
+    };
+    for (const PhysicsShape& s : shapes) {
+        std::string error;
+        auto back = PhysicsShape::from_record(Variant::parse(s.to_record().dump()), error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->to_record(), s.to_record());
+        EXPECT_EQ(back->pieces({}).size(), s.pieces({}).size());
+    }
+    struct Bad {
+        const char* json;
+        const char* reason;
+    };
+    const Bad bad[] = {
+        {R"({"kind": "star"})", "forme inconnue"},
+        {R"({"radius": 3})", "forme invalide"},
+        {R"({"kind": "circle", "radius": "8"})", "dimensions"},
+        {R"({"kind": "circle", "radius": -2})", "dimensions"},
+        {R"({"kind": "rectangle", "size": [4]})", "dimensions"},
+        {R"({"kind": "polygon", "points": [[0, 0], [1, "a"]]})", "point invalide"},
+        {R"({"kind": "segments"})", "points"},
+        {R"([1, 2])", "forme invalide"},
+    };
+    for (const Bad& b : bad) {
+        std::string error;
+        EXPECT_FALSE(PhysicsShape::from_record(Variant::parse(b.json), error)) << b.json;
+        EXPECT_NE(error.find(b.reason), std::string::npos) << b.json << " -> " << error;
+    }
+}

@@ -364,7 +364,7 @@ TEST(UiOverlayPanel, APressOutsideClosesItAndGoesNowhereElse) {
     int hidden = 0, presses = 0;
     popup->closed.connect([&] { ++hidden; });
     item->pressed.connect([&] { ++presses; });
-    popup->popup(Vec2(780, 590), Vec2(100, 40));
+    popup->open_at(Vec2(780, 590), Vec2(100, 40));
     Rect r = popup->global_rect();
     EXPECT_EQ(r.end(), Vec2(800, 600)) << "moved back inside the view";
 
@@ -376,7 +376,7 @@ TEST(UiOverlayPanel, APressOutsideClosesItAndGoesNowhereElse) {
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(world->clicks, 0);
 
-    popup->popup(Vec2(100, 100));
+    popup->open_at(Vec2(100, 100));
     EXPECT_TRUE(scene.key(SDLK_ESCAPE));
     EXPECT_FALSE(popup->is_visible());
 }

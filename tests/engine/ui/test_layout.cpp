@@ -191,7 +191,7 @@ TEST(UiLabel, WrapsFrenchTextWithoutSplittingAccentsAndGrowsItsContainer) {
         "Épée à deux mains forgée près du lac gelé : élégante, légère, très prisée des chevaliers "
         "héroïques. Anticonstitutionnellement.";
     auto* label = col->add_child(std::make_unique<UiLabel>(text));
-    label->set_autowrap(true);
+    label->set_wrapping(true);
     auto* below = col->add_child(block(Vec2(10, 10)));
 
     auto lines = label->lines();

@@ -2,6 +2,7 @@
 
 #include "engine/render/scene_drawer.hpp"
 #include "engine/scene/draw_layer.hpp"
+#include "engine/input/input_listener.hpp"
 #include "engine/ui/pointer_cursor.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_label.hpp"
@@ -84,4 +85,57 @@ TEST(UiInScene, ThePointerTakesTheShapeOfTheHoveredControl) {
     EXPECT_EQ(cursor.arrow_image_changes(), before + 1);
     cursor.clear_arrow_image();
     EXPECT_FALSE(cursor.has_arrow_image());
+}
+
+namespace {
+
+// A full-screen touch overlay with one round stick at (100, 500), as the on-screen sticks
+// are built: only the stick takes touches, and a finger that began on it is followed
+// wherever it goes.
+class StickOverlay : public UiControl {
+public:
+    StickOverlay() { place_at(AnchorPreset::Whole); }
+    bool contains_point(Vec2 local) const override { return local.distance_to(Vec2(100, 500)) <= 80; }
+    std::vector<std::string> heard;
+
+protected:
+    bool handle_input(const PlayerInput& e) override {
+        if (e.kind == InputKind::MouseButton && e.from_touch) return false;
+        if (e.kind == InputKind::Touch)
+            heard.push_back(std::string(e.pressed ? "down " : "up ") + std::to_string(e.finger));
+        else if (e.kind == InputKind::TouchDrag)
+            heard.push_back("drag " + std::to_string(static_cast<int>(e.position.x)));
+        else
+            return false;
+        return true;
+    }
+};
+
+class Ground : public Node, public InputListener {
+public:
+    Ground() : Node("Ground") {}
+    bool on_input_after_ui(const PlayerInput& e) override {
+        if (e.kind == InputKind::Touch && e.pressed) ++touches;
+        return false;
+    }
+    int touches = 0;
+};
+
+}  // namespace
+
+TEST(UiInScene, ATouchOverlayTakesOnlyItsButtonsAndFollowsItsFinger) {
+    UiTestScene scene;
+    auto* ground = scene.add(std::make_unique<Ground>());
+    auto* sticks = scene.add(std::make_unique<StickOverlay>());
+    scene.send(PlayerInput::touch(0, true, Vec2(400, 300)));
+    EXPECT_EQ(ground->touches, 1) << "away from the stick the touch reaches the game";
+    EXPECT_TRUE(sticks->heard.empty());
+
+    EXPECT_TRUE(scene.send(PlayerInput::touch(1, true, Vec2(110, 490))));
+    scene.send(PlayerInput::touch_drag(1, Vec2(600, 100), Vec2(490, -390)));
+    scene.send(PlayerInput::touch(1, false, Vec2(600, 100)));
+    EXPECT_EQ(sticks->heard, (std::vector<std::string>{"down 1", "drag 600", "up 1"}));
+    EXPECT_EQ(ground->touches, 1);
+    scene.send(PlayerInput::touch(0, false, Vec2(400, 300)));
+    EXPECT_EQ(sticks->heard.size(), 3u) << "the other finger never reached it";
 }

@@ -1,0 +1,87 @@
+#include "game/account/character_roster_index.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <unordered_set>
+
+#include "engine/core/files.hpp"
+#include "engine/core/paths.hpp"
+#include "game/autoload/save_manager.hpp"
+
+namespace velmora::game {
+
+using engine::Variant;
+namespace fs = std::filesystem;
+
+CharacterRosterIndex::CharacterRosterIndex() : Node("CharacterRoster") {}
+
+fs::path CharacterRosterIndex::folder() const { return _folder.empty() ? SaveManager::hosted_save_dir() : _folder; }
+
+Variant CharacterRosterIndex::_roster_entry(const std::string& id, const Variant& record) {
+    Variant e = Variant::object();
+    e["id"] = id;
+    e["owner"] = engine::variant_string(record, "owner");
+    e["character_name"] = engine::variant_string(record, "character_name");
+    e["class_id"] = engine::variant_string(record, "class_id");
+    e["level"] = engine::variant_int(record, "level", 1);
+    e["xp"] = engine::variant_int(record, "xp", 0);
+    auto lp = record.is_object() ? record.find("last_played") : record.end();
+    e["last_played"] = (lp != record.end() && lp->is_number()) ? *lp : Variant(0);
+    return e;
+}
+
+void CharacterRosterIndex::roster_note(const std::string& id, const Variant& record) {
+    if (!_index.count(id)) _order.push_back(id);
+    _index[id] = _roster_entry(id, record);
+}
+
+void CharacterRosterIndex::note_entry(const std::string& id, Variant entry) {
+    if (!_index.count(id)) _order.push_back(id);
+    _index[id] = std::move(entry);
+}
+
+void CharacterRosterIndex::roster_forget(const std::string& id) {
+    if (_index.erase(id)) _order.erase(std::remove(_order.begin(), _order.end(), id), _order.end());
+}
+
+const Variant* CharacterRosterIndex::entry(const std::string& id) const {
+    auto it = _index.find(id);
+    return it == _index.end() ? nullptr : &it->second;
+}
+
+void CharacterRosterIndex::clear() {
+    _order.clear();
+    _index.clear();
+}
+
+void CharacterRosterIndex::refresh() {
+    std::unordered_set<std::string> present;
+    const fs::path dir = folder();
+    for (const fs::path& file : engine::list_directory(dir, ".json")) {
+        std::string id = file.stem().string();
+        // Only names that are character ids can be records: anything else is never offered.
+        if (!SaveManager::is_character_id(id)) continue;
+        present.insert(id);
+        if (_index.count(id)) continue;
+        Variant record = SaveManager::load_character(id, dir);
+        if (record.is_object() && !record.empty()) roster_note(id, record);
+    }
+    std::vector<std::string> kept;
+    for (const std::string& id : _order) {
+        if (present.count(id)) kept.push_back(id);
+        else _index.erase(id);
+    }
+    _order = std::move(kept);
+}
+
+std::vector<Variant> CharacterRosterIndex::_roster_summaries(const std::string& owner_name) {
+    refresh();
+    std::vector<Variant> out;
+    for (const std::string& id : _order) {
+        const Variant& e = _index.at(id);
+        if (owner_name.empty() || engine::variant_string(e, "owner") == owner_name) out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace velmora::game

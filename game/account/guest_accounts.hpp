@@ -1,0 +1,47 @@
+#pragma once
+// GuestAccounts: the dedicated server's guest accounts: creating a guest (a generated name
+// and a secret token that only the device keeps), resuming it, converting it into a full
+// account once its e-mail code is confirmed, and renaming an account everywhere its name
+// is used (the accounts table and its ignore lists, every connection logged into it, the
+// hosted characters and their save owner, the bank file). Owned by the network manager,
+// which calls it from its remote calls; the sign-up worker hands it confirmed conversions.
+// Main thread only.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "game/account/signup_service.hpp"
+
+namespace velmora::game {
+
+class NetworkManager;
+
+class GuestAccounts {
+public:
+    static constexpr int MAX_GUEST_CREATIONS_PER_HOUR = 60;
+
+    explicit GuestAccounts(NetworkManager& network);
+
+    // The renaming's steps owned by other subsystems (the IP log, the auction house); run
+    // after everything here succeeded.
+    std::function<void(const std::string& old_name, const std::string& new_name)> rename_elsewhere;
+
+    void _try_guest_login(const std::string& guest_id, const std::string& token, int peer);
+    // The conversion rule: the refusal, or "".
+    std::string _validate_conversion(int peer) const;
+    // A conversion whose code was confirmed (the name and address were still free).
+    void finish_conversion(const SignupService::PendingSignup& pending, int peer);
+    // Moves the account to the new name everywhere. False, with nothing moved, when the
+    // accounts file could not be written.
+    bool _rename_account(const std::string& old_name, const std::string& new_name);
+
+private:
+    void reply(int peer, bool ok, const std::string& reason, const std::string& guest_id, const std::string& token,
+               bool forget);
+
+    NetworkManager& _network;
+    std::deque<int64_t> _guest_creation_times;
+};
+
+}  // namespace velmora::game

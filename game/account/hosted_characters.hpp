@@ -1,0 +1,104 @@
+#pragma once
+// HostedCharacters: the dedicated server's rules for the characters of its accounts: the
+// list of an account's characters, the claim (with the take-over of the account's other
+// playing connections), the creation and the deletion, the periodic save queue and the
+// save of one played character. Records go through the save manager into the hosted-saves
+// folder, which the roster index follows. Owned by the network manager, which calls it
+// from its remote calls with the connection the call came from. Main thread only.
+//
+// Ids that come from a request are only ever used once they are one plain character id
+// (no path) that the roster holds: anything else is treated as a character that does not
+// exist, before any file is touched.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/variant.hpp"
+
+namespace velmora::game {
+
+class NetworkManager;
+class SaveManager;
+class CharacterRosterIndex;
+class CharacterSaveWriter;
+
+class HostedCharacters {
+public:
+    static constexpr double REPLICA_SAVE_INTERVAL = 4.0;
+    static constexpr int SAVE_SHARE_DIVISOR = 16;  // REPLICA_SAVE_INTERVAL / the 0.25 s tick
+    static constexpr size_t MAX_HERO_IDS = 8;
+
+    // Seams for the subsystems that come later; each empty one does nothing.
+    struct Hooks {
+        // The live record of the peer's avatar (SaveManager::capture_player_state), or
+        // nothing when it has no avatar or the avatar is not filled from its record yet.
+        std::function<std::optional<engine::Variant>(int peer)> capture_played_character;
+        // The one-account-per-address rule: its refusal, or "".
+        std::function<std::string(const std::string& account, int peer)> play_refusal;
+        // Claims the hero team of a leader (locks, checks); refusals are kept for later.
+        std::function<void(int peer, const std::string& id, const engine::Variant& record,
+                           const std::vector<std::string>& hero_ids)>
+            claim_heroes;
+        // Adds the hero team to the leader's record and saves the heroes.
+        std::function<void(int peer, engine::Variant& record)> save_heroes;
+        // Starts the background load of the class visuals.
+        std::function<void(int peer, const engine::Variant& record)> prewarm;
+    };
+
+    HostedCharacters(NetworkManager& network, CharacterRosterIndex& roster);
+    ~HostedCharacters();
+    Hooks& hooks() { return _hooks; }
+
+    // --- workers (sender = the requesting connection) ------------------------------------
+    void _request_hosted_characters(int peer);
+    void _try_claim_hosted_character(const engine::Variant& id, int peer, const engine::Variant& hero_ids);
+    void _do_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
+                                     const engine::Variant& gender, const std::vector<engine::Variant>& colors,
+                                     int peer);
+    void _try_delete_hosted_character(const engine::Variant& id, int peer);
+
+    engine::Variant _hosted_characters_of(const std::string& account);
+    // The id when it is one plain character id that the roster holds; nothing otherwise.
+    std::optional<std::string> checked_id(const engine::Variant& id);
+
+    // --- saving -----------------------------------------------------------------------------
+    // Saves the character the connection plays; false when nothing was written (no
+    // character, no filled avatar, or a failed write). `in_background` hands the write to
+    // the ordered writer thread (the periodic saves); otherwise it is on disk on return.
+    bool save_replica(int peer, bool in_background = false);
+    // Waits for the writer's queued saves and takes their outcomes.
+    void settle_writes();
+    // The 0.25 s tick.
+    void _save_some_replicas();
+    // Every played character, before the process ends.
+    void save_every_played();
+    // The owner written into saves of `id`.
+    std::string owner_of(const std::string& id) const;
+    void forget_owner(const std::string& id) { _replica_owner.erase(id); }
+    // The renaming of an account: its characters' records and the owner cache.
+    void rename_owner(const std::string& old_name, const std::string& new_name);
+    void clear();
+
+    SaveManager& saves();
+
+private:
+    void reject(int peer, const std::string& reason);
+    void _take_over_account(const std::string& account, int peer);
+    std::string _play_blocked_reason(int peer) const;
+    void confirm(int peer, const engine::Variant& record);
+    void collect_writes();
+
+    NetworkManager& _network;
+    CharacterRosterIndex& _roster;
+    Hooks _hooks;
+    std::deque<int> _save_queue;
+    std::unordered_map<std::string, std::string> _replica_owner;
+    std::unique_ptr<CharacterSaveWriter> _writer;
+};
+
+}  // namespace velmora::game

@@ -1,0 +1,281 @@
+#pragma once
+// CharacterStats: the statistics node every fighting unit carries as its child named
+// "CharacterStats" (avatars, heroes, monsters, summons, the world boss and its adds). It
+// owns the level and experience, vitality and mana with their regeneration, the 34 combat
+// statistics (stored as totals of every source, capped only where used), the multipliers
+// of party, difficulty and hero status, the active buffs, slows and a boss's timed effects.
+// It resolves damage, heals and mana gains against those statistics, applies buffs, slows
+// and knockback, and builds and applies the stat block and buff mirrors clients get.
+//
+// The server (or the offline game) decides: the state-changing operations act only where
+// `is_state_authority` of the NetworkManager holds (a tree without one is offline, hence
+// the authority) and clients keep copies corrected by broadcasts. What belongs to other
+// subsystems (party scaling, rewards, broadcasts, navigation, traps) goes through the
+// installed CombatServices. Main thread, every peer.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/node.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/core/variant.hpp"
+#include "engine/math/color.hpp"
+#include "engine/math/vec2.hpp"
+#include "engine/net/remote_callable.hpp"
+#include "game/combat/active_buff.hpp"
+#include "game/combat/combat_services.hpp"
+#include "game/data/loot_entry.hpp"
+#include "game/data/spell_data.hpp"
+#include "game/data/unit_stats_view.hpp"
+
+namespace velmora::game {
+
+class CharacterStats : public engine::Node, public engine::RemoteCallable, public UnitStatsView {
+public:
+    static constexpr int64_t MAX_LEVEL = 100;
+    static constexpr int64_t XP_BASE = 150;
+    static constexpr double XP_EARLY_FACTOR = 0.4;
+    static constexpr int64_t XP_EARLY_UNTIL = 32;
+    static constexpr int64_t XP_FULL_FROM = 65;
+    static constexpr double ARMOR_FOR_IMMUNITY = 20000.0;
+    static constexpr double ARMOR_PER_PERCENT = 100.0;
+    static constexpr double DAMAGE_DEALT_MIN_MULTIPLIER = 0.25;
+    static constexpr double MIRROR_REFRESH_SECONDS = 1.0;
+    static constexpr double NEVER_HIT_SECONDS = 999999.0;
+    static constexpr engine::Color DAMAGE_COLOR{1.0, 0.2, 0.2};
+    static constexpr engine::Color HEAL_COLOR{0.2, 1.0, 0.2};
+    static constexpr engine::Color MANA_COLOR{0.35, 0.55, 1.0};
+    static constexpr std::string_view NODE_NAME = "CharacterStats";
+    static constexpr std::string_view REFLECT_SPELL_NAME = "Renvoi de dégâts";
+    // The stat block's names, in their order.
+    static constexpr std::array<std::string_view, 48> MIRRORED_STATS = {
+        "level", "xp", "max_vitality", "max_mana", "vitality_regen", "regen_delay", "mana_regen", "damage_bonus",
+        "damage_bonus_percent", "heal_bonus", "heal_bonus_percent", "cooldown_reduction_percent",
+        "movement_speed_percent", "armor", "xp_bonus_percent", "crit_chance_bonus", "crit_damage_bonus_percent",
+        "dot_damage_bonus_percent", "poison_damage_bonus_percent", "final_damage_percent", "final_heal_percent",
+        "aoe_size_percent", "melee_damage_bonus_percent", "ranged_damage_bonus_percent",
+        "armor_penetration_percent", "heal_over_time_bonus_percent", "buff_duration_bonus_percent",
+        "buff_power_bonus_percent", "life_steal_bonus_percent", "damage_reflect_percent", "dot_resistance_percent",
+        "poison_resistance_percent", "melee_resistance_percent", "ranged_resistance_percent",
+        "slow_resistance_percent", "crit_resistance_percent", "knockback_resistance_percent", "spell_range_bonus",
+        "slow_duration_bonus_percent", "summon_count_bonus", "summon_power_bonus_percent", "level_vitality_bonus",
+        "level_damage_bonus_percent", "level_heal_bonus_percent", "equipment_vitality_bonus",
+        "equipment_damage_bonus_percent", "equipment_heal_bonus_percent", "invisibility"};
+
+    CharacterStats();
+    ~CharacterStats() override;
+
+    // --- designer fields -------------------------------------------------------------
+    int64_t level = 1;
+    int64_t xp = 0;
+    int64_t xp_reward = 0;
+    // Item drops of this unit, read by the kill rewards.
+    std::vector<std::shared_ptr<const LootEntry>> loot_table;
+    double max_vitality = 100.0;
+    double max_mana = 100.0;
+    double vitality_regen = 5.0;
+    double regen_delay = 0.0;
+    double mana_regen = 5.0;
+    engine::Vec2 floating_text_offset{0.0, -50.0};
+    engine::Vec2 bars_offset{0.0, -55.0};
+
+    double damage_bonus = 0.0;
+    double damage_bonus_percent = 0.0;
+    double heal_bonus = 0.0;
+    double heal_bonus_percent = 0.0;
+    double cooldown_reduction_percent = 0.0;
+    double movement_speed_percent = 0.0;
+    double armor = 0.0;
+    double xp_bonus_percent = 0.0;
+    double crit_chance_bonus = 0.0;
+    double crit_damage_bonus_percent = 0.0;
+    double dot_damage_bonus_percent = 0.0;
+    double poison_damage_bonus_percent = 0.0;
+    double melee_damage_bonus_percent = 0.0;
+    double ranged_damage_bonus_percent = 0.0;
+    double armor_penetration_percent = 0.0;
+    double heal_over_time_bonus_percent = 0.0;
+    double final_damage_percent = 0.0;
+    double final_heal_percent = 0.0;
+    double aoe_size_percent = 0.0;
+    double buff_duration_bonus_percent = 0.0;
+    double buff_power_bonus_percent = 0.0;
+    double life_steal_bonus_percent = 0.0;
+    double damage_reflect_percent = 0.0;
+    double dot_resistance_percent = 0.0;
+    double poison_resistance_percent = 0.0;
+    double melee_resistance_percent = 0.0;
+    double ranged_resistance_percent = 0.0;
+    double slow_resistance_percent = 0.0;
+    double crit_resistance_percent = 0.0;
+    double knockback_resistance_percent = 0.0;
+    double spell_range_bonus = 0.0;
+    double slow_duration_bonus_percent = 0.0;
+    double summon_count_bonus = 0.0;
+    double summon_power_bonus_percent = 0.0;
+
+    double level_vitality_bonus = 0.0;
+    double level_damage_bonus_percent = 0.0;
+    double level_heal_bonus_percent = 0.0;
+    double equipment_vitality_bonus = 0.0;
+    double equipment_damage_bonus_percent = 0.0;
+    double equipment_heal_bonus_percent = 0.0;
+
+    // --- run-time fields ---------------------------------------------------------------
+    double vitality = 100.0;
+    double mana = 100.0;
+    bool is_dead = false;
+    double damage_dealt_percent = 0.0;
+    double invisibility = 0.0;
+    int64_t party_scale_players = 0;
+    double party_damage_multiplier = 1.0;
+    // Hit-point factor of party scaling, applied to heals received while scaled.
+    double party_hp_multiplier = 1.0;
+    double hero_efficiency = 1.0;
+    double difficulty_hp_multiplier = 1.0;
+    double difficulty_damage_multiplier = 1.0;
+    double difficulty_reward_multiplier = 1.0;
+
+    // --- signals -----------------------------------------------------------------------
+    engine::Signal<double, double> vitality_changed;
+    engine::Signal<double, double> mana_changed;
+    engine::Signal<double> took_damage;
+    engine::Signal<> died;
+    engine::Signal<int64_t, int64_t> xp_changed;
+    engine::Signal<int64_t> xp_gained;
+    engine::Signal<int64_t> leveled_up;
+    engine::Signal<int64_t> max_level_xp;
+    engine::Signal<> stats_changed;
+    // A number to float above the unit (amount, colour); the floating-number display
+    // listens to it where there is a display.
+    engine::Signal<double, engine::Color> floating_number;
+
+    // --- services and role -------------------------------------------------------------
+    void set_services(std::shared_ptr<CombatServices> services) { _services = std::move(services); }
+    const std::shared_ptr<CombatServices>& services() const { return _services; }
+    // `is_state_authority` of the tree's NetworkManager; true without one (offline).
+    bool is_authority() const;
+    // The statistics of a unit body (its child "CharacterStats"), or of the node itself.
+    static CharacterStats* of(engine::Node* unit);
+
+    // --- UnitStatsView -------------------------------------------------------------------
+    double stat(std::string_view field) const override;
+    void set_stat(std::string_view field, double value) override;
+    double damage_dealt_multiplier() const override;
+
+    // --- vitals, experience, statistics ------------------------------------------------
+    // The maximum used in clamps, ratios and broadcasts: never below 1, whatever maluses
+    // the stored total carries.
+    double effective_max_vitality() const;
+    double effective_max_mana() const;
+    static int64_t xp_for_level(int64_t from_level);
+    // Total experience of a (level, xp) pair, summed from level 1.
+    static int64_t cumulative_xp(int64_t at_level, int64_t at_xp);
+    int64_t xp_required_for_next_level() const { return xp_for_level(level); }
+    void add_xp(int64_t amount);
+    void sync_level(int64_t saved_level);
+    void apply_stat_delta(std::string_view stat, double amount);
+    double armor_damage_reduction_percent() const;
+    double heal_dealt_multiplier() const;
+    // Factor of the body's base speed: never below 0, whatever slows and maluses stack.
+    double movement_speed_factor() const;
+    bool is_invisible() const { return invisibility > 0.001; }
+    // Dungeon difficulty factors (the dungeon rules pick them); before entering the tree.
+    void apply_difficulty_factors(double hp_multiplier, double damage_multiplier, double reward_multiplier);
+    void apply_remote_vitals(double new_vitality, double new_max_vitality, double new_mana, double new_max_mana,
+                             int64_t new_level);
+    bool has_mana(double amount) const { return mana >= amount; }
+    bool spend_mana(double amount);
+    // Seconds since the unit last took a hit.
+    double time_since_hit() const { return _since_hit; }
+    void set_time_since_hit(double seconds) { _since_hit = seconds; }
+
+    // --- damage, heal, mana --------------------------------------------------------------
+    void take_damage(double amount, engine::Node* source = nullptr, bool dot = false,
+                     double armor_penetration = 0.0, bool reflected = false, const std::string& spell_name = {},
+                     bool critical = false, int hit_kind = SpellData::HIT_NONE);
+    void heal(double amount, engine::Node* source = nullptr, const std::string& spell_name = {},
+              bool critical = false);
+    void restore_mana(double amount);
+    void kill_self();
+    double resist_crit_roll(double roll, double crit_multiplier) const;
+    // 1 − clamp(capped value, 0, 100)/100: what a resistance statistic leaves through.
+    double resistance_factor(std::string_view stat_name) const;
+
+    // Receivers of the result broadcasts: they act only on a client and only for calls
+    // that the multiplayer layer says came from the server.
+    void _broadcast_damage_result(double amount, double new_vitality, bool dead, double new_max);
+    void _broadcast_heal_result(double amount, double new_vitality, double new_max);
+    void _broadcast_restore_mana_result(double amount, double new_mana);
+    const engine::RemoteMethodTable& remote_methods() const override;
+
+    // --- buffs, slows, knockback, mirrors ------------------------------------------------
+    void apply_buff(const SpellRef& spell, int64_t caster_level, double duration_bonus_percent = 0.0,
+                    double power_bonus_percent = 0.0, bool replace = false);
+    void _remove_buff(const SpellRef& spell);
+    std::vector<ActiveBuff>& get_active_buffs() { return _buffs; }
+    const ActiveBuff* find_buff(const SpellData* spell) const;
+    void note_timed_effect(const SpellRef& spell, double duration, const StatAmounts& amounts = {});
+    engine::Variant build_effect_entries();
+    void apply_slow(double percent, double duration, const SpellRef& spell = nullptr);
+    double applied_slow() const { return _applied_slow; }
+    void apply_knockback(engine::Vec2 destination);
+    engine::Variant get_stat_block() const;
+    void apply_stat_block(const engine::Variant& block);
+    void apply_mirror_buffs(const engine::Variant& entries,
+                            engine::ResourceCache& cache = engine::ResourceCache::shared());
+
+    // One frame of regeneration and buff ageing (also the node's own per-frame update).
+    void step(double delta);
+
+protected:
+    void on_enter_tree() override;
+    void update(double delta) override { step(delta); }
+
+private:
+    struct Slow {
+        int64_t id = 0;
+        double percent = 0.0;
+    };
+    struct TimedEffect {
+        SpellRef spell;
+        int64_t end_msec = 0;
+        StatAmounts amounts;
+    };
+
+    int64_t now_msec() const;
+    bool is_remote_player_copy() const;
+    // Only a client takes results, and only from the server.
+    bool accepts_result_broadcast() const;
+    // Between vitality reaching 0 and `died`: nothing may hit, heal or buff the unit.
+    bool dying_now();
+    void emit_vitality() { vitality_changed.emit(vitality, effective_max_vitality()); }
+    void emit_mana() { mana_changed.emit(mana, effective_max_mana()); }
+    // Keeps a living unit at 1 or more and a dead one at 0 or more, below the maximum.
+    void clamp_vitality();
+    void clamp_mana();
+    void apply_level_up_bonus();
+    void age_buffs(double delta);
+    void refresh_slow();
+    void remove_slow(int64_t id);
+    engine::Node* body() const { return get_parent(); }
+
+    std::shared_ptr<CombatServices> _services;
+    double _since_hit = NEVER_HIT_SECONDS;
+    // Set the moment vitality reaches 0, before any listener runs, so that a hit arriving
+    // re-entrantly (a reflection killing the attacker, whose listeners strike back) cannot
+    // kill the unit a second time.
+    bool _dying = false;
+    bool _started = false;
+    std::vector<ActiveBuff> _buffs;
+    std::vector<TimedEffect> _timed_effects;
+    std::vector<Slow> _slows;
+    int64_t _next_slow_id = 1;
+    double _applied_slow = 0.0;
+};
+
+}  // namespace velmora::game

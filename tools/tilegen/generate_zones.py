@@ -1,0 +1,488 @@
+#!/usr/bin/env python3
+"""Writes the zone maps (data/Scenes/zone/*.tmj) and their tile sets (tilesets/*.tsj).
+
+The maps are data and are committed; run this again after changing a layout:
+    python3 tools/tilegen/generate_zones.py
+The pictures the tile sets name are drawn at build time by velmora_tilegen.
+
+Every map has the same layers, in this order:
+  Ground     floor pictures (grass, earth path, flagstones, sand, water)
+  Collision  walls: a tile set of one full-diamond (or full-square) tile, so the
+             collision merger can fold them into a few large shapes
+  Decor      tall pictures standing on wall cells (trees, rocks, houses, crystals)
+  Map_Limit  object layer holding the zone outline (one polygon, "Contour")
+  Reperes    named spots: the avatar spawner and the places later content uses
+             (services, gatekeepers, ferrymen, bosses)
+  then one object layer per place made of parts (the tutorial site), whose node has
+             the parts as children
+
+Layouts are drawn from a fixed seed per zone, so a second run writes the same files.
+Every open cell is made reachable from the spawn: pockets the obstacles close off are
+filled with wall.
+"""
+import json
+import math
+import os
+import random
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+ZONE_DIR = os.path.join(ROOT, "data", "Scenes", "zone")
+TILESET_DIR = os.path.join(ZONE_DIR, "tilesets")
+ART = "../../../Art/Tiles/"  # from Scenes/zone/tilesets to the generated art
+
+# Ground tiles (local ids), shared by both cell shapes.
+GRASS, EARTH, STONE, SAND, WATER = range(5)
+# Decor tiles.
+TREE, ROCK, HOUSE, CRYSTAL = range(4)
+
+ISO = {"tile": (64, 32), "decor": (64, 96), "suffix": "iso"}
+SQUARE = {"tile": (32, 32), "decor": (32, 64), "suffix": "carre"}
+
+FIRST_GROUND, FIRST_WALL, FIRST_DECOR = 1, 6, 7
+
+# START_RESPAWN_POSITION of the save manager: the start zone is placed in the world so
+# that this point is an open cell of it.
+START_RESPAWN = (28940.0, 60675.0)
+
+
+def tileset_files(shape):
+    tw, th = shape["tile"]
+    dw, dh = shape["decor"]
+    s = shape["suffix"]
+    ground = {
+        "type": "tileset", "version": "1.10", "tiledversion": "1.10.2",
+        "name": "sol_" + s, "tilewidth": tw, "tileheight": th, "tilecount": 5, "columns": 5,
+        "image": ART + "sol_%s.png" % s, "imagewidth": tw * 5, "imageheight": th,
+        "margin": 0, "spacing": 0,
+    }
+    if s == "iso":
+        outline = [{"x": tw / 2, "y": 0}, {"x": tw, "y": th / 2}, {"x": tw / 2, "y": th}, {"x": 0, "y": th / 2}]
+    else:
+        outline = [{"x": 0, "y": 0}, {"x": tw, "y": 0}, {"x": tw, "y": th}, {"x": 0, "y": th}]
+    wall = {
+        "type": "tileset", "version": "1.10", "tiledversion": "1.10.2",
+        "name": "collision_" + s, "tilewidth": tw, "tileheight": th, "tilecount": 1, "columns": 1,
+        "image": ART + "collision_%s.png" % s, "imagewidth": tw, "imageheight": th,
+        "margin": 0, "spacing": 0,
+        "tiles": [{"id": 0, "objectgroup": {"type": "objectgroup", "name": "", "draworder": "index",
+                                            "objects": [{"id": 1, "x": 0, "y": 0, "width": 0, "height": 0,
+                                                         "rotation": 0, "visible": True, "name": "",
+                                                         "polygon": outline}]}}],
+    }
+    decor = {
+        "type": "tileset", "version": "1.10", "tiledversion": "1.10.2",
+        "name": "decor_" + s, "tilewidth": dw, "tileheight": dh, "tilecount": 4, "columns": 4,
+        "image": ART + "decor_%s.png" % s, "imagewidth": dw * 4, "imageheight": dh,
+        "margin": 0, "spacing": 0,
+    }
+    return {"sol_" + s: ground, "collision_" + s: wall, "decor_" + s: decor}
+
+
+class Layout:
+    """One zone's cells: floor picture, wall flag, decor picture, and its named spots."""
+
+    def __init__(self, w, h, seed, floor=GRASS):
+        self.w, self.h = w, h
+        self.rng = random.Random(seed)
+        self.ground = [[floor] * w for _ in range(h)]
+        self.wall = [[False] * w for _ in range(h)]
+        self.decor = [[None] * w for _ in range(h)]
+        self.spots = []  # (name, x, y) in cells
+        self.groups = {}  # object layer name -> its named spots, for places made of parts
+        self.keep = set()  # cells obstacles may not take
+
+    def inside(self, x, y):
+        return 0 <= x < self.w and 0 <= y < self.h
+
+    def border(self, thickness=1):
+        for y in range(self.h):
+            for x in range(self.w):
+                if x < thickness or y < thickness or x >= self.w - thickness or y >= self.h - thickness:
+                    self.wall[y][x] = True
+
+    def rect(self, x0, y0, x1, y1, wall=None, ground=None):
+        for y in range(max(0, y0), min(self.h, y1 + 1)):
+            for x in range(max(0, x0), min(self.w, x1 + 1)):
+                if wall is not None:
+                    self.wall[y][x] = wall
+                if ground is not None:
+                    self.ground[y][x] = ground
+
+    def disc(self, cx, cy, r, wall=None, ground=None):
+        for y in range(self.h):
+            for x in range(self.w):
+                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                    if wall is not None:
+                        self.wall[y][x] = wall
+                    if ground is not None:
+                        self.ground[y][x] = ground
+
+    def spot(self, name, x, y):
+        self.spots.append((name, x, y))
+        for dy in range(-2, 3):
+            for dx in range(-2, 3):
+                self.keep.add((x + dx, y + dy))
+        self.rect(x - 1, y - 1, x + 1, y + 1, wall=False)
+
+    def spot_in(self, layer, name, x, y):
+        """A spot on an object layer of its own: the layer becomes a node with the spot as a child."""
+        self.spot(name, x, y)
+        self.spots.pop()
+        self.groups.setdefault(layer, []).append((name, x, y))
+
+    def path(self, a, b, ground=EARTH, width=2):
+        """An L-shaped path of open cells from a to b (first along x, then along y)."""
+        (x0, y0), (x1, y1) = a, b
+        step = 1 if x1 >= x0 else -1
+        for x in range(x0, x1 + step, step):
+            self._paint_path(x, y0, ground, width)
+        step = 1 if y1 >= y0 else -1
+        for y in range(y0, y1 + step, step):
+            self._paint_path(x1, y, ground, width)
+
+    def _paint_path(self, x, y, ground, width):
+        for dy in range(width):
+            for dx in range(width):
+                if self.inside(x + dx, y + dy) and 0 < x + dx < self.w - 1 and 0 < y + dy < self.h - 1:
+                    self.wall[y + dy][x + dx] = False
+                    if self.ground[y + dy][x + dx] != WATER:
+                        self.ground[y + dy][x + dx] = ground
+                    self.keep.add((x + dx, y + dy))
+
+    def scatter(self, count, decor_choices, size=(1, 3)):
+        """Obstacle clusters of walls with a tall picture on each."""
+        for _ in range(count):
+            cx = self.rng.randrange(2, self.w - 2)
+            cy = self.rng.randrange(2, self.h - 2)
+            r = self.rng.randint(*size)
+            kind = self.rng.choice(decor_choices)
+            for y in range(cy - r, cy + r + 1):
+                for x in range(cx - r, cx + r + 1):
+                    if not self.inside(x, y) or (x, y) in self.keep:
+                        continue
+                    if (x - cx) ** 2 + (y - cy) ** 2 > r * r + 1:
+                        continue
+                    if self.ground[y][x] == WATER:
+                        continue
+                    self.wall[y][x] = True
+                    if self.rng.random() < 0.7:
+                        self.decor[y][x] = kind
+
+    def building(self, x0, y0, x1, y1):
+        self.rect(x0, y0, x1, y1, wall=True, ground=STONE)
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if (x + y) % 2 == 0:
+                    self.decor[y][x] = HOUSE
+
+    def water_outside(self, cx, cy, r):
+        """An island: water (walled) everywhere farther than r from the centre, sand at its shore."""
+        for y in range(self.h):
+            for x in range(self.w):
+                d = math.hypot(x - cx, y - cy) + self.rng.uniform(-1.2, 1.2)
+                if d > r:
+                    self.ground[y][x] = WATER
+                    self.wall[y][x] = True
+                elif d > r - 2.5:
+                    self.ground[y][x] = SAND
+
+    def close_pockets(self, spawn):
+        """Walls over every open cell the spawn cannot walk to (8 ways, no corner cutting)."""
+        sx, sy = spawn
+        assert not self.wall[sy][sx], "spawn on a wall"
+        seen = {(sx, sy)}
+        todo = [(sx, sy)]
+        while todo:
+            x, y = todo.pop()
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (1, -1), (-1, 1), (-1, -1)):
+                nx, ny = x + dx, y + dy
+                if (nx, ny) in seen or not self.open(nx, ny):
+                    continue
+                if dx and dy and not (self.open(x + dx, y) and self.open(x, y + dy)):
+                    continue
+                seen.add((nx, ny))
+                todo.append((nx, ny))
+        for y in range(self.h):
+            for x in range(self.w):
+                if not self.wall[y][x] and (x, y) not in seen:
+                    self.wall[y][x] = True
+        for name, x, y in self.spots + [s for g in self.groups.values() for s in g]:
+            assert (x, y) in seen, "spot %s cut off" % name
+
+    def open(self, x, y):
+        return self.inside(x, y) and 0 < x < self.w - 1 and 0 < y < self.h - 1 and not self.wall[y][x]
+
+
+def tile_layer(lid, name, cells, w, h, origin, infinite):
+    if not infinite:
+        return {"id": lid, "name": name, "type": "tilelayer", "x": 0, "y": 0, "width": w, "height": h,
+                "opacity": 1, "visible": True, "data": [v for row in cells for v in row]}
+    # Sparse 16 x 16 chunks placed at the zone's cell origin, as the editor writes them.
+    ox, oy = origin
+    chunks = []
+    for cy in range(0, h, 16):
+        for cx in range(0, w, 16):
+            data = []
+            for y in range(cy, cy + 16):
+                for x in range(cx, cx + 16):
+                    data.append(cells[y][x] if y < h and x < w else 0)
+            if any(data):
+                chunks.append({"x": ox + cx, "y": oy + cy, "width": 16, "height": 16, "data": data})
+    return {"id": lid, "name": name, "type": "tilelayer", "x": 0, "y": 0, "startx": ox, "starty": oy,
+            "width": (w + 15) // 16 * 16, "height": (h + 15) // 16 * 16, "opacity": 1, "visible": True,
+            "chunks": chunks}
+
+
+def to_object(shape, cx, cy):
+    """Object coordinates of a point given in (continuous) cell units."""
+    th = shape["tile"][1]
+    if shape["suffix"] == "iso":
+        return cx * th, cy * th  # the editor measures isometric objects in tile heights
+    return cx * shape["tile"][0], cy * th
+
+
+def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
+    layout.close_pockets(spawn)
+    w, h = layout.w, layout.h
+    infinite = origin != (0, 0)
+    ox, oy = origin
+    ground = [[FIRST_GROUND + layout.ground[y][x] for x in range(w)] for y in range(h)]
+    wall = [[FIRST_WALL if layout.wall[y][x] else 0 for x in range(w)] for y in range(h)]
+    decor = [[FIRST_DECOR + layout.decor[y][x] if layout.decor[y][x] is not None and layout.wall[y][x] else 0
+              for x in range(w)] for y in range(h)]
+    next_id = 1
+
+    def obj(oname, cx, cy, **extra):
+        nonlocal next_id
+        x, y = to_object(shape, cx, cy)
+        o = {"id": next_id, "name": oname, "type": "", "x": round(x, 3), "y": round(y, 3),
+             "width": 0, "height": 0, "rotation": 0, "visible": True}
+        o.update(extra)
+        next_id += 1
+        return o
+
+    # The outline follows the inner edge of the outer wall ring: every open cell lies inside.
+    lw, lh = to_object(shape, w - 2, h - 2)
+    contour = obj("Contour", ox + 1, oy + 1,
+                  polygon=[{"x": 0, "y": 0}, {"x": lw, "y": 0}, {"x": lw, "y": lh}, {"x": 0, "y": lh}])
+    if spawn_point is None:
+        sx, sy = to_object(shape, ox + spawn[0] + 0.5, oy + spawn[1] + 0.5)
+    else:
+        sx, sy = spawn_point
+    spawner = {"id": next_id, "name": "PlayerSpawner", "type": "", "x": round(sx, 3), "y": round(sy, 3),
+               "width": 0, "height": 0, "rotation": 0, "visible": True, "point": True}
+    next_id += 1
+    spots = [spawner] + [obj(n, ox + x + 0.5, oy + y + 0.5, point=True) for n, x, y in layout.spots]
+    groups = [(g, [obj(n, ox + x + 0.5, oy + y + 0.5, point=True) for n, x, y in members])
+              for g, members in layout.groups.items()]
+    s = shape["suffix"]
+    tw, th = shape["tile"]
+    data = {
+        "type": "map", "version": "1.10", "tiledversion": "1.10.2",
+        "orientation": "isometric" if s == "iso" else "orthogonal", "renderorder": "right-down",
+        "width": w if not infinite else (w + 15) // 16 * 16, "height": h if not infinite else (h + 15) // 16 * 16,
+        "tilewidth": tw, "tileheight": th, "infinite": infinite, "compressionlevel": -1,
+        "nextlayerid": 6 + len(groups), "nextobjectid": next_id,
+        "tilesets": [{"firstgid": FIRST_GROUND, "source": "tilesets/sol_%s.tsj" % s},
+                     {"firstgid": FIRST_WALL, "source": "tilesets/collision_%s.tsj" % s},
+                     {"firstgid": FIRST_DECOR, "source": "tilesets/decor_%s.tsj" % s}],
+        "layers": [
+            tile_layer(1, "Ground", ground, w, h, origin, infinite),
+            tile_layer(2, "Collision", wall, w, h, origin, infinite),
+            tile_layer(3, "Decor", decor, w, h, origin, infinite),
+            {"id": 4, "name": "Map_Limit", "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
+             "opacity": 1, "visible": True, "objects": [contour]},
+            {"id": 5, "name": "Reperes", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
+             "opacity": 1, "visible": True, "objects": spots},
+        ] + [{"id": 6 + i, "name": g, "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
+              "opacity": 1, "visible": True, "objects": members} for i, (g, members) in enumerate(groups)],
+    }
+    path = os.path.join(ZONE_DIR, name + ".tmj")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
+        f.write("\n")
+
+
+def dungeon(seed, rooms, floor=STONE, decor=(ROCK, CRYSTAL)):
+    """Rooms joined by corridors, everything else rock. Gives the layout and the room centres."""
+    w = max(r[0] + r[2] for r in rooms) + 3
+    h = max(r[1] + r[3] for r in rooms) + 3
+    lay = Layout(w, h, seed, floor)
+    lay.rect(0, 0, w - 1, h - 1, wall=True)
+    centres = []
+    for x, y, rw, rh in rooms:
+        lay.rect(x, y, x + rw - 1, y + rh - 1, wall=False)
+        centres.append((x + rw // 2, y + rh // 2))
+    for a, b in zip(centres, centres[1:]):
+        lay.path(a, b, ground=floor, width=3)
+    lay.keep.update((x, y) for x in range(w) for y in range(h) if lay.wall[y][x])
+    # A few pillars inside the rooms.
+    for x, y, rw, rh in rooms:
+        for _ in range(max(1, rw * rh // 60)):
+            px, py = lay.rng.randrange(x + 2, x + rw - 2), lay.rng.randrange(y + 2, y + rh - 2)
+            if (px, py) not in lay.keep and all(math.hypot(px - c[0], py - c[1]) > 3 for c in centres):
+                lay.wall[py][px] = True
+                lay.decor[py][px] = lay.rng.choice(decor)
+    for y in range(h):
+        for x in range(w):
+            if lay.wall[y][x] and lay.decor[y][x] is None and lay.rng.random() < 0.08:
+                lay.decor[y][x] = lay.rng.choice(decor)
+    return lay, centres
+
+
+def zone_morbel():
+    lay = Layout(72, 72, 1101)
+    lay.border(2)
+    lay.rect(28, 28, 43, 43, ground=STONE)  # the market square
+    spawn = (36, 36)
+    services = [("Banquiere", 31, 31), ("Alchimiste", 41, 31), ("Forgeron", 31, 41), ("HotelDeVente", 41, 41),
+                ("Totem", 36, 30)]
+    for n, x, y in services:
+        lay.spot(n, x, y)
+    lay.spot("Orsinel_arene", 60, 36)
+    lay.spot("Voyage", 36, 62)
+    for b in ((20, 20, 26, 26), (46, 20, 52, 26), (20, 46, 26, 52), (46, 46, 52, 52),
+              (8, 8, 14, 14), (56, 56, 62, 62), (8, 56, 14, 62), (56, 8, 62, 14)):
+        lay.building(*b)
+    for target in ((60, 36), (36, 62), (10, 36), (36, 10)):
+        lay.path(spawn, target, width=3)
+    lay.scatter(10, (TREE,), (1, 2))
+    return lay, spawn
+
+
+def olvaris():
+    lay = Layout(64, 64, 1102)
+    lay.border(2)
+    spawn = (28, 35)  # START_RESPAWN's cell once the zone is placed at its origin
+    lay.spot("Guide", 31, 33)
+    # The tutorial site: a node whose children are where the training monster appears and
+    # the hunting ground the tracker points at.
+    lay.spot_in("SiteTutoriel", "ApparitionFellox", 46, 20)
+    lay.spot_in("SiteTutoriel", "Chasse", 50, 48)
+    lay.spot("Totem", 24, 38)
+    lay.spot("Sortie_Morbel", 10, 54)
+    for target in ((44, 22), (50, 48), (10, 54)):
+        lay.path(spawn, target)
+    lay.disc(50, 48, 6, ground=GRASS)
+    lay.scatter(26, (TREE, TREE, ROCK), (1, 3))
+    return lay, spawn
+
+
+def pimmora():
+    lay = Layout(64, 64, 1103)
+    lay.border(2)
+    spawn = (32, 32)
+    lay.rect(28, 28, 36, 36, ground=STONE)
+    lay.spot("Totem", 34, 30)
+    lay.spot("Orsinel_terrier_pimmora", 54, 12)
+    lay.spot("Passeur", 10, 52)
+    lay.spot("Passeur_destination", 52, 54)
+    lay.spot("Campement", 16, 14)
+    for target in ((54, 12), (10, 52), (52, 54), (16, 14)):
+        lay.path(spawn, target)
+    lay.building(20, 40, 24, 44)
+    lay.building(40, 20, 44, 24)
+    lay.scatter(24, (TREE, ROCK), (1, 3))
+    return lay, spawn
+
+
+def arene():
+    lay = Layout(40, 40, 1104, SAND)
+    lay.rect(0, 0, 39, 39, wall=True, ground=STONE)
+    lay.disc(19.5, 19.5, 16, wall=False, ground=SAND)
+    lay.keep.update((x, y) for x in range(40) for y in range(40))
+    for x, y in ((12, 12), (27, 12), (12, 27), (27, 27)):  # the four pillars
+        lay.rect(x, y, x + 1, y + 1, wall=True)
+        lay.decor[y][x] = ROCK
+    spawn = (19, 33)
+    lay.spot("Orsinel_sortie", 22, 33)
+    lay.spot("CentreArene", 19, 19)
+    return lay, spawn
+
+
+def ile_zelunga():
+    lay = Layout(72, 72, 1105, GRASS)
+    lay.water_outside(36, 36, 31)
+    spawn = (36, 60)
+    lay.spot("Passeur", 33, 62)
+    lay.spot("Passeur_destination", 36, 9)
+    lay.spot("Totem", 40, 58)
+    lay.spot("Orsinel_canopee_zumbar", 14, 30)
+    lay.spot("Orsinel_canopee_orrath", 58, 30)
+    lay.spot("Orsinel_antre_abyssor", 36, 36)
+    for target in ((14, 30), (58, 30), (36, 36), (36, 9)):
+        lay.path(spawn, target)
+    lay.scatter(30, (TREE, TREE, ROCK), (1, 3))
+    return lay, spawn
+
+
+def zone_test():
+    lay = Layout(40, 30, 1106)
+    lay.border(1)
+    spawn = (5, 5)
+    lay.rect(12, 4, 14, 22, wall=True)   # a long wall with a gap at the bottom
+    lay.rect(24, 8, 26, 26, wall=True)   # and one with a gap at the top
+    for x in range(12, 27):
+        for y in range(4, 27):
+            if lay.wall[y][x]:
+                lay.decor[y][x] = ROCK
+    lay.spot("Cible", 34, 24)
+    lay.keep.update((x, y) for x in range(40) for y in range(30))
+    return lay, spawn
+
+
+DUNGEONS = {
+    # name: (seed, rooms as (x, y, width, height), spot names after the entry)
+    "grotte_varth": (1201, [(2, 2, 12, 10), (20, 4, 14, 12), (22, 24, 16, 14), (4, 26, 12, 12)]),
+    "goulet_tremmic": (1202, [(2, 18, 10, 8), (16, 14, 10, 16), (32, 4, 10, 10), (32, 28, 12, 12), (48, 16, 14, 12)]),
+    "canopee_zumbar": (1203, [(2, 2, 12, 12), (22, 6, 16, 10), (40, 20, 14, 14), (20, 32, 16, 12)]),
+    "canopee_orrath": (1204, [(2, 30, 12, 12), (20, 24, 12, 12), (36, 10, 14, 14), (54, 2, 14, 14)]),
+    "laboratoire_quellith": (1205, [(2, 2, 10, 10), (18, 2, 12, 10), (34, 2, 12, 10), (34, 18, 12, 12),
+                                     (18, 20, 12, 10), (2, 20, 10, 12)]),
+    "antre_abyssor": (1206, [(2, 20, 12, 10), (20, 18, 12, 14), (38, 6, 12, 10), (38, 34, 12, 10),
+                              (56, 16, 18, 18)]),
+}
+
+
+def make_dungeon(name):
+    seed, rooms = DUNGEONS[name]
+    canopy = name.startswith("canopee")
+    lay, centres = dungeon(seed, rooms, floor=GRASS if canopy else STONE,
+                           decor=(TREE, ROCK) if canopy else (ROCK, CRYSTAL))
+    spawn = centres[0]
+    lay.spot("Orsinel", spawn[0] + 2, spawn[1])
+    for i, c in enumerate(centres[1:-1], start=1):
+        lay.spot("Salle_%d" % i, c[0], c[1] + 1)
+    lay.spot("Boss", centres[-1][0], centres[-1][1])
+    if name == "antre_abyssor":
+        lay.spot("PasseurAbyssor", centres[-1][0] - 4, centres[-1][1] + 3)
+    return lay, spawn
+
+
+def main():
+    os.makedirs(TILESET_DIR, exist_ok=True)
+    for shape in (ISO, SQUARE):
+        for n, data in tileset_files(shape).items():
+            with open(os.path.join(TILESET_DIR, n + ".tsj"), "w", encoding="utf-8") as f:
+                json.dump(data, f, ensure_ascii=False, indent=1)
+                f.write("\n")
+    for name, build in (("Zone_Morbel", zone_morbel), ("Pimmora", pimmora), ("arene", arene),
+                        ("ile_zelunga", ile_zelunga)):
+        lay, spawn = build()
+        write_zone(name, lay, ISO, spawn)
+    # The start zone stands far from the world origin: its spawn is START_RESPAWN itself.
+    lay, spawn = olvaris()
+    u, v = START_RESPAWN[0] / (ISO["tile"][0] / 2), START_RESPAWN[1] / (ISO["tile"][1] / 2)
+    cx, cy = (v + u) / 2, (v - u) / 2
+    origin = (int(math.floor(cx)) - spawn[0], int(math.floor(cy)) - spawn[1])
+    th = ISO["tile"][1]
+    write_zone("olvaris", lay, ISO, spawn, origin=origin, spawn_point=(cx * th, cy * th))
+    for name in DUNGEONS:
+        lay, spawn = make_dungeon(name)
+        write_zone(name, lay, ISO, spawn)
+    lay, spawn = zone_test()
+    write_zone("Zone_test", lay, SQUARE, spawn)
+
+
+if __name__ == "__main__":
+    main()
