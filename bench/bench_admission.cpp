@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_peer.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
 #include "engine/core/log.hpp"
@@ -25,19 +26,7 @@ using namespace velmora;
 
 namespace {
 
-struct Peer {
-    explicit Peer(engine::Clock& clock, game::TransportFactory& factory, const engine::CommandLine& options)
-        : tree(clock), session(tree) {
-        manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
-    }
-    void frame() {
-        session.poll();
-        tree.process_frame(0.025);
-    }
-    engine::NodeTree tree;
-    engine::MultiplayerSession session;
-    game::NetworkManager* manager;
-};
+using Peer = bench::BenchPeer;
 
 void BM_AdmitThreeHundred(benchmark::State& state) {
     engine::set_log_console(false);

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
+#include "bench/support/bench_peer.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
 #include "engine/core/log.hpp"
@@ -25,21 +27,10 @@ using namespace velmora;
 
 namespace {
 
-struct Peer {
-    Peer(engine::Clock& clock, game::TransportFactory& factory, const engine::CommandLine& options)
-        : tree(clock), session(tree) {
-        manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
-    }
-    void frame() {
-        session.poll();
-        tree.process_frame(0.025);
-    }
-    engine::NodeTree tree;
-    engine::MultiplayerSession session;
-    game::NetworkManager* manager;
-};
+using Peer = bench::BenchPeer;
 
 void BM_HundredLogins(benchmark::State& state) {
+    // Twice the admission slots: half sign in, half are told to wait in the queue.
     constexpr int CLIENTS = 100;
     engine::set_log_console(false);
     engine::set_user_dir(std::filesystem::temp_directory_path() / "velmora-bench-login");
@@ -62,6 +53,7 @@ void BM_HundredLogins(benchmark::State& state) {
         }
         std::vector<std::unique_ptr<Peer>> clients;
         int answered = 0, succeeded = 0;
+        std::set<std::string> reasons;
         for (int i = 0; i < CLIENTS; ++i) {
             clients.push_back(std::make_unique<Peer>(clock, factory, client_options));
             Peer* c = clients.back().get();
@@ -72,13 +64,17 @@ void BM_HundredLogins(benchmark::State& state) {
                 ++answered;
                 ++succeeded;
             });
-            c->manager->login_failed.connect([&](std::string) { ++answered; });
+            c->manager->login_failed.connect([&](std::string why) {
+                ++answered;
+                reasons.insert(why);
+            });
             c->manager->join_game("ws://127.0.0.1:" + std::to_string(port));
         }
         const auto start = std::chrono::steady_clock::now();
         double worst = 0, total = 0;
         int frames = 0;
-        while (answered < CLIENTS && frames < 20000) {
+        while (answered < CLIENTS &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
             auto t0 = std::chrono::steady_clock::now();
             server.frame();
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -88,6 +84,7 @@ void BM_HundredLogins(benchmark::State& state) {
             for (auto& c : clients) c->frame();
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const auto& r : reasons) std::printf("refus : %s\n", r.c_str());
         state.counters["identifies"] = succeeded;
         state.counters["ms_frame_max"] = worst;
         state.counters["ms_frame_moy"] = total / std::max(1, frames);

@@ -7,26 +7,12 @@
 #include <cmath>
 #include <filesystem>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/platform/system_library_allocations.hpp"
 
 namespace velmora::engine {
-
-namespace {
-// SDL's audio start-up goes through D-Bus, which keeps process-wide allocations it never
-// frees; the leak checker of sanitized builds must not count them as ours.
-struct SystemLibraryAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    SystemLibraryAllocations() { __lsan_disable(); }
-    ~SystemLibraryAllocations() { __lsan_enable(); }
-#endif
-};
-}  // namespace
 
 AudioServer::AudioServer() {
     _buses.push_back({std::string(BUS_MASTER), "", 0.0, false});

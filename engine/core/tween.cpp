@@ -30,31 +30,25 @@ Tween& Tween::add(Track track) {
     return *this;
 }
 
-Tween& Tween::animate(std::function<void(double)> setter, double from, double to, double seconds, Curve curve) {
+Tween& Tween::add_progress(std::function<void(double)> apply, double seconds, Curve curve) {
     Track t;
-    t.apply = std::make_shared<const std::function<void(double)>>(
-        [setter = std::move(setter), from, to](double p) { setter(from + (to - from) * p); });
+    t.apply = std::make_shared<const std::function<void(double)>>(std::move(apply));
     t.seconds = seconds;
     t.curve = curve;
     return add(std::move(t));
+}
+
+Tween& Tween::animate(std::function<void(double)> setter, double from, double to, double seconds, Curve curve) {
+    return add_progress([setter = std::move(setter), from, to](double p) { setter(from + (to - from) * p); }, seconds,
+                        curve);
 }
 
 Tween& Tween::animate_vec2(std::function<void(Vec2)> setter, Vec2 from, Vec2 to, double seconds, Curve curve) {
-    Track t;
-    t.apply = std::make_shared<const std::function<void(double)>>(
-        [setter = std::move(setter), from, to](double p) { setter(from.lerp(to, p)); });
-    t.seconds = seconds;
-    t.curve = curve;
-    return add(std::move(t));
+    return add_progress([setter = std::move(setter), from, to](double p) { setter(from.lerp(to, p)); }, seconds, curve);
 }
 
 Tween& Tween::animate_color(std::function<void(Color)> setter, Color from, Color to, double seconds, Curve curve) {
-    Track t;
-    t.apply = std::make_shared<const std::function<void(double)>>(
-        [setter = std::move(setter), from, to](double p) { setter(from.lerp(to, p)); });
-    t.seconds = seconds;
-    t.curve = curve;
-    return add(std::move(t));
+    return add_progress([setter = std::move(setter), from, to](double p) { setter(from.lerp(to, p)); }, seconds, curve);
 }
 
 Tween& Tween::delay(double seconds) {

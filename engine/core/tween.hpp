@@ -63,6 +63,8 @@ private:
     };
 
     Tween& add(Track track);
+    // One eased track calling `apply` with the progress from 0 to 1.
+    Tween& add_progress(std::function<void(double)> apply, double seconds, Curve curve);
     // False once the tween is over (finished, killed or orphaned) and can be dropped.
     bool advance(double delta);
     bool owner_gone() const;

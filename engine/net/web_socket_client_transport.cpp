@@ -13,11 +13,7 @@
 
 namespace velmora::engine {
 
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-namespace asio = boost::asio;
 namespace ssl = asio::ssl;
-using tcp = asio::ip::tcp;
 
 namespace {
 using PlainStream = websocket::stream<beast::tcp_stream>;

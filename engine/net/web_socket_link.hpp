@@ -26,6 +26,12 @@
 
 namespace velmora::engine {
 
+// Short names both transport sources use for the Boost libraries they are built on.
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
 // What a link tells the transport that owns it.
 class WebSocketLinkOwner {
 public:

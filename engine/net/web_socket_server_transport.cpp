@@ -13,11 +13,7 @@
 
 namespace velmora::engine {
 
-namespace beast = boost::beast;
 namespace http = beast::http;
-namespace websocket = beast::websocket;
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 
 namespace {
 using ServerStream = websocket::stream<beast::tcp_stream>;

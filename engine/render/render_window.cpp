@@ -4,27 +4,12 @@
 
 #include <system_error>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/platform/system_library_allocations.hpp"
 
 namespace velmora::engine {
-
-namespace {
-// The display libraries SDL loads (D-Bus, X11 input methods, GL drivers) keep process-wide
-// allocations they never free; the leak checker of sanitized builds must not count them
-// as ours. Our own allocations outside these calls are still checked.
-struct SystemLibraryAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    SystemLibraryAllocations() { __lsan_disable(); }
-    ~SystemLibraryAllocations() { __lsan_enable(); }
-#endif
-};
-}  // namespace
 
 RenderWindow::RenderWindow(ResourceCache& cache) : _drawer(cache) {}
 

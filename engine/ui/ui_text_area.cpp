@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/render/font_library.hpp"
-#include "engine/ui/clipboard.hpp"
 #include "engine/ui/utf8_text.hpp"
 
 namespace velmora::engine {
@@ -17,14 +16,9 @@ UiTextArea::UiTextArea(std::string name) : UiControl(std::move(name)) {
     set_clips_children(true);
 }
 
-int UiTextArea::length() const { return Utf8Text::length(_text); }
-
 void UiTextArea::set_text(const std::string& text) {
-    std::string clean = Utf8Text::clean(text, true);
-    if (_max_length > 0 && Utf8Text::length(clean) > _max_length) clean = Utf8Text::slice(clean, 0, _max_length);
-    if (clean == _text) return;
-    _text = std::move(clean);
-    _caret = _anchor = std::min(_caret, length());
+    if (!_buffer.set_text(text)) return;
+    _buffer.set_caret(caret());
     changed();
 }
 
@@ -39,16 +33,18 @@ void UiTextArea::set_editable(bool on) {
 }
 
 void UiTextArea::set_max_length(int characters) {
-    _max_length = std::max(0, characters);
-    if (_max_length > 0 && length() > _max_length) set_text(_text);
+    if (!_buffer.set_max_length(characters)) return;
+    _buffer.set_caret(caret());
+    changed();
 }
 
 std::vector<int> UiTextArea::line_starts() const {
     std::vector<int> starts{0};
     int index = 0;
-    for (size_t i = 0; i < _text.size(); i += utf8_sequence_length(static_cast<unsigned char>(_text[i]))) {
+    const std::string& text = _buffer.text();
+    for (size_t i = 0; i < text.size(); i += utf8_sequence_length(static_cast<unsigned char>(text[i]))) {
         ++index;
-        if (_text[i] == '\n') starts.push_back(index);
+        if (text[i] == '\n') starts.push_back(index);
     }
     return starts;
 }
@@ -57,10 +53,11 @@ int UiTextArea::line_count() const { return static_cast<int>(line_starts().size(
 
 std::vector<std::string> UiTextArea::lines() const {
     std::vector<std::string> out;
+    const std::string& text = _buffer.text();
     size_t start = 0;
     while (true) {
-        size_t nl = _text.find('\n', start);
-        out.push_back(_text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        size_t nl = text.find('\n', start);
+        out.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
@@ -69,10 +66,10 @@ std::vector<std::string> UiTextArea::lines() const {
 
 int UiTextArea::caret_line() const {
     auto starts = line_starts();
-    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), _caret) - starts.begin()) - 1;
+    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), caret()) - starts.begin()) - 1;
 }
 
-int UiTextArea::caret_column() const { return _caret - line_starts()[static_cast<size_t>(caret_line())]; }
+int UiTextArea::caret_column() const { return caret() - line_starts()[static_cast<size_t>(caret_line())]; }
 
 int UiTextArea::position_of(int line, int column) const {
     auto starts = line_starts();
@@ -107,42 +104,22 @@ int UiTextArea::position_at(Vec2 local) const {
 }
 
 void UiTextArea::set_caret(int position) {
-    _caret = _anchor = std::clamp(position, 0, length());
+    _buffer.set_caret(position);
     _wanted_column = -1;
     keep_caret_visible();
     queue_redraw();
 }
 
 void UiTextArea::select(int from, int to) {
-    _anchor = std::clamp(from, 0, length());
-    _caret = std::clamp(to, 0, length());
+    _buffer.select(from, to);
     keep_caret_visible();
     queue_redraw();
 }
 
-std::string UiTextArea::selected_text() const {
-    return Utf8Text::slice(_text, std::min(_anchor, _caret), std::max(_anchor, _caret));
-}
-
-void UiTextArea::erase_selection() {
-    int a = std::min(_anchor, _caret), b = std::max(_anchor, _caret);
-    if (a == b) return;
-    size_t from = Utf8Text::offset(_text, a), to = Utf8Text::offset(_text, b);
-    _text.erase(from, to - from);
-    _caret = _anchor = a;
-}
+std::string UiTextArea::selected_text() const { return _buffer.selected_text(); }
 
 void UiTextArea::insert_text(const std::string& typed) {
-    std::string clean = Utf8Text::clean(typed, true);
-    int selected = std::abs(_anchor - _caret);
-    if (_max_length > 0) {
-        int room = _max_length - (length() - selected);
-        if (room <= 0 && selected == 0) return;
-        if (Utf8Text::length(clean) > room) clean = Utf8Text::slice(clean, 0, std::max(0, room));
-    }
-    erase_selection();
-    _text.insert(Utf8Text::offset(_text, _caret), clean);
-    _caret = _anchor = _caret + Utf8Text::length(clean);
+    if (!_buffer.insert(typed)) return;
     _wanted_column = -1;
     changed();
 }
@@ -150,7 +127,7 @@ void UiTextArea::insert_text(const std::string& typed) {
 void UiTextArea::changed() {
     keep_caret_visible();
     queue_redraw();
-    text_edited.emit(_text);
+    text_edited.emit(_buffer.text());
 }
 
 void UiTextArea::keep_caret_visible() {
@@ -169,8 +146,7 @@ bool UiTextArea::handle_key(const PlayerInput& e) {
     const bool ctrl = e.modifiers.ctrl || e.modifiers.meta;
     auto move_to = [&](int p, bool keep_column) {
         if (!keep_column) _wanted_column = -1;
-        _caret = std::clamp(p, 0, length());
-        if (!shift) _anchor = _caret;
+        _buffer.move_caret(p, shift);
         keep_caret_visible();
         queue_redraw();
         return true;
@@ -180,49 +156,31 @@ bool UiTextArea::handle_key(const PlayerInput& e) {
         return move_to(position_of(caret_line() + delta, _wanted_column), true);
     };
     switch (e.key_code) {
-        case SDLK_LEFT: return move_to(_caret - 1, false);
-        case SDLK_RIGHT: return move_to(_caret + 1, false);
+        case SDLK_LEFT: return move_to(caret() - 1, false);
+        case SDLK_RIGHT: return move_to(caret() + 1, false);
         case SDLK_UP: return vertical(-1);
         case SDLK_DOWN: return vertical(1);
         case SDLK_HOME: return move_to(ctrl ? 0 : position_of(caret_line(), 0), false);
         case SDLK_END: return move_to(ctrl ? length() : position_of(caret_line(), 1 << 30), false);
-        case SDLK_BACKSPACE:
-        case SDLK_DELETE:
-            if (!_editable) return true;
-            if (!has_selection()) {
-                if (e.key_code == SDLK_BACKSPACE && _caret > 0) _anchor = _caret - 1;
-                else if (e.key_code == SDLK_DELETE && _caret < length()) _anchor = _caret + 1;
-                else return true;
-            }
-            erase_selection();
-            changed();
-            return true;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             if (_editable) insert_text("\n");
             return true;
         default: break;
     }
-    if (ctrl) {
-        switch (e.key_code) {
-            case SDLK_a: select_all(); return true;
-            case SDLK_c:
-                if (has_selection()) Clipboard::shared().set_text(selected_text());
-                return true;
-            case SDLK_x:
-                if (_editable && has_selection()) {
-                    Clipboard::shared().set_text(selected_text());
-                    erase_selection();
-                    changed();
-                }
-                return true;
-            case SDLK_v:
-                if (_editable) insert_text(Clipboard::shared().text());
-                return true;
-            default: return false;
-        }
+    switch (_buffer.handle_editing_key(e, _editable, true)) {
+        case TextEditBuffer::KeyOutcome::Edited:
+            _wanted_column = -1;
+            changed();
+            return true;
+        case TextEditBuffer::KeyOutcome::Handled:
+            keep_caret_visible();
+            queue_redraw();
+            return true;
+        case TextEditBuffer::KeyOutcome::Ignored: break;
     }
-    return !e.modifiers.alt && e.key_code >= 0x20 && e.key_code < 0x7F;
+    if (ctrl) return false;
+    return TextEditBuffer::takes_printable_key(e);
 }
 
 bool UiTextArea::handle_input(const PlayerInput& e) {
@@ -235,9 +193,7 @@ bool UiTextArea::handle_input(const PlayerInput& e) {
     if (e.kind == InputKind::MouseButton) {
         if (e.button == MouseButton::Left) {
             if (e.pressed) {
-                int p = position_at(e.position);
-                _caret = p;
-                if (!e.modifiers.shift) _anchor = p;
+                _buffer.move_caret(position_at(e.position), e.modifiers.shift);
                 _wanted_column = -1;
                 _dragging = true;
                 queue_redraw();
@@ -257,7 +213,7 @@ bool UiTextArea::handle_input(const PlayerInput& e) {
         return false;
     }
     if (e.kind == InputKind::MouseMotion && _dragging) {
-        _caret = position_at(e.position);
+        _buffer.move_caret(position_at(e.position), true);
         keep_caret_visible();
         queue_redraw();
         return true;
@@ -283,7 +239,7 @@ void UiTextArea::draw_control(Canvas& canvas) {
     const double lh = line_height();
     FontLibrary& fonts = FontLibrary::shared();
     canvas.push_clip(area);
-    if (_text.empty()) {
+    if (_buffer.text().empty()) {
         std::string ph = tr(_placeholder);
         if (!ph.empty()) {
             ts.color = theme_color("placeholder_color");
@@ -292,7 +248,7 @@ void UiTextArea::draw_control(Canvas& canvas) {
     }
     auto ls = lines();
     auto starts = line_starts();
-    int sel_a = std::min(_anchor, _caret), sel_b = std::max(_anchor, _caret);
+    int sel_a = _buffer.selection_from(), sel_b = _buffer.selection_to();
     ts.color = theme_color("text_color");
     for (size_t i = 0; i < ls.size(); ++i) {
         double y = area.position.y + static_cast<double>(i) * lh - _scroll;

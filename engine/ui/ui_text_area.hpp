@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/text_edit_buffer.hpp"
 #include "engine/ui/ui_control.hpp"
 
 namespace velmora::engine {
@@ -18,7 +19,7 @@ public:
     std::string_view theme_type() const override { return "UiTextArea"; }
 
     void set_text(const std::string& text);
-    const std::string& text() const { return _text; }
+    const std::string& text() const { return _buffer.text(); }
     void set_placeholder(std::string text);
     void set_editable(bool on);
     bool is_editable() const { return _editable; }
@@ -27,12 +28,12 @@ public:
 
     // Caret and selection in characters from the start of the text.
     void set_caret(int position);
-    int caret() const { return _caret; }
+    int caret() const { return _buffer.caret(); }
     int caret_line() const;
     int caret_column() const;
     void select(int from, int to);
     void select_all() { select(0, length()); }
-    bool has_selection() const { return _anchor != _caret; }
+    bool has_selection() const { return _buffer.has_selection(); }
     std::string selected_text() const;
     void insert_text(const std::string& text);
     int line_count() const;
@@ -51,22 +52,18 @@ protected:
     bool handle_input(const PlayerInput& event) override;
 
 private:
-    int length() const;
+    int length() const { return _buffer.length(); }
     // Start character of each line.
     std::vector<int> line_starts() const;
     int position_at(Vec2 local) const;
     int position_of(int line, int column) const;
     double line_height() const;
-    void erase_selection();
     void changed();
     void keep_caret_visible();
     bool handle_key(const PlayerInput& e);
 
-    std::string _text;
+    TextEditBuffer _buffer{true};
     std::string _placeholder;
-    int _caret = 0;
-    int _anchor = 0;
-    int _max_length = 0;
     int _wanted_column = -1;  // kept while moving up and down
     double _scroll = 0;
     bool _editable = true;

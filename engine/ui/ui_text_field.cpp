@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/render/font_library.hpp"
-#include "engine/ui/clipboard.hpp"
 #include "engine/ui/utf8_text.hpp"
 
 namespace velmora::engine {
@@ -16,14 +15,9 @@ UiTextField::UiTextField(std::string name) : UiControl(std::move(name)) {
     set_cursor_shape(PointerCursor::Shape::TextBeam);
 }
 
-int UiTextField::length() const { return Utf8Text::length(_text); }
-
 void UiTextField::set_text(const std::string& text) {
-    std::string clean = Utf8Text::clean(text, false);
-    if (_max_length > 0 && Utf8Text::length(clean) > _max_length) clean = Utf8Text::slice(clean, 0, _max_length);
-    if (clean == _text) return;
-    _text = std::move(clean);
-    _caret = _anchor = length();
+    if (!_buffer.set_text(text)) return;
+    _buffer.set_caret(length());
     changed();
 }
 
@@ -33,13 +27,7 @@ void UiTextField::set_placeholder(std::string text) {
 }
 
 void UiTextField::set_max_length(int characters) {
-    _max_length = std::max(0, characters);
-    if (_max_length > 0 && length() > _max_length) {
-        _text = Utf8Text::slice(_text, 0, _max_length);
-        _caret = std::min(_caret, _max_length);
-        _anchor = std::min(_anchor, _max_length);
-        changed();
-    }
+    if (_buffer.set_max_length(characters)) changed();
 }
 
 void UiTextField::set_secret(bool on) {
@@ -60,14 +48,13 @@ void UiTextField::set_editable(bool on) {
 }
 
 void UiTextField::set_caret(int position) {
-    _caret = _anchor = std::clamp(position, 0, length());
+    _buffer.set_caret(position);
     keep_caret_visible();
     queue_redraw();
 }
 
 void UiTextField::select(int from, int to) {
-    _anchor = std::clamp(from, 0, length());
-    _caret = std::clamp(to, 0, length());
+    _buffer.select(from, to);
     keep_caret_visible();
     queue_redraw();
 }
@@ -75,50 +62,28 @@ void UiTextField::select(int from, int to) {
 void UiTextField::select_all() { select(0, length()); }
 
 void UiTextField::clear_selection() {
-    _anchor = _caret;
+    _buffer.clear_selection();
     queue_redraw();
 }
 
-std::string UiTextField::selected_text() const {
-    return Utf8Text::slice(_text, std::min(_anchor, _caret), std::max(_anchor, _caret));
-}
+std::string UiTextField::selected_text() const { return _buffer.selected_text(); }
 
 std::string UiTextField::shown_text() const {
-    return _secret ? Utf8Text::repeat(_mask_char, length()) : _text;
-}
-
-void UiTextField::erase_range(int from, int to) {
-    from = std::clamp(from, 0, length());
-    to = std::clamp(to, 0, length());
-    if (to <= from) return;
-    size_t a = Utf8Text::offset(_text, from), b = Utf8Text::offset(_text, to);
-    _text.erase(a, b - a);
-    _caret = _anchor = from;
+    return _secret ? Utf8Text::repeat(_mask_char, length()) : _buffer.text();
 }
 
 void UiTextField::insert_text(const std::string& typed) {
-    std::string clean = Utf8Text::clean(typed, false);
-    int sel_from = std::min(_anchor, _caret), sel_to = std::max(_anchor, _caret);
-    int room = _max_length > 0 ? _max_length - (length() - (sel_to - sel_from)) : Utf8Text::length(clean);
-    if (room <= 0 && sel_from == sel_to) return;
-    if (Utf8Text::length(clean) > room) clean = Utf8Text::slice(clean, 0, std::max(0, room));
-    erase_range(sel_from, sel_to);
-    _text.insert(Utf8Text::offset(_text, _caret), clean);
-    _caret = _anchor = _caret + Utf8Text::length(clean);
-    changed();
+    if (_buffer.insert(typed)) changed();
 }
 
 void UiTextField::clear() {
-    if (_text.empty()) return;
-    _text.clear();
-    _caret = _anchor = 0;
-    changed();
+    if (_buffer.clear()) changed();
 }
 
 void UiTextField::changed() {
     keep_caret_visible();
     queue_redraw();
-    text_edited.emit(_text);
+    text_edited.emit(_buffer.text());
 }
 
 double UiTextField::x_of(int position) const {
@@ -145,7 +110,7 @@ void UiTextField::keep_caret_visible() {
     double inner = size().x;
     if (auto s = theme_style("normal")) inner -= s->minimum_size().x;
     if (inner <= 0) return;
-    double cx = x_of(_caret);
+    double cx = x_of(_buffer.caret());
     if (cx - _scroll > inner - 1) _scroll = cx - inner + 1;
     if (cx < _scroll) _scroll = cx;
     _scroll = std::max(0.0, _scroll);
@@ -164,64 +129,37 @@ void UiTextField::on_focus_changed(bool focused) {
 bool UiTextField::handle_key(const PlayerInput& e) {
     if (!e.pressed) return false;
     const bool shift = e.modifiers.shift;
-    const bool ctrl = e.modifiers.ctrl || e.modifiers.meta;
     auto move_to = [&](int p) {
-        _caret = std::clamp(p, 0, length());
-        if (!shift) _anchor = _caret;
+        _buffer.move_caret(p, shift);
         keep_caret_visible();
         queue_redraw();
         return true;
     };
     switch (e.key_code) {
         case SDLK_LEFT:
-            if (!shift && has_selection()) return move_to(std::min(_anchor, _caret));
-            return move_to(_caret - 1);
+            if (!shift && has_selection()) return move_to(_buffer.selection_from());
+            return move_to(caret() - 1);
         case SDLK_RIGHT:
-            if (!shift && has_selection()) return move_to(std::max(_anchor, _caret));
-            return move_to(_caret + 1);
+            if (!shift && has_selection()) return move_to(_buffer.selection_to());
+            return move_to(caret() + 1);
         case SDLK_HOME: return move_to(0);
         case SDLK_END: return move_to(length());
-        case SDLK_BACKSPACE:
-            if (!_editable) return true;
-            if (has_selection()) erase_range(std::min(_anchor, _caret), std::max(_anchor, _caret));
-            else if (_caret > 0) erase_range(_caret - 1, _caret);
-            else return true;
-            changed();
-            return true;
-        case SDLK_DELETE:
-            if (!_editable) return true;
-            if (has_selection()) erase_range(std::min(_anchor, _caret), std::max(_anchor, _caret));
-            else if (_caret < length()) erase_range(_caret, _caret + 1);
-            else return true;
-            changed();
-            return true;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            if (!e.repeat) submitted.emit(_text);
+            if (!e.repeat) submitted.emit(_buffer.text());
             return true;
         default: break;
     }
-    if (ctrl) {
-        switch (e.key_code) {
-            case SDLK_a: select_all(); return true;
-            case SDLK_c:
-                if (!_secret && has_selection()) Clipboard::shared().set_text(selected_text());
-                return true;
-            case SDLK_x:
-                if (!_secret && _editable && has_selection()) {
-                    Clipboard::shared().set_text(selected_text());
-                    erase_range(std::min(_anchor, _caret), std::max(_anchor, _caret));
-                    changed();
-                }
-                return true;
-            case SDLK_v:
-                if (_editable) insert_text(Clipboard::shared().text());
-                return true;
-            default: return false;
-        }
+    switch (_buffer.handle_editing_key(e, _editable, !_secret)) {
+        case TextEditBuffer::KeyOutcome::Edited: changed(); return true;
+        case TextEditBuffer::KeyOutcome::Handled:
+            keep_caret_visible();
+            queue_redraw();
+            return true;
+        case TextEditBuffer::KeyOutcome::Ignored: break;
     }
-    // Printable keys arrive as text events too: taking the key keeps it from the game.
-    return !e.modifiers.alt && e.key_code >= 0x20 && e.key_code < 0x7F;
+    if (e.modifiers.ctrl || e.modifiers.meta) return false;
+    return TextEditBuffer::takes_printable_key(e);
 }
 
 bool UiTextField::handle_input(const PlayerInput& e) {
@@ -238,9 +176,7 @@ bool UiTextField::handle_input(const PlayerInput& e) {
             if (e.double_click) {
                 select_all();
             } else {
-                int p = caret_from_x(e.position.x - margin + _scroll);
-                if (e.modifiers.shift) _caret = p;
-                else _caret = _anchor = p;
+                _buffer.move_caret(caret_from_x(e.position.x - margin + _scroll), e.modifiers.shift);
                 _dragging = true;
                 queue_redraw();
             }
@@ -250,7 +186,7 @@ bool UiTextField::handle_input(const PlayerInput& e) {
         return true;
     }
     if (e.kind == InputKind::MouseMotion && _dragging) {
-        _caret = caret_from_x(e.position.x - margin + _scroll);
+        _buffer.move_caret(caret_from_x(e.position.x - margin + _scroll), true);
         keep_caret_visible();
         queue_redraw();
         return true;
@@ -277,7 +213,7 @@ void UiTextField::draw_control(Canvas& canvas) {
     const double lh = FontLibrary::shared().line_height(ts.font, ts.size);
     const double y = area.position.y + std::floor((area.size.y - lh) / 2);
     canvas.push_clip(area);
-    if (_text.empty()) {
+    if (_buffer.text().empty()) {
         std::string ph = tr(_placeholder);
         if (!ph.empty()) {
             ts.color = theme_color("placeholder_color");
@@ -285,14 +221,14 @@ void UiTextField::draw_control(Canvas& canvas) {
         }
     } else {
         if (has_selection()) {
-            double a = x_of(std::min(_anchor, _caret)), b = x_of(std::max(_anchor, _caret));
+            double a = x_of(_buffer.selection_from()), b = x_of(_buffer.selection_to());
             canvas.fill_rect(Rect(area.position.x + a - _scroll, y, b - a, lh), theme_color("selection_color"));
         }
         ts.color = theme_color("text_color");
         canvas.draw_text(shown_text(), Vec2(area.position.x - _scroll, y), ts);
     }
     if (has_focus() && _editable)
-        canvas.fill_rect(Rect(area.position.x + x_of(_caret) - _scroll, y, 1, lh), theme_color("caret_color"));
+        canvas.fill_rect(Rect(area.position.x + x_of(caret()) - _scroll, y, 1, lh), theme_color("caret_color"));
     canvas.pop_clip();
     if (has_focus())
         if (auto f = theme_style("focus_ring")) f->draw(canvas, Rect(Vec2(), size()));

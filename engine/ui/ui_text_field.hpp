@@ -10,6 +10,7 @@
 // French source shown translated. Main thread, clients.
 #include <string>
 
+#include "engine/ui/text_edit_buffer.hpp"
 #include "engine/ui/ui_control.hpp"
 
 namespace velmora::engine {
@@ -21,12 +22,12 @@ public:
 
     // Cut to the maximum length and cleaned like typed text; the caret goes to the end.
     void set_text(const std::string& text);
-    const std::string& text() const { return _text; }
+    const std::string& text() const { return _buffer.text(); }
     void set_placeholder(std::string text);
     const std::string& placeholder() const { return _placeholder; }
     // 0: no limit. Counted in characters (code points), not bytes.
     void set_max_length(int characters);
-    int max_length() const { return _max_length; }
+    int max_length() const { return _buffer.max_length(); }
     void set_secret(bool on);
     bool is_secret() const { return _secret; }
     void set_mask_character(std::string ch);
@@ -36,11 +37,11 @@ public:
 
     // Caret and selection in characters.
     void set_caret(int position);
-    int caret() const { return _caret; }
+    int caret() const { return _buffer.caret(); }
     void select(int from, int to);
     void select_all();
     void clear_selection();
-    bool has_selection() const { return _anchor != _caret; }
+    bool has_selection() const { return _buffer.has_selection(); }
     std::string selected_text() const;
     // Inserts at the caret (replacing the selection), as typing does.
     void insert_text(const std::string& text);
@@ -63,20 +64,16 @@ protected:
     void on_focus_changed(bool focused) override;
 
 private:
-    int length() const;
+    int length() const { return _buffer.length(); }
     int caret_from_x(double x) const;
     double x_of(int position) const;
-    void erase_range(int from, int to);
     void changed();
     void keep_caret_visible();
     bool handle_key(const PlayerInput& e);
 
-    std::string _text;
+    TextEditBuffer _buffer{false};
     std::string _placeholder;
     std::string _mask_char = "\xE2\x80\xA2";  // a bullet
-    int _max_length = 0;
-    int _caret = 0;
-    int _anchor = 0;
     double _scroll = 0;
     bool _secret = false;
     bool _editable = true;

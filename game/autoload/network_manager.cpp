@@ -18,6 +18,8 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/account/signup_service.hpp"
 #include "game/autoload/loc.hpp"
+#include "game/data/class_spellbook.hpp"
+#include "game/data/class_table.hpp"
 #include "game/autoload/save_manager.hpp"
 
 namespace velmora::game {
@@ -296,8 +298,24 @@ int NetworkManager::host_dedicated_server() {
         started = now;
         return ms;
     };
-    int zones = _hooks.load_world ? _hooks.load_world() : 0;
-    log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, elapsed_ms()));
+    if (_hooks.load_world) {
+        int zones = _hooks.load_world();
+        log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, elapsed_ms()));
+    } else {
+        // Until zone hosting loads them, the world is what the zone folder holds.
+        int zones = 0;
+        for (const auto& file : engine::list_directory(engine::data_root() / "Scenes" / "zone", ".tmj"))
+            if (file.stem() != "Zone_test") ++zones;
+        log_info(format_text("Serveur dédié : %d zones trouvées en %d ms.", zones, elapsed_ms()));
+    }
+    // Every class's book stays loaded for the life of the server, so no cast waits for it.
+    int books = 0;
+    for (const auto& entry : ClassTable::classes())
+        if (auto book = ClassSpellbook::load(engine::variant_string(entry, "spellbook"))) {
+            _spellbooks.push_back(std::move(book));
+            ++books;
+        }
+    log_info(format_text("Serveur dédié : %d livres de sorts chargés en %d ms.", books, elapsed_ms()));
     int characters = _hooks.index_characters ? _hooks.index_characters()
                                              : static_cast<int>(_roster ? _roster->_roster_summaries().size() : 0);
     log_info(format_text("Serveur dédié : index de %d personnages lu en %d ms.", characters, elapsed_ms()));
@@ -703,8 +721,9 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
     _login_guard.clear_name(pending.account);
     if (verdict.upgraded_kdf) {
         (*record)[std::string(PasswordHasher::KDF_KEY)] = *verdict.upgraded_kdf;
+        // The old form still opens the account, so the stronger one can wait for the save
+        // tick: a burst of logins then costs one write, not one flush to disk per login.
         _accounts.mark_dirty();
-        _accounts._save_accounts();
     }
     const int peer = pending.peer;
     const std::string account = pending.account;

@@ -48,6 +48,7 @@ class GuestAccounts;
 class HostedCharacters;
 class CharacterRosterIndex;
 class SaveManager;
+class ClassSpellbook;
 
 class NetworkManager : public engine::Node, public engine::RemoteCallable {
 public:
@@ -357,6 +358,7 @@ private:
         int retries = 0;
     };
 
+    std::vector<std::shared_ptr<const ClassSpellbook>> _spellbooks;
     TransportFactory& _transports;
     const engine::CommandLine& _options;
     Hooks _hooks;

@@ -9,6 +9,7 @@
 #include "engine/scene/world_node.hpp"
 #include "game/autoload/network_manager.hpp"
 #include "game/combat/combat_body.hpp"
+#include "game/combat/party_scaling.hpp"
 #include "game/data/item_data.hpp"
 
 namespace velmora::game {
@@ -284,6 +285,29 @@ void CharacterStats::apply_difficulty_factors(double hp_multiplier, double damag
     vitality = effective_max_vitality();
 }
 
+void CharacterStats::apply_party_scale(int64_t players) {
+    players = std::max<int64_t>(0, players);
+    if (players == party_scale_players || is_dead || dying_now()) return;
+    const double ratio = PartyScaling::hp_multiplier(players) / PartyScaling::hp_multiplier(party_scale_players);
+    party_scale_players = players;
+    party_damage_multiplier = PartyScaling::damage_multiplier(players);
+    party_hp_multiplier = PartyScaling::hp_multiplier(players);
+    max_vitality *= ratio;
+    vitality = std::min(vitality * ratio, effective_max_vitality());
+    clamp_vitality();
+    vitality_regen *= ratio;
+    emit_vitality();
+    if (_services) _services->broadcast_party_scale(*this, max_vitality, vitality, vitality_regen);
+}
+
+void CharacterStats::apply_scaled_vitals(double new_max_vitality, double new_vitality, double new_regen) {
+    if (is_authority()) return;
+    if (std::isfinite(new_max_vitality)) max_vitality = new_max_vitality;
+    if (std::isfinite(new_vitality)) vitality = std::clamp(new_vitality, 0.0, effective_max_vitality());
+    if (std::isfinite(new_regen)) vitality_regen = new_regen;
+    emit_vitality();
+}
+
 void CharacterStats::apply_remote_vitals(double new_vitality, double new_max_vitality, double new_mana,
                                          double new_max_mana, int64_t new_level) {
     if (std::isfinite(new_max_vitality)) max_vitality = new_max_vitality;
@@ -453,7 +477,8 @@ const engine::RemoteMethodTable& CharacterStats::remote_methods() const {
         engine::RemoteMethodTable::build<CharacterStats>()
             .add("_broadcast_damage_result", &CharacterStats::_broadcast_damage_result)
             .add("_broadcast_heal_result", &CharacterStats::_broadcast_heal_result)
-            .add("_broadcast_restore_mana_result", &CharacterStats::_broadcast_restore_mana_result);
+            .add("_broadcast_restore_mana_result", &CharacterStats::_broadcast_restore_mana_result)
+            .add("_broadcast_party_scale", &CharacterStats::_broadcast_party_scale);
     return table;
 }
 
@@ -493,6 +518,11 @@ void CharacterStats::_broadcast_restore_mana_result(double amount, double new_ma
     clamp_mana();
     emit_mana();
     floating_number.emit(std::isfinite(amount) ? amount : 0.0, MANA_COLOR);
+}
+
+void CharacterStats::_broadcast_party_scale(double new_max_vitality, double new_vitality, double new_regen) {
+    if (!accepts_result_broadcast()) return;
+    apply_scaled_vitals(new_max_vitality, new_vitality, new_regen);
 }
 
 }  // namespace velmora::game

@@ -28,6 +28,7 @@
 #include "engine/net/remote_callable.hpp"
 #include "game/combat/active_buff.hpp"
 #include "game/combat/combat_services.hpp"
+#include "game/combat/party_engagement.hpp"
 #include "game/data/loot_entry.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/unit_stats_view.hpp"
@@ -136,6 +137,10 @@ public:
     // Hit-point factor of party scaling, applied to heals received while scaled.
     double party_hp_multiplier = 1.0;
     double hero_efficiency = 1.0;
+    // Party scaling on the server: on a monster, the characters engaged with it; on a
+    // character, the monsters it fights (PartyScaling keeps both).
+    std::vector<PartyEngagement> party_engaged;
+    std::vector<PartyEngagement> party_fights;
     double difficulty_hp_multiplier = 1.0;
     double difficulty_damage_multiplier = 1.0;
     double difficulty_reward_multiplier = 1.0;
@@ -186,6 +191,11 @@ public:
     bool is_invisible() const { return invisibility > 0.001; }
     // Dungeon difficulty factors (the dungeon rules pick them); before entering the tree.
     void apply_difficulty_factors(double hp_multiplier, double damage_multiplier, double reward_multiplier);
+    // Scales the unit for a number of characters fighting it (party scaling, on the host);
+    // the fraction of life stays the same.
+    void apply_party_scale(int64_t players);
+    // The scaled vitals a client receives; ignored on the authority.
+    void apply_scaled_vitals(double new_max_vitality, double new_vitality, double new_regen);
     void apply_remote_vitals(double new_vitality, double new_max_vitality, double new_mana, double new_max_mana,
                              int64_t new_level);
     bool has_mana(double amount) const { return mana >= amount; }
@@ -211,6 +221,7 @@ public:
     void _broadcast_damage_result(double amount, double new_vitality, bool dead, double new_max);
     void _broadcast_heal_result(double amount, double new_vitality, double new_max);
     void _broadcast_restore_mana_result(double amount, double new_mana);
+    void _broadcast_party_scale(double new_max_vitality, double new_vitality, double new_regen);
     const engine::RemoteMethodTable& remote_methods() const override;
 
     // --- buffs, slows, knockback, mirrors ------------------------------------------------

@@ -59,6 +59,13 @@ public:
         (void)amount;
         (void)mana;
     }
+    // A new party scale to every zone viewer but this process (online only).
+    virtual void broadcast_party_scale(CharacterStats& unit, double max_vitality, double vitality, double regen) {
+        (void)unit;
+        (void)max_vitality;
+        (void)vitality;
+        (void)regen;
+    }
     // The last walkable point from `from` toward `to` in the unit's zone; `to` without
     // navigation.
     virtual engine::Vec2 forced_move_target(CharacterStats& unit, engine::Vec2 from, engine::Vec2 to) {

@@ -9,12 +9,7 @@ bot_bin="$2"
 dir="$(mktemp -d)"
 log="$dir/server.log"
 mail_log="$dir/mail.log"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 fail() { echo "ÉCHEC : $*"; echo "--- journal du serveur"; cat "$log"; echo "--- courriels"; cat "$mail_log" 2>/dev/null || true; exit 1; }
 
 cat > "$dir/stub_mail.py" <<PY
@@ -26,20 +21,7 @@ salt=00112233445566778899aabbccddeeff
 hash="$(printf '%s' "secret1$salt" | sha256sum | cut -d' ' -f1)"
 printf '{"Carole":{"salt":"%s","hash":"%s","email":"carole@mail.com"}}' "$salt" "$hash" > "$dir/accounts.json"
 
-for attempt in 1 2 3 4 5; do
-  port=$(( 20000 + RANDOM % 40000 ))
-  "$server_bin" --headless --user-dir="$dir" --port="$port" --mail-script="$dir/stub_mail.py" >"$log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do
-    grep -q "en écoute sur le port $port" "$log" && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -q "en écoute sur le port $port" "$log" && break
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
-done
-[ -n "$server_pid" ] || fail "le serveur n'a pas démarré"
+start_server --mail-script="$dir/stub_mail.py" || fail "le serveur n'a pas démarré"
 url="ws://127.0.0.1:$port"
 bot() { "$bot_bin" --server="$url" --user-dir="$dir/bot" --timeout=20 "$@"; }
 expect() { grep -qF -- "$2" <<<"$1" || fail "attendu « $2 », reçu : $1"; }
@@ -100,10 +82,8 @@ out="$(bot --user=Alice --password=secret1 --delete="$id")" || fail "suppression
 expect "$out" "personnages : 0"
 [ ! -f "$dir/hosted_saves/$id.json" ] || fail "fiche encore là"
 
-kill -TERM "$server_pid"
 status=0
-wait "$server_pid" || status=$?
-server_pid=""
+stop_server || status=$?
 [ "$status" -eq 0 ] || fail "arrêt avec le code $status"
 ! grep -q "[0-9]\{6\}" <(grep -v "^\[dev-mail\]" "$log" | grep -i "code" | grep -v "code d'inscription envoyé\|code de nouveau") || fail "un code est dans le journal"
 echo "ok"

@@ -6,32 +6,14 @@ server_bin="$1"
 bot_bin="$2"
 dir="$(mktemp -d)"
 log="$dir/server.log"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 fail() { echo "ÉCHEC : $*"; echo "--- journal du serveur"; cat "$log"; exit 1; }
 
 salt=00112233445566778899aabbccddeeff
 hash="$(printf '%s' "secret1$salt" | sha256sum | cut -d' ' -f1)"
 printf '{"Alice":{"salt":"%s","hash":"%s"}}' "$salt" "$hash" > "$dir/accounts.json"
 
-for attempt in 1 2 3 4 5; do
-  port=$(( 20000 + RANDOM % 40000 ))
-  "$server_bin" --headless --user-dir="$dir" --port="$port" >"$log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do
-    grep -q "en écoute sur le port $port" "$log" && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -q "en écoute sur le port $port" "$log" && break
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
-done
-[ -n "$server_pid" ] || fail "le serveur n'a pas démarré"
+start_server || fail "le serveur n'a pas démarré"
 grep -q "Serveur dédié : index de 0 personnages lu en" "$log" || fail "ligne d'index absente"
 
 out="$("$bot_bin" --server="ws://127.0.0.1:$port" --user=Alice --password=secret1 --user-dir="$dir/bot")" || fail "connexion refusée : $out"
@@ -56,10 +38,8 @@ set -e
 [ "$status" -ne 0 ] || fail "un second serveur sur le même port a démarré"
 grep -q "Serveur dédié : échec du démarrage (erreur" "$dir/second.log" || fail "erreur du second serveur absente"
 
-kill -TERM "$server_pid"
 status=0
-wait "$server_pid" || status=$?
-server_pid=""
+stop_server || status=$?
 [ "$status" -eq 0 ] || fail "arrêt avec le code $status"
 grep -q "identifié en tant que \"Alice\"" "$log" || fail "ligne d'identification absente"
 echo "ok"

@@ -19,6 +19,8 @@ struct TempDir {
     }
     ~TempDir() {
         std::error_code ec;
+        // A test that made the folder read-only and failed before undoing it.
+        fs::permissions(path, fs::perms::owner_all, ec);
         fs::remove_all(path, ec);
     }
     TempDir(const TempDir&) = delete;

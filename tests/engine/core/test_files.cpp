@@ -7,28 +7,12 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace velmora::engine;
-
-namespace {
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char templ[] = "/tmp/velmora-test-XXXXXX";
-        path = mkdtemp(templ);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-};
-
-void write_raw(const fs::path& p, std::string_view bytes) {
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-}  // namespace
+using velmora::test::TempDir;
+using velmora::test::write_raw;
 
 TEST(WriteTextAtomic, WritesAndReplacesWholeFile) {
     TempDir dir;

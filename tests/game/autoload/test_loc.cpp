@@ -11,24 +11,14 @@
 #include "engine/core/log.hpp"
 #include "engine/i18n/translatable_control.hpp"
 #include "game/autoload/loc.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace velmora;
 using game::Loc;
+using velmora::test::TempDir;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char templ[] = "/tmp/velmora-loc-XXXXXX";
-        path = mkdtemp(templ);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 const char* ENGLISH_UI = R"({
   "%s quitte l'équipe.": "%s leaves the party.",

@@ -8,6 +8,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/net/frame_codec.hpp"
 #include "game/account/password_hasher.hpp"
 #include "support/loopback_game.hpp"
 
@@ -122,7 +123,8 @@ TEST_F(LoginRoad, VersionCheckThenPasswordLoginWithItsRefusals) {
     EXPECT_EQ(login(c, "Alice", "secret1"), "Tu es déjà connecté à un compte.");
     EXPECT_TRUE(log.contains("identifié en tant que \"Alice\"."));
 
-    // The successful login stored the iterated form beside the old one.
+    // The successful login stored the iterated form beside the old one, at the save tick.
+    pump(clock, all(), 12);
     auto table = engine::read_json(_dir / "accounts.json");
     ASSERT_TRUE(table);
     EXPECT_TRUE((*table)["Alice"].contains("kdf"));
@@ -237,4 +239,51 @@ TEST_F(LoginRoad, ASecondServerOnTheSamePortFails) {
     engine::LogCapture log;
     EXPECT_NE(second->manager->host_dedicated_server(), 0);
     EXPECT_TRUE(log.contains("Serveur dédié : échec du démarrage (erreur"));
+}
+
+TEST_F(LoginRoad, ARehashedLegacyRecordStillLogsInAfterARestart) {
+    add_account("Alice", "secret1");
+    start_server();
+    ASSERT_EQ(server->manager->host_dedicated_server(), 0);
+    EXPECT_EQ(login(connect_client(), "Alice", "secret1"), "");
+    pump(clock, all(), 12);  // the stronger form is written by the next save tick
+    ASSERT_TRUE(engine::read_json(_dir / "accounts.json")->at("Alice").contains("kdf"));
+
+    // A new process reads the rewritten file: the iterated form alone decides now.
+    peers.clear();
+    start_server();
+    ASSERT_EQ(server->manager->host_dedicated_server(), 0);
+    GamePeer* c = connect_client();
+    EXPECT_EQ(login(c, "Alice", "wrong1"), "Mot de passe incorrect (4 essais restants).");
+    EXPECT_EQ(login(c, "Alice", "secret1"), "");
+}
+
+TEST_F(LoginRoad, HostileLoginRequestsAreDroppedWithoutReply) {
+    add_account("Alice", "secret1");
+    start_server();
+    server->manager->host_dedicated_server();
+    GamePeer* c = connect_client();
+    GamePeer* bystander = connect_client();
+    int replies = 0;
+    c->manager->login_failed.connect([&](std::string) { ++replies; });
+    c->manager->login_succeeded.connect([&] { ++replies; });
+    const std::string huge(2 * 1024 * 1024, 'A');
+    std::vector<engine::Variant> cases = {
+        engine::Variant::array({5, "secret1"}),                  // wrong type
+        engine::Variant::array({"Alice"}),                       // wrong count
+        engine::Variant::array({"Alice", "secret1", "extra"}),   // wrong count
+        engine::Variant::array({huge, "secret1"}),               // huge name
+        engine::Variant::array({"Alice", huge}),                 // huge password
+        engine::Variant::array({nullptr, nullptr}),
+    };
+    // Straight into the server, as bytes from that client: the client's own checks would
+    // refuse to send most of these.
+    const int peer = c->session.own_peer_id();
+    for (const auto& args : cases)
+        server->session.deliver_packet(peer, engine::FrameCodec::encode("NetworkManager", "_do_request_login", args));
+    pump(clock, all(), 6);
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(server->manager->peer_username(c->session.own_peer_id()), "");
+    // The server is still up for everyone.
+    EXPECT_EQ(login(bystander, "Alice", "secret1"), "");
 }

@@ -10,6 +10,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "game/autoload/save_manager.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -17,20 +18,9 @@ using engine::Variant;
 using game::CharacterRecord;
 using game::CharacterState;
 using game::SaveManager;
+using velmora::test::TempDir;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char templ[] = "/tmp/velmora-saves-XXXXXX";
-        path = mkdtemp(templ);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // A character node as the save manager sees it: it keeps what it is given, in the order it
 // is given, and hands it back on capture.

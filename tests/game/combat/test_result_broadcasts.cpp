@@ -112,3 +112,24 @@ TEST_F(ResultBroadcastTest, ClientNeitherResolvesNorTakesLocalResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResultBroadcastTest, ClientTakesPartyScaleOnlyFromTheServer) {
+    CharacterStats* copy = client_unit->stats;
+    const int peer = client->session.own_peer_id();
+    copy->_broadcast_party_scale(10.0, 5.0, 0.0);  // a local call has sender 0
+    EXPECT_DOUBLE_EQ(copy->max_vitality, 100.0);
+
+    server->session.call_remote_to(peer, server_unit->stats, "_broadcast_party_scale", 75.0, 900.0, 3.75);
+    pump_all();
+    EXPECT_DOUBLE_EQ(copy->max_vitality, 75.0);
+    EXPECT_LE(copy->vitality, 75.0);  // clamped to the new maximum
+    EXPECT_DOUBLE_EQ(copy->vitality_regen, 3.75);
+
+    // The authority keeps its own scale whoever tells it otherwise.
+    server_unit->stats->apply_scaled_vitals(10.0, 10.0, 0.0);
+    EXPECT_DOUBLE_EQ(server_unit->stats->max_vitality, 100.0);
+}
+
+}  // namespace

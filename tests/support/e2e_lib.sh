@@ -1,0 +1,39 @@
+# Sourced by the end-to-end scripts that drive the real dedicated server. The script sets
+# server_bin, dir (its scratch folder, removed on exit) and log (the server's output)
+# first. A server still running when the script ends is killed.
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# start_server [ARG...]: the headless server on a random free port with the user folder
+# $dir and any extra arguments; sets port and server_pid once it listens. Another process
+# may take the port first, so it tries five ports; fails when none works.
+start_server() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(( 20000 + RANDOM % 40000 ))
+    "$server_bin" --headless --user-dir="$dir" --port="$port" "$@" >"$log" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 100); do
+      grep -q "en écoute sur le port $port" "$log" && break
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q "en écoute sur le port $port" "$log" && return 0
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+  done
+  return 1
+}
+
+# stop_server: asks the server to stop (TERM) and returns its exit code.
+stop_server() {
+  local status=0
+  kill -TERM "$server_pid"
+  wait "$server_pid" || status=$?
+  server_pid=""
+  return "$status"
+}
