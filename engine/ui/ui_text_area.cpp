@@ -10,26 +10,12 @@
 
 namespace velmora::engine {
 
-UiTextArea::UiTextArea(std::string name) : UiControl(std::move(name)) {
-    set_focus_mode(FocusMode::Any);
-    set_cursor_shape(PointerCursor::Shape::TextBeam);
-    set_clips_children(true);
-}
+UiTextArea::UiTextArea(std::string name) : UiTextEntry(std::move(name), true) { set_clips_children(true); }
 
 void UiTextArea::set_text(const std::string& text) {
     if (!_buffer.set_text(text)) return;
     _buffer.set_caret(caret());
     changed();
-}
-
-void UiTextArea::set_placeholder(std::string text) {
-    _placeholder = std::move(text);
-    queue_redraw();
-}
-
-void UiTextArea::set_editable(bool on) {
-    _editable = on;
-    queue_redraw();
 }
 
 void UiTextArea::set_max_length(int characters) {
@@ -116,18 +102,10 @@ void UiTextArea::select(int from, int to) {
     queue_redraw();
 }
 
-std::string UiTextArea::selected_text() const { return _buffer.selected_text(); }
-
 void UiTextArea::insert_text(const std::string& typed) {
     if (!_buffer.insert(typed)) return;
     _wanted_column = -1;
     changed();
-}
-
-void UiTextArea::changed() {
-    keep_caret_visible();
-    queue_redraw();
-    text_edited.emit(_buffer.text());
 }
 
 void UiTextArea::keep_caret_visible() {
@@ -184,11 +162,7 @@ bool UiTextArea::handle_key(const PlayerInput& e) {
 }
 
 bool UiTextArea::handle_input(const PlayerInput& e) {
-    if (e.kind == InputKind::Text) {
-        if (!has_focus()) return false;
-        if (_editable) insert_text(e.text);
-        return true;
-    }
+    if (e.kind == InputKind::Text) return handle_typed_text(e);
     if (e.kind == InputKind::Key) return has_focus() && handle_key(e);
     if (e.kind == InputKind::MouseButton) {
         if (e.button == MouseButton::Left) {
@@ -270,17 +244,6 @@ void UiTextArea::draw_control(Canvas& canvas) {
     canvas.pop_clip();
     if (has_focus())
         if (auto f = theme_style("focus_ring")) f->draw(canvas, Rect(Vec2(), size()));
-}
-
-std::optional<std::string> UiTextArea::control_text(TextRole role) const {
-    if (role == TextRole::Placeholder && !_placeholder.empty()) return _placeholder;
-    if (role == TextRole::Text) return std::nullopt;
-    return UiControl::control_text(role);
-}
-
-void UiTextArea::set_control_text(TextRole role, std::string text) {
-    if (role == TextRole::Placeholder) set_placeholder(std::move(text));
-    else if (role == TextRole::Tooltip) UiControl::set_control_text(role, std::move(text));
 }
 
 }  // namespace velmora::engine

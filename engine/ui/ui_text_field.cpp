@@ -10,20 +10,12 @@
 
 namespace velmora::engine {
 
-UiTextField::UiTextField(std::string name) : UiControl(std::move(name)) {
-    set_focus_mode(FocusMode::Any);
-    set_cursor_shape(PointerCursor::Shape::TextBeam);
-}
+UiTextField::UiTextField(std::string name) : UiTextEntry(std::move(name), false) {}
 
 void UiTextField::set_text(const std::string& text) {
     if (!_buffer.set_text(text)) return;
     _buffer.set_caret(length());
     changed();
-}
-
-void UiTextField::set_placeholder(std::string text) {
-    _placeholder = std::move(text);
-    queue_redraw();
 }
 
 void UiTextField::set_max_length(int characters) {
@@ -39,11 +31,6 @@ void UiTextField::set_mask_character(std::string ch) {
     std::string clean = Utf8Text::clean(ch, false);
     if (clean.empty()) return;
     _mask_char = Utf8Text::slice(clean, 0, 1);
-    queue_redraw();
-}
-
-void UiTextField::set_editable(bool on) {
-    _editable = on;
     queue_redraw();
 }
 
@@ -66,24 +53,12 @@ void UiTextField::clear_selection() {
     queue_redraw();
 }
 
-std::string UiTextField::selected_text() const { return _buffer.selected_text(); }
-
 std::string UiTextField::shown_text() const {
     return _secret ? Utf8Text::repeat(_mask_char, length()) : _buffer.text();
 }
 
-void UiTextField::insert_text(const std::string& typed) {
-    if (_buffer.insert(typed)) changed();
-}
-
 void UiTextField::clear() {
     if (_buffer.clear()) changed();
-}
-
-void UiTextField::changed() {
-    keep_caret_visible();
-    queue_redraw();
-    text_edited.emit(_buffer.text());
 }
 
 double UiTextField::x_of(int position) const {
@@ -163,11 +138,7 @@ bool UiTextField::handle_key(const PlayerInput& e) {
 }
 
 bool UiTextField::handle_input(const PlayerInput& e) {
-    if (e.kind == InputKind::Text) {
-        if (!has_focus()) return false;
-        if (_editable) insert_text(e.text);
-        return true;
-    }
+    if (e.kind == InputKind::Text) return handle_typed_text(e);
     if (e.kind == InputKind::Key) return has_focus() && handle_key(e);
     double margin = 0;
     if (auto s = theme_style("normal")) margin = s->margin(0);
@@ -232,18 +203,6 @@ void UiTextField::draw_control(Canvas& canvas) {
     canvas.pop_clip();
     if (has_focus())
         if (auto f = theme_style("focus_ring")) f->draw(canvas, Rect(Vec2(), size()));
-}
-
-std::optional<std::string> UiTextField::control_text(TextRole role) const {
-    // What the player typed is theirs: no translation walk ever reads it.
-    if (role == TextRole::Placeholder && !_placeholder.empty()) return _placeholder;
-    if (role == TextRole::Text) return std::nullopt;
-    return UiControl::control_text(role);
-}
-
-void UiTextField::set_control_text(TextRole role, std::string text) {
-    if (role == TextRole::Placeholder) set_placeholder(std::move(text));
-    else if (role == TextRole::Tooltip) UiControl::set_control_text(role, std::move(text));
 }
 
 }  // namespace velmora::engine

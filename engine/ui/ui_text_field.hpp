@@ -10,53 +10,38 @@
 // French source shown translated. Main thread, clients.
 #include <string>
 
-#include "engine/ui/text_edit_buffer.hpp"
-#include "engine/ui/ui_control.hpp"
+#include "engine/ui/ui_text_entry.hpp"
 
 namespace velmora::engine {
 
-class UiTextField : public UiControl {
+class UiTextField : public UiTextEntry {
 public:
     explicit UiTextField(std::string name = "UiTextField");
     std::string_view theme_type() const override { return "UiTextField"; }
 
     // Cut to the maximum length and cleaned like typed text; the caret goes to the end.
     void set_text(const std::string& text);
-    const std::string& text() const { return _buffer.text(); }
-    void set_placeholder(std::string text);
-    const std::string& placeholder() const { return _placeholder; }
     // 0: no limit. Counted in characters (code points), not bytes.
     void set_max_length(int characters);
     int max_length() const { return _buffer.max_length(); }
     void set_secret(bool on);
     bool is_secret() const { return _secret; }
     void set_mask_character(std::string ch);
-    void set_editable(bool on);
-    bool is_editable() const { return _editable; }
     void set_font_size(int size) { override_text_size("text_size", size); }
 
     // Caret and selection in characters.
     void set_caret(int position);
-    int caret() const { return _buffer.caret(); }
     void select(int from, int to);
     void select_all();
     void clear_selection();
-    bool has_selection() const { return _buffer.has_selection(); }
-    std::string selected_text() const;
-    // Inserts at the caret (replacing the selection), as typing does.
-    void insert_text(const std::string& text);
     void clear();
 
     // The text as drawn: the mask in secret mode.
     std::string shown_text() const;
 
-    Signal<std::string> text_edited;
     Signal<std::string> submitted;
 
     void draw_control(Canvas& canvas) override;
-    bool is_text_entry() const override { return true; }
-    std::optional<std::string> control_text(TextRole role) const override;
-    void set_control_text(TextRole role, std::string text) override;
 
 protected:
     Vec2 content_minimum_size() const override;
@@ -64,20 +49,13 @@ protected:
     void on_focus_changed(bool focused) override;
 
 private:
-    int length() const { return _buffer.length(); }
     int caret_from_x(double x) const;
     double x_of(int position) const;
-    void changed();
-    void keep_caret_visible();
+    void keep_caret_visible() override;
     bool handle_key(const PlayerInput& e);
 
-    TextEditBuffer _buffer{false};
-    std::string _placeholder;
     std::string _mask_char = "\xE2\x80\xA2";  // a bullet
-    double _scroll = 0;
     bool _secret = false;
-    bool _editable = true;
-    bool _dragging = false;
 };
 
 }  // namespace velmora::engine
