@@ -24,6 +24,7 @@
 #include "engine/render/render_window.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "game/autoload/network_manager.hpp"
+#include "game/autoload/save_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 
 namespace {
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
     PhysicsClasses::register_into(ClassRegistry::shared());
     tree.root()->add_child(std::make_unique<PhysicsWorld>());
 
+    // The save manager comes first: the network manager attaches its roster to it.
+    auto* saves = tree.root()->add_child(std::make_unique<velmora::game::SaveManager>());
+    saves->set_clock(&clock);
+
     velmora::game::WebSocketFactory transports;
     auto* network = tree.root()->add_child(std::make_unique<velmora::game::NetworkManager>(transports, args));
     network->set_frame_cap_hook([&loop](int fps) { loop.set_frame_cap(fps); });
@@ -113,6 +118,9 @@ int main(int argc, char** argv) {
         client.set_stop_flag(&g_stop_requested);
         client.set_quit_after(quit_after);
         client.main_loop().set_frame_start([&session] { session.poll(); });
+        // Closing the window saves first; the save manager then ends the program.
+        client.set_quit_on_close(false);
+        client.close_requested.connect(saves, [saves] { saves->handle_close_request(); });
         code = client.run();
         frames = client.main_loop().frames_run();
     }
