@@ -23,7 +23,7 @@
 #include "game/account/password_hasher.hpp"
 #include "game/account/signup_service.hpp"
 #include "game/autoload/save_manager.hpp"
-#include "support/loopback_game.hpp"
+#include "support/loopback_world.hpp"
 
 using namespace velmora;
 using engine::Variant;
@@ -72,7 +72,7 @@ struct Ears {
     }
 };
 
-class Accounts : public ::testing::Test {
+class Accounts : public ::testing::Test, public velmora::testing::LoopbackWorld {
 protected:
     void SetUp() override {
         _dir = fs::temp_directory_path() / ("velmora_acc_" + std::to_string(::getpid()) + "_" +
@@ -102,7 +102,7 @@ protected:
         ASSERT_EQ(server->manager->host_dedicated_server(), 0);
     }
     GamePeer* add_peer(std::vector<std::string> args) {
-        peers.push_back(std::make_unique<GamePeer>(clock, factory, std::move(args)));
+        LoopbackWorld::add_peer(std::move(args));
         ears.push_back(std::make_unique<Ears>());
         ears.back()->attach(peers.back()->manager);
         return peers.back().get();
@@ -115,15 +115,10 @@ protected:
     GamePeer* client() {
         GamePeer* c = add_peer({"--test-client"});
         EXPECT_EQ(c->manager->join_game("ws://localhost:" + std::to_string(TEST_PORT)), 0);
-        pump(clock, all(), 3);
+        step(3);
         c->manager->request_version_check();
-        pump(clock, all(), 3);
+        step(3);
         return c;
-    }
-    std::vector<GamePeer*> all() {
-        std::vector<GamePeer*> out;
-        for (auto& p : peers) out.push_back(p.get());
-        return out;
     }
     int peer_id(GamePeer* c) { return c->session.own_peer_id(); }
     // Runs an action on a client and returns what it heard.
@@ -176,10 +171,6 @@ protected:
     fs::path saves() { return _dir / "hosted_saves"; }
     size_t save_count() { return engine::list_directory(saves(), ".json").size(); }
 
-    engine::ManualClock clock;
-    engine::LoopbackNetwork network;
-    velmora::testing::LoopbackFactory factory{network};
-    std::vector<std::unique_ptr<GamePeer>> peers;
     std::vector<std::unique_ptr<Ears>> ears;
     GamePeer* server = nullptr;
     fs::path _dir, mail_log, mail_script;

@@ -10,7 +10,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "game/account/password_hasher.hpp"
-#include "support/loopback_game.hpp"
+#include "support/loopback_world.hpp"
 
 using namespace velmora;
 using velmora::game::NetworkManager;
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int TEST_PORT = 47777;
 
-class LoginRoad : public ::testing::Test {
+class LoginRoad : public ::testing::Test, public velmora::testing::LoopbackWorld {
 protected:
     void SetUp() override {
         _dir = fs::temp_directory_path() / ("velmora_login_" + std::to_string(::getpid()) + "_" +
@@ -54,26 +54,8 @@ protected:
         pump(clock, all());
         return *server;
     }
-    GamePeer* add_peer(std::vector<std::string> args) {
-        peers.push_back(std::make_unique<GamePeer>(clock, factory, std::move(args)));
-        return peers.back().get();
-    }
     // A client that has connected and passed the version check.
-    GamePeer* connect_client(bool version_check = true) {
-        GamePeer* c = add_peer({"--test-client"});
-        EXPECT_EQ(c->manager->join_game("ws://localhost:" + std::to_string(TEST_PORT)), 0);
-        pump(clock, all(), 3);
-        if (version_check) {
-            c->manager->request_version_check();
-            pump(clock, all(), 3);
-        }
-        return c;
-    }
-    std::vector<GamePeer*> all() {
-        std::vector<GamePeer*> out;
-        for (auto& p : peers) out.push_back(p.get());
-        return out;
-    }
+    GamePeer* connect_client(bool version_check = true) { return LoopbackWorld::connect_client(TEST_PORT, version_check); }
     // Logs in and returns the result: "" on success, else the refusal.
     std::string login(GamePeer* c, const std::string& name, const std::string& password) {
         std::string outcome = "<none>";
@@ -86,10 +68,6 @@ protected:
         return outcome;
     }
 
-    engine::ManualClock clock;
-    engine::LoopbackNetwork network;
-    velmora::testing::LoopbackFactory factory{network};
-    std::vector<std::unique_ptr<GamePeer>> peers;
     GamePeer* server = nullptr;
     fs::path _dir;
 };
