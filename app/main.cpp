@@ -23,9 +23,12 @@
 #include "engine/render/client_window_loop.hpp"
 #include "engine/render/render_window.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "engine/ui/ui_control.hpp"
 #include "game/autoload/network_manager.hpp"
 #include "game/autoload/save_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
+#include "game/net/zone_texture_guard.hpp"
+#include "game/world/server_status.hpp"
 
 namespace {
 
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
     velmora::game::WebSocketFactory transports;
     auto* network = tree.root()->add_child(std::make_unique<velmora::game::NetworkManager>(transports, args));
     network->set_frame_cap_hook([&loop](int fps) { loop.set_frame_cap(fps); });
+    network->hooks().frame_counters = [&loop] { return velmora::game::ServerStatus::frame_counters(loop); };
     if (auto proxies = args.last_value("--trusted-proxy")) {
         std::set<std::string> addresses;
         std::stringstream list(*proxies);
@@ -114,7 +118,12 @@ int main(int argc, char** argv) {
             log_error("Velmora : impossible d'ouvrir la fenêtre du jeu.");
             return 1;
         }
+        // A zone's broken tile pictures, reloaded, reach the screen through the window.
+        velmora::game::ZoneTextureGuard::set_texture_swap(window.texture_replacer());
         ClientWindowLoop client(tree, clock, window);
+        // Menus lay themselves out in the window's own size, and follow it when it changes.
+        UiControl::set_view_size(window.size());
+        client.resized.connect(tree.root(), [](Vec2 size) { UiControl::set_view_size(size); });
         client.set_stop_flag(&g_stop_requested);
         client.set_quit_after(quit_after);
         client.main_loop().set_frame_start([&session] { session.poll(); });
@@ -123,6 +132,7 @@ int main(int argc, char** argv) {
         client.close_requested.connect(saves, [saves] { saves->handle_close_request(); });
         code = client.run();
         frames = client.main_loop().frames_run();
+        velmora::game::ZoneTextureGuard::set_texture_swap(nullptr);
     }
     if (g_stop_requested.load()) {
         log_info("Velmora : arrêt demandé, fermeture propre.");

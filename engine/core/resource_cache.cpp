@@ -102,6 +102,21 @@ std::shared_ptr<const Resource> ResourceCache::cached_any(std::type_index type, 
     return it == _entries.end() ? nullptr : it->second.resource;
 }
 
+bool ResourceCache::replace_any(std::type_index type, std::string_view packaged_path,
+                                std::shared_ptr<const Resource> fresh) {
+    if (!fresh) return false;
+    auto normal = normalize_packaged_path(packaged_path);
+    if (!normal) return false;
+    Key key{type, *normal};
+    std::unique_lock lock(_mutex);
+    if (auto it = _entries.find(key); it != _entries.end())
+        _work_done.wait(lock, [&] { return !_entries[key].in_flight; });
+    Entry& e = _entries[key];
+    e.resource = std::move(fresh);
+    e.failed = false;
+    return true;
+}
+
 bool ResourceCache::exists_any(std::type_index type, std::string_view packaged_path) const {
     std::string extension;
     {

@@ -74,12 +74,23 @@ public:
     void wait_background();
     int loads_in_flight() const;
 
+    // Puts `fresh` where the resource of that path and type was (loaded, failed or never
+    // asked for), so every later load and lookup of the path gives it. Holders of the old
+    // one keep it until they let go. False, nothing changed, for a path that could leave
+    // the data root or for no resource. A background load of the path finishes first, so
+    // it cannot overwrite the fresh one.
+    template <class T>
+    bool replace(std::string_view packaged_path, std::shared_ptr<const T> fresh) {
+        return replace_any(typeid(T), packaged_path, std::move(fresh));
+    }
+
     // Forgets everything cached (tests, hot reload of data).
     void clear();
     size_t size() const;
 
     std::shared_ptr<const Resource> load_any(std::type_index type, std::string_view packaged_path);
     std::shared_ptr<const Resource> cached_any(std::type_index type, std::string_view packaged_path) const;
+    bool replace_any(std::type_index type, std::string_view packaged_path, std::shared_ptr<const Resource> fresh);
 
 private:
     struct LoaderEntry {

@@ -132,6 +132,18 @@ std::optional<Image> RenderWindow::read_texture(const std::shared_ptr<const Text
     return _painter->read_texture(texture);
 }
 
+bool RenderWindow::replace_texture(std::string_view packaged_path, std::shared_ptr<const Texture> fresh) {
+    if (!_drawer.replace_texture(packaged_path, std::move(fresh))) return false;
+    if (_painter) _painter->forget_uploads_of(packaged_path);
+    return true;
+}
+
+RenderWindow::TextureReplacer RenderWindow::texture_replacer() {
+    return [this](const std::string& packaged_path, const std::shared_ptr<const Texture>& fresh) {
+        return replace_texture(packaged_path, fresh);
+    };
+}
+
 bool RenderWindow::save_screenshot(const std::filesystem::path& file, std::string* error) {
     auto image = capture();
     if (!image) {

@@ -8,9 +8,11 @@
 // server). Created by app (or a test), driven by ClientWindowLoop; main thread, clients.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/node.hpp"
 #include "engine/core/resource_cache.hpp"
@@ -73,6 +75,18 @@ public:
     bool save_screenshot(const std::filesystem::path& file, std::string* error = nullptr);
     // The pixels of an off-screen view's texture once drawn.
     std::optional<Image> read_texture(const std::shared_ptr<const Texture>& texture);
+
+    // Puts a freshly loaded picture in place of the texture every draw finds at that
+    // packaged path: the cache and the drawer's look-up give `fresh` from now on, and the
+    // GPU copy of the old picture is dropped, so the next frame uploads the new pixels.
+    // Works closed too (nothing is uploaded then). False, nothing changed, for no texture
+    // or a path outside the data.
+    bool replace_texture(std::string_view packaged_path, std::shared_ptr<const Texture> fresh);
+    // replace_texture bound to this window, for code that must not hold the window itself;
+    // valid while the window lives.
+    using TextureReplacer =
+        std::function<bool(const std::string& packaged_path, const std::shared_ptr<const Texture>& fresh)>;
+    TextureReplacer texture_replacer();
 
     // nullptr when closed.
     SdlPainter* painter() { return _painter.get(); }

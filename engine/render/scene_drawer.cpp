@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/paths.hpp"
 #include "engine/render/clips_descendants.hpp"
 #include "engine/render/offscreen_view.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
@@ -46,6 +47,18 @@ std::shared_ptr<const Texture> SceneDrawer::texture(std::string_view packaged_pa
     auto tex = Texture::load(packaged_path, _cache);
     _textures.emplace(std::move(key), tex);
     return tex;
+}
+
+void SceneDrawer::forget_texture(std::string_view packaged_path) {
+    const auto normal = normalize_packaged_path(packaged_path);
+    if (!normal) return;
+    std::erase_if(_textures, [&](const auto& entry) { return normalize_packaged_path(entry.first) == normal; });
+}
+
+bool SceneDrawer::replace_texture(std::string_view packaged_path, std::shared_ptr<const Texture> fresh) {
+    if (!_cache.replace<Texture>(packaged_path, std::move(fresh))) return false;
+    forget_texture(packaged_path);
+    return true;
 }
 
 ViewCamera* SceneDrawer::find_camera(Node* domain) {

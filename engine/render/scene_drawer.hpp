@@ -62,6 +62,12 @@ public:
     std::shared_ptr<const Texture> texture(std::string_view packaged_path);
     // Forgets the looked-up textures (after art is reloaded).
     void forget_textures() { _textures.clear(); }
+    // Forgets the looked-up texture of one path, however the path was written.
+    void forget_texture(std::string_view packaged_path);
+    // Puts `fresh` in the cache in place of the texture of that path and forgets the old
+    // look-up, so the next draw of the path paints `fresh`. False, nothing changed, for no
+    // texture or a path outside the data.
+    bool replace_texture(std::string_view packaged_path, std::shared_ptr<const Texture> fresh);
 
     // What the last draw_view painted (nodes whose drawing ran).
     int last_item_count() const { return _last_items; }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
 #include "engine/render/font_library.hpp"
 
 namespace velmora::engine {
@@ -298,6 +299,20 @@ void SdlPainter::clear(const Color& color) {
     SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
     SDL_RenderClear(_renderer);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+}
+
+void SdlPainter::forget_uploads_of(std::string_view packaged_path) {
+    const auto normal = normalize_packaged_path(packaged_path);
+    if (!normal) return;
+    for (auto it = _uploads.begin(); it != _uploads.end();) {
+        const auto texture = it->second.texture.lock();
+        if (texture && texture->resource_path == *normal) {
+            if (it->second.sdl) SDL_DestroyTexture(it->second.sdl);
+            it = _uploads.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void SdlPainter::end_frame() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,12 @@ public:
     // a drawn render-target texture; nothing when the renderer cannot read them back.
     std::optional<Image> read_pixels();
     std::optional<Image> read_texture(const std::shared_ptr<const Texture>& texture);
+
+    // Destroys the uploads of textures loaded from that packaged path (however it is
+    // written), so a picture put in the path's place is uploaded afresh and the old one's
+    // GPU copy does not wait for its last holder. A holder that draws the old texture
+    // again uploads it again.
+    void forget_uploads_of(std::string_view packaged_path);
 
     size_t upload_count() const { return _uploads.size(); }
     size_t text_cache_size() const { return _texts.size(); }

@@ -20,6 +20,7 @@
 #include "game/autoload/loc.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
+#include "game/net/server_zone_sleep.hpp"
 #include "game/autoload/save_manager.hpp"
 
 namespace velmora::game {
@@ -76,6 +77,13 @@ NetworkManager::NetworkManager(TransportFactory& transports, const engine::Comma
     add_release_step(ReleaseStep::save_replica, [this](int peer) {
         if (_characters) _characters->save_replica(peer);
     });
+    add_release_step(ReleaseStep::drop_background_art, [this](int peer) { _take_prewarmed(peer, false); });
+    add_release_step(ReleaseStep::forget_identity, [this](int peer) { connected_identities.erase(peer); });
+    add_release_step(ReleaseStep::despawn_pet, [this](int peer) { _resolve_pet_despawn(peer); });
+    add_release_step(ReleaseStep::free_avatar, [this](int peer) {
+        if (Node* avatar = player_of(peer)) avatar->delete_later();
+    });
+    add_release_step(ReleaseStep::refresh_visibility, [this](int peer) { refresh_peer_zone_visibility(peer); });
 }
 
 NetworkManager::~NetworkManager() {
@@ -101,6 +109,7 @@ void NetworkManager::on_enter_tree() {
     build_children();
     _roster = add_child(std::make_unique<CharacterRosterIndex>());
     _characters = std::make_unique<HostedCharacters>(*this, *_roster);
+    _characters->hooks().prewarm = [this](int peer, const engine::Variant& record) { _prewarm_character(peer, record); };
     save_manager().set_roster(_roster);
     std::error_code ec;
     std::filesystem::create_directories(engine::user_dir() / HOSTED_SAVE_DIR, ec);
@@ -125,6 +134,12 @@ void NetworkManager::on_ready() {
 void NetworkManager::on_exit_tree() { disconnect_session_events(); }
 
 void NetworkManager::build_children() {
+    _register_entity_classes();
+    // Each spawner gets its spawn function before it enters the tree.
+    auto with_function = [](std::unique_ptr<ReplicatedSpawner> spawner, ReplicatedSpawner::SpawnFunction fn) {
+        spawner->set_spawn_function(std::move(fn));
+        return spawner;
+    };
     add_child(std::make_unique<Node>("AuctionHouse"));
     add_child(std::make_unique<Node>("CrashReporter"));
     add_child(std::make_unique<Node>("Heroes"));
@@ -136,13 +151,17 @@ void NetworkManager::build_children() {
         return add_child(std::move(root));
     };
     players_root = entity_root("Players");
-    player_spawner = add_child(make_spawner("PlayerSpawner", players_root, "avatars"));
+    player_spawner = add_child(with_function(make_spawner("PlayerSpawner", players_root, "avatars"),
+                                             [this](const engine::Variant& d) { return _do_spawn_player(d); }));
     monsters_root = entity_root("Monsters");
-    monster_spawner = add_child(make_spawner("MonsterSpawner", monsters_root, "monstres"));
+    monster_spawner = add_child(with_function(make_spawner("MonsterSpawner", monsters_root, "monstres"),
+                                              [this](const engine::Variant& d) { return _do_spawn_monster(d); }));
     items_root = entity_root("GroundItems");
-    item_spawner = add_child(make_spawner("ItemSpawner", items_root, "objets au sol"));
+    item_spawner = add_child(with_function(make_spawner("ItemSpawner", items_root, "objets au sol"),
+                                           [this](const engine::Variant& d) { return _do_spawn_item(d); }));
     pets_root = entity_root("Pets");
-    pet_spawner = add_child(make_spawner("PetSpawner", pets_root, "familiers"));
+    pet_spawner = add_child(with_function(make_spawner("PetSpawner", pets_root, "familiers"),
+                                          [this](const engine::Variant& d) { return _do_spawn_pet(d); }));
     zones_root = add_child(std::make_unique<Node>("Zones"));
 }
 
@@ -157,6 +176,7 @@ void NetworkManager::update(double) {
         _admission_pending = false;
         admit_from_queue();
     }
+    _visibility_frame_step();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -250,6 +270,7 @@ void NetworkManager::leave_game() {
     disconnect_session_events();
     queue_position = -1;
     _admission.clear();
+    _forget_visibility_state();
     _leaving = false;
 }
 
@@ -302,11 +323,9 @@ int NetworkManager::host_dedicated_server() {
         int zones = _hooks.load_world();
         log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, elapsed_ms()));
     } else {
-        // Until zone hosting loads them, the world is what the zone folder holds.
-        int zones = 0;
-        for (const auto& file : engine::list_directory(engine::data_root() / "Scenes" / "zone", ".tmj"))
-            if (file.stem() != "Zone_test") ++zones;
-        log_info(format_text("Serveur dédié : %d zones trouvées en %d ms.", zones, elapsed_ms()));
+        // Every zone is built before listening, so no peer ever reaches a half-loaded world.
+        _preload_all_zones();
+        elapsed_ms();
     }
     // Every class's book stays loaded for the life of the server, so no cast waits for it.
     int books = 0;
@@ -315,7 +334,7 @@ int NetworkManager::host_dedicated_server() {
             _spellbooks.push_back(std::move(book));
             ++books;
         }
-    log_info(format_text("Serveur dédié : %d livres de sorts chargés en %d ms.", books, elapsed_ms()));
+    log_info(format_text("Serveur dédié : %d grimoires chargés en %d ms.", books, elapsed_ms()));
     int characters = _hooks.index_characters ? _hooks.index_characters()
                                              : static_cast<int>(_roster ? _roster->_roster_summaries().size() : 0);
     log_info(format_text("Serveur dédié : index de %d personnages lu en %d ms.", characters, elapsed_ms()));
@@ -351,6 +370,9 @@ int NetworkManager::host_dedicated_server() {
     log_info(format_text("Serveur dédié démarré, en écoute sur le port %d (%s).", _port, transport_name.c_str()));
     start_mail();
     start_server_timers();
+    _add_server_status();
+    // The zone sleeper comes last: it reads every hosted zone when it enters.
+    if (!find_child(ServerZoneSleep::NODE_NAME)) add_child(std::make_unique<ServerZoneSleep>());
     return 0;
 }
 
@@ -797,7 +819,23 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
         .add("_delete_hosted_character", &NetworkManager::_delete_hosted_character)
         .add("_confirm_hosted_character", &NetworkManager::_confirm_hosted_character)
         .add("_character_selection_rejected", &NetworkManager::_character_selection_rejected)
-        .add("_do_leave_character", &NetworkManager::_do_leave_character);
+        .add("_do_leave_character", &NetworkManager::_do_leave_character)
+        // (calls of world hosting: visibility, resync and the online count)
+        .add("_request_avatar_states", &NetworkManager::_request_avatar_states)
+        .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state)
+        .add("_request_monster_states", &NetworkManager::_request_monster_states)
+        .add("_receive_monster_states", &NetworkManager::_receive_monster_states)
+        .add("_receive_online_count", &NetworkManager::_receive_online_count, engine::RemoteAccess::server_only,
+             engine::Delivery::reliable, engine::RunsOnCaller::yes)
+        // (calls of world hosting: spawning and avatars)
+        .add("_request_spawn", &NetworkManager::_request_spawn)
+        // (calls of world hosting: ladder, podium, status export)
+        .add("_request_ladder", &NetworkManager::_request_ladder)
+        .add("_receive_ladder", &NetworkManager::_receive_ladder)
+        .add("_request_podium", &NetworkManager::_request_podium)
+        .add("_receive_podium", &NetworkManager::_receive_podium)
+        // (calls of ground items)
+        ;
     return table;
 }
 

@@ -1,4 +1,6 @@
 #include "game/combat/character_stats.hpp"
+#include "game/hud/floating_text.hpp"
+#include "game/hud/status_bars.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +127,12 @@ void CharacterStats::on_enter_tree() {
     _started = true;
     vitality = effective_max_vitality();
     mana = effective_max_mana();
+    // What players read above the unit (nothing on the dedicated server). The bars join the
+    // unit at the end of the frame: its children are still entering the tree now.
+    FloatingText::follow(*this);
+    tree()->call_deferred([self = engine::NodeRef<CharacterStats>(this)] {
+        if (CharacterStats* stats = self.get()) StatusBars::attach(*stats);
+    });
 }
 
 // --- UnitStatsView ---------------------------------------------------------------------

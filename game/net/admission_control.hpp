@@ -81,6 +81,14 @@ public:
                                const std::function<int64_t(int)>& bytes_waiting);
 
     size_t admitted_count() const { return _admitted.size(); }
+    // What the status export reads: an admitted peer's last activity (ms tick; `none` without
+    // a record) and the congestion stamps the stall check keeps.
+    int64_t last_activity_or(int peer, int64_t none) const {
+        auto it = _last_activity.find(peer);
+        return it == _last_activity.end() ? none : it->second;
+    }
+    bool has_congestion_stamp(int peer) const { return _congested_since.count(peer) != 0; }
+    size_t congestion_stamp_count() const { return _congested_since.size(); }
     size_t queued_count() const { return _queue.size(); }
     // leave_game: every table goes.
     void clear();

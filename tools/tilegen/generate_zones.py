@@ -263,7 +263,7 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
 
     # The outline follows the inner edge of the outer wall ring: every open cell lies inside.
     lw, lh = to_object(shape, w - 2, h - 2)
-    contour = obj("Contour", ox + 1, oy + 1,
+    contour = obj("Contour", ox + 1, oy + 1, type="ZoneOutline",
                   polygon=[{"x": 0, "y": 0}, {"x": lw, "y": 0}, {"x": lw, "y": lh}, {"x": 0, "y": lh}])
     if spawn_point is None:
         sx, sy = to_object(shape, ox + spawn[0] + 0.5, oy + spawn[1] + 0.5)
@@ -290,7 +290,8 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
             tile_layer(1, "Ground", ground, w, h, origin, infinite),
             tile_layer(2, "Collision", wall, w, h, origin, infinite),
             tile_layer(3, "Decor", decor, w, h, origin, infinite),
-            {"id": 4, "name": "Map_Limit", "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
+            {"id": 4, "name": "Map_Limit", "type": "objectgroup", "class": "MapLimit", "draworder": "index",
+             "x": 0, "y": 0,
              "opacity": 1, "visible": True, "objects": [contour]},
             {"id": 5, "name": "Reperes", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
              "opacity": 1, "visible": True, "objects": spots},

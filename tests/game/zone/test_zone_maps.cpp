@@ -15,6 +15,7 @@
 #include "game/autoload/save_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "tools/zonecheck/zone_check.hpp"
+#include "game/net/zone_map_classes.hpp"
 
 namespace {
 
@@ -35,6 +36,7 @@ protected:
         velmora::engine::set_data_root(VELMORA_DATA_DIR);
         velmora::engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
         ZoneMap::register_loader(cache, velmora::engine::ClassRegistry::shared());
+        velmora::game::ZoneMapClasses::register_into(velmora::engine::ClassRegistry::shared());
     }
     std::shared_ptr<const ZoneMap> load(const std::string& name) {
         return cache.load<ZoneMap>("Scenes/zone/" + name);

@@ -1,0 +1,375 @@
+// A full world in motion: one dedicated server hosting the packaged zones and 250 clients,
+// all in this process and thread, on a hand-driven 40 fps clock. Every client
+// takes the real road into the world (its zone entry asks, the server spawns the avatar
+// from its hosted save), 25 avatars in each of 10 zone paths (the world's shared zones, then
+// dungeon instances hosted in their dungeon's one scene), and then each bot walks a circle
+// and reports its transform every 50 ms, as an owner does while moving.
+//
+// The avatar's own transform report is not built yet. It is stood in for by MotionRelay
+// below, a node of this benchmark only, present under the same path on every peer: each
+// client calls it on the server with a transform-sized payload (position, velocity,
+// facing, zone), and the server moves its copy of the sender's avatar (without the movement
+// checks the real report will make) and relays the payload to `zone_viewers(avatar)` but
+// the sender, which is how every per-entity message of the visibility code fans out.
+//
+// The login road is skipped: the server is told each peer's claimed character directly,
+// as the spawning tests do, so the admission cap (50 playing connections) does not apply
+// and all 250 peers play at once.
+//
+// Two runs: over the in-memory transport, then over WebSocket on the loopback interface
+// (where the server's frame also pays its socket writes). Figures, over 20 s of play once
+// the staged reveals are over:
+//  - the server's frame (session poll plus tree frame), wall time, mean / 99th / longest;
+//  - in the in-memory run, bytes per second the server sent to each peer (mean and largest
+//    over peers), read from the transport's unsent-bytes counter just before the peer reads
+//    (its queue is empty after each read), and the same upwards; WebSocket and TCP/IP
+//    framing are not counted. Every bot moves all the time: the worst case of a zone.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/scene/class_registry.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/command_line.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/net/frame_codec.hpp"
+#include "engine/net/loopback_network.hpp"
+#include "engine/net/multiplayer_session.hpp"
+#include "engine/net/remote_callable.hpp"
+#include "engine/physics/physics_classes.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/scene/world_node.hpp"
+#include "game/autoload/network_manager.hpp"
+#include "game/autoload/save_manager.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
+#include "game/net/web_socket_factory.hpp"
+#include "game/net/zone_entity.hpp"
+#include "game/net/zone_map_classes.hpp"
+#include "tests/support/loopback_game.hpp"
+
+using namespace velmora;
+using engine::Variant;
+using engine::Vec2;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int BOTS = 250;
+constexpr int ZONES = 10;
+constexpr int FRAME_MS = 25;  // the server's 40 frames per second
+constexpr int REPORT_MS = 50;
+constexpr int MEASURED_FRAMES = 40 * 20;
+constexpr int SETTLE_FRAMES_MAX = 40 * 30;
+constexpr double WALK_RADIUS = 160.0;
+constexpr double WALK_SPEED = 140.0;  // px/s
+constexpr int PORT = 47817;
+
+// The stand-in for the owner's transform report and its relay (see the top of the file).
+class MotionRelay : public engine::Node, public engine::RemoteCallable {
+public:
+    explicit MotionRelay(game::NetworkManager& manager) : Node("MotionRelay"), _manager(manager) {}
+
+    const engine::RemoteMethodTable& remote_methods() const override {
+        static const engine::RemoteMethodTable table =
+            engine::RemoteMethodTable::build<MotionRelay>()
+                .add("_report_motion", &MotionRelay::_report_motion, engine::RemoteAccess::anyone,
+                     engine::Delivery::unreliable_ordered)
+                .add("_relay_motion", &MotionRelay::_relay_motion, engine::RemoteAccess::server_only,
+                     engine::Delivery::unreliable_ordered);
+        return table;
+    }
+
+    // Owner to server.
+    void _report_motion(Vec2 position, Vec2 velocity, int facing, const std::string& zone) {
+        auto* s = engine::MultiplayerSession::of(this);
+        if (!s || !s->is_server()) return;
+        const int sender = s->sender_id();
+        auto* avatar = dynamic_cast<engine::WorldNode*>(_manager.player_of(sender));
+        const game::ZoneEntity* entity = game::ZoneEntity::of(avatar);
+        // A report from before a zone change says nothing about the zone the avatar is in now.
+        if (!avatar || !entity || zone != entity->current_zone) return;
+        avatar->set_position(position);
+        std::vector<int> viewers = _manager.zone_viewers(avatar);
+        std::erase(viewers, sender);
+        if (!viewers.empty())
+            s->call_remote_many(viewers, this, "_relay_motion", avatar->name(), position, velocity, facing, zone);
+        ++relayed;
+    }
+
+    // Server to the avatar's viewers.
+    void _relay_motion(const std::string& avatar_name, Vec2 position, Vec2, int, const std::string&) {
+        ++received;
+        if (auto* copy = dynamic_cast<engine::WorldNode*>(_manager.players_root->find_child(avatar_name)))
+            copy->set_position(position);
+    }
+
+    long relayed = 0;
+    long received = 0;
+
+private:
+    game::NetworkManager& _manager;
+};
+
+struct Peer {
+    Peer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args, bool server)
+        : options(std::move(args)), tree(clock), session(tree) {
+        tree.root()->add_child(std::make_unique<engine::PhysicsWorld>());
+        if (server) tree.root()->add_child(std::make_unique<game::SaveManager>());
+        manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
+        relay = tree.root()->add_child(std::make_unique<MotionRelay>(*manager));
+    }
+    void frame() {
+        session.poll();
+        tree.process_frame(FRAME_MS / 1000.0);
+    }
+    engine::CommandLine options;
+    engine::NodeTree tree;
+    engine::MultiplayerSession session;
+    game::NetworkManager* manager = nullptr;
+    MotionRelay* relay = nullptr;
+};
+
+struct Bot {
+    std::unique_ptr<Peer> peer;
+    int id = 0;
+    std::string zone;
+    Vec2 centre;
+    double phase = 0;
+    long bytes_down = 0;
+    long bytes_up = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// range(0): 0 over the in-memory transport (traffic measured), 1 over WebSocket on the
+// loopback interface (the server's frame then includes its socket writes; traffic is not
+// read there, since that transport counts only what the kernel has not taken yet).
+void BM_ZoneFanout(benchmark::State& state) {
+    const bool web_socket = state.range(0) == 1;
+    const fs::path user = fs::temp_directory_path() / ("velmora-bench-fanout-" + std::to_string(::getpid()));
+    fs::remove_all(user);
+    fs::create_directories(user);
+    engine::set_user_dir(user);
+    if (!std::getenv("VELMORA_DATA_DIR")) engine::set_data_root(VELMORA_DATA_DIR);
+    // The class art the build draws lies in data-gen/ of the build folder, beside bench/.
+    if (!std::getenv("VELMORA_GENERATED_DATA_DIR")) {
+        const fs::path generated = engine::executable_dir().parent_path() / "data-gen";
+        if (fs::exists(generated)) engine::set_generated_data_root(generated);
+    }
+    engine::set_log_console(false);
+    auto& registry = engine::ClassRegistry::shared();
+    if (!registry.has("SensorArea")) engine::PhysicsClasses::register_into(registry);
+    if (!registry.has("MapLimit")) game::ZoneMapClasses::register_into(registry);
+
+    engine::ManualClock clock;
+    engine::LoopbackNetwork network;
+    testing::LoopbackFactory loopback(network);
+    game::WebSocketFactory sockets;
+    game::TransportFactory& factory = web_socket ? static_cast<game::TransportFactory&>(sockets) : loopback;
+    const int port = web_socket ? 20000 + static_cast<int>(::getpid() % 40000) : PORT;
+    Peer server(clock, factory, {"--test-client", "--port=" + std::to_string(port)}, true);
+    game::NetworkManager& nm = *server.manager;
+    if (nm.host_dedicated_server() != 0) {
+        state.SkipWithError("le serveur n'écoute pas");
+        return;
+    }
+    // Ten zone paths: every shared zone of the world, then dungeon instances, one party's
+    // each (the dungeon rules are not in this benchmark: the server's seam admits each bot
+    // to its party's instance, and each client names its party's key).
+    std::vector<std::string> zones;
+    std::vector<std::string> instances;
+    for (const std::string& listed : nm.zone_listing()) {
+        const std::string zone = game::DungeonManager::zone_path(listed);
+        if (listed == game::NetworkManager::ZONE_PRELOAD_EXCLUDED || !nm.hosted_zone_root(zone) ||
+            game::DungeonManager::is_arena_zone(zone))
+            continue;
+        if (game::DungeonManager::is_dungeon_zone(zone))
+            instances.push_back(game::DungeonManager::composite_zone(zone, "g" + std::to_string(instances.size() + 1)));
+        else
+            zones.push_back(zone);
+    }
+    for (size_t i = 0; zones.size() < ZONES && i < instances.size(); ++i) zones.push_back(instances[i]);
+    zones.resize(std::min<size_t>(zones.size(), ZONES));
+    if (static_cast<int>(zones.size()) < ZONES) {
+        state.SkipWithError("moins de 10 zones hébergées");
+        return;
+    }
+    std::unordered_map<int, std::string> zone_of_peer;
+    nm.spawn_hooks().instance_admits = [&zone_of_peer](int peer, const std::string& zone) {
+        auto it = zone_of_peer.find(peer);
+        return it != zone_of_peer.end() && it->second == zone;
+    };
+
+    auto step_all = [&](std::vector<Bot>& bots) {
+        clock.advance_msec(FRAME_MS);
+        server.frame();
+        for (Bot& b : bots) b.peer->frame();
+    };
+
+    std::vector<Bot> bots(BOTS);
+    for (int i = 0; i < BOTS; ++i) {
+        bots[i].peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"}, false);
+        bots[i].peer->manager->join_game("ws://127.0.0.1:" + std::to_string(port));
+    }
+    for (int f = 0; f < 4000; ++f) {
+        step_all(bots);
+        bool all = static_cast<int>(server.session.peers().size()) == BOTS;
+        for (const Bot& b : bots) all = all && b.peer->session.own_peer_id() > 1;
+        if (all) break;
+    }
+    if (static_cast<int>(server.session.peers().size()) != BOTS) {
+        state.SkipWithError("les 250 clients ne se sont pas connectés");
+        return;
+    }
+
+    // Each bot's character, claimed on the server; the client then announces its zone.
+    game::SaveManager& saves = nm.save_manager();
+    for (int i = 0; i < BOTS; ++i) {
+        Bot& b = bots[i];
+        b.id = b.peer->session.own_peer_id();
+        b.zone = zones[static_cast<size_t>(i % ZONES)];
+        zone_of_peer[b.id] = b.zone;
+        const std::string base = game::DungeonManager::strip_instance_key(b.zone);
+        const std::string key = game::DungeonManager::instance_key_from_zone(b.zone);
+        b.peer->manager->spawn_hooks().instance_key_for_self = [key] { return key; };
+        b.phase = 6.283185307 * i / BOTS;
+        Variant record = saves.create_character("Bot" + std::to_string(i), "brask", "male",
+                                                game::SaveManager::hosted_save_dir());
+        const std::string id = record["id"].get<std::string>();
+        record["current_scene"] = base;
+        saves.save_character_data(id, record, game::SaveManager::hosted_save_dir());
+        nm.set_peer_character(b.id, id);
+        nm._prewarm_character(b.id, record);
+        b.centre = nm.server_zone_spawn(b.zone, {});
+        b.peer->manager->_pending_local_identity = record;
+        b.peer->manager->on_zone_entered(b.centre, base);
+    }
+    // Until every client holds the 25 avatars of its zone and no reveal is pending.
+    int settle = 0;
+    for (; settle < SETTLE_FRAMES_MAX; ++settle) {
+        step_all(bots);
+        bool done = true;
+        for (const Bot& b : bots)
+            done = done && b.peer->manager->players_root->child_count() >= BOTS / ZONES && nm.reveal_pending(b.id) == 0;
+        if (done) break;
+    }
+    int spawned = 0;
+    for (const Bot& b : bots) spawned += nm.player_of(b.id) != nullptr;
+    if (settle == SETTLE_FRAMES_MAX) {
+        std::printf("%d avatars sur le serveur ; certains clients n'ont pas reçu leur zone\n", spawned);
+        state.SkipWithError("les avatars ne sont pas tous arrivés");
+        return;
+    }
+
+    for (auto _ : state) {
+        std::vector<double> frame_ms;
+        frame_ms.reserve(MEASURED_FRAMES);
+        for (Bot& b : bots) b.bytes_down = b.bytes_up = 0;
+        const long relayed_before = server.relay->relayed;
+        long received_before = 0;
+        for (const Bot& b : bots) received_before += b.peer->relay->received;
+        int64_t t_ms = 0;
+        for (int f = 0; f < MEASURED_FRAMES; ++f) {
+            clock.advance_msec(FRAME_MS);
+            t_ms += FRAME_MS;
+            // What each client sent in its last frame waits for this server poll.
+            for (Bot& b : bots) b.bytes_up += static_cast<long>(b.peer->session.bytes_waiting(1));
+            const auto start = std::chrono::steady_clock::now();
+            server.frame();
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            for (size_t i = 0; i < bots.size(); ++i) {
+                Bot& b = bots[i];
+                b.bytes_down += static_cast<long>(server.session.bytes_waiting(b.id));
+                b.peer->frame();
+                // Half the bots report on even frames, half on odd ones: every 50 ms each.
+                if ((f + static_cast<int>(i)) % (REPORT_MS / FRAME_MS) != 0) continue;
+                const double t = static_cast<double>(t_ms) / 1000.0;
+                const double w = WALK_SPEED / WALK_RADIUS;
+                const double a = b.phase + w * t;
+                const Vec2 position = b.centre + Vec2{std::cos(a), std::sin(a)} * WALK_RADIUS;
+                const Vec2 velocity = Vec2{-std::sin(a), std::cos(a)} * WALK_SPEED;
+                const int facing = static_cast<int>(std::lround(std::atan2(velocity.y, velocity.x) / 0.785398)) & 7;
+                b.peer->session.call_remote_to(1, b.peer->relay, "_report_motion", position, velocity, facing, b.zone);
+            }
+        }
+        const double seconds = MEASURED_FRAMES * FRAME_MS / 1000.0;
+        double mean = 0, longest = 0;
+        for (double ms : frame_ms) {
+            mean += ms;
+            longest = std::max(longest, ms);
+        }
+        mean /= static_cast<double>(frame_ms.size());
+        double down_mean = 0, down_max = 0, up_mean = 0, up_max = 0;
+        for (const Bot& b : bots) {
+            const double down = static_cast<double>(b.bytes_down) / seconds;
+            const double up = static_cast<double>(b.bytes_up) / seconds;
+            down_mean += down / BOTS;
+            up_mean += up / BOTS;
+            down_max = std::max(down_max, down);
+            up_max = std::max(up_max, up);
+        }
+        long received = -received_before;
+        for (const Bot& b : bots) received += b.peer->relay->received;
+        const long relayed = server.relay->relayed - relayed_before;
+        const double p99 = percentile(frame_ms, 0.99);
+        const double kbit = 8.0 / 1000.0;
+
+        state.counters["ms_frame_moy"] = mean;
+        state.counters["ms_frame_max"] = longest;
+        state.counters["ms_frame_p99"] = p99;
+        std::printf("[%s] %d avatars dans %d zones (%d par zone), %d s de jeu à 40 images/s ; arrivée de tous en %d images\n",
+                    web_socket ? "WebSocket" : "en mémoire", spawned, ZONES, BOTS / ZONES, static_cast<int>(seconds),
+                    settle + 1);
+        std::printf("rapports de position relayés : %ld (%.0f/s), messages reçus par les clients : %ld (%.0f par pair et par seconde)\n",
+                    relayed, relayed / seconds, received, received / seconds / BOTS);
+        std::printf("image serveur : moyenne %.3f ms, 99e centile %.3f ms, la plus longue %.3f ms "
+                    "(objectif : tenir 40 images/s, 25 ms par image)\n",
+                    mean, p99, longest);
+        if (web_socket) continue;
+        state.counters["o_s_pair_moy"] = down_mean;
+        state.counters["o_s_pair_max"] = down_max;
+        state.counters["o_s_montant_max"] = up_max;
+        std::printf("envoyé par le serveur à chaque pair : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s) "
+                    "(objectif : moins de 256 kbit/s par pair)\n",
+                    down_mean, down_mean * kbit, down_max, down_max * kbit);
+        // One relay as it travels, and what the zone text takes of it.
+        const Bot& first = bots.front();
+        const std::string avatar_name = "Player_" + std::to_string(first.id);
+        const auto relay_bytes = [&](bool with_zone) {
+            Variant args = Variant::array({avatar_name, Variant::array({1234.5678, 678.1234}), Variant::array({-98.7654, 99.0123}), 3});
+            if (with_zone) args.push_back(first.zone);
+            return engine::FrameCodec::encode(engine::MultiplayerSession::frame_path(server.relay), "_relay_motion", args)
+                .size();
+        };
+        std::printf("un relais : %zu o, dont %zu pour la zone ; pour l'objectif avec %d voisins en mouvement, "
+                    "au plus %.0f o par relais\n",
+                    relay_bytes(true), relay_bytes(true) - relay_bytes(false), BOTS / ZONES - 1,
+                    256000.0 / 8.0 / (BOTS / ZONES - 1) / (1000.0 / REPORT_MS));
+        std::printf("envoyé par chaque pair au serveur : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s)\n",
+                    up_mean, up_mean * kbit, up_max, up_max * kbit);
+    }
+    bots.clear();
+    std::error_code ec;
+    fs::remove_all(user, ec);
+}
+BENCHMARK(BM_ZoneFanout)->ArgName("websocket")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

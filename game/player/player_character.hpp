@@ -1,0 +1,141 @@
+#pragma once
+// PlayerCharacter: the avatar of a player or of a hero companion. It stands under the
+// "Players" root at its zone coordinates and names its zone; its statistics
+// (CharacterStats) hang below it. Online, the server builds it from the character's network
+// identity (the public copy of the hosted save) and every peer that sees it builds the same
+// node from the same identity; a player's avatar is owned by its peer, a hero by the server.
+//
+// Here: what spawning, zone changes, visibility and state resync need of it: the identity
+// applied through the save manager (this class is the RecordedCharacter it fills), the
+// public state snapshot, and the zone report of the own avatar with its server-side check.
+// Main thread, every peer.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/resource_cache.hpp"
+#include "engine/core/variant.hpp"
+#include "engine/net/remote_callable.hpp"
+#include "engine/scene/world_node.hpp"
+#include "game/combat/combat_body.hpp"
+#include "game/data/recorded_character.hpp"
+#include "game/net/zone_entity.hpp"
+
+namespace velmora::engine {
+class ClassRegistry;
+}
+
+namespace velmora::game {
+
+class CharacterStats;
+
+class PlayerCharacter : public engine::WorldNode,
+                        public ZoneEntity,
+                        public CombatBody,
+                        public RecordedCharacter,
+                        public engine::RemoteCallable {
+public:
+    static constexpr size_t ZONE_PATH_MAX = 512;
+
+    explicit PlayerCharacter(std::string name = "Player");
+
+    // The id of the hosted save this avatar plays (set from the network identity).
+    std::string network_save_id;
+    bool is_network_avatar = false;
+
+    std::string character_name;
+    std::string class_id = "brask";
+    std::string gender = "male";
+    bool tutorial_done = true;
+    engine::Variant tutorial_state = engine::Variant::object();
+    std::vector<std::string> titles;
+    std::string active_title;
+    std::vector<std::string> passives;
+    engine::Variant paragon_points = engine::Variant::object();
+    bool paragon_seeded = false;
+    std::string respawn_zone;
+    engine::Vec2 respawn_position;
+    // Outfit, hair, accent, skin.
+    std::array<engine::Color, 4> colors{};
+    // The class entry (visuals of the gender merged in) the body was last drawn with.
+    engine::Variant class_info = engine::Variant::object();
+    std::vector<SpellRef> spell_slots;
+    std::array<std::string, 3> potion_slots;
+    // What the inventory holds; on the server filled from the full save, elsewhere empty.
+    std::vector<ItemData> bag;
+    int64_t sivres = 0;
+    std::map<std::string, ItemData> equipped;
+    // Replicas learn the look of worn items from snapshots (slot id to template path).
+    std::map<std::string, std::string> equipped_paths;
+    bool invisible = false;
+    int64_t paragon_total = 0;
+    // Server: the class art loaded ahead for this avatar, kept loaded while it lives.
+    std::vector<std::shared_ptr<const engine::Resource>> prewarmed_art;
+
+    CharacterStats* stats() const;
+    // A hero companion (its identity named a leader).
+    bool is_hero() const { return has_meta("hero_owner_peer"); }
+    bool identity_applied() const { return _identity_applied; }
+
+    // --- identity ------------------------------------------------------------------------
+    // In the tree only: the record applied without its saved position, then the held
+    // snapshot. Clients ask for the states of other avatars once theirs is applied.
+    void apply_network_identity(const engine::Variant& identity);
+
+    // --- public state ----------------------------------------------------------------------
+    // "zone", "equipped" (slot -> template path), "spells", "title", "colors", "invisible",
+    // "paragon".
+    engine::Variant build_state_snapshot() const;
+    // Ignored on the owner and offline; held until the identity is applied.
+    void apply_state_snapshot(const engine::Variant& snapshot);
+
+    // --- zone --------------------------------------------------------------------------------
+    // The own avatar entered a zone: sets it, redraws, and reports it to the server.
+    void set_current_zone(const std::string& zone_path);
+    // Owner to server (the server runs it directly for what it controls).
+    void _report_zone(const std::string& zone_path);
+    // Server to every peer that sees the avatar (the server applies it itself).
+    void _network_zone(const std::string& zone_path);
+    void refresh_visibility() override;
+
+    // --- RecordedCharacter -------------------------------------------------------------------
+    CharacterState recorded_state() const override;
+    void set_identity(const std::string& name, const std::string& class_id, const std::string& gender) override;
+    void apply_class(const engine::Variant& class_info) override;
+    void sync_level(int64_t level) override;
+    void set_experience(int64_t xp) override;
+    void set_sivres(int64_t sivres) override;
+    void set_tutorial(bool done, const engine::Variant& state) override;
+    void set_titles(const std::vector<std::string>& titles, const std::string& active_title) override;
+    void set_respawn(const std::string& zone, engine::Vec2 position) override;
+    void set_position(engine::Vec2 position) override { engine::WorldNode::set_position(position); }
+    void apply_colors(const std::array<engine::Color, 4>& colors, const engine::Variant& reference) override;
+    void set_spell_slots(const std::vector<SpellRef>& slots) override;
+    void set_potion_slots(const std::array<std::string, 3>& slots) override;
+    void set_bag(std::vector<ItemData> items) override;
+    void restore_equipped(const std::string& slot_id, ItemData item) override;
+    void set_passives(const std::vector<std::string>& passives) override;
+    void set_paragon(const engine::Variant& points, bool seeded) override;
+
+    const engine::RemoteMethodTable& remote_methods() const override;
+
+    // Declares the class to the scene registry (start-up).
+    static void register_class(engine::ClassRegistry& registry);
+
+private:
+    // The zone report on the server; `sender` 0 for a local call.
+    void server_zone_report(const std::string& zone_path, int sender);
+    // The server's side of an accepted zone: hosted, in its physics space, seen by the new zone.
+    void server_apply_zone(const std::string& zone_path);
+    // The process that moves this avatar (its owner's client; the server for heroes).
+    bool is_controlled_here() const;
+
+    bool _identity_applied = false;
+    std::optional<engine::Variant> _held_snapshot;
+};
+
+}  // namespace velmora::game

@@ -1,0 +1,146 @@
+#include "game/world/level_podium.hpp"
+
+#include <system_error>
+#include <unordered_set>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+#include "game/autoload/save_manager.hpp"
+#include "game/data/json_value.hpp"
+
+namespace velmora::game {
+
+namespace fs = std::filesystem;
+using engine::Variant;
+
+LevelPodium::LevelPodium(fs::path file, const engine::Clock* clock)
+    : _file(file.empty() ? engine::user_dir() / PODIUM_FILE : std::move(file)), _clock(clock) {}
+
+int64_t LevelPodium::unix_now() const {
+    if (_clock) return _clock->unix_time();
+    static const engine::SystemClock system_clock;
+    return system_clock.unix_time();
+}
+
+void LevelPodium::load() {
+    if (_loaded) return;
+    _loaded = true;
+    _entries = Variant::array();
+    std::error_code ec;
+    if (!fs::exists(_file, ec)) return;
+    std::optional<Variant> content = SaveManager::_read_json(_file);
+    if (!content || !content->is_array()) {
+        // Read as empty, the next place would be written over whatever is left of the old
+        // podium: it is moved aside first, so the operator can still get it back.
+        _damaged = true;
+        engine::log_error(engine::format_text(
+            "[PODIUM] Fichier %s illisible : podium vide, le fichier sera mis de côté avant la prochaine écriture",
+            _file.string().c_str()));
+        return;
+    }
+    std::unordered_set<std::string> seen;
+    for (const Variant& entry : *content) {
+        if (!entry.is_object()) continue;
+        const std::string id = engine::variant_string(entry, "id");
+        if (!id.empty() && !seen.insert(id).second) continue;
+        _entries.push_back(entry);
+        if (static_cast<int>(_entries.size()) == PODIUM_SIZE) break;
+    }
+}
+
+bool LevelPodium::set_aside() {
+    std::error_code ec;
+    if (!fs::exists(_file, ec)) {
+        _damaged = false;
+        return true;
+    }
+    const std::string base = _file.string() + ".corrompu_" + std::to_string(unix_now());
+    std::string target = base;
+    for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = base + "_" + std::to_string(n);
+    fs::rename(_file, target, ec);
+    if (ec) {
+        engine::log_error(engine::format_text(
+            "[PODIUM] Fichier endommagé %s : mise de côté impossible (erreur %d), il ne sera pas écrasé",
+            _file.string().c_str(), ec.value()));
+        return false;
+    }
+    engine::log_error(
+        engine::format_text("[PODIUM] Fichier endommagé %s : mis de côté sous %s", _file.string().c_str(), target.c_str()));
+    _damaged = false;
+    return true;
+}
+
+const Variant& LevelPodium::entries() {
+    load();
+    return _entries;
+}
+
+Variant LevelPodium::public_entries() {
+    Variant out = Variant::array();
+    for (const Variant& e : entries()) {
+        const Variant* equipped = JsonValue::member(e, "equipped");
+        out.push_back(Variant{
+            {"name", engine::variant_string(e, "name", "?")},
+            {"class_id", engine::variant_string(e, "class_id")},
+            {"gender", engine::variant_string(e, "gender", "male")},
+            {"equipped", equipped && equipped->is_object() ? *equipped : Variant::object()},
+        });
+    }
+    return out;
+}
+
+bool LevelPodium::holds(std::string_view id) {
+    for (const Variant& e : entries())
+        if (engine::variant_string(e, "id") == id) return true;
+    return false;
+}
+
+int LevelPodium::take_place(const Contender& contender, double date) {
+    load();
+    if (contender.id.empty() || holds(contender.id) || static_cast<int>(_entries.size()) >= PODIUM_SIZE) {
+        // Nothing changes, but an earlier place may still wait for its file.
+        if (_pending) flush();
+        return 0;
+    }
+    _entries.push_back(Variant{
+        {"id", contender.id},
+        {"name", contender.name},
+        {"class_id", contender.class_id},
+        {"gender", contender.gender},
+        {"equipped", contender.equipped.is_object() ? contender.equipped : Variant::object()},
+        {"date", date},
+    });
+    _pending = true;
+    flush();
+    return static_cast<int>(_entries.size());
+}
+
+bool LevelPodium::flush() {
+    if (!_pending) return true;
+    if (write()) {
+        _pending = false;
+        return true;
+    }
+    engine::log_error(engine::format_text(
+        "[PODIUM] Écriture de %s impossible : le podium reste en mémoire et sera réécrit au prochain changement",
+        _file.string().c_str()));
+    return false;
+}
+
+bool LevelPodium::write() {
+    if (_damaged && !set_aside()) return false;
+    engine::ensure_directory(_file.parent_path());
+    return SaveManager::_write_json(_file, _entries, SaveManager::JsonLayout::Tabs);
+}
+
+Variant LevelPodium::equipped_of(const std::map<std::string, ItemData>& equipped) {
+    Variant out = Variant::object();
+    for (std::string_view slot : PODIUM_SLOTS) {
+        auto it = equipped.find(std::string(slot));
+        if (it != equipped.end() && !it->second.record_path().empty()) out[std::string(slot)] = it->second.record_path();
+    }
+    return out;
+}
+
+}  // namespace velmora::game

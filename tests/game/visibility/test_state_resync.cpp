@@ -1,0 +1,216 @@
+// State resync and the online count over the loopback network: which snapshots reach a
+// client and when, how requests are batched, what the server refuses to serve, and who
+// learns the player count.
+#include <gtest/gtest.h>
+
+#include "visibility_world.hpp"
+
+using namespace velmora;
+using velmora::test::Probe;
+using velmora::test::VisibilityWorld;
+using velmora::test::ZONE_A;
+using velmora::test::ZONE_B;
+using velmora::testing::GamePeer;
+
+namespace {
+
+constexpr int SETTLE_FRAMES = 20;  // past a zone entry's 400 ms
+
+class StateResync : public ::testing::Test {
+protected:
+    // A node of the client's own making under one of its roots, named like a server entity
+    // the client must never hear about: any snapshot it gets is a leak.
+    static Probe* decoy(engine::Node* root, const std::string& name) {
+        return root->add_child(std::make_unique<Probe>(name));
+    }
+    static size_t applied(GamePeer& p, const char* root, const std::string& name) {
+        Probe* copy = VisibilityWorld::copy_on(p, p.manager->find_child(root), name);
+        return copy ? copy->applied.size() : 0;
+    }
+    static std::string player(int peer) { return "Player_" + std::to_string(peer); }
+
+    VisibilityWorld world;
+};
+
+}  // namespace
+
+TEST_F(StateResync, AvatarStatesGoToTheAskerForWhatItMaySeeAndItsOwnHeroesAnywhere) {
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    auto& far = world.connect_client();
+    const int me = world.id(asker);
+    world.spawn_avatar(me, ZONE_A);
+    world.spawn_avatar(world.id(mate), ZONE_A);
+    world.spawn_avatar(world.id(far), ZONE_B);
+    world.spawn_hero(me, 0, ZONE_B);
+    world.pump(SETTLE_FRAMES);
+    Probe* leak = decoy(asker.manager->players_root, player(world.id(far)));
+
+    asker.manager->request_avatar_states();
+    world.pump(2);
+    EXPECT_EQ(applied(asker, "Players", player(world.id(mate))), 1u);
+    EXPECT_EQ(applied(asker, "Players", "Hero_" + std::to_string(me) + "_0"), 1u);
+    EXPECT_EQ(applied(asker, "Players", player(me)), 0u) << "never the asker's own avatar";
+    EXPECT_TRUE(leak->applied.empty()) << "never an avatar of another zone";
+
+    // Without an own avatar a client does not ask at all.
+    auto& lobby = world.connect_client();
+    Probe* lobby_leak = decoy(lobby.manager->players_root, player(world.id(mate)));
+    lobby.manager->request_avatar_states();
+    world.pump(2);
+    EXPECT_TRUE(lobby_leak->applied.empty());
+}
+
+TEST_F(StateResync, TheResyncAsksAfterOneAndFourSecondsThenEveryTenOncePerConnection) {
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_avatar(world.id(mate), ZONE_A);
+    world.pump(SETTLE_FRAMES);
+    const std::string name = player(world.id(mate));
+
+    asker.manager->_start_avatar_resync();
+    asker.manager->_start_avatar_resync();  // a second start changes nothing
+    struct Step {
+        int frames;
+        size_t expected;
+    };
+    // 25 ms frames: 0.9 s, 1.1 s, 3.9 s, 4.1 s, 9.9 s, 10.1 s, 20.1 s.
+    for (const Step& s : std::vector<Step>{{36, 0}, {8, 1}, {112, 1}, {8, 2}, {232, 2}, {8, 3}, {400, 4}}) {
+        world.pump(s.frames);
+        EXPECT_EQ(applied(asker, "Players", name), s.expected) << "after " << world.clock.ticks_msec() << " ms";
+    }
+}
+
+TEST_F(StateResync, AvatarArrivalsWithinAQuarterSecondCostOneRequest) {
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_avatar(world.id(mate), ZONE_A);
+    world.pump(SETTLE_FRAMES);
+
+    asker.manager->queue_avatar_state_request();
+    world.pump(4);
+    asker.manager->queue_avatar_state_request();
+    world.pump(20);
+    EXPECT_EQ(applied(asker, "Players", player(world.id(mate))), 1u);
+    asker.manager->queue_avatar_state_request();
+    world.pump(20);
+    EXPECT_EQ(applied(asker, "Players", player(world.id(mate))), 2u);
+}
+
+TEST_F(StateResync, MonsterWishesAreBatchedAndServedOnlyForVisibleMonstersByTheirOwnName) {
+    auto& asker = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_monster(1, ZONE_A);
+    world.spawn_monster(2, ZONE_A);
+    Probe* far = world.spawn_monster(3, ZONE_B);
+    world.pump(SETTLE_FRAMES);
+    auto* monsters = asker.manager->monsters_root;
+    Probe* leak_far = decoy(monsters, far->name());
+    Probe* one = VisibilityWorld::copy_on(asker, monsters, "Monster_1");
+    ASSERT_NE(one, nullptr);
+    one->applied.clear();
+
+    // Wishes collected within 0.25 s leave as one request.
+    asker.manager->want_monster_state(one);
+    asker.manager->want_monster_state(VisibilityWorld::copy_on(asker, monsters, "Monster_2"));
+    asker.manager->want_monster_state(leak_far);
+    world.pump(12);
+    EXPECT_EQ(one->applied.size(), 1u);
+    EXPECT_EQ(applied(asker, "Monsters", "Monster_2"), 1u);
+    EXPECT_TRUE(leak_far->applied.empty());
+
+    // A name that reads as a path is no monster's name, whatever it would lead to.
+    const std::string mate_path = "../Players/" + player(world.id(asker));
+    Probe* leak_path = decoy(monsters, player(world.id(asker)));
+    engine::Variant names = engine::Variant::array({mate_path, "Monster_1/..", "Monster_1"});
+    asker.session.call_remote_to(1, asker.manager, "_request_monster_states", names);
+    world.pump(2);
+    EXPECT_EQ(one->applied.size(), 2u);
+    EXPECT_TRUE(leak_path->applied.empty());
+}
+
+TEST_F(StateResync, AMonsterRequestServesItsFirst300NamesAndNothingWhenNoneRemains) {
+    auto& asker = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    Probe* gone = world.spawn_monster(1, ZONE_A);
+    world.spawn_monster(2, ZONE_A);
+    world.pump(SETTLE_FRAMES);
+    auto* monsters = asker.manager->monsters_root;
+    engine::Variant names = engine::Variant::array();
+    names.push_back("Monster_2");
+    for (int i = 0; i < 299; ++i) names.push_back("Fantome_" + std::to_string(i));
+    names.push_back("Monster_1");  // the 301st name
+
+    asker.session.call_remote_to(1, asker.manager, "_request_monster_states", names);
+    world.pump(2);
+    EXPECT_EQ(applied(asker, "Monsters", "Monster_2"), 1u);
+    EXPECT_EQ(applied(asker, "Monsters", "Monster_1"), 0u);
+
+    // Freed between the wish and the request: skipped, and nothing else to send.
+    Probe* stale = VisibilityWorld::copy_on(asker, monsters, "Monster_1");
+    ASSERT_NE(stale, nullptr);
+    gone->delete_later();
+    asker.manager->want_monster_state(stale);
+    world.pump(12);
+    EXPECT_EQ(applied(asker, "Monsters", "Monster_2"), 1u);
+}
+
+TEST_F(StateResync, StateCallsFromAnotherClientAreIgnored) {
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_avatar(world.id(mate), ZONE_A);
+    world.pump(SETTLE_FRAMES);
+    // A client-bound call made up by a client reaches only the server, which ignores it,
+    // and the server's own copy is left alone.
+    Probe* on_server = VisibilityWorld::copy_on(*world.server, world.nm().players_root, player(world.id(mate)));
+    ASSERT_NE(on_server, nullptr);
+    asker.session.call_remote_to(1, asker.manager, "_receive_avatar_state", player(world.id(mate)),
+                                 engine::Variant{{"name", "faux"}});
+    world.pump(2);
+    EXPECT_TRUE(on_server->applied.empty());
+}
+
+// --- the online count ------------------------------------------------------------------
+
+TEST_F(StateResync, TheOnlineCountReachesEveryConnectedPeerOncePerFrameAndCountsPlayersOnly) {
+    auto& player1 = world.connect_client();
+    auto& lobby = world.connect_client();  // connected, never logged in
+    std::vector<int> heard;
+    lobby.manager->online_count_changed.connect([&](int n) { heard.push_back(n); });
+
+    Probe* hero = world.spawn_hero(world.id(player1), 0, ZONE_A);
+    Probe* first = world.spawn_avatar(world.id(player1), ZONE_A);
+    world.spawn_avatar(4242, ZONE_B);  // a second player in the same frame
+    world.pump(2);
+    EXPECT_EQ(heard, std::vector<int>{2}) << "one broadcast for the frame, heroes not counted";
+    EXPECT_EQ(player1.manager->online_player_count, 2);
+    EXPECT_EQ(world.nm().online_player_count, 2);
+
+    // A hero leaving causes no broadcast.
+    hero->delete_later();
+    world.pump(3);
+    EXPECT_EQ(heard.size(), 1u);
+
+    first->delete_later();  // being freed: not counted
+    world.pump(3);
+    EXPECT_EQ(heard, (std::vector<int>{2, 1}));
+    EXPECT_EQ(player1.manager->online_player_count, 1);
+}
+
+TEST_F(StateResync, OnlyTheServerMayAnnounceTheCount) {
+    auto& liar = world.connect_client();
+    auto& other = world.connect_client();
+    world.spawn_avatar(world.id(liar), ZONE_A);
+    world.pump(2);
+    ASSERT_EQ(world.nm().online_player_count, 1);
+    const uint64_t dropped = world.server->session.dropped_frames();
+
+    liar.session.call_remote_to(1, liar.manager, "_receive_online_count", 99);
+    world.pump(2);
+    EXPECT_EQ(world.server->session.dropped_frames(), dropped + 1);
+    EXPECT_EQ(world.nm().online_player_count, 1);
+    EXPECT_EQ(other.manager->online_player_count, 1);
+}
