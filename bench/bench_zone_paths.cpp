@@ -3,11 +3,7 @@
 // navigation's worker thread (what the dedicated server queues, eight per physics frame at
 // most), between random pairs of walkable cells of the zone's biggest island, plus the
 // line-of-walk tests the followers run about five times a second each.
-//
-// Zone maps name their limit classes in the copy made here, in a private data folder.
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,25 +47,8 @@ struct ZoneFixture {
 std::unique_ptr<ZoneFixture> g_zone;
 std::string g_zone_name;
 
-// The map with its limit layer and outline naming their classes, in `folder`.
-void copy_zone(const fs::path& from, const fs::path& folder) {
-    std::ifstream in(from);
-    Variant map = Variant::parse(in);
-    for (Variant& layer : map["layers"])
-        if (layer["name"] == "Map_Limit") {
-            layer["class"] = "MapLimit";
-            for (Variant& object : layer["objects"]) object["type"] = "ZoneOutline";
-        }
-    std::ofstream(folder / from.filename()) << map.dump();
-}
-
-bool set_up(const fs::path& data_copy) {
+bool set_up() {
     const fs::path zones = fs::path(VELMORA_DATA_DIR) / "Scenes" / "zone";
-    fs::create_directories(data_copy / "Scenes" / "zone" / "tilesets");
-    for (const auto& entry : fs::directory_iterator(zones / "tilesets"))
-        fs::copy_file(entry.path(), data_copy / "Scenes" / "zone" / "tilesets" / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-
     // The largest map by cells (the first by name among equals).
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(zones))
@@ -84,13 +63,12 @@ bool set_up(const fs::path& data_copy) {
         if (cells > best) best = cells, largest = file;
     }
     if (largest.empty()) return false;
-    copy_zone(largest, data_copy / "Scenes" / "zone");
     g_zone_name = largest.stem().string();
 
     auto& registry = velmora::engine::ClassRegistry::shared();
     if (!registry.has("ShapeNode")) velmora::engine::PhysicsClasses::register_into(registry);
     velmora::game::ZoneMapClasses::register_into(registry);
-    velmora::engine::set_data_root(data_copy);
+    velmora::engine::set_data_root(VELMORA_DATA_DIR);
 
     g_zone = std::make_unique<ZoneFixture>();
     auto& tree = g_zone->tree;
@@ -168,9 +146,7 @@ void line_tests(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path data_copy = fs::temp_directory_path() / ("velmora_bench_zone_paths_" + std::to_string(::getpid()));
-    if (!set_up(data_copy)) {
-        fs::remove_all(data_copy);
+    if (!set_up()) {
         std::fprintf(stderr, "zone_paths : carte ou navigation indisponible\n");
         return 1;
     }
@@ -188,6 +164,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_zone.reset();
-    fs::remove_all(data_copy);
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,16 +148,11 @@ protected:
     void write_zone(const std::string& name, const Variant& map) {
         test::write_raw(data.path / "Scenes" / "zone" / (name + ".tmj"), map.dump());
     }
-    // A copy of a real zone map whose limit layer and outline name their classes.
+    // A real zone map, beside the test's own maps.
     void copy_real_zone(const std::string& name) {
-        std::ifstream in(std::filesystem::path(VELMORA_DATA_DIR) / "Scenes" / "zone" / (name + ".tmj"));
-        Variant map = Variant::parse(in);
-        for (Variant& layer : map["layers"])
-            if (layer["name"] == "Map_Limit") {
-                layer["class"] = "MapLimit";
-                for (Variant& object : layer["objects"]) object["type"] = "ZoneOutline";
-            }
-        write_zone(name, map);
+        const std::string file = name + ".tmj";
+        std::filesystem::copy_file(std::filesystem::path(VELMORA_DATA_DIR) / "Scenes" / "zone" / file,
+                                   data.path / "Scenes" / "zone" / file);
     }
     static std::string zone(const std::string& name) {
         return game::DungeonManager::zone_path("Scenes/zone/" + name);
