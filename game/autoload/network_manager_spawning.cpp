@@ -17,6 +17,7 @@
 #include "game/net/zone_map_classes.hpp"
 #include "game/autoload/save_manager.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/combat/hosted_combat_services.hpp"
 #include "game/data/character_record.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
@@ -204,6 +205,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_player(const Variant& identity) 
         if (is_dedicated_server) place_in_zone_space(a);
     });
     _attach_zone_visibility(avatar.get());
+    HostedCombatServices::install(*this, avatar.get());
     if (is_host()) {
         tree()->call_deferred([this, ref, peer_id] {
             if (ref.valid()) refresh_peer_zone_visibility(peer_id);
@@ -282,6 +284,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
         });
     }
     _attach_zone_visibility(monster.get());
+    HostedCombatServices::install(*this, monster.get());
     return monster;
 }
 
@@ -304,6 +307,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_pet(const Variant& data) {
     const Variant* loot = key_of(data, "can_loot");
     pet->can_loot = !(loot && loot->is_boolean() && !loot->get<bool>());
     _attach_zone_visibility(pet.get());
+    HostedCombatServices::install(*this, pet.get());
     return pet;
 }
 
