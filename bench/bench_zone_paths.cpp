@@ -20,7 +20,6 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/variant.hpp"
-#include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
@@ -65,9 +64,7 @@ bool set_up() {
     if (largest.empty()) return false;
     g_zone_name = largest.stem().string();
 
-    auto& registry = velmora::engine::ClassRegistry::shared();
-    if (!registry.has("ShapeNode")) velmora::engine::PhysicsClasses::register_into(registry);
-    velmora::game::ZoneMapClasses::register_into(registry);
+    velmora::game::ZoneMapClasses::register_into(velmora::engine::ClassRegistry::shared());
     velmora::engine::set_data_root(VELMORA_DATA_DIR);
 
     g_zone = std::make_unique<ZoneFixture>();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <system_error>
 
 #include <openssl/crypto.h>
 
 #include "engine/core/files.hpp"
+#include "engine/core/lap_timer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
@@ -312,20 +312,14 @@ int NetworkManager::host_dedicated_server() {
     is_dedicated_server = true;
     if (_frame_cap_hook) _frame_cap_hook(SERVER_MAX_FPS);
 
-    auto started = std::chrono::steady_clock::now();
-    auto elapsed_ms = [&started] {
-        auto now = std::chrono::steady_clock::now();
-        int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
-        started = now;
-        return ms;
-    };
+    engine::LapTimer lap;
     if (_hooks.load_world) {
         int zones = _hooks.load_world();
-        log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, elapsed_ms()));
+        log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, lap.lap_ms()));
     } else {
         // Every zone is built before listening, so no peer ever reaches a half-loaded world.
-        _preload_all_zones();
-        elapsed_ms();
+        _preload_all_zones();  // logs its own steps
+        lap.lap_ms();
     }
     // Every class's book stays loaded for the life of the server, so no cast waits for it.
     int books = 0;
@@ -334,10 +328,10 @@ int NetworkManager::host_dedicated_server() {
             _spellbooks.push_back(std::move(book));
             ++books;
         }
-    log_info(format_text("Serveur dédié : %d grimoires chargés en %d ms.", books, elapsed_ms()));
+    log_info(format_text("Serveur dédié : %d grimoires chargés en %d ms.", books, lap.lap_ms()));
     int characters = _hooks.index_characters ? _hooks.index_characters()
                                              : static_cast<int>(_roster ? _roster->_roster_summaries().size() : 0);
-    log_info(format_text("Serveur dédié : index de %d personnages lu en %d ms.", characters, elapsed_ms()));
+    log_info(format_text("Serveur dédié : index de %d personnages lu en %d ms.", characters, lap.lap_ms()));
     if (_hooks.read_maintenance_marker) _hooks.read_maintenance_marker();
 
     std::string port_error;
@@ -833,9 +827,7 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
         .add("_request_ladder", &NetworkManager::_request_ladder)
         .add("_receive_ladder", &NetworkManager::_receive_ladder)
         .add("_request_podium", &NetworkManager::_request_podium)
-        .add("_receive_podium", &NetworkManager::_receive_podium)
-        // (calls of ground items)
-        ;
+        .add("_receive_podium", &NetworkManager::_receive_podium);
     return table;
 }
 

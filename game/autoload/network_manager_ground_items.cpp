@@ -26,10 +26,18 @@ std::vector<int> read_owners(const Variant& data) {
     return out;
 }
 
-Variant owners_variant(const std::vector<int>& owners) {
-    Variant out = Variant::array();
-    for (int peer : owners) out.push_back(peer);
-    return out;
+// The spawn data of a drop: what it holds (under `kind`), then its id, place and owners.
+Variant drop_data(const char* kind, Variant contents, int item_id, engine::Vec2 position, const std::string& zone,
+                  const std::vector<int>& owners) {
+    Variant data = Variant::object();
+    data[kind] = std::move(contents);
+    data["item_id"] = item_id;
+    data["position"] = engine::vec2_to_variant(position);
+    data["zone"] = zone;
+    Variant peers = Variant::array();
+    for (int peer : owners) peers.push_back(peer);
+    data["owners"] = std::move(peers);
+    return data;
 }
 
 }  // namespace
@@ -61,25 +69,13 @@ void NetworkManager::drop_item(ItemData item, engine::Vec2 position, const std::
                                std::vector<int> owners) {
     if (!is_state_authority() || !item_spawner) return;
     engine::log_info(engine::format_text("[LOOT] drop item=%s zone=%s", item.item_name.c_str(), zone.c_str()));
-    Variant data = Variant::object();
-    data["item"] = ItemRecord::write(item);
-    data["item_id"] = next_item_id();
-    data["position"] = engine::vec2_to_variant(position);
-    data["zone"] = zone;
-    data["owners"] = owners_variant(owners);
-    item_spawner->spawn(data);
+    item_spawner->spawn(drop_data("item", ItemRecord::write(item), next_item_id(), position, zone, owners));
 }
 
 void NetworkManager::drop_sivres(int64_t amount, engine::Vec2 position, const std::string& zone,
                                  std::vector<int> owners) {
     if (!is_state_authority() || !item_spawner || amount <= 0) return;
-    Variant data = Variant::object();
-    data["sivres"] = amount;
-    data["item_id"] = next_item_id();
-    data["position"] = engine::vec2_to_variant(position);
-    data["zone"] = zone;
-    data["owners"] = owners_variant(owners);
-    item_spawner->spawn(data);
+    item_spawner->spawn(drop_data("sivres", amount, next_item_id(), position, zone, owners));
 }
 
 }  // namespace velmora::game

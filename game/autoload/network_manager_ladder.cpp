@@ -39,7 +39,7 @@ int64_t record_level(const Variant& summary) {
 // --- ladder ------------------------------------------------------------------------------------
 
 int64_t NetworkManager::_total_xp(int64_t level, int64_t xp) {
-    return CharacterStats::cumulative_xp(std::clamp<int64_t>(level, 1, CharacterStats::MAX_LEVEL), xp);
+    return CharacterStats::cumulative_xp(level, xp);
 }
 
 Variant NetworkManager::_build_ladder() {
@@ -133,7 +133,7 @@ void NetworkManager::server_podium_reached(engine::Node* player) {
     contender.class_id = avatar->class_id;
     contender.gender = avatar->gender;
     // The inventory is what the avatar wears; an avatar without one still has its identity's items.
-    auto* inventory = dynamic_cast<PlayerInventory*>(avatar->find_child("Inventory"));
+    auto* inventory = PlayerInventory::of(avatar);
     contender.equipped = LevelPodium::equipped_of(inventory ? inventory->equipped : avatar->equipped);
 
     LevelPodium& podium = level_podium();

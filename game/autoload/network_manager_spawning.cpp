@@ -18,7 +18,6 @@
 #include "game/autoload/save_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/hosted_combat_services.hpp"
-#include "game/data/character_record.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
@@ -39,17 +38,11 @@ namespace {
 constexpr const char* HERO_PREFIX = "Hero_";
 constexpr const char* ENEMIES = "enemies";
 constexpr const char* ALLIES = "allies";
-constexpr size_t ZONE_TEXT_MAX = PlayerCharacter::ZONE_PATH_MAX;
 
 const Variant* key_of(const Variant& data, const char* key) {
     if (!data.is_object()) return nullptr;
     auto it = data.find(key);
     return it == data.end() ? nullptr : &*it;
-}
-
-std::string text_of(const Variant& data, const char* key) {
-    const Variant* v = key_of(data, key);
-    return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
 // An integer key that fits an int; `fallback` for anything else.
@@ -60,19 +53,16 @@ int int_of(const Variant& data, const char* key, int fallback) {
     return n < INT32_MIN || n > INT32_MAX ? fallback : static_cast<int>(n);
 }
 
-bool finite(engine::Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
 // A 2D point ([x, y] or {x, y}) whose coordinates are finite numbers.
+std::optional<engine::Vec2> finite_point(const Variant& v) {
+    const engine::Vec2 p = engine::variant_to_vec2(v, {NAN, NAN});
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    return p;
+}
+
 std::optional<engine::Vec2> point_of(const Variant& data, const char* key) {
     const Variant* v = key_of(data, key);
-    if (!v) return std::nullopt;
-    const bool shaped = (v->is_array() && v->size() == 2 && (*v)[0].is_number() && (*v)[1].is_number()) ||
-                        (v->is_object() && v->contains("x") && v->contains("y") && (*v)["x"].is_number() &&
-                         (*v)["y"].is_number());
-    if (!shaped) return std::nullopt;
-    engine::Vec2 p = engine::variant_to_vec2(*v);
-    if (!finite(p)) return std::nullopt;
-    return p;
+    return v ? finite_point(*v) : std::nullopt;
 }
 
 // The difficulty factors of a dungeon monster: harder from 1 up, easier below 0.
@@ -177,7 +167,6 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_player(const Variant& identity) 
     if (!is_state_authority()) engine::ResourceCache::shared().wait_background();
     const int peer_id = int_of(identity, "peer_id", 1);
     auto avatar = std::make_unique<PlayerCharacter>();
-    avatar->is_network_avatar = true;
     if (key_of(identity, "hero_owner")) {
         const int leader = int_of(identity, "hero_owner", peer_id);
         const int slot = int_of(identity, "hero_slot", 0);
@@ -194,7 +183,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_player(const Variant& identity) 
     if (is_state_authority()) make_room(players_root, avatar->name());
     avatar->add_to_group(ALLIES);
     avatar->set_position(point_of(identity, "spawn_position").value_or(engine::Vec2{}));
-    avatar->current_zone = text_of(identity, "zone");
+    avatar->current_zone = engine::variant_string(identity, "zone");
     if (is_dedicated_server && !avatar->current_zone.empty()) _ensure_zone_loaded(avatar->current_zone);
 
     engine::NodeRef<PlayerCharacter> ref(avatar.get());
@@ -224,7 +213,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_player(const Variant& identity) 
 }
 
 std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
-    const std::string scene_path = text_of(data, "scene_path");
+    const std::string scene_path = engine::variant_string(data, "scene_path");
     const Variant* id = key_of(data, "monster_id");
     if (scene_path.empty() || !id || !id->is_number_integer()) {
         log_error("Apparition refusée : un monstre sans scène ou sans identifiant.");
@@ -237,7 +226,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
     monster->set_position(point_of(data, "position").value_or(engine::Vec2{}));
     if (auto scale = point_of(data, "scale")) monster->set_scale(*scale);
     monster->set_authority_peer(engine::Transport::SERVER_PEER);
-    monster->current_zone = text_of(data, "zone");
+    monster->current_zone = engine::variant_string(data, "zone");
 
     if (const Variant* key = key_of(data, "spawner_key"); key && key->is_string()) monster->set_meta("spawner_key", *key);
     if (const Variant* meta = key_of(data, "meta"); meta && meta->is_object())
@@ -245,7 +234,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
             if (!k.empty()) monster->set_meta(k, v);
     if (is_dedicated_server && !monster->current_zone.empty()) _ensure_zone_loaded(monster->current_zone);
 
-    const std::string faction = text_of(data, "faction");
+    const std::string faction = engine::variant_string(data, "faction");
     if (faction == ENEMIES || faction == ALLIES) {
         monster->remove_from_group(ENEMIES);
         monster->remove_from_group(ALLIES);
@@ -258,17 +247,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
         for (const auto& [child_name, fields] : children->items()) {
             Node* child = monster->find_child(child_name);
             if (!child || !fields.is_object()) continue;
-            for (const auto& [field, value] : fields.items()) {
-                if (field == "spells") {
-                    auto* ai = dynamic_cast<MonsterAI*>(child);
-                    if (!ai || !value.is_array()) continue;
-                    std::vector<std::string> paths;
-                    for (const auto& p : value) paths.push_back(p.is_string() ? p.get<std::string>() : std::string());
-                    ai->set_spell_paths(paths);
-                    continue;
-                }
-                registry.set_field(*child, field, value);
-            }
+            for (const auto& [field, value] : fields.items()) registry.set_field(*child, field, value);
         }
     }
     // Overrides come first, so a dungeon's harder monsters are scaled with them.
@@ -289,7 +268,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
 }
 
 std::unique_ptr<Node> NetworkManager::_do_spawn_pet(const Variant& data) {
-    const std::string scene_path = text_of(data, "scene_path");
+    const std::string scene_path = engine::variant_string(data, "scene_path");
     const Variant* owner = key_of(data, "owner_peer_id");
     if (scene_path.empty() || !owner || !owner->is_number_integer()) {
         log_error("Apparition refusée : un familier sans scène ou sans propriétaire.");
@@ -303,7 +282,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_pet(const Variant& data) {
     if (is_state_authority()) make_room(pets_root, pet->name());
     pet->set_position(point_of(data, "position").value_or(engine::Vec2{}));
     pet->set_authority_peer(engine::Transport::SERVER_PEER);
-    pet->current_zone = text_of(data, "zone");
+    pet->current_zone = engine::variant_string(data, "zone");
     const Variant* loot = key_of(data, "can_loot");
     pet->can_loot = !(loot && loot->is_boolean() && !loot->get<bool>());
     _attach_zone_visibility(pet.get());
@@ -371,11 +350,7 @@ std::optional<engine::Vec2> NetworkManager::zone_spawn_point(const std::string& 
         Node* n = stack.back();
         stack.pop_back();
         if (n != root) {
-            const Variant meta = n->get_meta("spawn_position");
-            if (!meta.is_null()) {
-                engine::Vec2 p = engine::variant_to_vec2(meta, {NAN, NAN});
-                if (finite(p)) return p;
-            }
+            if (auto p = finite_point(n->get_meta("spawn_position"))) return p;
             if (n->name() == "PlayerSpawner")
                 if (auto* w = dynamic_cast<engine::WorldNode*>(n)) return w->global_position() - origin;
         }
@@ -389,25 +364,21 @@ engine::Vec2 NetworkManager::server_zone_spawn(const std::string& zone_path, eng
 }
 
 std::string NetworkManager::listed_zone_path(const std::string& zone_path) const {
-    if (zone_path.empty() || zone_path.size() > ZONE_TEXT_MAX) return {};
+    if (zone_path.empty() || zone_path.size() > PlayerCharacter::ZONE_PATH_MAX) return {};
     const std::string base = DungeonManager::strip_instance_key(zone_path);
     const std::string key = DungeonManager::instance_key_from_zone(zone_path);
     auto normal = engine::normalize_packaged_path(base);
     if (!normal) return {};
     const auto& listing = zone_listing();
-    std::string out;
-    if (std::find(listing.begin(), listing.end(), *normal) != listing.end())
-        out = DungeonManager::zone_path(*normal);
-    else if (_spawn_hooks.server_sends_to && _spawn_hooks.server_sends_to(DungeonManager::zone_path(*normal)))
-        out = DungeonManager::zone_path(*normal);
-    else
-        return {};
-    if (!key.empty()) out = DungeonManager::composite_zone(out, key);
-    return out;
+    const std::string listed = DungeonManager::zone_path(*normal);
+    const bool known = std::find(listing.begin(), listing.end(), *normal) != listing.end() ||
+                       (_spawn_hooks.server_sends_to && _spawn_hooks.server_sends_to(listed));
+    if (!known) return {};
+    return key.empty() ? listed : DungeonManager::composite_zone(listed, key);
 }
 
 std::string NetworkManager::_sanitized_spawn_zone(const Variant& requested_zone, const Variant& save, int peer) const {
-    std::string saved = text_of(save, "current_scene");
+    std::string saved = engine::variant_string(save, "current_scene");
     if (saved.empty()) saved = std::string(SaveManager::WORLD_SCENE);
     std::string saved_zone = listed_zone_path(DungeonManager::strip_instance_key(saved));
     if (saved_zone.empty()) saved_zone = listed_zone_path(std::string(SaveManager::WORLD_SCENE));
@@ -570,16 +541,16 @@ void NetworkManager::_try_spawn_avatar(const Variant& request, int peer) {
 
 void NetworkManager::_prewarm_character(int peer_id, const Variant& data) {
     if (!is_dedicated_server) return;
-    std::string gender = text_of(data, "gender");
+    std::string gender = engine::variant_string(data, "gender");
     if (gender.empty()) gender = std::string(SaveManager::DEFAULT_GENDER);
-    const Variant visuals = SaveManager::get_class_visuals(text_of(data, "class_id"), gender);
+    const Variant visuals = SaveManager::get_class_visuals(engine::variant_string(data, "class_id"), gender);
     auto& cache = engine::ResourceCache::shared();
     if (!cache.has_loader(typeid(engine::SpriteFrameSet))) engine::SpriteFrameSet::register_loader(cache);
     std::vector<std::string> started;
     // The accessory anchors have no resource type of their own yet: the avatar reads them
     // when its identity is applied.
     for (const char* key : {"sprite_frames", "sprite_frames_hat"}) {
-        const std::string path = text_of(visuals, key);
+        const std::string path = engine::variant_string(visuals, key);
         if (path.empty() || !cache.exists<engine::SpriteFrameSet>(path) || cache.cached<engine::SpriteFrameSet>(path))
             continue;
         cache.request_background<engine::SpriteFrameSet>(path);

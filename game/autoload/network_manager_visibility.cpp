@@ -324,11 +324,10 @@ void NetworkManager::_retain_resources(Node* node) {
     };
     if (auto* own = dynamic_cast<const engine::SpriteNode*>(node)) texture_of(own);
     for_each_descendant(node, [&](Node* n) {
-        if (auto* animated = dynamic_cast<engine::AnimatedSpriteNode*>(n))
-            if (animated->frames()) held.push_back(animated->frames());
-    });
-    for_each_descendant(node, [&](Node* n) {
-        if (auto* sprite = dynamic_cast<engine::SpriteNode*>(n)) texture_of(sprite);
+        if (auto* sprite = dynamic_cast<engine::SpriteNode*>(n))
+            texture_of(sprite);
+        else if (auto* animated = dynamic_cast<engine::AnimatedSpriteNode*>(n); animated && animated->frames())
+            held.push_back(animated->frames());
     });
     if (const RetainedArtSource* source = RetainedArtSource::of(node))
         for (auto& r : source->retained_art())
@@ -464,11 +463,8 @@ void NetworkManager::_request_monster_states(const Variant& names) {
     const size_t count = std::min(names.size(), static_cast<size_t>(MONSTER_STATE_MAX));
     for (size_t i = 0; i < count; ++i) {
         if (!names[i].is_string()) return;  // a list of names or nothing
-        // A monster is addressed by its own name under Monsters, nothing else: a name that
-        // could read as a path is not one of ours.
-        std::string name = names[i].get<std::string>();
-        if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) continue;
-        wanted.push_back(std::move(name));
+        // Looked up with find_child, which matches a child's own name and never reads a path.
+        wanted.push_back(names[i].get<std::string>());
     }
     _send_monster_states(peer, wanted);
 }

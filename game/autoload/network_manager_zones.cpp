@@ -5,22 +5,22 @@
 // the table of hosted roots, keyed by base zone path. Clients and offline games host
 // nothing: their zone is the current scene.
 #include <algorithm>
-#include <chrono>
 #include <string_view>
 
 #include "engine/core/files.hpp"
+#include "engine/core/lap_timer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/physics/collision_object.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/autoload/network_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/server_zone_sleep.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/net/zone_loader.hpp"
 #include "game/net/zone_nav.hpp"
 
 namespace velmora::game {
@@ -58,14 +58,8 @@ std::string NetworkManager::hosted_zone_key(std::string_view zone_path) {
 }
 
 void NetworkManager::_preload_all_zones() {
-    // Milliseconds since the last lap: the operator reads how long each start step takes.
-    auto lap_start = std::chrono::steady_clock::now();
-    auto lap_ms = [&lap_start] {
-        const auto now = std::chrono::steady_clock::now();
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lap_start).count();
-        lap_start = now;
-        return static_cast<int>(ms);
-    };
+    // The operator reads how long each start step takes.
+    engine::LapTimer lap;
     _zone_listing.clear();
     const std::string excluded = hosted_zone_key(ZONE_PRELOAD_EXCLUDED);
     for (const auto& file : engine::list_directory(engine::data_root() / zone_folder(), ZONE_FILE_EXTENSION)) {
@@ -75,12 +69,12 @@ void NetworkManager::_preload_all_zones() {
         _get_zone_scene(packaged);
     }
     log_info(format_text("Serveur dédié : %d zones préchargées en %d ms.", static_cast<int>(_zone_scene_cache.size()),
-                         lap_ms()));
+                         lap.lap_ms()));
     std::vector<std::string> cached;
     for (const auto& [key, scene] : _zone_scene_cache) cached.push_back(key);
     for (const std::string& key : cached) _ensure_zone_loaded(key);
     log_info(format_text("Serveur dédié : %d zones instanciées en %d ms.", static_cast<int>(hosted_zone_roots().size()),
-                         lap_ms()));
+                         lap.lap_ms()));
 }
 
 std::shared_ptr<const engine::ZoneMap> NetworkManager::_get_zone_scene(const std::string& base_path) {
@@ -88,13 +82,8 @@ std::shared_ptr<const engine::ZoneMap> NetworkManager::_get_zone_scene(const std
     if (key.empty()) return nullptr;
     if (auto it = _zone_scene_cache.find(key); it != _zone_scene_cache.end()) return it->second;
     auto normal = engine::normalize_packaged_path(key);
-    auto file = normal ? engine::packaged_file(*normal, ZONE_FILE_EXTENSION) : std::nullopt;
-    std::error_code ec;
-    if (!file || !std::filesystem::is_regular_file(*file, ec)) return nullptr;
-    engine::ResourceCache& cache = engine::ResourceCache::shared();
-    if (!cache.has_loader(typeid(engine::ZoneMap)))
-        engine::ZoneMap::register_loader(cache, engine::ClassRegistry::shared());
-    auto scene = cache.load<engine::ZoneMap>(*normal);
+    if (!normal || !ZoneLoader::zone_exists(*normal)) return nullptr;
+    auto scene = ZoneLoader::zone_cache().load<engine::ZoneMap>(*normal);
     if (scene) _zone_scene_cache.emplace(key, scene);
     return scene;
 }

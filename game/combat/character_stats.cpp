@@ -102,7 +102,7 @@ CharacterStats::~CharacterStats() = default;
 bool CharacterStats::is_authority() const {
     engine::NodeTree* t = tree();
     if (!t) return true;
-    auto* manager = dynamic_cast<const NetworkManager*>(t->root()->find_child("NetworkManager"));
+    auto* manager = NetworkManager::of(this);
     return !manager || manager->is_state_authority();
 }
 
@@ -342,7 +342,7 @@ bool CharacterStats::is_remote_player_copy() const {
     engine::NodeTree* t = tree();
     engine::Node* unit = body();
     if (!t || !unit || !unit->is_in_group("player")) return false;
-    auto* manager = dynamic_cast<const NetworkManager*>(t->root()->find_child("NetworkManager"));
+    auto* manager = NetworkManager::of(this);
     if (!manager || !manager->is_active() || manager->is_state_authority()) return false;
     const engine::MultiplayerSession* s = manager->session();
     return s && unit->authority_peer() != s->own_peer_id();
@@ -492,7 +492,7 @@ const engine::RemoteMethodTable& CharacterStats::remote_methods() const {
 
 bool CharacterStats::accepts_result_broadcast() const {
     if (is_authority() || !tree()) return false;
-    auto* manager = dynamic_cast<const NetworkManager*>(tree()->root()->find_child("NetworkManager"));
+    auto* manager = NetworkManager::of(this);
     const engine::MultiplayerSession* s = manager ? manager->session() : nullptr;
     return s && s->sender_id() == 1;
 }

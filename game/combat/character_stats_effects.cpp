@@ -205,7 +205,7 @@ void CharacterStats::apply_knockback(engine::Vec2 destination) {
     }
     bool forced = false;
     if (tree()) {
-        auto* manager = dynamic_cast<const NetworkManager*>(tree()->root()->find_child("NetworkManager"));
+        auto* manager = NetworkManager::of(this);
         auto* role = dynamic_cast<CombatBody*>(unit);
         if (manager && manager->is_active() && role) forced = role->server_force_position(landing);
     }

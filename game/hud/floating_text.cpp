@@ -88,7 +88,7 @@ FloatingText* FloatingText::place(CharacterStats& stats, engine::Vec2 shift) {
     engine::NodeTree* tree = stats.tree();
     const auto* body = dynamic_cast<const engine::WorldNode*>(stats.get_parent());
     if (!tree || !body) return nullptr;
-    const auto* manager = dynamic_cast<const NetworkManager*>(tree->root()->find_child("NetworkManager"));
+    const NetworkManager* manager = NetworkManager::of(&stats);
     if (manager && manager->is_dedicated_server) return nullptr;
     if (manager && manager->is_active()) {
         const ZoneEntity* local = ZoneEntity::of(manager->local_player.get());

@@ -42,10 +42,8 @@ StatusBars* StatusBars::attach(CharacterStats& stats) {
     auto* body = dynamic_cast<engine::WorldNode*>(stats.get_parent());
     if (!body) return nullptr;
     // The dedicated server draws nothing: its units carry no bars.
-    if (engine::NodeTree* tree = stats.tree()) {
-        const auto* manager = dynamic_cast<const NetworkManager*>(tree->root()->find_child("NetworkManager"));
-        if (manager && manager->is_dedicated_server) return nullptr;
-    }
+    if (const NetworkManager* manager = NetworkManager::of(&stats); manager && manager->is_dedicated_server)
+        return nullptr;
     if (auto* existing = dynamic_cast<StatusBars*>(body->find_child(NODE_NAME))) return existing;
     auto* bars = body->add_child(std::make_unique<StatusBars>());
     bars->set_position(stats.bars_offset);

@@ -14,10 +14,7 @@ namespace velmora::game {
 namespace {
 
 bool read_number(const engine::Variant& v, const char* key, double& out) {
-    if (!v.is_object()) return false;
-    auto it = v.find(key);
-    if (it == v.end() || !it->is_number()) return false;
-    double d = it->get<double>();
+    const double d = engine::variant_number(v, key, NAN);
     if (!std::isfinite(d)) return false;
     out = d;
     return true;
@@ -50,13 +47,9 @@ engine::Variant Monster::build_state_snapshot() const {
 void Monster::apply_state_snapshot(const engine::Variant& snapshot) {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || network->is_state_authority() || is_dead || !snapshot.is_object()) return;
-    double x = 0.0;
-    double y = 0.0;
-    if (auto pos = snapshot.find("pos"); pos != snapshot.end() && pos->is_array() && pos->size() == 2 &&
-                                          (*pos)[0].is_number() && (*pos)[1].is_number()) {
-        x = (*pos)[0].get<double>();
-        y = (*pos)[1].get<double>();
-        if (std::isfinite(x) && std::isfinite(y)) set_position({x, y});
+    if (auto pos = snapshot.find("pos"); pos != snapshot.end() && pos->is_array()) {
+        const engine::Vec2 p = engine::variant_to_vec2(*pos, {NAN, NAN});
+        if (std::isfinite(p.x) && std::isfinite(p.y)) set_position(p);
     }
     double dir = 0.0;
     if (read_number(snapshot, "dir", dir) && dir >= 0 && dir < 8) last_direction_index = static_cast<int>(dir);

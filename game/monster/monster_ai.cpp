@@ -24,7 +24,24 @@ void MonsterAI::register_class(engine::ClassRegistry& registry) {
         .field("pack_offset", [](const MonsterAI& a) { return a.pack_offset; },
                [](MonsterAI& a, engine::Vec2 v) { a.pack_offset = v; })
         .field("aggro_range", [](const MonsterAI& a) { return a.aggro_range; },
-               [](MonsterAI& a, double v) { a.aggro_range = v; });
+               [](MonsterAI& a, double v) { a.aggro_range = v; })
+        .field(
+            "spells",
+            [](const MonsterAI& a) {
+                engine::Variant paths = engine::Variant::array();
+                for (const SpellRef& s : a.spells) paths.push_back(s ? s->resource_path : std::string());
+                return paths;
+            },
+            [](MonsterAI& a, engine::Variant v, std::string& error) {
+                if (!v.is_array()) {
+                    error = "liste de chemins de sorts attendue";
+                    return false;
+                }
+                std::vector<std::string> paths;
+                for (const auto& p : v) paths.push_back(p.is_string() ? p.get<std::string>() : std::string());
+                a.set_spell_paths(paths);
+                return true;
+            });
 }
 
 }  // namespace velmora::game

@@ -1,6 +1,5 @@
 #include "game/monster/pet.hpp"
 
-#include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "game/autoload/network_manager.hpp"

@@ -26,6 +26,12 @@ using engine::Vec2;
 
 namespace {
 
+// The most bytes a dense grid of `cells` painted cells may take (see SMALL_BITMAP).
+int64_t bitmap_budget(size_t cells) {
+    return std::max<int64_t>(CollisionMerge::SMALL_BITMAP,
+                             CollisionMerge::BITMAP_BYTES_PER_CELL * static_cast<int64_t>(cells));
+}
+
 // Lattice points still waiting to be covered by a quadrilateral. Dense over the points'
 // bounding box when that box is small next to the number of points, hashed otherwise, so
 // two walls painted far apart never cost the rectangle between them.
@@ -41,12 +47,9 @@ public:
             max_v = std::max(max_v, v);
         }
         const int64_t width = max_u - min_u + 1, height = max_v - min_v + 1;
-        const int64_t budget = std::max<int64_t>(CollisionMerge::SMALL_BITMAP,
-                                                 CollisionMerge::BITMAP_BYTES_PER_CELL *
-                                                     static_cast<int64_t>(points.size()));
         // Both sides are below 2^26 (cells stay within CellGeometry::CELL_LIMIT), so the
         // product cannot overflow.
-        if (width * height <= budget) {
+        if (width * height <= bitmap_budget(points.size())) {
             _dense = true;
             _min_u = min_u;
             _min_v = min_v;
@@ -120,8 +123,8 @@ std::optional<std::vector<Vec2>> authored_shapes(const Variant& list) {
 void add_body(TileLayer& layer, Node& parent, const std::vector<Vec2>& shapes) {
     auto body = std::make_unique<engine::StaticBody>(CollisionMerge::BODY_NAME);
     body->set_local_transform(layer.local_transform());
-    const auto& physics = layer.catalog()->physics_layers();
-    body->set_collision_layer(physics.empty() ? 1u : physics.front().layer_bits);
+    // An eligible tile set has exactly one physics layer.
+    body->set_collision_layer(layer.catalog()->physics_layers().front().layer_bits);
     body->set_collision_mask(0);
     for (size_t i = 0; i + 4 <= shapes.size(); i += 4)
         body->add_shape(engine::PhysicsShape::convex_polygon({shapes[i], shapes[i + 1], shapes[i + 2], shapes[i + 3]}));
@@ -193,9 +196,7 @@ CollisionMerge::Result CollisionMerge::compute(const TileLayer& layer) {
 
     result.rect = layer.used_rect();
     const int64_t area = static_cast<int64_t>(result.rect.size.x) * result.rect.size.y;
-    const int64_t budget =
-        std::max<int64_t>(SMALL_BITMAP, BITMAP_BYTES_PER_CELL * static_cast<int64_t>(cells.size()));
-    if (area <= budget) result.bits = layer.painted_mask(result.rect);
+    if (area <= bitmap_budget(cells.size())) result.bits = layer.painted_mask(result.rect);
     return result;
 }
 

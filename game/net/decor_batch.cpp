@@ -22,7 +22,6 @@ DecorBatch::DecorBatch(std::string name) : WorldNode(std::move(name)) {}
 void DecorBatch::set_textures(std::vector<std::string> paths) {
     _textures = std::move(paths);
     _loaded.clear();
-    _loaded_valid = false;
     lists_changed();
 }
 
@@ -59,12 +58,10 @@ size_t DecorBatch::invalid_item_count() const {
 }
 
 void DecorBatch::draw(engine::Painter& painter) {
-    if (!_loaded_valid) {
-        _loaded.clear();
+    if (_loaded.size() != _textures.size()) {
         _loaded.reserve(_textures.size());
         for (const std::string& path : _textures)
             _loaded.push_back(path.empty() ? nullptr : engine::Texture::try_load(path));
-        _loaded_valid = true;
     }
     size_t bad = 0;
     for (size_t i = 0; i < item_count(); ++i) {

@@ -64,9 +64,9 @@ private:
 
     std::vector<std::string> _textures;
     std::vector<float> _items;
-    // Resolved once per change of `textures`; null where the picture cannot be loaded.
+    // Resolved on the first draw after a change of `textures` (emptied by the change); null
+    // where the picture cannot be loaded.
     std::vector<std::shared_ptr<const engine::Texture>> _loaded;
-    bool _loaded_valid = false;
     bool _reported = false;
 };
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/node_tree.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/sprite_node.hpp"

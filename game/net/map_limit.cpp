@@ -19,11 +19,6 @@ namespace {
 // test, and the world outline sits at coordinates of tens of thousands of pixels.
 constexpr double ON_OUTLINE_TOLERANCE = 1e-6;
 
-const NetworkManager* network_manager(const engine::NodeTree* tree) {
-    if (!tree || !tree->root()) return nullptr;
-    return dynamic_cast<const NetworkManager*>(tree->root()->find_child("NetworkManager"));
-}
-
 Vec2 closest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
     const double len2 = ab.length_squared();
@@ -70,7 +65,7 @@ const std::vector<Vec2>& MapLimit::get_world_polygon() const {
 
 MapLimit* MapLimit::_resolve_limit(engine::NodeTree* tree, const std::string& zone_path) {
     if (!tree) return nullptr;
-    const NetworkManager* manager = network_manager(tree);
+    const NetworkManager* manager = NetworkManager::of(tree->root());
     if (manager && manager->is_dedicated_server) {
         // Every zone is hosted at once there: the first limit found would be any zone's.
         if (zone_path.empty()) return nullptr;

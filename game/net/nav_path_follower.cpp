@@ -1,8 +1,5 @@
 #include "game/net/nav_path_follower.hpp"
 
-#include <algorithm>
-
-#include "engine/core/node_tree.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape_node.hpp"
 #include "engine/scene/world_node.hpp"
@@ -14,9 +11,8 @@ using engine::Vec2;
 
 namespace {
 
-bool on_dedicated_server(const engine::NodeTree* tree) {
-    if (!tree || !tree->root()) return false;
-    const auto* manager = dynamic_cast<const NetworkManager*>(tree->root()->find_child("NetworkManager"));
+bool on_dedicated_server(const engine::Node* node) {
+    const NetworkManager* manager = NetworkManager::of(node);
     return manager && manager->is_dedicated_server;
 }
 
@@ -24,11 +20,8 @@ bool near(Vec2 a, std::optional<Vec2> b, double distance) {
     return b && a.distance_squared_to(*b) <= distance * distance;
 }
 
-}  // namespace
-
-NavPathFollower::~NavPathFollower() { _cancel_pending(); }
-
-Vec2 NavPathFollower::_body_offset(const engine::Node* actor) {
+// The actor's collision shape child's global position minus the actor's; zero without one.
+Vec2 body_offset(const engine::Node* actor) {
     const auto* body = dynamic_cast<const engine::WorldNode*>(actor);
     if (!body) return {};
     for (int i = 0; i < body->child_count(); ++i)
@@ -37,7 +30,9 @@ Vec2 NavPathFollower::_body_offset(const engine::Node* actor) {
     return {};
 }
 
-bool NavPathFollower::_take_path_budget(int limit, const engine::PhysicsWorld* world) {
+// One more path in the current physics frame of `world`, when fewer than `limit` were
+// granted in it. Without a physics world there is no frame to count in: always granted.
+bool take_path_budget(int limit, const engine::PhysicsWorld* world) {
     if (!world) return true;
     // One count for the whole process, restarted at each new physics frame (or world).
     static std::weak_ptr<engine::detail::NodeLife> last_world;
@@ -53,6 +48,10 @@ bool NavPathFollower::_take_path_budget(int limit, const engine::PhysicsWorld* w
     ++granted;
     return true;
 }
+
+}  // namespace
+
+NavPathFollower::~NavPathFollower() { _cancel_pending(); }
 
 void NavPathFollower::_adopt_path(std::vector<Vec2> path, Vec2 goal) {
     _path = std::move(path);
@@ -89,7 +88,7 @@ Vec2 NavPathFollower::next_point(engine::Node* actor, Vec2 destination, double d
     at_end = false;
     ZoneNav* nav = ZoneNav::for_monster(actor);
     const auto* body = dynamic_cast<const engine::WorldNode*>(actor);
-    const Vec2 offset = _body_offset(actor);
+    const Vec2 offset = body_offset(actor);
     const Vec2 pos = (body ? body->global_position() : Vec2{}) + offset;
     const Vec2 dest = destination + offset;
 
@@ -98,7 +97,7 @@ Vec2 NavPathFollower::next_point(engine::Node* actor, Vec2 destination, double d
         _index = 0;
         return destination;
     }
-    const bool async = on_dedicated_server(actor->tree());
+    const bool async = on_dedicated_server(actor);
 
     // The mover changed zone: what it asked of the old navigation no longer matters.
     if (_pending_nav.life_token() && _pending_nav != engine::NodeRef<ZoneNav>(nav)) _cancel_pending();
@@ -152,11 +151,11 @@ Vec2 NavPathFollower::next_point(engine::Node* actor, Vec2 destination, double d
     if (wanted && !_pending_path) {
         const engine::PhysicsWorld* world = engine::PhysicsWorld::of(*actor);
         if (async) {
-            if (_take_path_budget(MAX_ASYNC_PATHS_PER_FRAME, world)) {
+            if (take_path_budget(MAX_ASYNC_PATHS_PER_FRAME, world)) {
                 _pending_path = nav->request_path(pos, dest);
                 _pending_nav = engine::NodeRef<ZoneNav>(nav);
             }
-        } else if (_take_path_budget(MAX_PATHS_PER_FRAME, world)) {
+        } else if (take_path_budget(MAX_PATHS_PER_FRAME, world)) {
             _adopt_path(nav->find_path(pos, dest), dest);
         }
     }

@@ -21,7 +21,6 @@
 
 namespace velmora::engine {
 class Node;
-class PhysicsWorld;
 }  // namespace velmora::engine
 
 namespace velmora::game {
@@ -51,23 +50,17 @@ public:
     // Set by next_point: the answer is the final waypoint and the mover has reached it.
     bool at_end = false;
 
-    // The actor's collision shape child's global position minus the actor's; zero without one.
-    static engine::Vec2 _body_offset(const engine::Node* actor);
-    // One more path in the current physics frame of `world`, when fewer than `limit` were
-    // granted in it. Without a physics world there is no frame to count in: always granted.
-    static bool _take_path_budget(int limit, const engine::PhysicsWorld* world);
-
     // --- state, for the mover's checks ---------------------------------------------------
     const std::vector<engine::Vec2>& path() const { return _path; }
     size_t index() const { return _index; }
-    bool has_pending_request() const { return _pending_path || _pending_line; }
     const std::shared_ptr<ZoneNav::PathRequest>& pending_path() const { return _pending_path; }
     const std::shared_ptr<ZoneNav::PathRequest>& pending_line() const { return _pending_line; }
 
     void _adopt_path(std::vector<engine::Vec2> path, engine::Vec2 goal);
-    void _cancel_pending();
 
 private:
+    void _cancel_pending();
+
     std::vector<engine::Vec2> _path;
     size_t _index = 0;
     std::optional<engine::Vec2> _goal;

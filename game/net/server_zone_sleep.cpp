@@ -21,12 +21,6 @@ namespace {
 
 const MonsterAI* ai_of(const Monster& monster) { return dynamic_cast<const MonsterAI*>(monster.find_child("AI")); }
 
-double squared(Vec2 a, Vec2 b) {
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 ServerZoneSleep::ServerZoneSleep() : Node(NODE_NAME) {}
@@ -162,7 +156,7 @@ bool ServerZoneSleep::wants_awake(const Monster& monster, bool asleep_now) const
     const double radius = asleep_now ? WAKE_RADIUS : SLEEP_RADIUS;
     const Vec2 at = monster.global_position();
     for (const Vec2& player : players->second)
-        if (squared(at, player) <= radius * radius) return true;
+        if (at.distance_squared_to(player) <= radius * radius) return true;
     return false;
 }
 

@@ -49,10 +49,6 @@ public:
     // A monster that arrived under Monsters: decided alone at the end of this frame.
     void monster_arrived(engine::Node* monster);
 
-    // The zone paths with players at the last pass, and their avatars' positions.
-    const std::map<std::string, std::vector<engine::Vec2>>& occupied_zones() const { return _occupied; }
-    const std::string& occupied_key() const { return _key; }
-
 protected:
     void on_enter_tree() override;
     void fixed_update(double delta) override;
@@ -68,6 +64,8 @@ private:
     bool wants_awake(const Monster& monster, bool asleep_now) const;
     static std::string pack_key(const Monster& monster);
 
+    // The zone paths with players at the last pass, with their avatars' positions, and
+    // those paths joined: a change of the joined text is a change of the occupied zones.
     std::map<std::string, std::vector<engine::Vec2>> _occupied;
     std::string _key;
     double _since_pass = 0.0;

@@ -6,21 +6,12 @@
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/class_registry.hpp"
-#include "engine/scene/scene_file.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/autoload/network_manager.hpp"
 #include "game/net/crash_journal.hpp"
 #include "game/shell/zone_loading_screen.hpp"
 
 namespace velmora::game {
-
-namespace {
-
-NetworkManager* network_of(engine::NodeTree& tree) {
-    return dynamic_cast<NetworkManager*>(tree.root()->find_child("NetworkManager"));
-}
-
-}  // namespace
 
 engine::ResourceCache& ZoneLoader::zone_cache() {
     auto& cache = engine::ResourceCache::shared();
@@ -91,7 +82,7 @@ engine::Node* ZoneLoader::set_current_scene(engine::NodeTree* tree, std::unique_
         old->delete_later();
     }
     scene->set_meta(CURRENT_SCENE_META, true);
-    if (auto* network = network_of(*tree); network && !network->client_zone_root)
+    if (auto* network = NetworkManager::of(tree->root()); network && !network->client_zone_root)
         network->client_zone_root = [tree] { return current_scene(tree); };
     engine::Node* root = tree->root();
     engine::Node* added = root->add_child(std::move(scene));
@@ -146,13 +137,13 @@ std::string ZoneLoader::memory_text(const engine::NodeTree* tree) {
 
 bool ZoneLoader::is_networked(engine::NodeTree& tree) {
     if (hooks().is_networked) return hooks().is_networked(tree);
-    auto* network = network_of(tree);
+    auto* network = NetworkManager::of(tree.root());
     return network && network->is_active();
 }
 
 engine::Node* ZoneLoader::local_player(engine::NodeTree& tree) {
     if (hooks().local_player) return hooks().local_player(tree);
-    auto* network = network_of(tree);
+    auto* network = NetworkManager::of(tree.root());
     return network ? network->local_player.get() : nullptr;
 }
 

@@ -47,9 +47,6 @@ public:
     // screen is retargeted; a path without a zone scene keeps the current zone and reports
     // the failure; otherwise a new screen starts now and is attached at the end of the frame.
     static void change_scene(engine::NodeTree* tree, const std::string& zone_path);
-    // The network manager settles its background loads through this before a spawn. Zone
-    // loads never use sub-threads, so there is nothing to settle.
-    static void settle_zone_load() {}
     // Forgets the remembered screen when it is this one.
     static void release_screen(const ZoneLoadingScreen* screen);
     // The running screen (remembered and still alive), or null. The tutorial reads it to

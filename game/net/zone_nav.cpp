@@ -8,6 +8,7 @@
 
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/math/rect.hpp"
 #include "engine/physics/physics_shape.hpp"
 #include "engine/physics/physics_space.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -28,13 +29,8 @@ using engine::Vec2;
 
 namespace {
 
-const NetworkManager* network_manager(const engine::NodeTree* tree) {
-    if (!tree || !tree->root()) return nullptr;
-    return dynamic_cast<const NetworkManager*>(tree->root()->find_child("NetworkManager"));
-}
-
 bool on_dedicated_server(const engine::NodeTree* tree) {
-    const NetworkManager* manager = network_manager(tree);
+    const NetworkManager* manager = tree ? NetworkManager::of(tree->root()) : nullptr;
     return manager && manager->is_dedicated_server;
 }
 
@@ -72,12 +68,9 @@ ZoneNav* ZoneNav::for_zone(engine::NodeTree* tree, const std::string& zone_path)
     if (!tree || !tree->root()) return nullptr;
     const bool server = on_dedicated_server(tree);
     std::string key = DungeonManager::strip_instance_key(zone_path);
-    // A client only ever builds the zone it has loaded: a lookup for another zone (a unit
-    // whose zone changed before the new scene arrived) would bake this scene's walls in.
-    const std::string loaded = server ? std::string() : current_scene_path(tree);
     if (key.empty()) {
         if (server) return nullptr;
-        key = loaded;
+        key = current_scene_path(tree);
         if (key.empty()) return nullptr;
     }
     const std::string rkey = registry_key(key);
@@ -87,9 +80,10 @@ ZoneNav* ZoneNav::for_zone(engine::NodeTree* tree, const std::string& zone_path)
         if (ZoneNav* nav = it->second.get()) return nav;
         navs.erase(it);
     }
-    if (!server && registry_key(loaded) != rkey) return nullptr;
+    // A client only ever builds the zone it has loaded: a lookup for another zone (a unit
+    // whose zone changed before the new scene arrived) would bake this scene's walls in.
+    if (!server && registry_key(current_scene_path(tree)) != rkey) return nullptr;
     auto made = std::make_unique<ZoneNav>(zone_path, key);
-    made->_registry_key = rkey;
     ZoneNav* nav = made.get();
     navs[slot] = engine::NodeRef<ZoneNav>(nav);
     tree->root()->add_child(std::move(made));
@@ -149,21 +143,19 @@ void ZoneNav::set_up() {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
-    _bounds = engine::Rect(lo, hi - lo);
+    const engine::Rect bounds(lo, hi - lo);
     engine::Node* root = limit->get_parent();
     _zone_root = engine::NodeRef<engine::Node>(root);
     auto* source = root ? dynamic_cast<engine::TileLayer*>(root->find_child(MapLimit::COLLISION_LAYER)) : nullptr;
 
     if (source && source->geometry().is_isometric()) {
         _kind = Kind::Isometric;
-        _probe_radius = ISO_PROBE_RADIUS;
         const engine::CellGeometry geometry = source->geometry();
         const engine::Transform to_world = source->global_transform();
-        const engine::Transform from_world = to_world.inverse();
         Cell cmin{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
         Cell cmax{std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
         for (Vec2 corner : {lo, Vec2{hi.x, lo.y}, hi, Vec2{lo.x, hi.y}}) {
-            const Cell c = geometry.cell_at(from_world.apply(corner));
+            const Cell c = source->cell_at_global(corner);
             cmin = {std::min(cmin.x, c.x), std::min(cmin.y, c.y)};
             cmax = {std::max(cmax.x, c.x), std::max(cmax.y, c.y)};
         }
@@ -176,13 +168,12 @@ void ZoneNav::set_up() {
         _source = engine::NodeRef<engine::TileLayer>(source);
     } else {
         _kind = Kind::Square;
-        _probe_radius = PROBE_RADIUS;
-        const double columns = std::ceil(_bounds.size.x / CELL);
-        const double rows = std::ceil(_bounds.size.y / CELL);
+        const double columns = std::ceil(bounds.size.x / CELL);
+        const double rows = std::ceil(bounds.size.y / CELL);
         if (columns >= 1 && rows >= 1 && columns * rows <= static_cast<double>(NavGrid::MAX_CELLS))
             _grid = std::make_shared<NavGrid>(
                 engine::CellGeometry(engine::CellGeometry::Shape::Square, {CELL, CELL}), Cell{0, 0},
-                static_cast<int>(columns), static_cast<int>(rows), engine::Transform({1, 0}, {0, 1}, _bounds.position));
+                static_cast<int>(columns), static_cast<int>(rows), engine::Transform({1, 0}, {0, 1}, bounds.position));
     }
     if (!_grid || _grid->is_empty()) {
         // A grid too large (or of no area) to hold: stay permissive rather than wall everything.
@@ -198,7 +189,7 @@ void ZoneNav::set_up() {
 
 bool ZoneNav::zone_asleep() const {
     if (!_on_server) return false;
-    const NetworkManager* manager = network_manager(tree());
+    const NetworkManager* manager = NetworkManager::of(this);
     return manager && manager->is_zone_root_asleep(_key);
 }
 
@@ -213,14 +204,32 @@ void ZoneNav::fixed_update(double delta) {
 }
 
 void ZoneNav::build_now() {
-    while (!_ready && _buildable && !is_queued_for_deletion())
-        if (!build_step()) break;
+    while (!_ready && _buildable && !is_queued_for_deletion()) build_step();
 }
 
-bool ZoneNav::build_step() {
-    if (_kind == Kind::Isometric) return build_iso_step();
-    build_square_step();
-    return true;
+void ZoneNav::build_step() {
+    // The zone went away mid-build (a client changed zone): probing the next zone's world
+    // would mix two zones in one graph. A later lookup starts afresh.
+    engine::TileLayer* source = _source.get();
+    if (!_zone_root.valid() || (_kind == Kind::Isometric && !source)) {
+        forget();
+        _buildable = false;
+        delete_later();
+        return;
+    }
+    engine::PhysicsSpace* space = probe_space();
+    const engine::PhysicsShape probe =
+        engine::PhysicsShape::circle(_kind == Kind::Isometric ? ISO_PROBE_RADIUS : PROBE_RADIUS);
+    if (_kind == Kind::Square) {
+        const size_t end = std::min(_grid->cell_count(), _next_index + static_cast<size_t>(CELLS_PER_FRAME));
+        for (; _next_index < end; ++_next_index) examine(_grid->cell_of_index(_next_index), source, space, probe);
+        if (_next_index >= _grid->cell_count()) finish_build();
+        return;
+    }
+    // Isometric cells are taken from the end of the row-by-row list.
+    for (int taken = 0; taken < CELLS_PER_FRAME && _next_index > 0; ++taken)
+        examine(_grid->cell_of_index(--_next_index), source, space, probe);
+    if (_next_index == 0) finish_build();
 }
 
 engine::PhysicsSpace* ZoneNav::probe_space() const {
@@ -230,52 +239,14 @@ engine::PhysicsSpace* ZoneNav::probe_space() const {
     return &world->space_for(*root);
 }
 
-void ZoneNav::build_square_step() {
-    if (!_zone_root.valid()) {
-        // The zone went away mid-build (a client changed zone): probing the next zone's
-        // world would mix two zones in one graph. A later lookup starts afresh.
-        forget();
-        _buildable = false;
-        delete_later();
-        return;
-    }
-    engine::PhysicsSpace* space = probe_space();
-    const engine::PhysicsShape probe = engine::PhysicsShape::circle(_probe_radius);
+void ZoneNav::examine(Cell cell, const engine::TileLayer* source, engine::PhysicsSpace* space,
+                      const engine::PhysicsShape& probe) {
     const engine::QueryFilter walls{.mask = WORLD_LAYER_MASK, .bodies = true, .areas = false};
-    const size_t end = std::min(_grid->cell_count(), _next_index + static_cast<size_t>(CELLS_PER_FRAME));
-    for (; _next_index < end; ++_next_index) {
-        const Cell cell = _grid->cell_of_index(_next_index);
-        const Vec2 centre = _grid->cell_centre(cell);
-        if (!MapLimit::_is_inside(_outline, centre)) continue;
-        if (space && space->overlaps_any(probe, engine::Transform({1, 0}, {0, 1}, centre), walls)) continue;
-        _grid->set_walkable(cell, true);
-    }
-    if (_next_index >= _grid->cell_count()) finish_build();
-}
-
-bool ZoneNav::build_iso_step() {
-    engine::TileLayer* source = _source.get();
-    if (!source) {
-        // Its zone was unloaded before the graph was done: a later lookup builds afresh.
-        forget();
-        _buildable = false;
-        delete_later();
-        return false;
-    }
-    engine::PhysicsSpace* space = probe_space();
-    const engine::PhysicsShape probe = engine::PhysicsShape::circle(_probe_radius);
-    const engine::QueryFilter walls{.mask = WORLD_LAYER_MASK, .bodies = true, .areas = false};
-    // Cells are taken from the end of the row-by-row list.
-    for (int taken = 0; taken < CELLS_PER_FRAME && _next_index > 0; ++taken) {
-        const Cell cell = _grid->cell_of_index(--_next_index);
-        const Vec2 centre = _grid->cell_centre(cell);
-        if (!MapLimit::_is_inside(_outline, centre)) continue;
-        if (CollisionMerge::is_blocked(source, cell)) continue;
-        if (space && space->overlaps_any(probe, engine::Transform({1, 0}, {0, 1}, centre), walls)) continue;
-        _grid->set_walkable(cell, true);
-    }
-    if (_next_index == 0) finish_build();
-    return true;
+    const Vec2 centre = _grid->cell_centre(cell);
+    if (!MapLimit::_is_inside(_outline, centre)) return;
+    if (source && CollisionMerge::is_blocked(source, cell)) return;
+    if (space && space->overlaps_any(probe, engine::Transform({1, 0}, {0, 1}, centre), walls)) return;
+    _grid->set_walkable(cell, true);
 }
 
 void ZoneNav::finish_build() {
@@ -377,7 +348,7 @@ Vec2 ZoneNav::forced_move_target(Vec2 from, Vec2 to) const {
         const auto cell = nearest_free_cell(from);
         return cell ? _grid->cell_centre(*cell) : to;
     }
-    const double step = _kind == Kind::Isometric ? ISO_LINE_STEP : SQUARE_LINE_STEP;
+    const double step = search_options().line_sample_step;
     const double wanted = std::ceil(from.distance_to(to) / step);
     const int64_t steps = std::clamp<double>(wanted, 1.0, static_cast<double>(NavGrid::MAX_CELLS));
     std::optional<Vec2> last_free;

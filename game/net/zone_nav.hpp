@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "engine/core/node.hpp"
-#include "engine/math/rect.hpp"
 #include "engine/math/transform.hpp"
 #include "engine/nav/grid_path_finder.hpp"
 #include "engine/nav/nav_grid.hpp"
@@ -33,6 +32,7 @@
 
 namespace velmora::engine {
 class NodeTree;
+class PhysicsShape;
 class PhysicsSpace;
 class TileLayer;
 }  // namespace velmora::engine
@@ -75,9 +75,6 @@ public:
     ZoneNav(std::string zone_path, std::string key);
     ~ZoneNav() override;
 
-    const std::string& zone_path() const { return _zone_path; }
-    // The base zone path the navigation serves.
-    const std::string& key() const { return _key; }
     Kind kind() const { return _kind; }
     bool is_ready() const { return _ready; }
     // Whether it can still become ready (an outline of three points or more was found).
@@ -101,8 +98,6 @@ public:
 
     // --- the graph, for checks ----------------------------------------------------------
     const engine::NavGrid* grid() const { return _grid.get(); }
-    const std::vector<engine::Vec2>& outline() const { return _outline; }
-    const engine::Rect& bounds() const { return _bounds; }
     // The island of the cell holding p; -1 off the graph (isometric kind only).
     int island_at(engine::Vec2 p) const;
     int island_size(int island) const;
@@ -115,10 +110,12 @@ protected:
 
 private:
     void set_up();
-    // One build step of the navigation's kind; false when the navigation went away.
-    bool build_step();
-    void build_square_step();
-    bool build_iso_step();
+    // One build step of CELLS_PER_FRAME cells; gives the navigation up when its zone went away.
+    void build_step();
+    // Marks the cell walkable when its centre is inside the outline, not painted on
+    // `source` (isometric kind) and clear of wall bodies in `space`.
+    void examine(engine::Cell cell, const engine::TileLayer* source, engine::PhysicsSpace* space,
+                 const engine::PhysicsShape& probe);
     void finish_build();
     void label_islands();
     engine::PhysicsSpace* probe_space() const;
@@ -131,24 +128,21 @@ private:
     engine::NavWorker& worker();
 
     std::string _zone_path;
+    // The base zone path the navigation serves.
     std::string _key;
-    std::string _registry_key;
     Kind _kind = Kind::Square;
     bool _ready = false;
     bool _buildable = false;
     bool _set_up = false;
     bool _on_server = false;
     std::vector<engine::Vec2> _outline;
-    engine::Rect _bounds;
-    double _probe_radius = PROBE_RADIUS;
     engine::NodeRef<engine::Node> _zone_root;
 
     std::shared_ptr<engine::NavGrid> _grid;
     // Square build: the next cell index to examine.
     size_t _next_index = 0;
-    // Isometric build: the source layer and the cells still to examine.
+    // Isometric build: the source layer.
     engine::NodeRef<engine::TileLayer> _source;
-    std::vector<engine::Cell> _to_examine;
     // Isometric islands, by grid index (-1 off the graph), and their sizes.
     std::vector<int> _island_of;
     std::vector<int> _island_sizes;

@@ -1,8 +1,5 @@
 #include "game/player/player_character.hpp"
 
-#include <cmath>
-
-#include "engine/core/log.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/class_registry.hpp"
@@ -112,10 +109,10 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
         while (slots.size() < CharacterRecord::SPELL_SLOT_COUNT) slots.push_back(nullptr);
         spell_slots = std::move(slots);
     }
-    if (auto t = snapshot.find("title"); t != snapshot.end() && t->is_string()) active_title = t->get<std::string>();
+    active_title = engine::variant_string(snapshot, "title", active_title);
     if (auto c = snapshot.find("colors"); c != snapshot.end() && c->is_array() && c->size() == 4)
         for (size_t i = 0; i < 4; ++i) colors[i] = SaveManager::_dict_to_color((*c)[i], colors[i]);
-    if (auto inv = snapshot.find("invisible"); inv != snapshot.end() && inv->is_boolean()) invisible = inv->get<bool>();
+    invisible = engine::variant_bool(snapshot, "invisible", invisible);
     if (auto p = snapshot.find("paragon"); p != snapshot.end() && p->is_number_integer())
         paragon_total = p->get<int64_t>();
     refresh_visibility();

@@ -45,7 +45,6 @@ public:
 
     // The id of the hosted save this avatar plays (set from the network identity).
     std::string network_save_id;
-    bool is_network_avatar = false;
 
     std::string character_name;
     std::string class_id = "brask";
@@ -77,8 +76,6 @@ public:
     std::vector<std::shared_ptr<const engine::Resource>> prewarmed_art;
 
     CharacterStats* stats() const;
-    // A hero companion (its identity named a leader).
-    bool is_hero() const { return has_meta("hero_owner_peer"); }
     bool identity_applied() const { return _identity_applied; }
 
     // --- identity ------------------------------------------------------------------------

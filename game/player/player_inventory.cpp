@@ -21,6 +21,10 @@ engine::Variant stack_key(const ItemData& item) {
 
 }  // namespace
 
+PlayerInventory* PlayerInventory::of(const engine::Node* avatar) {
+    return avatar ? dynamic_cast<PlayerInventory*>(avatar->find_child("Inventory")) : nullptr;
+}
+
 std::optional<size_t> PlayerInventory::stack_index_for(const ItemData& item) const {
     if (!item.stackable) return std::nullopt;
     const engine::Variant key = stack_key(item);
@@ -70,7 +74,7 @@ int64_t PlayerInventory::now_msec() const { return tree() ? tree()->clock().tick
 
 int64_t PlayerInventory::fresh_uid() {
     // Uids are the server's (the offline game's manager counts for itself).
-    auto* manager = tree() ? dynamic_cast<NetworkManager*>(tree()->root()->find_child("NetworkManager")) : nullptr;
+    NetworkManager* manager = NetworkManager::of(this);
     return manager ? manager->next_item_uid() : 0;
 }
 

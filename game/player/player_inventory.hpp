@@ -29,6 +29,9 @@ public:
 
     PlayerInventory() : engine::Node("Inventory") {}
 
+    // The inventory of an avatar or hero (its child "Inventory"), or null.
+    static PlayerInventory* of(const engine::Node* avatar);
+
     // The carried currency (the record's value replaces this default).
     int64_t sivres = 100;
     // The bag, in bag order.

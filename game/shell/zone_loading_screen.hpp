@@ -118,7 +118,6 @@ public:
     std::string shown_zone_name() const;
     int staged_total() const { return _staged_total; }
     int staged_placed() const { return _staged_placed; }
-    engine::UiProgressBar* progress_bar() const { return _bar; }
 
     bool on_input_before_ui(const engine::PlayerInput& event) override;
 

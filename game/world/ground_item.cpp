@@ -33,10 +33,6 @@ engine::Task despawn_after(GroundItem* self, double seconds) {
     self->delete_later();
 }
 
-PlayerInventory* inventory_of(const engine::Node* player) {
-    return player ? dynamic_cast<PlayerInventory*>(player->find_child("Inventory")) : nullptr;
-}
-
 bool is_plain_node_name(const std::string& name) {
     return !name.empty() && name.size() <= GroundItem::PLAYER_NAME_MAX && name.find('/') == std::string::npos &&
            name.find("..") == std::string::npos;
@@ -53,10 +49,7 @@ GroundItem::GroundItem(std::string name)
 
 GroundItem::~GroundItem() = default;
 
-NetworkManager* GroundItem::manager() const {
-    if (!tree()) return nullptr;
-    return dynamic_cast<NetworkManager*>(tree()->root()->find_child("NetworkManager"));
-}
+NetworkManager* GroundItem::manager() const { return NetworkManager::of(this); }
 
 bool GroundItem::online() const {
     const NetworkManager* nm = manager();
@@ -120,12 +113,12 @@ bool GroundItem::hidden_from(int peer_id) const {
 
 bool GroundItem::fits_bag_of(const engine::Node* player) const {
     if (sivres > 0) return true;
-    const PlayerInventory* inventory = inventory_of(player);
+    const PlayerInventory* inventory = PlayerInventory::of(player);
     return item && inventory && inventory->can_pick_up(*item);
 }
 
 void GroundItem::warn_bag_full_once(engine::Node* player) {
-    PlayerInventory* inventory = inventory_of(player);
+    PlayerInventory* inventory = PlayerInventory::of(player);
     if (!inventory) return;
     if (!_warned_peers.insert(player->authority_peer()).second) return;
     inventory->warn_bag_full();
@@ -246,7 +239,7 @@ bool GroundItem::resolve(engine::Node* player) {
         if (body->global_position().distance_to(global_position()) > NetworkManager::SERVER_ACTION_RANGE)
             return false;
     }
-    PlayerInventory* inventory = inventory_of(player);
+    PlayerInventory* inventory = PlayerInventory::of(player);
     if (!inventory) return false;
     if (sivres > 0) {
         const int64_t amount = sivres;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/net/zone_loader.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
 
@@ -49,10 +49,6 @@ std::string class_display_name(const std::string& class_id) {
     return entry ? engine::variant_string(*entry, "display_name", class_id) : class_id;
 }
 
-CharacterStats* stats_of(Node* unit) {
-    return unit ? dynamic_cast<CharacterStats*>(unit->find_child(CharacterStats::NODE_NAME)) : nullptr;
-}
-
 std::string zone_of(const Node* entity) {
     const ZoneEntity* z = ZoneEntity::of(entity);
     return z ? z->current_zone : std::string();
@@ -60,7 +56,7 @@ std::string zone_of(const Node* entity) {
 
 bool monster_dead(Node* monster) {
     if (auto* m = dynamic_cast<Monster*>(monster)) return m->is_dead;
-    CharacterStats* stats = stats_of(monster);
+    CharacterStats* stats = CharacterStats::of(monster);
     return stats && stats->is_dead;
 }
 
@@ -81,12 +77,7 @@ std::filesystem::path ServerStatus::status_path() const { return engine::user_di
 std::filesystem::path ServerStatus::chat_path() const { return engine::user_dir() / CHAT_FILE; }
 
 std::string ServerStatus::zone_name(std::string_view zone_path) {
-    std::string base = DungeonManager::strip_instance_key(zone_path);
-    size_t slash = base.find_last_of('/');
-    if (slash != std::string::npos) base = base.substr(slash + 1);
-    size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
-    return base;
+    return ZoneLoader::zone_file_name(DungeonManager::strip_instance_key(zone_path));
 }
 
 Variant ServerStatus::frame_counters(const engine::MainLoop& loop) {
@@ -243,8 +234,8 @@ Variant ServerStatus::player_row(Node* avatar, int64_t now_ms, int64_t now_unix)
     const int peer = avatar->authority_peer();
     const bool player_peer = peer > engine::Transport::SERVER_PEER;
     const NetworkManager::Hooks& hooks = _network.hooks();
-    CharacterStats* stats = stats_of(avatar);
-    auto* inventory = dynamic_cast<PlayerInventory*>(avatar->find_child("Inventory"));
+    CharacterStats* stats = CharacterStats::of(avatar);
+    auto* inventory = PlayerInventory::of(avatar);
     auto* body = dynamic_cast<engine::WorldNode*>(avatar);
     const std::string zone = zone_of(avatar);
     const std::string class_id = pc ? pc->class_id : std::string();
@@ -343,12 +334,8 @@ Variant ServerStatus::build_status() {
     if (Node* root = _network.players_root)
         for (int i = 0; i < root->child_count(); ++i) players.push_back(player_row(root->child(i), now_ms, now_unix));
 
-    int characters = 0;
-    for (const auto& file :
-         engine::list_directory(engine::user_dir() / NetworkManager::HOSTED_SAVE_DIR, ".json")) {
-        (void)file;
-        ++characters;
-    }
+    const size_t characters =
+        engine::list_directory(engine::user_dir() / NetworkManager::HOSTED_SAVE_DIR, ".json").size();
     Variant dungeons = hooks.dungeon_rows ? hooks.dungeon_rows() : Variant::array();
     Variant parties = hooks.party_rows ? hooks.party_rows() : Variant::array();
     Variant events = Variant::array();
@@ -368,7 +355,7 @@ Variant ServerStatus::build_status() {
         {"peak_time", _peak_time},
         {"connections_total", _connections_total},
         {"accounts_total", static_cast<int64_t>(_network.account_store().size())},
-        {"characters_total", characters},
+        {"characters_total", static_cast<int>(characters)},
         {"ground_items", child_count(_network.items_root)},
         {"pets", child_count(_network.pets_root)},
         {"monsters", child_count(_network.monsters_root)},

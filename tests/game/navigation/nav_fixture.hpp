@@ -8,9 +8,11 @@
 // zone limit classes, which is how the zone code finds them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -19,8 +21,8 @@
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/core/variant.hpp"
+#include "engine/math/rect.hpp"
 #include "engine/net/loopback_network.hpp"
-#include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_shape.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape_node.hpp"
@@ -67,7 +69,6 @@ public:
 
 inline void register_nav_classes() {
     auto& registry = engine::ClassRegistry::shared();
-    if (!registry.has("ShapeNode")) engine::PhysicsClasses::register_into(registry);
     game::ZoneMapClasses::register_into(registry);
     if (!registry.has("NavTestWall")) registry.add_class<NavTestWall>("NavTestWall", "StaticBody");
 }
@@ -124,6 +125,21 @@ inline Variant iso_map(const std::vector<std::string>& rows) {
             {"tileheight", 32},       {"infinite", false},  {"nextlayerid", 3}, {"nextobjectid", 100},
             {"tilesets", Variant::array({{{"firstgid", 1}, {"source", "tilesets/collision_iso.tsj"}}})},
             {"layers", Variant::array({collision, limit_layer(2, contour)})}};
+}
+
+// A 480 x 480 zone cut by WALL, a wall from x 220 to 260, from the top down to y 350: the
+// left and right halves meet only below it.
+inline const engine::Rect WALL(220, 0, 40, 350);
+inline Variant walled_square() { return square_map({480, 480}, {{0, 0}, {480, 0}, {480, 480}, {0, 480}}, {WALL}); }
+
+// Whether the worker answered the request within 10 s; false for no request.
+inline bool wait_done(game::ZoneNav& nav, const std::shared_ptr<game::ZoneNav::PathRequest>& request) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (request && !nav.is_request_done(request)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return request != nullptr;
 }
 
 class NavWorld : public ::testing::Test {

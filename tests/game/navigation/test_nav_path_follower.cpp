@@ -1,9 +1,6 @@
 // The path follower: straight walks when the line is free, paths around walls and their
 // renewal (timers, a moved goal, a blocked way ahead), waypoint passing, the per-frame
 // budget shared by every follower, and the server's requests answered by the worker.
-#include <chrono>
-#include <thread>
-
 #include "game/net/nav_path_follower.hpp"
 #include "nav_fixture.hpp"
 
@@ -16,16 +13,6 @@ using game::ZoneNav;
 constexpr double DELTA = 0.025;
 // Movers stand with their body point 10 px below their origin (NavTestMover).
 const Vec2 BODY{0, 10};
-
-// 480 x 480 px cut by a wall from x 220 to 260, from the top down to y 350.
-const engine::Rect WALL(220, 0, 40, 350);
-Variant walled_square() { return square_map({480, 480}, {{0, 0}, {480, 0}, {480, 480}, {0, 480}}, {WALL}); }
-
-void wait_done(ZoneNav& nav, const std::shared_ptr<ZoneNav::PathRequest>& request) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (request && !nav.is_request_done(request) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-}
 
 class Follower : public NavWorld {
 protected:
@@ -193,13 +180,13 @@ TEST_F(Follower, TheServerAsksTheWorkerLineFirstThenPath) {
     EXPECT_EQ(follower.next_point(mover, destination, DELTA), destination);
     ASSERT_TRUE(follower.pending_line());
     EXPECT_FALSE(follower.pending_path());
-    wait_done(*nav, follower.pending_line());
+    ASSERT_TRUE(wait_done(*nav, follower.pending_line()));
     step();
 
     EXPECT_EQ(follower.next_point(mover, destination, DELTA), destination);
     EXPECT_FALSE(follower.pending_line());
     ASSERT_TRUE(follower.pending_path());
-    wait_done(*nav, follower.pending_path());
+    ASSERT_TRUE(wait_done(*nav, follower.pending_path()));
     step();
 
     const Vec2 waypoint = follower.next_point(mover, destination, DELTA);
@@ -218,7 +205,7 @@ TEST_F(Follower, TheServerQueuesEightPathsPerPhysicsFrame) {
         followers.push_back(std::make_unique<NavPathFollower>());
         followers.back()->next_point(movers.back(), {380, 90}, DELTA);
     }
-    for (auto& follower : followers) wait_done(*nav, follower->pending_line());
+    for (auto& follower : followers) ASSERT_TRUE(wait_done(*nav, follower->pending_line()));
     step();
     for (int i = 0; i < 9; ++i) followers[i]->next_point(movers[i], {380, 90}, DELTA);
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(followers[i]->pending_path()) << i;

@@ -3,10 +3,8 @@
 // landings, spawn points), the registry, the server's build before use, the worker that
 // answers path and line requests, and the real zone maps.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/scene/tile_layer.hpp"
 #include "game/net/server_zone_sleep.hpp"
@@ -17,12 +15,7 @@ namespace {
 
 using game::ZoneNav;
 
-// A 480 x 480 zone cut by a wall from x 220 to 260, from the top down to y 350: the left
-// and right halves meet only below it.
-Variant walled_square() {
-    return square_map({480, 480}, {{0, 0}, {480, 0}, {480, 480}, {0, 480}}, {engine::Rect(220, 0, 40, 350)});
-}
-// The same zone with the wall all the way down.
+// The walled square with the wall all the way down.
 Variant split_square() {
     return square_map({480, 480}, {{0, 0}, {480, 0}, {480, 480}, {0, 480}}, {engine::Rect(220, 0, 40, 480)});
 }
@@ -42,15 +35,6 @@ const std::vector<std::string> TWO_ROOMS = {
     "#......#.....##",
     "###############",
 };
-
-bool wait_done(ZoneNav& nav, const std::shared_ptr<ZoneNav::PathRequest>& request) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!nav.is_request_done(request)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A room with a pillar in the middle of it.
 const std::vector<std::string> PILLAR = {

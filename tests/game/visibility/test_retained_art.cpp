@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/resource_cache.hpp"
+#include "engine/scene/animated_sprite_node.hpp"
+#include "engine/scene/sprite_frame_set.hpp"
 #include "game/data/item_data.hpp"
 #include "visibility_world.hpp"
 
@@ -64,6 +66,29 @@ TEST_F(RetainedArt, ADepartedAvatarOrPetKeepsItsArtFor90SecondsAndAHeroNothing) 
     EXPECT_TRUE(avatar_art.expired());
     EXPECT_TRUE(pet_art.expired());
     EXPECT_FALSE(viewer.manager->is_retained(avatar->name()));
+}
+
+TEST_F(RetainedArt, ADepartedAvatarKeepsTheFramesOfItsAnimatedSpritesDeepDown) {
+    auto& viewer = world.connect_client();
+    auto& leaver = world.connect_client();
+    world.spawn_avatar(world.id(viewer), ZONE_A);
+    Probe* avatar = world.spawn_avatar(world.id(leaver), ZONE_A);
+    world.pump(20);
+    Probe* copy = world.copy_on(viewer, avatar);
+    ASSERT_NE(copy, nullptr);
+    // The body sits below a holder node, as an avatar's drawn parts do.
+    engine::Node* holder = copy->add_child(std::make_unique<engine::Node>("Visuel"));
+    auto* body = holder->add_child(std::make_unique<engine::AnimatedSpriteNode>("Corps"));
+    auto frames = std::make_shared<engine::SpriteFrameSet>();
+    std::weak_ptr<const engine::SpriteFrameSet> watched = frames;
+    body->set_frames(std::move(frames));
+
+    world.move(avatar, ZONE_B);
+    world.pump();
+    ASSERT_EQ(world.copy_on(viewer, avatar), nullptr);
+    EXPECT_FALSE(watched.expired());
+    world.pump(95'100 / 25);  // past 90 s and the next 5 s purge
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(RetainedArt, AComingBackAvatarRestartsItsRetention) {

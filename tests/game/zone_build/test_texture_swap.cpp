@@ -14,7 +14,6 @@
 #include "engine/scene/tile_layer.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/net/zone_texture_guard.hpp"
-#include "support/temp_dir.hpp"
 #include "zone_build_fixture.hpp"
 
 namespace {
@@ -48,12 +47,8 @@ struct TextureSwapTest : ::testing::Test {
 };
 
 TEST_F(TextureSwapTest, ABrokenTileSetIsSwappedInWhereTheLayersDrawIt) {
-    const std::string set_path = "Scenes/TestTiles/swap_floor";
+    const std::string set_path = pictures.tile_set("swap_floor");
     const std::string texture = "Art/TestTiles/swap_floor.png";
-    velmora::test::write_raw(pictures.dir.path / (set_path + ".tsj"),
-                             R"({"type": "tileset", "name": "swap_floor", "tilewidth": 32, "tileheight": 32,)"
-                             R"( "tilecount": 1, "columns": 1, "image": "../../Art/TestTiles/swap_floor.png",)"
-                             R"( "imagewidth": 32, "imageheight": 32})");
     {
         LogCapture quiet;
         // Drawn once before the picture existed: the drawer shows the checker.

@@ -81,16 +81,6 @@ struct GuardTest : ::testing::Test {
         l->set_catalog(std::move(catalog));
         return (parent ? parent : zone)->add_child(std::move(l));
     }
-    // A tile set file beside its one picture, as the map editor writes them.
-    std::string tile_set_file(const std::string& name) {
-        const std::string path = "Scenes/TestTiles/" + name;
-        velmora::test::write_raw(pictures.dir.path / (path + ".tsj"),
-                                 R"({"type": "tileset", "name": ")" + name +
-                                     R"(", "tilewidth": 32, "tileheight": 32, "tilecount": 1, "columns": 1,)"
-                                     R"( "image": "../../Art/TestTiles/)" + name +
-                                     R"(.png", "imagewidth": 32, "imageheight": 32})");
-        return path;
-    }
     void install_swap() {
         ZoneTextureGuard::set_texture_swap([this](const std::string& path, const std::shared_ptr<const Texture>& fresh) {
             swapped.emplace_back(path, fresh);
@@ -123,7 +113,7 @@ TEST_F(GuardTest, SoundZonesAndHiddenLayersAreNotReported) {
 }
 
 TEST_F(GuardTest, AMissingPictureFoundAgainIsSwappedInOnceForAllItsLayers) {
-    const std::string set_path = tile_set_file("late_floor");
+    const std::string set_path = pictures.tile_set("late_floor");
     const std::string texture = "Art/TestTiles/late_floor.png";
     // Drawn once before the file existed: the drawer's cache remembers the failure.
     EXPECT_EQ(Texture::try_load(texture, drawn), nullptr);
@@ -149,7 +139,7 @@ TEST_F(GuardTest, AMissingPictureFoundAgainIsSwappedInOnceForAllItsLayers) {
 
 TEST_F(GuardTest, FailedReloadsSayWhy) {
     // No way to put a fresh picture in place: the sound reload cannot be used.
-    const std::string late = tile_set_file("unswappable");
+    const std::string late = pictures.tile_set("unswappable");
     EXPECT_EQ(Texture::try_load("Art/TestTiles/unswappable.png", drawn), nullptr);
     pictures.write("Art/TestTiles/unswappable.png", 32, 32);
     layer("Ground", picture_catalog({"Art/TestTiles/unswappable.png"}, late));
@@ -157,7 +147,7 @@ TEST_F(GuardTest, FailedReloadsSayWhy) {
     layer("Decor", picture_catalog({"Art/TestTiles/nowhere.png"}));
     // One transparent and one missing picture: reported, even though the fresh copy
     // still has the transparent one.
-    const std::string mixed = tile_set_file("mixed");
+    const std::string mixed = pictures.tile_set("mixed");
     pictures.write("Art/TestTiles/mixed.png", 32, 32, {}, false);
     layer("Collision", picture_catalog({"Art/TestTiles/mixed.png", "Art/TestTiles/mixed_gone.png"}, mixed));
 
@@ -179,7 +169,7 @@ TEST_F(GuardTest, FailedReloadsSayWhy) {
 }
 
 TEST_F(GuardTest, ATileSetTransparentOnPurposeIsRememberedAndNeverReported) {
-    const std::string path = tile_set_file("glass");
+    const std::string path = pictures.tile_set("glass");
     pictures.write("Art/TestTiles/glass.png", 32, 32, {}, false);
     layer("Ground", picture_catalog({"Art/TestTiles/glass.png"}, path));
     install_swap();

@@ -81,6 +81,18 @@ public:
         EXPECT_TRUE(image.save_png(file)) << packaged_path;
         return packaged_path;
     }
+    // A one-tile set file "Scenes/TestTiles/<name>" beside its picture
+    // "Art/TestTiles/<name>.png" (not written), as the map editor writes them; returns its
+    // packaged path.
+    std::string tile_set(const std::string& name) {
+        const std::string path = "Scenes/TestTiles/" + name;
+        test::write_raw(dir.path / (path + ".tsj"),
+                        R"({"type": "tileset", "name": ")" + name +
+                            R"(", "tilewidth": 32, "tileheight": 32, "tilecount": 1, "columns": 1,)"
+                            R"( "image": "../../Art/TestTiles/)" + name +
+                            R"(.png", "imagewidth": 32, "imageheight": 32})");
+        return path;
+    }
     test::TempDir dir;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/render/render_fixture.hpp"
 #include "engine/render/render_window.hpp"
 #include "engine/scene/view_camera.hpp"
 #include "engine/scene/world_node.hpp"
@@ -18,11 +19,6 @@
 
 namespace velmora::zone_loading_test {
 namespace {
-
-bool has_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
 
 // Share of the pixels of `a` that differ from `b` by more than a small tolerance.
 double share_differing(const engine::Image& a, const engine::Image& b) {
@@ -50,7 +46,7 @@ double share_near(const engine::Image& image, engine::Color c) {
 class ZoneChangeOnScreenTest : public ZoneLoadingTest {
 protected:
     void SetUp() override {
-        if (!has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
+        if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
         ZoneLoadingTest::SetUp();
         engine::set_data_root(VELMORA_DATA_DIR);
         engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
