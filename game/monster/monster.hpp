@@ -9,6 +9,7 @@
 #include "engine/core/variant.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/combat/combat_body.hpp"
+#include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
 
 namespace velmora::engine {
@@ -20,7 +21,7 @@ namespace velmora::game {
 class MonsterAI;
 class CharacterStats;
 
-class Monster : public engine::WorldNode, public ZoneEntity, public CombatBody {
+class Monster : public engine::WorldNode, public ZoneEntity, public CombatBody, public StateSnapshotSource {
 public:
     explicit Monster(std::string name = "Monster") : engine::WorldNode(std::move(name)) {}
 
@@ -38,9 +39,9 @@ public:
     // The state a peer that starts seeing the monster needs beyond its spawn payload:
     // "name", "pos", "dir", "moving", "vitality", "max_vitality", "regen", "since_hit",
     // "regen_delay".
-    engine::Variant build_state_snapshot() const;
+    engine::Variant build_state_snapshot() const override;
     // Clients only: ignored on the authority and on a dead monster.
-    void apply_state_snapshot(const engine::Variant& snapshot);
+    void apply_state_snapshot(const engine::Variant& snapshot) override;
 
     void refresh_visibility() override;
 

@@ -23,6 +23,7 @@
 #include "engine/scene/world_node.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/data/recorded_character.hpp"
+#include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
 
 namespace velmora::engine {
@@ -37,6 +38,7 @@ class PlayerCharacter : public engine::WorldNode,
                         public ZoneEntity,
                         public CombatBody,
                         public RecordedCharacter,
+                        public StateSnapshotSource,
                         public engine::RemoteCallable {
 public:
     static constexpr size_t ZONE_PATH_MAX = 512;
@@ -86,9 +88,9 @@ public:
     // --- public state ----------------------------------------------------------------------
     // "zone", "equipped" (slot -> template path), "spells", "title", "colors", "invisible",
     // "paragon".
-    engine::Variant build_state_snapshot() const;
+    engine::Variant build_state_snapshot() const override;
     // Ignored on the owner and offline; held until the identity is applied.
-    void apply_state_snapshot(const engine::Variant& snapshot);
+    void apply_state_snapshot(const engine::Variant& snapshot) override;
 
     // --- zone --------------------------------------------------------------------------------
     // The own avatar entered a zone: sets it, redraws, and reports it to the server.

@@ -168,5 +168,30 @@ TEST_F(ReplicatedUnits, OfflineThePetIsPet1AndASecondOneReplacesIt) {
     EXPECT_EQ(offline.pet_of(1), offline.pets_root->child(0));
 }
 
+TEST_F(ReplicatedUnits, LateChangesOfRealAvatarsAndMonstersReachAWatcherThroughTheResync) {
+    start_server();
+    GamePeer* watcher = player_in(zone("olvaris"));
+    GamePeer* other = player_in(zone("olvaris"));
+    game::Monster* monster = spawn_monster({{"zone", zone("olvaris")}});
+    ASSERT_NE(monster, nullptr);
+    world.step(30);
+    game::PlayerCharacter* server_avatar = avatar(*server, peer_of(other));
+    ASSERT_NE(server_avatar, nullptr);
+
+    // Changes the spawn payload does not carry: only the state records bring them.
+    server_avatar->active_title = "Tueur de gobelins";
+    monster->set_position({300, 310});
+    auto* copy = dynamic_cast<game::Monster*>(watcher->manager->monsters_root->find_child(monster->name()));
+    ASSERT_NE(copy, nullptr);
+    watcher->manager->want_monster_state(copy);
+    watcher->manager->request_avatar_states();
+    world.step(20);
+
+    EXPECT_EQ(copy->position(), Vec2(300, 310));
+    game::PlayerCharacter* seen = avatar(*watcher, peer_of(other));
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->active_title, "Tueur de gobelins");
+}
+
 }  // namespace
 }  // namespace velmora::testing
