@@ -131,28 +131,7 @@ void NetworkManager::_register_entity_classes() {
     Monster::register_class(registry);
     MonsterAI::register_class(registry);
     Pet::register_class(registry);
-    if (!registry.has("CharacterStats"))
-        registry.add_class<CharacterStats>("CharacterStats")
-            .field("level", [](const CharacterStats& s) { return static_cast<long long>(s.level); },
-                   [](CharacterStats& s, long long v) { s.sync_level(v); })
-            .field("xp_reward", [](const CharacterStats& s) { return static_cast<long long>(s.xp_reward); },
-                   [](CharacterStats& s, long long v) { s.xp_reward = std::max<long long>(0, v); })
-            .field("max_vitality", [](const CharacterStats& s) { return s.max_vitality; },
-                   [](CharacterStats& s, double v) {
-                       s.max_vitality = v;
-                       s.vitality = v;
-                   })
-            .field("max_mana", [](const CharacterStats& s) { return s.max_mana; },
-                   [](CharacterStats& s, double v) {
-                       s.max_mana = v;
-                       s.mana = v;
-                   })
-            .field("vitality_regen", [](const CharacterStats& s) { return s.vitality_regen; },
-                   [](CharacterStats& s, double v) { s.vitality_regen = v; })
-            .field("regen_delay", [](const CharacterStats& s) { return s.regen_delay; },
-                   [](CharacterStats& s, double v) { s.regen_delay = v; })
-            .field("armor", [](const CharacterStats& s) { return s.armor; },
-                   [](CharacterStats& s, double v) { s.armor = v; });
+    if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
     auto& cache = engine::ResourceCache::shared();
     if (!cache.has_loader(typeid(engine::SceneFile))) engine::SceneFile::register_loader(cache, registry);
 }
@@ -171,7 +150,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_player(const Variant& identity) 
         const int leader = int_of(identity, "hero_owner", peer_id);
         const int slot = int_of(identity, "hero_slot", 0);
         avatar->set_name(format_text("%s%d_%d", HERO_PREFIX, leader, slot));
-        avatar->set_meta("hero_owner_peer", leader);
+        avatar->set_meta(PlayerCharacter::HERO_OWNER_META, leader);
         avatar->set_meta("hero_slot", slot);
         avatar->set_authority_peer(engine::Transport::SERVER_PEER);
         avatar->add_to_group("hero");

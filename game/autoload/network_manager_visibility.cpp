@@ -15,6 +15,7 @@
 #include "game/net/retained_art_source.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/player_character.hpp"
 
 namespace velmora::game {
 
@@ -67,12 +68,8 @@ VisibilityGate* NetworkManager::zone_gate_of(const Node* entity) const {
 
 int NetworkManager::_zone_owner_peer(const Node* entity) const {
     if (!entity) return 0;
-    if (entity->has_meta("hero_owner_peer")) {
-        Variant owner = entity->get_meta("hero_owner_peer");
-        if (owner.is_number_integer()) return owner.get<int>();
-        if (owner.is_number()) return static_cast<int>(owner.get<double>());
-        return 0;
-    }
+    if (entity->has_meta(PlayerCharacter::HERO_OWNER_META))
+        return static_cast<int>(PlayerCharacter::hero_owner_of(entity).value_or(0));
     if (entity->is_in_group("player")) return entity->authority_peer();
     if (const ZoneEntity* z = ZoneEntity::of(entity))
         if (int peer = z->owner_field_peer(); peer > 0) return peer;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/node_tree.hpp"
+#include "engine/scene/class_registry.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/autoload/network_manager.hpp"
 #include "game/combat/combat_body.hpp"
@@ -104,6 +105,30 @@ bool CharacterStats::is_authority() const {
     if (!t) return true;
     auto* manager = NetworkManager::of(this);
     return !manager || manager->is_state_authority();
+}
+
+void CharacterStats::register_class(engine::ClassRegistry& registry) {
+    registry.add_class<CharacterStats>("CharacterStats")
+        .field("level", [](const CharacterStats& s) { return static_cast<long long>(s.level); },
+               [](CharacterStats& s, long long v) { s.sync_level(v); })
+        .field("xp_reward", [](const CharacterStats& s) { return static_cast<long long>(s.xp_reward); },
+               [](CharacterStats& s, long long v) { s.xp_reward = std::max<long long>(0, v); })
+        .field("max_vitality", [](const CharacterStats& s) { return s.max_vitality; },
+               [](CharacterStats& s, double v) {
+                   s.max_vitality = v;
+                   s.vitality = v;
+               })
+        .field("max_mana", [](const CharacterStats& s) { return s.max_mana; },
+               [](CharacterStats& s, double v) {
+                   s.max_mana = v;
+                   s.mana = v;
+               })
+        .field("vitality_regen", [](const CharacterStats& s) { return s.vitality_regen; },
+               [](CharacterStats& s, double v) { s.vitality_regen = v; })
+        .field("regen_delay", [](const CharacterStats& s) { return s.regen_delay; },
+               [](CharacterStats& s, double v) { s.regen_delay = v; })
+        .field("armor", [](const CharacterStats& s) { return s.armor; },
+               [](CharacterStats& s, double v) { s.armor = v; });
 }
 
 CharacterStats* CharacterStats::of(engine::Node* unit) {

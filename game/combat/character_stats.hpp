@@ -33,6 +33,10 @@
 #include "game/data/spell_data.hpp"
 #include "game/data/unit_stats_view.hpp"
 
+namespace velmora::engine {
+class ClassRegistry;
+}
+
 namespace velmora::game {
 
 class CharacterStats : public engine::Node, public engine::RemoteCallable, public UnitStatsView {
@@ -166,6 +170,9 @@ public:
     bool is_authority() const;
     // The statistics of a unit body (its child "CharacterStats"), or of the node itself.
     static CharacterStats* of(engine::Node* unit);
+    // Declares "CharacterStats" with the fields unit scenes set (level, rewards, vitals,
+    // regeneration, armour).
+    static void register_class(engine::ClassRegistry& registry);
 
     // --- UnitStatsView -------------------------------------------------------------------
     double stat(std::string_view field) const override;

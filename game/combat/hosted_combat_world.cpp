@@ -1,4 +1,5 @@
 #include "game/combat/hosted_combat_world.hpp"
+#include "game/player/player_character.hpp"
 
 #include <limits>
 #include <optional>
@@ -14,19 +15,10 @@ namespace velmora::game {
 namespace {
 
 constexpr const char* HERO_GROUP = "hero";
-constexpr const char* HERO_OWNER_META = "hero_owner_peer";
 
 bool living(const engine::Node* node) { return node && !node->is_queued_for_deletion(); }
 
 MonsterAI* ai_of(engine::Node* unit) { return unit ? dynamic_cast<MonsterAI*>(unit->find_child("AI")) : nullptr; }
-
-// The hero metadata as a peer id; nothing when absent or not a whole number.
-std::optional<int64_t> hero_owner(const engine::Node* unit) {
-    if (!unit->has_meta(HERO_OWNER_META)) return std::nullopt;
-    const engine::Variant owner = unit->get_meta(HERO_OWNER_META);
-    if (!owner.is_number_integer()) return std::nullopt;
-    return owner.get<int64_t>();
-}
 
 // The owner set as the spawner carries it; ids that name no peer are left out. A set that
 // named only such ids gives nothing: an empty set would hand the drop to anyone.
@@ -61,7 +53,7 @@ engine::Node* HostedCombatWorld::summoner_of(engine::Node* unit) {
 
 int64_t HostedCombatWorld::owner_peer_of(engine::Node* unit) {
     if (!unit) return 0;
-    if (auto leader = hero_owner(unit)) return *leader;
+    if (auto leader = PlayerCharacter::hero_owner_of(unit)) return *leader;
     return unit->authority_peer();
 }
 
@@ -74,7 +66,7 @@ std::vector<engine::Node*> HostedCombatWorld::characters_of(int64_t peer) {
     engine::NodeTree* tree = nm ? nm->tree() : nullptr;
     if (!tree || peer <= 0) return out;
     for (engine::Node* hero : tree->nodes_in_group(HERO_GROUP)) {
-        auto leader = hero_owner(hero);
+        auto leader = PlayerCharacter::hero_owner_of(hero);
         if (living(hero) && leader && *leader == peer) out.push_back(hero);
     }
     return out;

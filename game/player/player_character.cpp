@@ -58,6 +58,13 @@ void PlayerCharacter::apply_network_identity(const Variant& identity) {
 // Public state
 // ---------------------------------------------------------------------------------------
 
+std::optional<int64_t> PlayerCharacter::hero_owner_of(const engine::Node* node) {
+    if (!node || !node->has_meta(HERO_OWNER_META)) return std::nullopt;
+    const Variant owner = node->get_meta(HERO_OWNER_META);
+    if (!owner.is_number_integer()) return std::nullopt;
+    return owner.get<int64_t>();
+}
+
 Variant PlayerCharacter::build_state_snapshot() const {
     Variant out = Variant::object();
     out["zone"] = current_zone;

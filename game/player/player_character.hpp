@@ -42,6 +42,10 @@ class PlayerCharacter : public engine::WorldNode,
                         public engine::RemoteCallable {
 public:
     static constexpr size_t ZONE_PATH_MAX = 512;
+    // A hero carries its leader's peer under this metadata key (an avatar of its own).
+    static constexpr const char* HERO_OWNER_META = "hero_owner_peer";
+    // The leader of a hero node; nothing when the key is absent or not a whole number.
+    static std::optional<int64_t> hero_owner_of(const engine::Node* node);
 
     explicit PlayerCharacter(std::string name = "Player");
 
