@@ -381,6 +381,9 @@ public:
     size_t reveal_pending(int peer_id) const;
     // Client: every entity redraws whether it stands in the own avatar's zone.
     void _refresh_all_visibility();
+    // Networked client: whether an entity of that zone is drawn here (the own avatar stands
+    // in it); nothing on the server, offline or without a network.
+    std::optional<bool> drawn_here(const std::string& zone_path) const;
     // Client retention of a departed avatar's or pet's art.
     void _retain_resources(engine::Node* node);
     // Background loads (of resources of type T) that an avatar leaving the tree started:

@@ -288,6 +288,12 @@ void NetworkManager::_hook_entity_root_changes(Node* entity) {
     });
 }
 
+std::optional<bool> NetworkManager::drawn_here(const std::string& zone_path) const {
+    if (!is_active() || is_host()) return std::nullopt;
+    const ZoneEntity* own = ZoneEntity::of(local_player.get());
+    return own && own->current_zone == zone_path;
+}
+
 void NetworkManager::_refresh_all_visibility() {
     auto* s = session();
     const Node* own = s ? player_of(s->own_peer_id()) : nullptr;

@@ -7,7 +7,6 @@
 #include "game/autoload/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/monster/monster_ai.hpp"
-#include "game/player/player_character.hpp"
 
 namespace velmora::game {
 
@@ -70,9 +69,7 @@ void Monster::apply_state_snapshot(const engine::Variant& snapshot) {
 
 void Monster::refresh_visibility() {
     NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_active() || network->is_host()) return;
-    auto* own = dynamic_cast<PlayerCharacter*>(network->local_player.get());
-    set_visible(own && own->current_zone == current_zone);
+    if (auto shown = network ? network->drawn_here(current_zone) : std::nullopt) set_visible(*shown);
 }
 
 void Monster::on_enter_tree() {

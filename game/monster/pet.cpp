@@ -9,9 +9,7 @@ namespace velmora::game {
 
 void Pet::refresh_visibility() {
     NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_active() || network->is_host()) return;
-    auto* own = dynamic_cast<PlayerCharacter*>(network->local_player.get());
-    set_visible(own && own->current_zone == current_zone);
+    if (auto shown = network ? network->drawn_here(current_zone) : std::nullopt) set_visible(*shown);
 }
 
 void Pet::on_enter_tree() {

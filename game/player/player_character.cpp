@@ -190,9 +190,8 @@ void PlayerCharacter::server_apply_zone(const std::string& zone_path) {
 
 void PlayerCharacter::refresh_visibility() {
     NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_active() || network->is_host() || is_controlled_here()) return;
-    auto* own = dynamic_cast<PlayerCharacter*>(network->local_player.get());
-    set_visible(own && own->current_zone == current_zone);
+    if (!network || is_controlled_here()) return;
+    if (auto shown = network->drawn_here(current_zone)) set_visible(*shown);
 }
 
 const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
