@@ -24,10 +24,10 @@
 #include "engine/render/render_window.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/ui/ui_control.hpp"
-#include "game/autoload/network_manager.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
-#include "game/net/zone_texture_guard.hpp"
+#include "game/zone/zone_texture_guard.hpp"
 #include "game/world/server_status.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/platform/platform.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 
 using namespace velmora;

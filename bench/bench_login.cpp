@@ -20,7 +20,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "game/account/password_hasher.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 
 using namespace velmora;

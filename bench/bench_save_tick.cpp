@@ -14,7 +14,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "game/account/hosted_characters.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "tests/support/loopback_game.hpp"
 
 using namespace velmora;

@@ -51,12 +51,12 @@
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/autoload/network_manager.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
-#include "game/net/zone_map_classes.hpp"
+#include "game/zone/zone_map_classes.hpp"
 #include "tests/support/loopback_game.hpp"
 
 using namespace velmora;

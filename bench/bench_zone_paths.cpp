@@ -23,9 +23,9 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/net/zone_loader.hpp"
-#include "game/net/zone_map_classes.hpp"
-#include "game/net/zone_nav.hpp"
+#include "game/zone/zone_loader.hpp"
+#include "game/zone/zone_map_classes.hpp"
+#include "game/zone/zone_nav.hpp"
 
 namespace {
 

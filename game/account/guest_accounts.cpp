@@ -7,8 +7,8 @@
 #include "game/account/account_rules.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/account/password_hasher.hpp"
-#include "game/autoload/network_manager.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/save/save_manager.hpp"
 
 namespace velmora::game {
 

@@ -8,8 +8,8 @@
 #include "game/account/account_rules.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
-#include "game/autoload/network_manager.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/data/class_table.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 

@@ -4,7 +4,7 @@
 #include "game/account/account_rules.hpp"
 #include "game/account/guest_accounts.hpp"
 #include "game/account/password_hasher.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::game {
 

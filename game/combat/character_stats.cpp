@@ -10,7 +10,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/combat/party_scaling.hpp"
 #include "game/data/item_data.hpp"

@@ -5,7 +5,7 @@
 
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/data/item_data.hpp"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/net/multiplayer_session.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/hosted_combat_world.hpp"
-#include "game/net/zone_nav.hpp"
+#include "game/zone/zone_nav.hpp"
 
 namespace velmora::game {
 

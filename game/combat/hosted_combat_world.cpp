@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/core/node_tree.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/net/zone_entity.hpp"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/core/log.hpp"
-#include "game/autoload/loc.hpp"
+#include "game/text/loc.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/json_value.hpp"
 #include "game/data/stat_weights.hpp"

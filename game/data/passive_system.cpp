@@ -9,7 +9,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
-#include "game/autoload/loc.hpp"
+#include "game/text/loc.hpp"
 #include "game/data/item_data.hpp"
 
 namespace velmora::game {

@@ -9,7 +9,7 @@
 #include "engine/render/canvas.hpp"
 #include "engine/render/font_library.hpp"
 #include "engine/render/painter.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/zone_entity.hpp"
 

@@ -6,7 +6,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/render/canvas.hpp"
 #include "engine/render/painter.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 
 namespace velmora::game {

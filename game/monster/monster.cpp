@@ -4,7 +4,7 @@
 
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/class_registry.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/monster/monster_ai.hpp"
 

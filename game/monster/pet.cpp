@@ -2,7 +2,7 @@
 
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/class_registry.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 
 namespace velmora::game {

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/data/currency.hpp"
 #include "game/data/item_record.hpp"
 

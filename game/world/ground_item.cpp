@@ -13,8 +13,8 @@
 #include "engine/scene/view_camera.hpp"
 #include "engine/ui/ui_control.hpp"
 #include "engine/ui/flat_box_style.hpp"
-#include "game/autoload/loc.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/text/loc.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/player/player_inventory.hpp"
 
 namespace velmora::game {

@@ -6,7 +6,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/data/json_value.hpp"
 
 namespace velmora::game {

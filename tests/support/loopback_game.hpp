@@ -13,7 +13,7 @@
 #include "engine/net/loopback_network.hpp"
 #include "engine/net/loopback_transport.hpp"
 #include "engine/net/multiplayer_session.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/transport_factory.hpp"
 
 namespace velmora::testing {

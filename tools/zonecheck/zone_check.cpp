@@ -8,7 +8,7 @@
 #include "engine/nav/nav_grid.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/net/zone_map_classes.hpp"
+#include "game/zone/zone_map_classes.hpp"
 
 namespace velmora::tools {
 

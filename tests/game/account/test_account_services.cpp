@@ -22,7 +22,7 @@
 #include "game/account/mail_sender.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/account/signup_service.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "support/loopback_world.hpp"
 
 using namespace velmora;

@@ -16,8 +16,8 @@
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/net/zone_entity.hpp"
-#include "game/net/zone_nav.hpp"
-#include "game/spawning/spawn_world.hpp"
+#include "game/zone/zone_nav.hpp"
+#include "game/net/spawn_world.hpp"
 #include "game/world/ground_item.hpp"
 
 namespace velmora::testing {

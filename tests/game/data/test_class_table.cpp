@@ -11,7 +11,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/data/class_table.hpp"
 
 namespace fs = std::filesystem;

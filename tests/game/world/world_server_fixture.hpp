@@ -11,7 +11,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "game/account/password_hasher.hpp"
-#include "game/autoload/network_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "support/loopback_world.hpp"
 #include "support/temp_dir.hpp"

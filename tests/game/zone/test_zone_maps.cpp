@@ -12,10 +12,10 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/tile_layer.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/autoload/save_manager.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "tools/zonecheck/zone_check.hpp"
-#include "game/net/zone_map_classes.hpp"
+#include "game/zone/zone_map_classes.hpp"
 
 namespace {
 

@@ -1,0 +1,205 @@
+// The file half of SaveManager: JSON files, atomic writes, bank files and colours. These
+// are static and need no tree, so the server, tools and tests share them.
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+#include "game/save/save_manager.hpp"
+#include "game/data/item_record.hpp"
+#include "game/data/json_value.hpp"
+
+namespace velmora::game {
+
+namespace fs = std::filesystem;
+using engine::Variant;
+
+namespace {
+
+const engine::Clock* g_file_clock = nullptr;
+
+// Longest account name that can name a file (accounts allow far fewer characters).
+constexpr size_t MAX_FILE_NAME_BYTES = 200;
+
+}  // namespace
+
+Variant SaveManager::_serialize_item(const ItemData& item) { return ItemRecord::write(item); }
+
+std::optional<ItemData> SaveManager::_deserialize_item(const Variant& entry) { return ItemRecord::read(entry); }
+
+std::optional<Variant> SaveManager::_read_json(const fs::path& path) {
+    try {
+        return engine::read_json(path, true);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool SaveManager::write_text_atomic(const fs::path& path, std::string_view text) {
+    engine::WriteResult result = engine::write_text_atomic(path, text);
+    if (result) return true;
+    switch (result.failed_step) {
+        case engine::WriteStep::Open:
+            engine::log_error(engine::format_text("Sauvegarde impossible (%s) : erreur %d",
+                                                  result.temporary_path.c_str(), result.error_code));
+            break;
+        case engine::WriteStep::Write:
+            engine::log_error(engine::format_text("Sauvegarde incomplète (%s), le fichier d'origine est conservé",
+                                                  result.temporary_path.c_str()));
+            break;
+        default:
+            engine::log_error(engine::format_text("Sauvegarde : renommage %s -> %s impossible (erreur %d)",
+                                                  result.temporary_path.c_str(), path.string().c_str(),
+                                                  result.error_code));
+            break;
+    }
+    return false;
+}
+
+bool SaveManager::_write_json(const fs::path& path, const Variant& data, JsonLayout layout) {
+    // JSON has no NaN or infinity: written, they would come back as null and silently
+    // replace a stat or a purse. The old file is worth more than such data.
+    if (!JsonValue::all_finite(data)) {
+        engine::log_error(engine::format_text(
+            "Sauvegarde refusée (%s) : nombre invalide (NaN ou infini), le fichier d'origine est conservé",
+            path.string().c_str()));
+        return false;
+    }
+    return write_text_atomic(path, layout == JsonLayout::Tabs ? engine::dump_json(data, 1, '\t') : engine::dump_json(data));
+}
+
+bool SaveManager::is_safe_file_name(std::string_view username) {
+    if (username.empty() || username.size() > MAX_FILE_NAME_BYTES) return false;
+    for (char c : username) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+fs::path SaveManager::bank_dir() { return engine::user_dir() / BANK_DIR; }
+
+fs::path SaveManager::bank_path(std::string_view username) {
+    return bank_dir() / (std::string(username) + ".json");
+}
+
+void SaveManager::set_file_clock(const engine::Clock* clock) { g_file_clock = clock; }
+
+int64_t SaveManager::_file_unix_time() {
+    if (g_file_clock) return g_file_clock->unix_time();
+    static const engine::SystemClock system_clock;
+    return system_clock.unix_time();
+}
+
+bool SaveManager::_set_aside_damaged(const fs::path& path) {
+    std::string base = path.string() + ".corrompu_" + std::to_string(_file_unix_time());
+    std::string target = base;
+    std::error_code ec;
+    // Never bury an earlier set-aside copy under a later one of the same second.
+    for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = base + "_" + std::to_string(n);
+    fs::rename(path, target, ec);
+    if (ec) {
+        engine::log_error(engine::format_text(
+            "Fichier endommagé %s : mise de côté impossible (erreur %d), il ne sera pas écrasé",
+            path.string().c_str(), ec.value()));
+        return false;
+    }
+    engine::log_error(engine::format_text("Fichier endommagé %s : mis de côté sous %s", path.string().c_str(),
+                                          target.c_str()));
+    return true;
+}
+
+bool SaveManager::_is_bank(const std::optional<Variant>& content) {
+    if (!content || !content->is_object()) return false;
+    const Variant* items = JsonValue::member(*content, "items");
+    return !items || items->is_array();
+}
+
+namespace {
+
+Variant empty_bank() { return Variant{{"items", Variant::array()}, {"sivres", 0}}; }
+
+}  // namespace
+
+Variant SaveManager::load_bank(std::string_view username) {
+    if (!is_safe_file_name(username)) {
+        engine::log_error("Banque : nom de compte refusé pour un fichier");
+        return empty_bank();
+    }
+    fs::path path = bank_path(username);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return empty_bank();
+    std::optional<Variant> content = _read_json(path);
+    if (!_is_bank(content)) {
+        // Read as empty, the next deposit would write an empty bank over the player's
+        // goods: the damaged file is kept for the operator before anything is written.
+        _set_aside_damaged(path);
+        return empty_bank();
+    }
+    Variant bank = empty_bank();
+    if (const Variant* items = JsonValue::member(*content, "items")) {
+        size_t dropped = 0;
+        for (const Variant& entry : *items) {
+            if (entry.is_object()) bank["items"].push_back(entry);
+            else ++dropped;
+        }
+        if (dropped > 0)
+            engine::log_warn(engine::format_text("Banque de %.*s : %zu entrée(s) qui ne sont pas des objets ignorée(s)",
+                                                 static_cast<int>(username.size()), username.data(), dropped));
+    }
+    if (const Variant* sivres = JsonValue::member(*content, "sivres"))
+        bank["sivres"] = JsonValue::to_int64(*sivres).value_or(0);
+    return bank;
+}
+
+bool SaveManager::save_bank(std::string_view username, const Variant& data) {
+    if (!is_safe_file_name(username)) {
+        engine::log_error("Banque : nom de compte refusé pour un fichier");
+        return false;
+    }
+    Variant bank = empty_bank();
+    if (const Variant* items = JsonValue::member(data, "items"); items && items->is_array()) {
+        for (const Variant& entry : *items) {
+            Variant copy = entry;
+            if (copy.is_object()) copy.erase("uid");
+            bank["items"].push_back(std::move(copy));
+        }
+    }
+    if (const Variant* sivres = JsonValue::member(data, "sivres")) {
+        auto n = JsonValue::to_int64(*sivres);
+        if (!n) {
+            engine::log_error(engine::format_text("Banque de %.*s : montant de sivres invalide, rien n'est écrit",
+                                                  static_cast<int>(username.size()), username.data()));
+            return false;
+        }
+        bank["sivres"] = *n;
+    }
+    fs::path dir = bank_dir();
+    if (!engine::ensure_directory(dir)) {
+        engine::log_error(engine::format_text("Sauvegarde impossible : le dossier %s ne peut être créé",
+                                              dir.string().c_str()));
+        return false;
+    }
+    fs::path path = bank_path(username);
+    std::error_code ec;
+    if (fs::exists(path, ec) && !_is_bank(_read_json(path)) && !_set_aside_damaged(path)) return false;
+    return _write_json(path, bank);
+}
+
+Variant SaveManager::_color_to_dict(const engine::Color& color) {
+    return Variant{{"r", color.r}, {"g", color.g}, {"b", color.b}};
+}
+
+engine::Color SaveManager::_dict_to_color(const Variant& entry, const engine::Color& fallback) {
+    if (!entry.is_object()) return fallback;
+    auto channel = [&](std::string_view key, double otherwise) {
+        const Variant* v = JsonValue::member(entry, key);
+        return v ? JsonValue::to_real(*v).value_or(otherwise) : otherwise;
+    };
+    return {channel("r", fallback.r), channel("g", fallback.g), channel("b", fallback.b), 1.0};
+}
+
+}  // namespace velmora::game
