@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
@@ -372,4 +373,4 @@ BENCHMARK(BM_ZoneFanout)->ArgName("websocket")->Arg(0)->Arg(1)->Iterations(1)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

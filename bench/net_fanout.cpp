@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
@@ -149,4 +150,4 @@ BENCHMARK(BM_ServerPush)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()
