@@ -25,6 +25,7 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/ui/ui_control.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/zone/zone_texture_guard.hpp"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
 
     velmora::game::WebSocketFactory transports;
     auto* network = tree.root()->add_child(std::make_unique<velmora::game::NetworkManager>(transports, args));
+    velmora::game::WorldServices::install(*network);
     network->set_frame_cap_hook([&loop](int fps) { loop.set_frame_cap(fps); });
     network->hooks().frame_counters = [&loop] { return velmora::game::ServerStatus::frame_counters(loop); };
     if (auto proxies = args.last_value("--trusted-proxy")) {

@@ -15,13 +15,13 @@
 
 namespace velmora::game {
 
-class NetworkManager;
+class AccountHost;
 
 class GuestAccounts {
 public:
     static constexpr int MAX_GUEST_CREATIONS_PER_HOUR = 60;
 
-    explicit GuestAccounts(NetworkManager& network);
+    explicit GuestAccounts(AccountHost& network);
 
     // The renaming's steps owned by other subsystems (the IP log, the auction house); run
     // after everything here succeeded.
@@ -40,7 +40,7 @@ private:
     void reply(int peer, bool ok, const std::string& reason, const std::string& guest_id, const std::string& token,
                bool forget);
 
-    NetworkManager& _network;
+    AccountHost& _network;
     std::deque<int64_t> _guest_creation_times;
 };
 

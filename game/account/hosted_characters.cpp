@@ -8,7 +8,11 @@
 #include "game/account/account_rules.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/account/account_host.hpp"
+#include "game/account/account_store.hpp"
+#include "game/account/guest_accounts.hpp"
+#include "game/account/password_hasher.hpp"
+#include "game/account/signup_service.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/data/class_table.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -63,7 +67,7 @@ double last_played_of(const Variant& record) {
 
 }  // namespace
 
-HostedCharacters::HostedCharacters(NetworkManager& network, CharacterRosterIndex& roster)
+HostedCharacters::HostedCharacters(AccountHost& network, CharacterRosterIndex& roster)
     : _network(network), _roster(roster) {}
 
 HostedCharacters::~HostedCharacters() = default;
@@ -93,7 +97,7 @@ void HostedCharacters::reject(int peer, const std::string& reason) {
 
 void HostedCharacters::confirm(int peer, const Variant& record) {
     _network.send_reply(peer, "_confirm_hosted_character", Variant::array({record}));
-    if (_network.is_dedicated_server && _hooks.prewarm) _hooks.prewarm(peer, record);
+    if (_network.hosts_accounts() && _hooks.prewarm) _hooks.prewarm(peer, record);
 }
 
 std::optional<std::string> HostedCharacters::checked_id(const Variant& id) {
@@ -138,10 +142,10 @@ void HostedCharacters::_request_hosted_characters(int peer) {
 void HostedCharacters::_take_over_account(const std::string& account, int peer) {
     for (int other : _network.peers_of_account(account)) {
         if (other == peer || _network.peer_character_id(other).empty()) continue;
-        if (_network.is_dedicated_server)
+        if (_network.hosts_accounts())
             engine::log_info(format_text("Serveur dédié : pair %d reprend le compte %s, ancienne connexion %d retirée du jeu.",
                                          peer, account.c_str(), other));
-        _network._release_character(other);
+        _network.release_character(other);
         _network.forget_peer_account(other);
         if (_network.peer_connected(other)) _network.kick_peer(other, TAKEN_OVER);
     }
@@ -179,7 +183,7 @@ void HostedCharacters::_try_claim_hosted_character(const Variant& id_arg, int pe
     // The record just read names its owner: the first periodic save need not read it again.
     _replica_owner.emplace(*id, account);
     if (_hooks.claim_heroes) _hooks.claim_heroes(peer, *id, record, heroes);
-    if (_network.is_dedicated_server)
+    if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : pair %d joue \"%s\" (%s).", peer,
                                      engine::variant_string(record, "character_name", "?").c_str(), id->c_str()));
     confirm(peer, record);

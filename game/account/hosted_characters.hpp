@@ -22,7 +22,7 @@
 
 namespace velmora::game {
 
-class NetworkManager;
+class AccountHost;
 class SaveManager;
 class CharacterRosterIndex;
 class CharacterSaveWriter;
@@ -50,7 +50,7 @@ public:
         std::function<void(int peer, const engine::Variant& record)> prewarm;
     };
 
-    HostedCharacters(NetworkManager& network, CharacterRosterIndex& roster);
+    HostedCharacters(AccountHost& network, CharacterRosterIndex& roster);
     ~HostedCharacters();
     Hooks& hooks() { return _hooks; }
 
@@ -93,7 +93,7 @@ private:
     void confirm(int peer, const engine::Variant& record);
     void collect_writes();
 
-    NetworkManager& _network;
+    AccountHost& _network;
     CharacterRosterIndex& _roster;
     Hooks _hooks;
     std::deque<int> _save_queue;

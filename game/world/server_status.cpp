@@ -284,7 +284,7 @@ Variant ServerStatus::zone_rows() {
         if (fresh) order.push_back(name);
         return it->second;
     };
-    for (const auto& [base, root] : _network.hosted_zone_roots()) row(zone_name(base));
+    for (const auto& [base, root] : _network.zones().hosted_zone_roots()) row(zone_name(base));
     if (Node* players = _network.players_root)
         for (int i = 0; i < players->child_count(); ++i)
             if (std::string name = zone_name(zone_of(players->child(i))); !name.empty()) ++row(name).players;

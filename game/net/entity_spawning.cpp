@@ -1,6 +1,6 @@
-// NetworkManager, spawning and avatars: the spawn functions of the player, monster and pet
-// spawners, the pets of the authority, the zone entry of the avatar spawner and the
-// server's answer to a spawn request, built from its own hosted save.
+// Replicated spawning, zone entry and the spawn request: see entity_spawning.hpp.
+#include "game/net/entity_spawning.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +17,6 @@
 #include "game/zone/zone_map_classes.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/combat/character_stats.hpp"
-#include "game/combat/hosted_combat_services.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
@@ -117,13 +116,9 @@ void make_room(Node* root, const std::string& name) {
 
 }  // namespace
 
-NetworkManager* NetworkManager::of(const Node* node) {
-    engine::NodeTree* tree = node ? node->tree() : nullptr;
-    if (!tree || !tree->root()) return nullptr;
-    return dynamic_cast<NetworkManager*>(tree->root()->find_child("NetworkManager"));
-}
+EntitySpawning::EntitySpawning(NetworkManager& network) : _network(network) {}
 
-void NetworkManager::_register_entity_classes() {
+void EntitySpawning::register_entity_classes() {
     auto& registry = engine::ClassRegistry::shared();
     // Zone maps name their limit, outline and decor classes: known before the first map loads.
     ZoneMapClasses::register_into(registry);
@@ -140,10 +135,10 @@ void NetworkManager::_register_entity_classes() {
 // Spawn functions (every peer)
 // ---------------------------------------------------------------------------------------
 
-std::unique_ptr<Node> NetworkManager::_do_spawn_player(const Variant& identity) {
+std::unique_ptr<Node> EntitySpawning::spawn_player(const Variant& identity) {
     if (!identity.is_object()) return nullptr;
     // No scene is built while one of its resources still loads on a loader thread.
-    if (!is_state_authority()) engine::ResourceCache::shared().wait_background();
+    if (!_network.is_state_authority()) engine::ResourceCache::shared().wait_background();
     const int peer_id = int_of(identity, "peer_id", 1);
     auto avatar = std::make_unique<PlayerCharacter>();
     if (key_of(identity, "hero_owner")) {
@@ -159,46 +154,46 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_player(const Variant& identity) 
         avatar->set_authority_peer(peer_id);
         avatar->add_to_group("player");
     }
-    if (is_state_authority()) make_room(players_root, avatar->name());
+    if (_network.is_state_authority()) make_room(_network.players_root, avatar->name());
     avatar->add_to_group(ALLIES);
     avatar->set_position(point_of(identity, "spawn_position").value_or(engine::Vec2{}));
     avatar->current_zone = engine::variant_string(identity, "zone");
-    if (is_dedicated_server && !avatar->current_zone.empty()) _ensure_zone_loaded(avatar->current_zone);
+    if (_network.is_dedicated_server && !avatar->current_zone.empty()) _network.zones().ensure_zone_loaded(avatar->current_zone);
 
     engine::NodeRef<PlayerCharacter> ref(avatar.get());
-    tree()->call_deferred([this, ref, identity] {
+    _network.tree()->call_deferred([this, ref, identity] {
         PlayerCharacter* a = ref.get();
         if (!a || !a->is_inside_tree()) return;
         a->apply_network_identity(identity);
-        if (is_dedicated_server) place_in_zone_space(a);
+        if (_network.is_dedicated_server) _network.zones().place_in_zone_space(a);
     });
-    _attach_zone_visibility(avatar.get());
-    HostedCombatServices::install(*this, avatar.get());
-    if (is_host()) {
-        tree()->call_deferred([this, ref, peer_id] {
-            if (ref.valid()) refresh_peer_zone_visibility(peer_id);
+    _network.visibility().attach_zone_visibility(avatar.get());
+    if (_hooks.unit_spawned) _hooks.unit_spawned(*avatar);
+    if (_network.is_host()) {
+        _network.tree()->call_deferred([this, ref, peer_id] {
+            if (ref.valid()) _network.visibility().refresh_peer_zone_visibility(peer_id);
         });
-    } else if (auto* s = session(); s && s->has_transport() && !local_player.valid() && avatar->is_in_group("player") &&
+    } else if (auto* s = _network.session(); s && s->has_transport() && !_network.local_player.valid() && avatar->is_in_group("player") &&
                                     peer_id == s->own_peer_id()) {
         // The own avatar: every entity redraws against its zone and the state resync starts.
-        local_player = avatar.get();
-        tree()->call_deferred([this, ref] {
+        _network.local_player = avatar.get();
+        _network.tree()->call_deferred([this, ref] {
             if (!ref.valid()) return;
-            _refresh_all_visibility();
-            _start_avatar_resync();
+            _network.visibility().refresh_all_visibility();
+            _network.visibility().start_avatar_resync();
         });
     }
     return avatar;
 }
 
-std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
+std::unique_ptr<Node> EntitySpawning::spawn_monster(const Variant& data) {
     const std::string scene_path = engine::variant_string(data, "scene_path");
     const Variant* id = key_of(data, "monster_id");
     if (scene_path.empty() || !id || !id->is_number_integer()) {
         log_error("Apparition refusée : un monstre sans scène ou sans identifiant.");
         return nullptr;
     }
-    if (!is_state_authority()) engine::ResourceCache::shared().wait_background();
+    if (!_network.is_state_authority()) engine::ResourceCache::shared().wait_background();
     std::unique_ptr<Monster> monster = build_unit<Monster>(scene_path, "monstre");
     if (!monster) return nullptr;
     monster->set_name(format_text("Monster_%lld", static_cast<long long>(id->get<int64_t>())));
@@ -211,7 +206,7 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
     if (const Variant* meta = key_of(data, "meta"); meta && meta->is_object())
         for (const auto& [k, v] : meta->items())
             if (!k.empty()) monster->set_meta(k, v);
-    if (is_dedicated_server && !monster->current_zone.empty()) _ensure_zone_loaded(monster->current_zone);
+    if (_network.is_dedicated_server && !monster->current_zone.empty()) _network.zones().ensure_zone_loaded(monster->current_zone);
 
     const std::string faction = engine::variant_string(data, "faction");
     if (faction == ENEMIES || faction == ALLIES) {
@@ -230,42 +225,42 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_monster(const Variant& data) {
         }
     }
     // Overrides come first, so a dungeon's harder monsters are scaled with them.
-    if (is_state_authority() && (faction.empty() || faction == ENEMIES) && _spawn_hooks.zone_difficulty) {
-        const int difficulty = _spawn_hooks.zone_difficulty(monster->current_zone);
+    if (_network.is_state_authority() && (faction.empty() || faction == ENEMIES) && _hooks.zone_difficulty) {
+        const int difficulty = _hooks.zone_difficulty(monster->current_zone);
         if (difficulty != 1)
             if (CharacterStats* stats = monster->stats()) apply_difficulty(*stats, difficulty);
     }
-    if (is_dedicated_server) {
+    if (_network.is_dedicated_server) {
         engine::NodeRef<Monster> ref(monster.get());
-        tree()->call_deferred([this, ref] {
-            if (Monster* m = ref.get()) place_in_zone_space(m);
+        _network.tree()->call_deferred([this, ref] {
+            if (Monster* m = ref.get()) _network.zones().place_in_zone_space(m);
         });
     }
-    _attach_zone_visibility(monster.get());
-    HostedCombatServices::install(*this, monster.get());
+    _network.visibility().attach_zone_visibility(monster.get());
+    if (_hooks.unit_spawned) _hooks.unit_spawned(*monster);
     return monster;
 }
 
-std::unique_ptr<Node> NetworkManager::_do_spawn_pet(const Variant& data) {
+std::unique_ptr<Node> EntitySpawning::spawn_pet(const Variant& data) {
     const std::string scene_path = engine::variant_string(data, "scene_path");
     const Variant* owner = key_of(data, "owner_peer_id");
     if (scene_path.empty() || !owner || !owner->is_number_integer()) {
         log_error("Apparition refusée : un familier sans scène ou sans propriétaire.");
         return nullptr;
     }
-    if (!is_state_authority()) engine::ResourceCache::shared().wait_background();
+    if (!_network.is_state_authority()) engine::ResourceCache::shared().wait_background();
     std::unique_ptr<Pet> pet = build_unit<Pet>(scene_path, "familier");
     if (!pet) return nullptr;
     pet->owner_peer_id = int_of(data, "owner_peer_id", -1);
     pet->set_name(format_text("Pet_%d", pet->owner_peer_id));
-    if (is_state_authority()) make_room(pets_root, pet->name());
+    if (_network.is_state_authority()) make_room(_network.pets_root, pet->name());
     pet->set_position(point_of(data, "position").value_or(engine::Vec2{}));
     pet->set_authority_peer(engine::Transport::SERVER_PEER);
     pet->current_zone = engine::variant_string(data, "zone");
     const Variant* loot = key_of(data, "can_loot");
     pet->can_loot = !(loot && loot->is_boolean() && !loot->get<bool>());
-    _attach_zone_visibility(pet.get());
-    HostedCombatServices::install(*this, pet.get());
+    _network.visibility().attach_zone_visibility(pet.get());
+    if (_hooks.unit_spawned) _hooks.unit_spawned(*pet);
     return pet;
 }
 
@@ -273,34 +268,34 @@ std::unique_ptr<Node> NetworkManager::_do_spawn_pet(const Variant& data) {
 // Pets (authority)
 // ---------------------------------------------------------------------------------------
 
-Node* NetworkManager::pet_of(int owner_peer_id) const {
+Node* EntitySpawning::pet_of(int owner_peer_id) const {
     auto it = _pets.find(owner_peer_id);
     return it == _pets.end() ? nullptr : it->second.get();
 }
 
-void NetworkManager::request_pet_spawn(const ItemData& pet_item, Node* owner, bool can_loot) {
-    if (pet_item.pet_scene.empty() || !is_state_authority() || !pet_spawner) return;
+void EntitySpawning::request_pet_spawn(const ItemData& pet_item, Node* owner, bool can_loot) {
+    if (pet_item.pet_scene.empty() || !_network.is_state_authority() || !_network.pet_spawner) return;
     auto* avatar = dynamic_cast<PlayerCharacter*>(owner);
     // An avatar that is leaving (its peer gone in this frame) gets no new pet to leak.
     if (!avatar || !avatar->is_inside_tree() || avatar->is_queued_for_deletion()) return;
-    const int peer = is_active() ? avatar->authority_peer() : engine::Transport::SERVER_PEER;
-    if (is_active() && peer != engine::Transport::SERVER_PEER && !peer_connected(peer)) return;
-    _resolve_pet_despawn(peer);
+    const int peer = _network.is_active() ? avatar->authority_peer() : engine::Transport::SERVER_PEER;
+    if (_network.is_active() && peer != engine::Transport::SERVER_PEER && !_network.peer_connected(peer)) return;
+    resolve_pet_despawn(peer);
     Variant data = Variant::object();
     data["scene_path"] = pet_item.pet_scene;
     data["position"] = engine::vec2_to_variant(avatar->position());
     data["zone"] = avatar->current_zone;
     data["owner_peer_id"] = peer;
     data["can_loot"] = can_loot;
-    if (Node* pet = pet_spawner->spawn(data)) _pets[peer] = pet;
+    if (Node* pet = _network.pet_spawner->spawn(data)) _pets[peer] = pet;
 }
 
-void NetworkManager::request_pet_despawn(Node* owner) {
-    if (!owner || !is_state_authority()) return;
-    _resolve_pet_despawn(is_active() ? owner->authority_peer() : engine::Transport::SERVER_PEER);
+void EntitySpawning::request_pet_despawn(Node* owner) {
+    if (!owner || !_network.is_state_authority()) return;
+    resolve_pet_despawn(_network.is_active() ? owner->authority_peer() : engine::Transport::SERVER_PEER);
 }
 
-void NetworkManager::_resolve_pet_despawn(int owner_peer_id) {
+void EntitySpawning::resolve_pet_despawn(int owner_peer_id) {
     auto it = _pets.find(owner_peer_id);
     if (it == _pets.end()) return;
     Node* pet = it->second.get();
@@ -314,12 +309,12 @@ void NetworkManager::_resolve_pet_despawn(int owner_peer_id) {
 // Zone spawn points and zone paths
 // ---------------------------------------------------------------------------------------
 
-std::optional<engine::Vec2> NetworkManager::zone_spawn_point(const std::string& zone_path) {
-    if (!is_dedicated_server) return std::nullopt;
+std::optional<engine::Vec2> EntitySpawning::zone_spawn_point(const std::string& zone_path) {
+    if (!_network.is_dedicated_server) return std::nullopt;
     const std::string base = DungeonManager::strip_instance_key(zone_path);
     if (base.empty()) return std::nullopt;
-    _ensure_zone_loaded(base);
-    Node* root = hosted_zone_root(base);
+    _network.zones().ensure_zone_loaded(base);
+    Node* root = _network.zones().hosted_zone_root(base);
     if (!root) return std::nullopt;
     const auto* root_2d = dynamic_cast<const engine::WorldNode*>(root);
     const engine::Vec2 origin = root_2d ? root_2d->global_position() : engine::Vec2{};
@@ -338,25 +333,25 @@ std::optional<engine::Vec2> NetworkManager::zone_spawn_point(const std::string& 
     return std::nullopt;
 }
 
-engine::Vec2 NetworkManager::server_zone_spawn(const std::string& zone_path, engine::Vec2 fallback) {
+engine::Vec2 EntitySpawning::server_zone_spawn(const std::string& zone_path, engine::Vec2 fallback) {
     return zone_spawn_point(zone_path).value_or(fallback);
 }
 
-std::string NetworkManager::listed_zone_path(const std::string& zone_path) const {
+std::string EntitySpawning::listed_zone_path(const std::string& zone_path) const {
     if (zone_path.empty() || zone_path.size() > PlayerCharacter::ZONE_PATH_MAX) return {};
     const std::string base = DungeonManager::strip_instance_key(zone_path);
     const std::string key = DungeonManager::instance_key_from_zone(zone_path);
     auto normal = engine::normalize_packaged_path(base);
     if (!normal) return {};
-    const auto& listing = zone_listing();
+    const auto& listing = _network.zones().zone_listing();
     const std::string listed = DungeonManager::zone_path(*normal);
     const bool known = std::find(listing.begin(), listing.end(), *normal) != listing.end() ||
-                       (_spawn_hooks.server_sends_to && _spawn_hooks.server_sends_to(listed));
+                       (_hooks.server_sends_to && _hooks.server_sends_to(listed));
     if (!known) return {};
     return key.empty() ? listed : DungeonManager::composite_zone(listed, key);
 }
 
-std::string NetworkManager::_sanitized_spawn_zone(const Variant& requested_zone, const Variant& save, int peer) const {
+std::string EntitySpawning::sanitized_spawn_zone(const Variant& requested_zone, const Variant& save, int peer) const {
     std::string saved = engine::variant_string(save, "current_scene");
     if (saved.empty()) saved = std::string(SaveManager::WORLD_SCENE);
     std::string saved_zone = listed_zone_path(DungeonManager::strip_instance_key(saved));
@@ -368,7 +363,7 @@ std::string NetworkManager::_sanitized_spawn_zone(const Variant& requested_zone,
         const std::string base = DungeonManager::strip_instance_key(zone);
         if (!DungeonManager::is_dungeon_zone(base)) return base;
         const bool keyed = !DungeonManager::instance_key_from_zone(zone).empty();
-        if (keyed && _spawn_hooks.instance_admits && _spawn_hooks.instance_admits(peer, zone)) return zone;
+        if (keyed && _hooks.instance_admits && _hooks.instance_admits(peer, zone)) return zone;
         return DungeonManager::return_scene_of(base);
     };
     const std::string wanted =
@@ -377,33 +372,33 @@ std::string NetworkManager::_sanitized_spawn_zone(const Variant& requested_zone,
     return place_in(wanted);
 }
 
-engine::Vec2 NetworkManager::_clamped_to_zone(const std::string& zone_path, engine::Vec2 point) const {
-    auto* limit = dynamic_cast<MapLimit*>(get_zone_map_limit(zone_path));
+engine::Vec2 EntitySpawning::clamped_to_zone(const std::string& zone_path, engine::Vec2 point) const {
+    auto* limit = dynamic_cast<MapLimit*>(_network.zones().zone_map_limit(zone_path));
     if (!limit) return point;
     const std::vector<engine::Vec2>& outline = limit->get_world_polygon();
     if (outline.size() < 3) return point;
     // Entities stand in zone coordinates; the outline is drawn where the zone root stands.
-    const auto* root = dynamic_cast<const engine::WorldNode*>(hosted_zone_root(zone_path));
+    const auto* root = dynamic_cast<const engine::WorldNode*>(_network.zones().hosted_zone_root(zone_path));
     const engine::Vec2 origin = root ? root->global_position() : engine::Vec2{};
     const engine::Vec2 world = point + origin;
     if (MapLimit::_is_inside(outline, world)) return point;
     return MapLimit::_closest_point_on_polygon(world, outline) - origin;
 }
 
-bool NetworkManager::server_accept_zone_change(PlayerCharacter& avatar, const std::string& zone_path, int sender) {
+bool EntitySpawning::server_accept_zone_change(PlayerCharacter& avatar, const std::string& zone_path, int sender) {
     const std::string listed = listed_zone_path(zone_path);
     const std::string base = DungeonManager::strip_instance_key(listed);
-    bool ok = !listed.empty() && listed == zone_path && hosted_zone_root(base) != nullptr;
+    bool ok = !listed.empty() && listed == zone_path && _network.zones().hosted_zone_root(base) != nullptr;
     if (ok && DungeonManager::is_dungeon_zone(base))
-        ok = !DungeonManager::instance_key_from_zone(listed).empty() && _spawn_hooks.instance_admits &&
-             _spawn_hooks.instance_admits(sender, listed);
+        ok = !DungeonManager::instance_key_from_zone(listed).empty() && _hooks.instance_admits &&
+             _hooks.instance_admits(sender, listed);
     else if (ok)
         ok = DungeonManager::instance_key_from_zone(listed).empty();
     if (ok) return true;
     log_info(format_text("Serveur dédié : %s, changement de zone refusé (%s -> %s)", avatar.character_name.c_str(),
                          avatar.current_zone.c_str(), zone_path.c_str()));
-    if (_spawn_hooks.send_to_zone)
-        _spawn_hooks.send_to_zone(avatar, DungeonManager::strip_instance_key(avatar.current_zone));
+    if (_hooks.send_to_zone)
+        _hooks.send_to_zone(avatar, DungeonManager::strip_instance_key(avatar.current_zone));
     return false;
 }
 
@@ -411,29 +406,29 @@ bool NetworkManager::server_accept_zone_change(PlayerCharacter& avatar, const st
 // Zone entry and the spawn request
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::on_zone_entered(engine::Vec2 default_spawn_position, const std::string& entered_zone_path) {
-    if (!is_active() && !is_dedicated_server) return;
+void EntitySpawning::on_zone_entered(engine::Vec2 default_spawn_position, const std::string& entered_zone_path) {
+    if (!_network.is_active() && !_network.is_dedicated_server) return;
     current_zone_spawn = default_spawn_position;
-    _tag_scene_monsters(entered_zone_path);
-    if (is_dedicated_server) return;
-    if (_spawn_hooks.prepare_zone) _spawn_hooks.prepare_zone(entered_zone_path);
+    _network.zones().tag_scene_monsters(entered_zone_path);
+    if (_network.is_dedicated_server) return;
+    if (_hooks.prepare_zone) _hooks.prepare_zone(entered_zone_path);
 
     std::string zone = entered_zone_path;
     if (DungeonManager::is_dungeon_zone(zone)) {
-        auto* s = session();
-        std::string key = _spawn_hooks.instance_key_for_self
-                              ? _spawn_hooks.instance_key_for_self()
+        auto* s = _network.session();
+        std::string key = _hooks.instance_key_for_self
+                              ? _hooks.instance_key_for_self()
                               : DungeonManager::instance_key_for(0, s ? s->own_peer_id() : 0);
         zone = DungeonManager::composite_zone(entered_zone_path, key);
-        if (_spawn_hooks.request_enter_instance) _spawn_hooks.request_enter_instance(zone);
+        if (_hooks.request_enter_instance) _hooks.request_enter_instance(zone);
     }
 
-    if (auto* avatar = dynamic_cast<PlayerCharacter*>(local_player.get())) {
+    if (auto* avatar = dynamic_cast<PlayerCharacter*>(_network.local_player.get())) {
         const std::string previous = avatar->current_zone;
-        if (DungeonManager::is_dungeon_zone(previous) && previous != zone && _spawn_hooks.request_leave_instance)
-            _spawn_hooks.request_leave_instance(previous);
+        if (DungeonManager::is_dungeon_zone(previous) && previous != zone && _hooks.request_leave_instance)
+            _hooks.request_leave_instance(previous);
         std::optional<engine::Vec2> back;
-        if (_spawn_hooks.consume_return_position) back = _spawn_hooks.consume_return_position();
+        if (_hooks.consume_return_position) back = _hooks.consume_return_position();
         if (respawn_override)
             avatar->set_position(*respawn_override);
         else if (back && !DungeonManager::is_dungeon_zone(entered_zone_path))
@@ -442,28 +437,24 @@ void NetworkManager::on_zone_entered(engine::Vec2 default_spawn_position, const 
             avatar->set_position(default_spawn_position);
         respawn_override.reset();
         avatar->set_current_zone(zone);
-        _refresh_all_visibility();
-        request_avatar_states_soon(1.5);
+        _network.visibility().refresh_all_visibility();
+        _network.visibility().request_avatar_states_soon(1.5);
         return;
     }
-    if (!_pending_local_identity.is_object()) return;
-    Variant request = _pending_local_identity;
+    if (!_network.pending_local_identity.is_object()) return;
+    Variant request = _network.pending_local_identity;
     request["zone"] = zone;
     request["spawn_position"] = engine::vec2_to_variant(default_spawn_position);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_request_spawn", request);
+    if (auto* s = _network.session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_spawn", request);
 }
 
-void NetworkManager::_request_spawn(const Variant& identity) {
-    if (!is_server_call()) return;
-    _try_spawn_avatar(identity, sender());
-}
 
-void NetworkManager::_try_spawn_avatar(const Variant& request, int peer) {
-    if (!is_host() || !player_spawner) return;
-    const std::string id = peer_character_id(peer);
-    if (id.empty() || player_of(peer)) return;
-    std::vector<std::shared_ptr<const engine::Resource>> prewarmed = _take_prewarmed(peer, true);
+void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
+    if (!_network.is_host() || !_network.player_spawner) return;
+    const std::string id = _network.peer_character_id(peer);
+    if (id.empty() || _network.player_of(peer)) return;
+    std::vector<std::shared_ptr<const engine::Resource>> prewarmed = take_prewarmed(peer, true);
     Variant save = SaveManager::load_character(id, SaveManager::hosted_save_dir());
     if (!save.is_object() || save.empty()) return;
 
@@ -472,7 +463,7 @@ void NetworkManager::_try_spawn_avatar(const Variant& request, int peer) {
     identity["inventory_items"] = Variant::array();
     identity["sivres"] = 0;
     identity.erase("owner");
-    const std::string zone = _sanitized_spawn_zone(key_of(request, "zone") ? *key_of(request, "zone") : Variant(),
+    const std::string zone = sanitized_spawn_zone(key_of(request, "zone") ? *key_of(request, "zone") : Variant(),
                                                    save, peer);
     identity["zone"] = zone;
 
@@ -483,13 +474,13 @@ void NetworkManager::_try_spawn_avatar(const Variant& request, int peer) {
         const Variant* asked = key_of(request, "spawn_position");
         spot = asked ? point_of(request, "spawn_position") : std::optional<engine::Vec2>(engine::Vec2{});
         if (!spot) spot = point_of(save, "position").value_or(engine::Vec2{});
-        spot = _clamped_to_zone(zone, *spot);
+        spot = clamped_to_zone(zone, *spot);
     }
     identity["spawn_position"] = engine::vec2_to_variant(*spot);
     identity["peer_id"] = peer;
     connected_identities[peer] = identity;
 
-    Node* node = player_spawner->spawn(identity);
+    Node* node = _network.player_spawner->spawn(identity);
     auto* avatar = dynamic_cast<PlayerCharacter*>(node);
     if (!avatar) return;
     Variant held = Variant::array();
@@ -501,25 +492,25 @@ void NetworkManager::_try_spawn_avatar(const Variant& request, int peer) {
     // The end-of-frame steps run only for the avatar still standing, its peer still there and
     // still playing the same character: a disconnect in this frame leaves nothing behind.
     auto still_playing = [this, ref, peer, id] {
-        return ref.valid() && ref->is_inside_tree() && peer_connected(peer) && peer_character_id(peer) == id;
+        return ref.valid() && ref->is_inside_tree() && _network.peer_connected(peer) && _network.peer_character_id(peer) == id;
     };
-    tree()->call_deferred([this, ref, save, still_playing] {
+    _network.tree()->call_deferred([this, ref, save, still_playing] {
         if (!still_playing()) return;
-        if (_spawn_hooks.init_private) _spawn_hooks.init_private(*ref.get(), save);
+        if (_hooks.init_private) _hooks.init_private(*ref.get(), save);
     });
-    tree()->call_deferred([this, peer, still_playing] {
+    _network.tree()->call_deferred([this, peer, still_playing] {
         if (!still_playing()) return;
-        if (_spawn_hooks.spawn_team) _spawn_hooks.spawn_team(peer);
+        if (_hooks.spawn_team) _hooks.spawn_team(peer);
     });
-    if (_spawn_hooks.deliver_notices) _spawn_hooks.deliver_notices(peer);
+    if (_hooks.deliver_notices) _hooks.deliver_notices(peer);
 }
 
 // ---------------------------------------------------------------------------------------
 // Class art loaded ahead (dedicated server)
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_prewarm_character(int peer_id, const Variant& data) {
-    if (!is_dedicated_server) return;
+void EntitySpawning::prewarm_character(int peer_id, const Variant& data) {
+    if (!_network.is_dedicated_server) return;
     std::string gender = engine::variant_string(data, "gender");
     if (gender.empty()) gender = std::string(SaveManager::DEFAULT_GENDER);
     const Variant visuals = SaveManager::get_class_visuals(engine::variant_string(data, "class_id"), gender);
@@ -538,7 +529,7 @@ void NetworkManager::_prewarm_character(int peer_id, const Variant& data) {
     _prewarm_paths[peer_id] = std::move(started);
 }
 
-std::vector<std::shared_ptr<const engine::Resource>> NetworkManager::_take_prewarmed(int peer_id, bool wait) {
+std::vector<std::shared_ptr<const engine::Resource>> EntitySpawning::take_prewarmed(int peer_id, bool wait) {
     std::vector<std::shared_ptr<const engine::Resource>> out;
     auto it = _prewarm_paths.find(peer_id);
     if (it == _prewarm_paths.end()) return out;

@@ -1,4 +1,4 @@
-#include "game/combat/hosted_combat_world.hpp"
+#include "game/world/hosted_combat_world.hpp"
 #include "game/player/player_character.hpp"
 
 #include <limits>
@@ -132,14 +132,14 @@ void HostedCombatWorld::drop_item(ItemData item, engine::Vec2 position, const st
                                   const std::vector<int64_t>& owners) {
     NetworkManager* nm = network();
     auto peers = peer_ids(owners);
-    if (nm && peers) nm->drop_item(std::move(item), position, zone, std::move(*peers));
+    if (nm && peers) nm->drops().drop_item(std::move(item), position, zone, std::move(*peers));
 }
 
 void HostedCombatWorld::drop_sivres(int64_t amount, engine::Vec2 position, const std::string& zone,
                                     const std::vector<int64_t>& owners) {
     NetworkManager* nm = network();
     auto peers = peer_ids(owners);
-    if (nm && peers) nm->drop_sivres(amount, position, zone, std::move(*peers));
+    if (nm && peers) nm->drops().drop_sivres(amount, position, zone, std::move(*peers));
 }
 
 }  // namespace velmora::game

@@ -1,8 +1,9 @@
-// NetworkManager: per-zone visibility of the spawned entities, the staged reveal of a zone,
-// the fan-out helpers, the client's retention of departed art, the state resync and the
-// online count. The server alone opens and closes gates; clients only build them (so node
-// paths match) and redraw what stands in their own zone.
+// Per-zone visibility, the staged reveal, the fan-out helpers, retained art and the state
+// resync: see entity_visibility.hpp.
+#include "game/net/entity_visibility.hpp"
+
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
@@ -15,7 +16,6 @@
 #include "game/net/retained_art_source.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
-#include "game/player/player_character.hpp"
 
 namespace velmora::game {
 
@@ -47,77 +47,81 @@ void for_each_descendant(Node* node, const F& fn) {
     }
 }
 
+// The leader peer a hero's meta names; 0 for a value that is no peer id.
+int hero_owner_of(const Node* entity) {
+    const Variant owner = entity->get_meta(EntityVisibility::HERO_OWNER_META);
+    if (!owner.is_number_integer()) return 0;
+    const int64_t peer = owner.get<int64_t>();
+    return peer > 0 && peer <= INT32_MAX ? static_cast<int>(peer) : 0;
+}
+
 }  // namespace
+
+EntityVisibility::EntityVisibility(NetworkManager& network) : _network(network) {}
 
 // ---------------------------------------------------------------------------------------
 // Gates and the visibility rule
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_attach_zone_visibility(Node* entity) {
+void EntityVisibility::attach_zone_visibility(Node* entity) {
     if (!entity || zone_gate_of(entity)) return;
     auto gate = std::make_unique<VisibilityGate>(ZONE_VISIBILITY_NODE);
     gate->set_authority_peer(engine::Transport::SERVER_PEER);
     entity->add_child(std::move(gate));
-    _hook_entity_root_changes(entity);
-    if (is_host()) refresh_entity_zone_visibility(entity);
+    hook_entity_root_changes(entity);
+    if (_network.is_host()) refresh_entity_zone_visibility(entity);
 }
 
-VisibilityGate* NetworkManager::zone_gate_of(const Node* entity) const {
+VisibilityGate* EntityVisibility::zone_gate_of(const Node* entity) const {
     return entity ? dynamic_cast<VisibilityGate*>(entity->find_child(ZONE_VISIBILITY_NODE)) : nullptr;
 }
 
-int NetworkManager::_zone_owner_peer(const Node* entity) const {
+int EntityVisibility::zone_owner_peer(const Node* entity) const {
     if (!entity) return 0;
-    if (entity->has_meta(PlayerCharacter::HERO_OWNER_META))
-        return static_cast<int>(PlayerCharacter::hero_owner_of(entity).value_or(0));
+    if (entity->has_meta(HERO_OWNER_META))
+        return hero_owner_of(entity);
     if (entity->is_in_group("player")) return entity->authority_peer();
     if (const ZoneEntity* z = ZoneEntity::of(entity))
         if (int peer = z->owner_field_peer(); peer > 0) return peer;
     return 0;
 }
 
-Node* NetworkManager::player_of(int peer_id) const {
-    if (!players_root || peer_id <= 0) return nullptr;
-    Node* avatar = players_root->find_child(format_text("Player_%d", peer_id));
-    return avatar && !being_freed(avatar) ? avatar : nullptr;
-}
-
-bool NetworkManager::zone_visible_to(const Node* entity, int peer_id) const {
+bool EntityVisibility::zone_visible_to(const Node* entity, int peer_id) const {
     if (!entity || peer_id <= 0) return false;
-    if (_zone_owner_peer(entity) == peer_id) return true;
+    if (zone_owner_peer(entity) == peer_id) return true;
     const ZoneEntity* z = ZoneEntity::of(entity);
     if (!z || z->current_zone.empty()) return false;
     // A drop kept for its owners stays hidden from everyone else in the zone.
     if (z->hidden_from(peer_id)) return false;
-    const Node* viewer = player_of(peer_id);
+    const Node* viewer = _network.player_of(peer_id);
     return viewer && zone_of(viewer) == z->current_zone;
 }
 
-void NetworkManager::_set_zone_visibility(Node* entity, int peer_id, bool visible) {
+void EntityVisibility::set_zone_visibility(Node* entity, int peer_id, bool visible) {
     VisibilityGate* gate = zone_gate_of(entity);
     if (gate && gate->is_open_for(peer_id) != visible) gate->set_open_for(peer_id, visible);
 }
 
-void NetworkManager::refresh_entity_zone_visibility(Node* entity) {
-    if (!entity || !is_host()) return;
-    auto* s = session();
+void EntityVisibility::refresh_entity_zone_visibility(Node* entity) {
+    if (!entity || !_network.is_host()) return;
+    auto* s = _network.session();
     VisibilityGate* gate = zone_gate_of(entity);
-    const bool under_players = players_root && entity->get_parent() == players_root;
-    const int owner = _zone_owner_peer(entity);
+    const bool under_players = _network.players_root && entity->get_parent() == _network.players_root;
+    const int owner = zone_owner_peer(entity);
     for (int peer : s->peers()) {
         if (!s->is_peer_connected(peer)) continue;
         const bool visible = zone_visible_to(entity, peer);
         if (visible && gate && !gate->is_open_for(peer) && !under_players && owner != peer)
-            _queue_reveal(peer, entity);
+            queue_reveal(peer, entity);
         else
-            _set_zone_visibility(entity, peer, visible);
+            set_zone_visibility(entity, peer, visible);
     }
 }
 
-void NetworkManager::refresh_peer_zone_visibility(int peer_id) {
-    if (!is_host() || !peer_connected(peer_id)) return;
+void EntityVisibility::refresh_peer_zone_visibility(int peer_id) {
+    if (!_network.is_host() || !_network.peer_connected(peer_id)) return;
     std::vector<Node*> show;
-    for (Node* root : {players_root, monsters_root, pets_root, items_root}) {
+    for (Node* root : {_network.players_root, _network.monsters_root, _network.pets_root, _network.items_root}) {
         if (!root) continue;
         for (int i = 0; i < root->child_count(); ++i) {
             Node* entity = root->child(i);
@@ -127,7 +131,7 @@ void NetworkManager::refresh_peer_zone_visibility(int peer_id) {
             if (!visible) {
                 if (gate->is_open_for(peer_id)) gate->set_open_for(peer_id, false);
             } else if (!gate->is_open_for(peer_id)) {
-                if (_zone_owner_peer(entity) == peer_id)
+                if (zone_owner_peer(entity) == peer_id)
                     gate->set_open_for(peer_id, true);
                 else
                     show.push_back(entity);
@@ -139,43 +143,43 @@ void NetworkManager::refresh_peer_zone_visibility(int peer_id) {
         return;
     }
     engine::Vec2 origin;
-    if (auto* viewer = dynamic_cast<engine::WorldNode*>(player_of(peer_id))) origin = viewer->global_position();
+    if (auto* viewer = dynamic_cast<engine::WorldNode*>(_network.player_of(peer_id))) origin = viewer->global_position();
     std::vector<std::pair<double, Node*>> ranked;
     ranked.reserve(show.size());
     for (Node* entity : show) {
         const Node* parent = entity->get_parent();
-        double rank = (parent == players_root || parent == pets_root) ? 0.0 : LATER_GROUP_RANK;
+        double rank = (parent == _network.players_root || parent == _network.pets_root) ? 0.0 : LATER_GROUP_RANK;
         if (auto* w = dynamic_cast<engine::WorldNode*>(entity)) rank += origin.distance_squared_to(w->global_position());
         ranked.emplace_back(rank, entity);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     RevealQueue queue;
-    queue.at = now_msec() + REVEAL_DELAY_MS;
+    queue.at = _network.now_msec() + REVEAL_DELAY_MS;
     for (auto& [rank, entity] : ranked) queue.list.emplace_back(entity);
     _reveal_queue[peer_id] = std::move(queue);
 }
 
-void NetworkManager::_queue_reveal(int peer_id, Node* entity) {
+void EntityVisibility::queue_reveal(int peer_id, Node* entity) {
     auto [it, made] = _reveal_queue.try_emplace(peer_id);
-    if (made) it->second.at = now_msec();
+    if (made) it->second.at = _network.now_msec();
     NodeRef<Node> ref(entity);
     auto& list = it->second.list;
     if (std::find(list.begin(), list.end(), ref) == list.end()) list.push_back(std::move(ref));
 }
 
-size_t NetworkManager::reveal_pending(int peer_id) const {
+size_t EntityVisibility::reveal_pending(int peer_id) const {
     auto it = _reveal_queue.find(peer_id);
     return it == _reveal_queue.end() ? 0 : it->second.list.size();
 }
 
-void NetworkManager::_reveal_step() {
-    const int64_t now = now_msec();
+void EntityVisibility::reveal_step() {
+    const int64_t now = _network.now_msec();
     std::vector<int> peers;
     for (const auto& [peer, queue] : _reveal_queue) peers.push_back(peer);
     for (int peer : peers) {
         auto it = _reveal_queue.find(peer);
         if (it == _reveal_queue.end()) continue;
-        if (!peer_connected(peer)) {
+        if (!_network.peer_connected(peer)) {
             _reveal_queue.erase(it);
             continue;
         }
@@ -189,7 +193,7 @@ void NetworkManager::_reveal_step() {
         while (shown < REVEAL_PER_FRAME && taken < list.size()) {
             Node* entity = list[taken++].get();
             if (!entity || !zone_visible_to(entity, peer)) continue;
-            _set_zone_visibility(entity, peer, true);
+            set_zone_visibility(entity, peer, true);
             ++shown;
         }
         it = _reveal_queue.find(peer);
@@ -200,7 +204,7 @@ void NetworkManager::_reveal_step() {
     }
 }
 
-void NetworkManager::on_avatar_zone_changed(Node* avatar) {
+void EntityVisibility::on_avatar_zone_changed(Node* avatar) {
     _zone_peers_valid = false;
     if (!avatar) return;
     refresh_entity_zone_visibility(avatar);
@@ -211,10 +215,10 @@ void NetworkManager::on_avatar_zone_changed(Node* avatar) {
 // Fan-out
 // ---------------------------------------------------------------------------------------
 
-std::vector<int> NetworkManager::zone_viewers(const Node* entity) const {
+std::vector<int> EntityVisibility::zone_viewers(const Node* entity) const {
     std::vector<int> out;
     if (!entity) return out;
-    auto* s = session();
+    auto* s = _network.session();
     const bool active = s && s->has_transport();
     if (VisibilityGate* gate = zone_gate_of(entity)) {
         if (!active) return out;
@@ -227,17 +231,17 @@ std::vector<int> NetworkManager::zone_viewers(const Node* entity) const {
     // still waits in the queue or has not logged in.
     if (!active) return out;
     for (int peer : s->peers())
-        if (s->is_peer_connected(peer) && player_of(peer)) out.push_back(peer);
+        if (s->is_peer_connected(peer) && _network.player_of(peer)) out.push_back(peer);
     return out;
 }
 
-const std::unordered_map<std::string, std::vector<int>>& NetworkManager::_zone_avatar_peers() const {
-    const uint64_t frame = tree() ? tree()->frame_count() : 0;
-    if (_zone_peers_valid && tree() && frame == _zone_peers_frame) return _zone_peers_cache;
+const std::unordered_map<std::string, std::vector<int>>& EntityVisibility::zone_avatar_peers() const {
+    const uint64_t frame = _network.tree() ? _network.tree()->frame_count() : 0;
+    if (_zone_peers_valid && _network.tree() && frame == _zone_peers_frame) return _zone_peers_cache;
     _zone_peers_cache.clear();
-    if (players_root)
-        for (int i = 0; i < players_root->child_count(); ++i) {
-            const Node* avatar = players_root->child(i);
+    if (_network.players_root)
+        for (int i = 0; i < _network.players_root->child_count(); ++i) {
+            const Node* avatar = _network.players_root->child(i);
             if (!avatar->is_in_group("player") || being_freed(avatar)) continue;
             const ZoneEntity* z = ZoneEntity::of(avatar);
             if (!z) continue;
@@ -248,18 +252,18 @@ const std::unordered_map<std::string, std::vector<int>>& NetworkManager::_zone_a
     return _zone_peers_cache;
 }
 
-std::vector<int> NetworkManager::peers_in_zone(const std::string& zone_path) const {
+std::vector<int> EntityVisibility::peers_in_zone(const std::string& zone_path) const {
     std::vector<int> out;
-    const auto& cache = _zone_avatar_peers();
+    const auto& cache = zone_avatar_peers();
     auto it = cache.find(zone_path);
     if (it == cache.end()) return out;
     for (int peer : it->second)
-        if (peer_connected(peer) && !peer_congested(peer)) out.push_back(peer);
+        if (_network.peer_connected(peer) && !_network.peer_congested(peer)) out.push_back(peer);
     return out;
 }
 
-bool NetworkManager::zone_has_player(const std::string& zone_path) const {
-    const auto& cache = _zone_avatar_peers();
+bool EntityVisibility::zone_has_player(const std::string& zone_path) const {
+    const auto& cache = zone_avatar_peers();
     auto it = cache.find(zone_path);
     return it != cache.end() && !it->second.empty();
 }
@@ -268,35 +272,35 @@ bool NetworkManager::zone_has_player(const std::string& zone_path) const {
 // Entities entering and leaving the roots
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_hook_entity_root_changes(Node* entity) {
+void EntityVisibility::hook_entity_root_changes(Node* entity) {
     // The handlers run on the entity's own signals, so the entity is alive whenever they do.
-    entity->tree_entered.connect(this, [this, entity] {
-        if (!players_root || entity->get_parent() != players_root) return;
+    entity->tree_entered.connect(&_network, [this, entity] {
+        if (!_network.players_root || entity->get_parent() != _network.players_root) return;
         _zone_peers_valid = false;
-        if (entity->is_in_group("player")) _queue_online_count();
+        if (entity->is_in_group("player")) queue_online_count();
     });
-    entity->tree_exiting.connect(this, [this, entity] {
+    entity->tree_exiting.connect(&_network, [this, entity] {
         const Node* parent = entity->get_parent();
         if (!parent) return;
-        if (parent == players_root) {
+        if (parent == _network.players_root) {
             _zone_peers_valid = false;
-            if (entity->is_in_group("player")) _queue_online_count();
-            _retain_resources(entity);
-        } else if (parent == pets_root) {
-            _retain_resources(entity);
+            if (entity->is_in_group("player")) queue_online_count();
+            retain_resources(entity);
+        } else if (parent == _network.pets_root) {
+            retain_resources(entity);
         }
     });
 }
 
-std::optional<bool> NetworkManager::drawn_here(const std::string& zone_path) const {
-    if (!is_active() || is_host()) return std::nullopt;
-    const ZoneEntity* own = ZoneEntity::of(local_player.get());
+std::optional<bool> EntityVisibility::drawn_here(const std::string& zone_path) const {
+    if (!_network.is_active() || _network.is_host()) return std::nullopt;
+    const ZoneEntity* own = ZoneEntity::of(_network.local_player.get());
     return own && own->current_zone == zone_path;
 }
 
-void NetworkManager::_refresh_all_visibility() {
-    auto* s = session();
-    const Node* own = s ? player_of(s->own_peer_id()) : nullptr;
+void EntityVisibility::refresh_all_visibility() {
+    auto* s = _network.session();
+    const Node* own = s ? _network.player_of(s->own_peer_id()) : nullptr;
     auto refresh_children = [own](Node* root) {
         if (!root) return;
         for (int i = 0; i < root->child_count(); ++i) {
@@ -305,19 +309,19 @@ void NetworkManager::_refresh_all_visibility() {
             if (ZoneEntity* z = ZoneEntity::of(entity)) z->refresh_visibility();
         }
     };
-    refresh_children(players_root);
-    refresh_children(monsters_root);
-    refresh_children(items_root);
-    refresh_children(pets_root);
+    refresh_children(_network.players_root);
+    refresh_children(_network.monsters_root);
+    refresh_children(_network.items_root);
+    refresh_children(_network.pets_root);
 }
 
 // ---------------------------------------------------------------------------------------
 // Retention of departed art (clients and the offline game)
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_retain_resources(Node* node) {
-    if (is_dedicated_server || !node) return;
-    const bool avatar = players_root && node->get_parent() == players_root;
+void EntityVisibility::retain_resources(Node* node) {
+    if (_network.is_dedicated_server || !node) return;
+    const bool avatar = _network.players_root && node->get_parent() == _network.players_root;
     if (avatar && !node->is_in_group("player")) return;  // heroes come back with their leader
     auto& cache = engine::ResourceCache::shared();
     std::vector<std::shared_ptr<const engine::Resource>> held;
@@ -342,12 +346,12 @@ void NetworkManager::_retain_resources(Node* node) {
     retain_for_a_while(key, std::move(held));
 }
 
-void NetworkManager::retain_for_a_while(const std::string& key,
+void EntityVisibility::retain_for_a_while(const std::string& key,
                                         std::vector<std::shared_ptr<const engine::Resource>> res) {
-    _retained[key] = RetainedResources{now_msec() + RETAIN_MS, std::move(res)};
+    _retained[key] = RetainedResources{_network.now_msec() + RETAIN_MS, std::move(res)};
 }
 
-void NetworkManager::_collect_adopted_loads() {
+void EntityVisibility::collect_adopted_loads() {
     std::vector<AdoptedLoad> still;
     for (auto& load : _adopted_loads) {
         // A path the cache forgot (or never started) reads as waiting forever; with nothing
@@ -361,8 +365,8 @@ void NetworkManager::_collect_adopted_loads() {
     _adopted_loads = std::move(still);
 }
 
-void NetworkManager::_purge_retained() {
-    const int64_t now = now_msec();
+void EntityVisibility::purge_retained() {
+    const int64_t now = _network.now_msec();
     if (now < _retain_purge_at) return;
     _retain_purge_at = now + RETAIN_PURGE_MS;
     std::erase_if(_retained, [now](const auto& entry) { return entry.second.until <= now; });
@@ -372,13 +376,13 @@ void NetworkManager::_purge_retained() {
 // The per-frame step
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_visibility_frame_step() {
-    if (!_reveal_queue.empty()) _reveal_step();
-    if (!_adopted_loads.empty()) _collect_adopted_loads();
-    if (!_retained.empty()) _purge_retained();
+void EntityVisibility::frame_step() {
+    if (!_reveal_queue.empty()) reveal_step();
+    if (!_adopted_loads.empty()) collect_adopted_loads();
+    if (!_retained.empty()) purge_retained();
 }
 
-void NetworkManager::_forget_visibility_state() {
+void EntityVisibility::forget_state() {
     if (Node* timer = _avatar_resync_timer.get()) timer->delete_later();
     _avatar_resync_timer.reset();
     _avatar_state_queued = false;
@@ -391,52 +395,52 @@ void NetworkManager::_forget_visibility_state() {
 // State resync: the client's requests
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_start_avatar_resync() {
-    auto* s = session();
-    if (is_dedicated_server || !s || !s->has_transport() || s->is_server()) return;
+void EntityVisibility::start_avatar_resync() {
+    auto* s = _network.session();
+    if (_network.is_dedicated_server || !s || !s->has_transport() || s->is_server()) return;
     if (_avatar_resync_timer.valid()) return;
     auto timer = std::make_unique<engine::Timer>("");
     timer->set_wait_time(AVATAR_RESYNC_INTERVAL);
-    timer->timeout.connect(this, [this] { request_avatar_states(); });
-    engine::Timer* t = add_child(std::move(timer));
+    timer->timeout.connect(&_network, [this] { request_avatar_states(); });
+    engine::Timer* t = _network.add_child(std::move(timer));
     t->start();
     _avatar_resync_timer = t;
     request_avatar_states_soon(1.0);
     request_avatar_states_soon(4.0);
 }
 
-void NetworkManager::request_avatar_states_soon(double delay) {
-    if (!tree()) return;
-    tree()->create_timer(delay)->timeout.connect(this, [this] { request_avatar_states(); });
+void EntityVisibility::request_avatar_states_soon(double delay) {
+    if (!_network.tree()) return;
+    _network.tree()->create_timer(delay)->timeout.connect(&_network, [this] { request_avatar_states(); });
 }
 
-void NetworkManager::request_avatar_states() {
-    auto* s = session();
+void EntityVisibility::request_avatar_states() {
+    auto* s = _network.session();
     if (!s || !s->has_transport() || s->is_server()) return;
-    if (!player_of(s->own_peer_id())) return;
-    s->call_remote_to(engine::Transport::SERVER_PEER, this, "_request_avatar_states");
+    if (!_network.player_of(s->own_peer_id())) return;
+    s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_avatar_states");
 }
 
-void NetworkManager::queue_avatar_state_request() {
-    auto* s = session();
-    if (_avatar_state_queued || !s || !s->has_transport() || s->is_server() || !tree()) return;
+void EntityVisibility::queue_avatar_state_request() {
+    auto* s = _network.session();
+    if (_avatar_state_queued || !s || !s->has_transport() || s->is_server() || !_network.tree()) return;
     _avatar_state_queued = true;
-    tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(this, [this] {
+    _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network, [this] {
         _avatar_state_queued = false;
         request_avatar_states();
     });
 }
 
-void NetworkManager::want_monster_state(Node* monster) {
-    auto* s = session();
-    if (!monster || !s || !s->has_transport() || s->is_server() || !tree()) return;
+void EntityVisibility::want_monster_state(Node* monster) {
+    auto* s = _network.session();
+    if (!monster || !s || !s->has_transport() || s->is_server() || !_network.tree()) return;
     _monster_state_wanted.push_back(monster->name());
     if (_monster_state_wanted.size() == 1)
-        tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(this, [this] { _flush_monster_state_wanted(); });
+        _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network, [this] { flush_monster_state_wanted(); });
 }
 
-void NetworkManager::_flush_monster_state_wanted() {
-    auto* s = session();
+void EntityVisibility::flush_monster_state_wanted() {
+    auto* s = _network.session();
     if (_monster_state_wanted.empty() || !s || !s->has_transport()) {
         _monster_state_wanted.clear();
         return;
@@ -444,71 +448,52 @@ void NetworkManager::_flush_monster_state_wanted() {
     Variant names = Variant::array();
     for (auto& name : _monster_state_wanted) names.push_back(std::move(name));
     _monster_state_wanted.clear();
-    s->call_remote_to(engine::Transport::SERVER_PEER, this, "_request_monster_states", names);
+    s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_monster_states", names);
 }
 
 // ---------------------------------------------------------------------------------------
 // State resync: the server's answers
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_request_avatar_states() {
-    if (!is_server_call()) return;
-    const int peer = sender();
-    if (peer <= engine::Transport::SERVER_PEER) return;
-    _send_avatar_states(peer);
-}
 
-void NetworkManager::_request_monster_states(const Variant& names) {
-    if (!is_server_call() || !names.is_array()) return;
-    const int peer = sender();
-    if (peer <= engine::Transport::SERVER_PEER) return;
-    std::vector<std::string> wanted;
-    const size_t count = std::min(names.size(), static_cast<size_t>(MONSTER_STATE_MAX));
-    for (size_t i = 0; i < count; ++i) {
-        if (!names[i].is_string()) return;  // a list of names or nothing
-        // Looked up with find_child, which matches a child's own name and never reads a path.
-        wanted.push_back(names[i].get<std::string>());
-    }
-    _send_monster_states(peer, wanted);
-}
 
-void NetworkManager::_send_avatar_states(int peer) {
-    auto* s = session();
-    if (!s || !players_root || !s->is_peer_connected(peer)) return;
-    for (int i = 0; i < players_root->child_count(); ++i) {
-        Node* avatar = players_root->child(i);
+void EntityVisibility::send_avatar_states(int peer) {
+    auto* s = _network.session();
+    if (!s || !_network.players_root || !s->is_peer_connected(peer)) return;
+    for (int i = 0; i < _network.players_root->child_count(); ++i) {
+        Node* avatar = _network.players_root->child(i);
         const StateSnapshotSource* source = StateSnapshotSource::of(avatar);
         if (!source || avatar->authority_peer() == peer || !zone_visible_to(avatar, peer)) continue;
-        s->call_remote_to(peer, this, "_receive_avatar_state", avatar->name(), source->build_state_snapshot());
+        s->call_remote_to(peer, &_network, "_receive_avatar_state", avatar->name(), source->build_state_snapshot());
     }
 }
 
-void NetworkManager::_send_monster_states(int peer, const std::vector<std::string>& names) {
-    auto* s = session();
-    if (!s || !monsters_root || !s->is_peer_connected(peer)) return;
+void EntityVisibility::send_monster_states(int peer, const std::vector<std::string>& names) {
+    auto* s = _network.session();
+    if (!s || !_network.monsters_root || !s->is_peer_connected(peer)) return;
     Variant states = Variant::array();
     for (const auto& name : names) {
-        Node* monster = monsters_root->find_child(name);
+        Node* monster = _network.monsters_root->find_child(name);
         const StateSnapshotSource* source = StateSnapshotSource::of(monster);
         if (!source || !zone_visible_to(monster, peer)) continue;
         states.push_back(source->build_state_snapshot());
     }
-    if (!states.empty()) s->call_remote_to(peer, this, "_receive_monster_states", states);
+    if (!states.empty()) s->call_remote_to(peer, &_network, "_receive_monster_states", states);
 }
 
-void NetworkManager::_receive_avatar_state(const std::string& avatar_name, const Variant& snapshot) {
-    if (!from_server() || !players_root) return;
-    if (auto* target = StateSnapshotSource::of(players_root->find_child(avatar_name)))
+void EntityVisibility::apply_avatar_state(const std::string& avatar_name, const Variant& snapshot) {
+    if (!_network.players_root) return;
+    if (auto* target = StateSnapshotSource::of(_network.players_root->find_child(avatar_name)))
         target->apply_state_snapshot(snapshot);
 }
 
-void NetworkManager::_receive_monster_states(const Variant& states) {
-    if (!from_server() || !monsters_root || !states.is_array()) return;
+void EntityVisibility::apply_monster_states(const Variant& states) {
+    if (!_network.monsters_root || !states.is_array()) return;
     for (const auto& state : states) {
         if (!state.is_object()) continue;
         auto name = state.find("name");
         if (name == state.end() || !name->is_string()) continue;
-        if (auto* target = StateSnapshotSource::of(monsters_root->find_child(name->get<std::string>())))
+        if (auto* target = StateSnapshotSource::of(_network.monsters_root->find_child(name->get<std::string>())))
             target->apply_state_snapshot(state);
     }
 }
@@ -517,30 +502,25 @@ void NetworkManager::_receive_monster_states(const Variant& states) {
 // The online count
 // ---------------------------------------------------------------------------------------
 
-void NetworkManager::_queue_online_count() {
-    if (_online_count_queued || !is_host() || !tree()) return;
+void EntityVisibility::queue_online_count() {
+    if (_online_count_queued || !_network.is_host() || !_network.tree()) return;
     _online_count_queued = true;
-    tree()->call_deferred([ref = NodeRef<NetworkManager>(this)] {
-        if (NetworkManager* self = ref.get()) self->_send_online_count();
+    _network.tree()->call_deferred([this, ref = NodeRef<Node>(&_network)] {
+        if (ref.valid()) send_online_count();
     });
 }
 
-void NetworkManager::_send_online_count() {
+void EntityVisibility::send_online_count() {
     _online_count_queued = false;
-    if (!is_host()) return;
+    if (!_network.is_host()) return;
     int count = 0;
-    if (players_root)
-        for (int i = 0; i < players_root->child_count(); ++i) {
-            const Node* avatar = players_root->child(i);
+    if (_network.players_root)
+        for (int i = 0; i < _network.players_root->child_count(); ++i) {
+            const Node* avatar = _network.players_root->child(i);
             if (avatar->is_in_group("player") && !being_freed(avatar)) ++count;
         }
-    session()->call_remote(this, "_receive_online_count", count);
+    _network.session()->call_remote(&_network, "_receive_online_count", count);
 }
 
-void NetworkManager::_receive_online_count(int count) {
-    if (!from_server()) return;
-    online_player_count = count;
-    online_count_changed.emit(count);
-}
 
 }  // namespace velmora::game

@@ -1,11 +1,11 @@
-#include "game/combat/hosted_combat_services.hpp"
+#include "game/world/hosted_combat_services.hpp"
 
 #include <algorithm>
 
 #include "engine/net/multiplayer_session.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
-#include "game/combat/hosted_combat_world.hpp"
+#include "game/world/hosted_combat_world.hpp"
 #include "game/zone/zone_nav.hpp"
 
 namespace velmora::game {
@@ -46,7 +46,7 @@ std::vector<int> HostedCombatServices::viewers(CharacterStats& unit) const {
     NetworkManager* nm = _hosted->network();
     engine::MultiplayerSession* session = nm ? nm->session() : nullptr;
     if (!nm || !nm->is_host() || !session || !unit.is_inside_tree()) return {};
-    std::vector<int> peers = nm->zone_viewers(body_of(unit));
+    std::vector<int> peers = nm->visibility().zone_viewers(body_of(unit));
     std::erase(peers, session->own_peer_id());
     return peers;
 }

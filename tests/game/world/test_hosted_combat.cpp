@@ -8,8 +8,8 @@
 
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
-#include "game/combat/hosted_combat_services.hpp"
-#include "game/combat/hosted_combat_world.hpp"
+#include "game/world/hosted_combat_services.hpp"
+#include "game/world/hosted_combat_world.hpp"
 #include "game/data/gem_system.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/loot_entry.hpp"
