@@ -24,6 +24,7 @@
 #include "engine/render/render_window.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "game/hud/unit_overlays.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/world/world_services.hpp"
 #include "game/save/save_manager.hpp"
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
         code = loop.run();
         frames = loop.frames_run();
     } else {
+        // Only a process that draws dresses its units with numbers and bars.
+        velmora::game::UnitOverlays::install(tree);
         RenderWindow window;
         if (!window.open(RenderWindow::Options{})) {
             log_error("Velmora : impossible d'ouvrir la fenêtre du jeu.");

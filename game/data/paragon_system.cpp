@@ -8,7 +8,7 @@
 #include "game/text/loc.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/json_value.hpp"
-#include "game/data/stat_weights.hpp"
+#include "game/data/stat_table.hpp"
 
 namespace velmora::game {
 
@@ -96,9 +96,8 @@ bool ParagonSystem::migrate_state(engine::Variant& state) {
 }
 
 double ParagonSystem::weight_of(std::string_view stat) {
-    for (const auto& w : STAT_WEIGHTS)
-        if (w.stat == stat) return w.weight;
-    return 1.0;
+    const StatRow* row = StatTable::find_bonus(stat);
+    return row && row->on_items ? row->weight : 1.0;
 }
 
 int64_t ParagonSystem::step_of(std::string_view stat) {

@@ -20,6 +20,7 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/math/vec2.hpp"
+#include "game/data/stat_table.hpp"
 #include "game/data/unit_stats_view.hpp"
 
 namespace velmora::game {
@@ -69,7 +70,7 @@ public:
     static constexpr int HIT_RANGED = 2;
     static constexpr int HIT_POISON = 3;
     static constexpr std::array<std::string_view, 2> EXTRA_STAT_FIELDS = {"damage_dealt_percent", "invisibility"};
-    static constexpr size_t STAT_COUNT = 38;
+    static constexpr size_t STAT_COUNT = BONUS_STAT_COUNT;
     // Nested references (extra casts, on-hit spells, faces) deeper than this are refused at
     // load, as are references back to a spell still being loaded.
     static constexpr int MAX_REFERENCE_DEPTH = 16;
