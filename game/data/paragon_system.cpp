@@ -61,7 +61,9 @@ int64_t ParagonSystem::xp_for_level(int64_t level) {
 
 int64_t ParagonSystem::add_xp(engine::Variant& state, int64_t amount) {
     if (!state.is_object()) state = engine::Variant::object();
-    int64_t level = state_int(state, "level", 0);
+    // A negative level from a damaged or hostile file would count up through every level
+    // below zero at the price of level 0: billions of turns for one call.
+    int64_t level = std::max<int64_t>(0, state_int(state, "level", 0));
     int64_t xp = saturating_add(state_int(state, "xp", 0), std::max<int64_t>(0, amount));
     int64_t gained = 0;
     while (level < INT64_TOP) {

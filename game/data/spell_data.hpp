@@ -74,6 +74,11 @@ public:
     // Nested references (extra casts, on-hit spells, faces) deeper than this are refused at
     // load, as are references back to a spell still being loaded.
     static constexpr int MAX_REFERENCE_DEPTH = 16;
+    // Projectiles of one cast and reels of one draw. A count past these is a designer slip
+    // (or a passive's excess) that would put hundreds of projectiles or drawn faces on the
+    // network per cast; loaded records and passive variants are brought within them.
+    static constexpr int MAX_PROJECTILE_COUNT = 36;
+    static constexpr int MAX_REELS = 5;
 
     // Designer fields, with their defaults.
     std::string spell_name;
@@ -208,6 +213,9 @@ public:
     static void register_loader(engine::ResourceCache& cache);
     static SpellRef load(std::string_view packaged_path,
                          engine::ResourceCache& cache = engine::ResourceCache::shared());
+    // Brings `projectile_count` and `tirage_rouleaux` within 1 and their maximum; one issue
+    // (French) per count that was out.
+    void bound_counts(std::vector<std::string>* issues = nullptr);
     static std::shared_ptr<SpellData> from_variant(const engine::Variant& record, const std::string& packaged_path,
                                                    engine::ResourceCache& cache, std::vector<std::string>& issues);
     // A spell reference as written in data ("data://Spells/...", with or without prefix or

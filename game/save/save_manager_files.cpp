@@ -1,6 +1,7 @@
 // The file half of SaveManager: JSON files, atomic writes, bank files and colours. These
 // are static and need no tree, so the server, tools and tests share them.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -112,6 +113,11 @@ bool SaveManager::_set_aside_damaged(const fs::path& path) {
     return true;
 }
 
+void SaveManager::_report_unreadable(const fs::path& path, int error_code) {
+    engine::log_error(engine::format_text("Lecture impossible de %s (%s) : fichier laissé tel quel",
+                                          path.string().c_str(), std::strerror(error_code)));
+}
+
 bool SaveManager::_is_bank(const std::optional<Variant>& content) {
     if (!content || !content->is_object()) return false;
     const Variant* items = JsonValue::member(*content, "items");
@@ -124,23 +130,29 @@ Variant empty_bank() { return Variant{{"items", Variant::array()}, {"sivres", 0}
 
 }  // namespace
 
-Variant SaveManager::load_bank(std::string_view username) {
+Variant SaveManager::load_bank(std::string_view username) { return read_bank(username).value_or(empty_bank()); }
+
+std::optional<Variant> SaveManager::read_bank(std::string_view username) {
     if (!is_safe_file_name(username)) {
         engine::log_error("Banque : nom de compte refusé pour un fichier");
-        return empty_bank();
+        return std::nullopt;
     }
     fs::path path = bank_path(username);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return empty_bank();
-    std::optional<Variant> content = _read_json(path);
-    if (!_is_bank(content)) {
+    engine::JsonFile file = engine::read_json_file(path);
+    if (file.state == engine::JsonFileState::Missing) return empty_bank();
+    if (file.state == engine::JsonFileState::Unreadable) {
+        _report_unreadable(path, file.error_code);
+        return std::nullopt;
+    }
+    if (!_is_bank(file.value)) {
         // Read as empty, the next deposit would write an empty bank over the player's
         // goods: the damaged file is kept for the operator before anything is written.
         _set_aside_damaged(path);
         return empty_bank();
     }
+    const Variant& content = *file.value;
     Variant bank = empty_bank();
-    if (const Variant* items = JsonValue::member(*content, "items")) {
+    if (const Variant* items = JsonValue::member(content, "items")) {
         size_t dropped = 0;
         for (const Variant& entry : *items) {
             if (entry.is_object()) bank["items"].push_back(entry);
@@ -150,7 +162,7 @@ Variant SaveManager::load_bank(std::string_view username) {
             engine::log_warn(engine::format_text("Banque de %.*s : %zu entrée(s) qui ne sont pas des objets ignorée(s)",
                                                  static_cast<int>(username.size()), username.data(), dropped));
     }
-    if (const Variant* sivres = JsonValue::member(*content, "sivres"))
+    if (const Variant* sivres = JsonValue::member(content, "sivres"))
         bank["sivres"] = JsonValue::to_int64(*sivres).value_or(0);
     return bank;
 }
@@ -184,8 +196,14 @@ bool SaveManager::save_bank(std::string_view username, const Variant& data) {
         return false;
     }
     fs::path path = bank_path(username);
-    std::error_code ec;
-    if (fs::exists(path, ec) && !_is_bank(_read_json(path)) && !_set_aside_damaged(path)) return false;
+    engine::JsonFile existing = engine::read_json_file(path);
+    if (existing.state == engine::JsonFileState::Unreadable) {
+        // Whatever it holds is still there and may well be a good bank.
+        _report_unreadable(path, existing.error_code);
+        return false;
+    }
+    if (existing.state != engine::JsonFileState::Missing && !_is_bank(existing.value) && !_set_aside_damaged(path))
+        return false;
     return _write_json(path, bank);
 }
 

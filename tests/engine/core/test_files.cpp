@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "support/no_descriptors_left.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -91,6 +93,29 @@ TEST(ReadJson, BadFilesGiveNothingAndNameTheFile) {
     LogCapture log;
     EXPECT_FALSE(read_json(dir.path / "missing.json").has_value());
     EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+TEST(ReadJson, AFileThatWasReadIsToldFromOneThatCouldNotBe) {
+    TempDir dir;
+    write_raw(dir.path / "good.json", "{\"sivres\": 5}");
+    write_raw(dir.path / "bad.json", "{\"sivres\": ");
+    fs::create_directory(dir.path / "folder.json");
+    EXPECT_EQ(read_json_file(dir.path / "missing.json").state, JsonFileState::Missing);
+    EXPECT_EQ(read_json_file(dir.path / "nowhere" / "x.json").state, JsonFileState::Missing);
+    EXPECT_EQ(read_json_file(dir.path / "bad.json").state, JsonFileState::Malformed);
+    JsonFile good = read_json_file(dir.path / "good.json");
+    ASSERT_EQ(good.state, JsonFileState::Read);
+    EXPECT_EQ(good.value.value()["sivres"], 5);
+    JsonFile folder = read_json_file(dir.path / "folder.json");
+    EXPECT_EQ(folder.state, JsonFileState::Unreadable);
+    EXPECT_EQ(folder.error_code, EISDIR);
+    EXPECT_FALSE(folder.value);
+    {
+        velmora::test::NoDescriptorsLeft exhausted;
+        JsonFile busy = read_json_file(dir.path / "good.json");
+        EXPECT_EQ(busy.state, JsonFileState::Unreadable);
+        EXPECT_EQ(busy.error_code, EMFILE);
+    }
 }
 
 TEST(ReadJson, ReadsAnyJsonValueKeepingKeyOrder) {
