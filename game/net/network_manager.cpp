@@ -489,15 +489,17 @@ void NetworkManager::_on_peer_connected(int peer) {
     auto arrival = _admission.on_connected(peer, now_ms(this));
     switch (arrival.outcome) {
     case AdmissionControl::Arrival::Admitted:
-        log_info(format_text("Serveur dédié : pair %d connecté.", peer));
+        log_info(format_text("Serveur dédié : pair %d (%s) connecté.", peer, peer_address(peer).c_str()));
         s->call_remote_to(peer, this, "_queue_status", 0);
         break;
     case AdmissionControl::Arrival::Refused:
-        log_info(format_text("Serveur dédié : pair %d refusé (serveur et file d'attente pleins).", peer));
+        log_info(format_text("Serveur dédié : pair %d (%s) refusé (serveur et file d'attente pleins).", peer,
+                             peer_address(peer).c_str()));
         kick_peer(peer, AdmissionControl::QUEUE_FULL_MESSAGE);
         break;
     case AdmissionControl::Arrival::Queued:
-        log_info(format_text("Serveur dédié : pair %d en file d'attente (position %d).", peer, arrival.position));
+        log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
+                             peer_address(peer).c_str(), arrival.position));
         send_queue_places();
         break;
     }
@@ -726,6 +728,8 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
         bool locked = false;
         std::string reply =
             _login_guard.record_wrong_password(pending.account, pending.peer, peer_address(pending.peer), now, locked);
+        log_warn(format_text("Serveur dédié : mot de passe faux pour \"%s\" (pair %d, %s).", pending.account.c_str(),
+                             pending.peer, peer_address(pending.peer).c_str()));
         if (locked)
             log_info(format_text(
                 "Serveur dédié : compte \"%s\" bloqué %d min après %d mots de passe faux (dernier essai : pair %d).",
@@ -744,7 +748,8 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
     const int peer = pending.peer;
     const std::string account = pending.account;
     _complete_authentication(peer, account, [this, peer, account] {
-        log_info(format_text("Serveur dédié : pair %d identifié en tant que \"%s\".", peer, account.c_str()));
+        log_info(format_text("Serveur dédié : pair %d (%s) identifié en tant que \"%s\".", peer,
+                             peer_address(peer).c_str(), account.c_str()));
         reply_login(peer, true, "");
     });
 }
@@ -893,6 +898,7 @@ void NetworkManager::start_mail() {
     std::filesystem::path script = MailSender::default_script();
     if (auto configured = _options.last_value("--mail-script")) script = *configured;
     auto sender = std::make_unique<MailSender>(script, _options.has("--dev-mail"));
+    sender->set_dev_codes_file(engine::user_dir() / MailSender::DEV_CODES_FILE);
     sender->announce();
     _signup->set_mail_sender(std::move(sender));
 }
