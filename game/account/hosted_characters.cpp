@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/log.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "game/account/account_rules.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
@@ -75,11 +76,15 @@ HostedCharacters::~HostedCharacters() = default;
 void HostedCharacters::collect_writes() {
     if (!_writer) return;
     for (auto& done : _writer->take_done()) {
-        if (done.ok)
+        const auto file = SaveManager::hosted_save_dir() / (done.id + ".json");
+        if (done.ok) {
+            engine::WriteFailureLog::shared().succeeded(file);
             _roster.note_entry(done.id, std::move(done.roster_entry));
-        else
-            engine::log_error(format_text("Sauvegarde du personnage %s impossible ; nouvel essai à la prochaine.",
-                                          done.id.c_str()));
+        } else {
+            engine::WriteFailureLog::shared().failed(
+                file, format_text("Sauvegarde du personnage %s impossible ; nouvel essai à la prochaine.",
+                                  done.id.c_str()));
+        }
     }
 }
 
@@ -231,6 +236,9 @@ void HostedCharacters::_do_create_hosted_character(const Variant& name_arg, cons
     if (!_roster.has(id)) _roster.roster_note(id, record);
     _replica_owner[id] = account;
     _network.set_peer_character(peer, id);
+    engine::log_info(format_text("Serveur dédié : personnage %s \"%s\" (%s) créé par \"%s\" (pair %d, %s).", id.c_str(),
+                                 name.c_str(), class_id.c_str(), account.c_str(), peer,
+                                 _network.peer_address(peer).c_str()));
     confirm(peer, record);
 }
 
@@ -249,6 +257,8 @@ void HostedCharacters::_try_delete_hosted_character(const Variant& id_arg, int p
             if (saves().delete_character(*id, folder)) {
                 _roster.roster_forget(*id);
                 _replica_owner.erase(*id);
+                engine::log_info(format_text("Serveur dédié : personnage %s supprimé par \"%s\" (pair %d, %s).",
+                                             id->c_str(), account.c_str(), peer, _network.peer_address(peer).c_str()));
             } else {
                 reject(peer, "Impossible de supprimer le personnage pour le moment. Réessaie plus tard.");
             }

@@ -499,15 +499,17 @@ void NetworkManager::_on_peer_connected(int peer) {
     auto arrival = _admission.on_connected(peer, now_ms(this));
     switch (arrival.outcome) {
     case AdmissionControl::Arrival::Admitted:
-        log_info(format_text("Serveur dédié : pair %d connecté.", peer));
+        log_info(format_text("Serveur dédié : pair %d (%s) connecté.", peer, peer_address(peer).c_str()));
         s->call_remote_to(peer, this, "_queue_status", 0);
         break;
     case AdmissionControl::Arrival::Refused:
-        log_info(format_text("Serveur dédié : pair %d refusé (serveur et file d'attente pleins).", peer));
+        log_info(format_text("Serveur dédié : pair %d (%s) refusé (serveur et file d'attente pleins).", peer,
+                             peer_address(peer).c_str()));
         kick_peer(peer, AdmissionControl::QUEUE_FULL_MESSAGE);
         break;
     case AdmissionControl::Arrival::Queued:
-        log_info(format_text("Serveur dédié : pair %d en file d'attente (position %d).", peer, arrival.position));
+        log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
+                             peer_address(peer).c_str(), arrival.position));
         send_queue_places();
         break;
     }

@@ -206,6 +206,8 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
         bool locked = false;
         std::string reply =
             _login_guard.record_wrong_password(pending.account, pending.peer, peer_address(pending.peer), now, locked);
+        log_warn(format_text("Serveur dédié : mot de passe faux pour \"%s\" (pair %d, %s).", pending.account.c_str(),
+                             pending.peer, peer_address(pending.peer).c_str()));
         if (locked)
             log_info(format_text(
                 "Serveur dédié : compte \"%s\" bloqué %d min après %d mots de passe faux (dernier essai : pair %d).",
@@ -224,7 +226,8 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
     const int peer = pending.peer;
     const std::string account = pending.account;
     complete_authentication(peer, account, [this, peer, account] {
-        log_info(format_text("Serveur dédié : pair %d identifié en tant que \"%s\".", peer, account.c_str()));
+        log_info(format_text("Serveur dédié : pair %d (%s) identifié en tant que \"%s\".", peer,
+                             peer_address(peer).c_str(), account.c_str()));
         reply_login(peer, true, "");
     });
 }
@@ -467,6 +470,7 @@ void NetworkManager::start_mail() {
     std::filesystem::path script = MailSender::default_script();
     if (auto configured = _options.last_value("--mail-script")) script = *configured;
     auto sender = std::make_unique<MailSender>(script, _options.has("--dev-mail"));
+    sender->set_dev_codes_file(engine::user_dir() / MailSender::DEV_CODES_FILE);
     sender->announce();
     _signup->set_mail_sender(std::move(sender));
 }

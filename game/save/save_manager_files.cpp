@@ -9,6 +9,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/data/item_record.hpp"
 #include "game/data/json_value.hpp"
@@ -41,20 +42,25 @@ std::optional<Variant> SaveManager::_read_json(const fs::path& path) {
 
 bool SaveManager::write_text_atomic(const fs::path& path, std::string_view text) {
     engine::WriteResult result = engine::write_text_atomic(path, text);
-    if (result) return true;
+    engine::WriteFailureLog& failures = engine::WriteFailureLog::shared();
+    if (result) {
+        failures.succeeded(path);
+        return true;
+    }
+    // Saves are retried on their own schedule; the same failure of a file is told once a minute.
     switch (result.failed_step) {
         case engine::WriteStep::Open:
-            engine::log_error(engine::format_text("Sauvegarde impossible (%s) : erreur %d",
-                                                  result.temporary_path.c_str(), result.error_code));
+            failures.failed(path, engine::format_text("Sauvegarde impossible (%s) : erreur %d",
+                                                      result.temporary_path.c_str(), result.error_code));
             break;
         case engine::WriteStep::Write:
-            engine::log_error(engine::format_text("Sauvegarde incomplète (%s), le fichier d'origine est conservé",
-                                                  result.temporary_path.c_str()));
+            failures.failed(path, engine::format_text("Sauvegarde incomplète (%s), le fichier d'origine est conservé",
+                                                      result.temporary_path.c_str()));
             break;
         default:
-            engine::log_error(engine::format_text("Sauvegarde : renommage %s -> %s impossible (erreur %d)",
-                                                  result.temporary_path.c_str(), path.string().c_str(),
-                                                  result.error_code));
+            failures.failed(path, engine::format_text("Sauvegarde : renommage %s -> %s impossible (erreur %d)",
+                                                      result.temporary_path.c_str(), path.string().c_str(),
+                                                      result.error_code));
             break;
     }
     return false;
