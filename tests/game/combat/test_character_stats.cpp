@@ -179,8 +179,9 @@ TEST_F(StatsTest, EveryBonusKeyMovesItsOwnStatisticAndNoOther) {
     }
     // The block keeps its order, whatever the order of the table.
     CharacterStats* s = spawn("Ordered")->stats;
+    const velmora::engine::Variant block = s->get_stat_block();
     std::vector<std::string> keys;
-    for (const auto& [key, value] : s->get_stat_block().items()) keys.push_back(key);
+    for (const auto& [key, value] : block.items()) keys.push_back(key);
     ASSERT_EQ(keys.size(), CharacterStats::MIRRORED_STATS.size());
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], CharacterStats::MIRRORED_STATS[i]);
     EXPECT_EQ(keys.front(), "level");

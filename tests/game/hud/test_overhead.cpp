@@ -295,8 +295,8 @@ TEST(UnitOverlays, WithoutThemAUnitFightsAndNothingIsDrawn) {
     tree.process_frame(FRAME);
     u.stats->take_damage(25);
     u.stats->heal(5);
-    tree.process_frame(FRAME);
     EXPECT_DOUBLE_EQ(u.stats->vitality, 80.0);
+    tree.process_frame(FRAME);
     EXPECT_TRUE(texts_in(tree).empty());
     EXPECT_EQ(u.body->find_child(StatusBars::NODE_NAME), nullptr);
 }
