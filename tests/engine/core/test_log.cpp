@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
+#include <string_view>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
@@ -23,7 +24,18 @@ namespace fs = std::filesystem;
 
 TEST(LogLines, StartWithIsoTimeInMillisecondsAndTheFrenchLevel) {
     const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'767'225'600'007));
-    const std::regex shape(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.007[+-]\d{2}:\d{2} )");
+    // 'd' a digit, 's' the offset's sign; every other character stands for itself.
+    const std::string shape = "dddd-dd-ddTdd:dd:dd.007sdd:dd ";
+    auto has_shape = [&shape](std::string_view text) {
+        if (text.size() != shape.size()) return false;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            const char c = text[i];
+            if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c))
+                                : shape[i] == 's' ? c != '+' && c != '-' : c != shape[i])
+                return false;
+        }
+        return true;
+    };
     struct Case {
         LogLevel level;
         const char* name;
@@ -31,7 +43,7 @@ TEST(LogLines, StartWithIsoTimeInMillisecondsAndTheFrenchLevel) {
     for (const Case& c : cases) {
         const std::string prefix = log_line_prefix(c.level, when);
         ASSERT_GT(prefix.size(), 30u);
-        EXPECT_TRUE(std::regex_match(prefix.substr(0, 30), shape)) << prefix;
+        EXPECT_TRUE(has_shape(std::string_view(prefix).substr(0, 30))) << prefix;
         EXPECT_EQ(prefix.substr(30), std::string(c.name) + " ");
     }
 }
