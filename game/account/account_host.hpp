@@ -36,6 +36,8 @@ public:
     // --- peers ------------------------------------------------------------------------------
     // The account a peer is logged into, or "".
     virtual std::string peer_username(int peer_id) const = 0;
+    // Where the peer connects from, as the operator's log lines name it.
+    virtual std::string peer_address(int peer_id) const = 0;
     virtual bool is_admitted(int peer_id) const = 0;
     virtual void mark_active(int peer_id) = 0;
     virtual bool peer_connected(int peer) const = 0;

@@ -221,7 +221,7 @@ public:
     std::string peer_username(int peer_id) const override;
     // The address a peer connects from: the "?ip=" of a trusted front proxy, else the
     // socket's own host.
-    std::string peer_address(int peer_id) const;
+    std::string peer_address(int peer_id) const override;
     bool is_admitted(int peer_id) const override;
     void mark_active(int peer_id) override;
     void kick_peer(int peer_id, const std::string& reason) override;
