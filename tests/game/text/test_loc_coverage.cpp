@@ -142,7 +142,7 @@ std::vector<Statement> statements_of(const std::string& src) {
 // operators and designers, who read it in French.
 bool operator_statement(const std::string& code) {
     for (const char* token : {"log_error", "log_warn", "log_info", "log_debug", "warnings", "issues", "fprintf",
-                              "std::printf", "report(", "warn("})
+                              "std::printf", "report(", "warn(", "WriteFailureLog", "failures.failed("})
         if (code.find(token) != std::string::npos) return true;
     return false;
 }
