@@ -56,11 +56,11 @@ public:
 
     // --- outline geometry --------------------------------------------------------------
     // Even-odd rule; a point on the outline (within a small tolerance) is inside.
-    static bool _is_inside(const std::vector<engine::Vec2>& outline, engine::Vec2 point);
+    static bool is_inside(const std::vector<engine::Vec2>& outline, engine::Vec2 point);
     // The smallest distance from the point to an edge; infinity for an empty outline.
     static double edge_distance(const std::vector<engine::Vec2>& outline, engine::Vec2 point);
     // The closest point over all edges, the earlier edge winning a tie.
-    static engine::Vec2 _closest_point_on_polygon(engine::Vec2 point, const std::vector<engine::Vec2>& outline);
+    static engine::Vec2 closest_point_on_polygon(engine::Vec2 point, const std::vector<engine::Vec2>& outline);
 
 protected:
     void on_enter_tree() override;

@@ -243,7 +243,7 @@ void ZoneNav::examine(Cell cell, const engine::TileLayer* source, engine::Physic
                       const engine::PhysicsShape& probe) {
     const engine::QueryFilter walls{.mask = WORLD_LAYER_MASK, .bodies = true, .areas = false};
     const Vec2 centre = _grid->cell_centre(cell);
-    if (!MapLimit::_is_inside(_outline, centre)) return;
+    if (!MapLimit::is_inside(_outline, centre)) return;
     if (source && CollisionMerge::is_blocked(source, cell)) return;
     if (space && space->overlaps_any(probe, engine::Transform({1, 0}, {0, 1}, centre), walls)) return;
     _grid->set_walkable(cell, true);
