@@ -45,7 +45,7 @@ public:
     // On the dedicated server: the limit below the hosted root of the path's base zone;
     // nothing for an empty path or a zone that is not hosted. Elsewhere: the first limit
     // of the tree, whatever the path.
-    static MapLimit* _resolve_limit(engine::NodeTree* tree, const std::string& zone_path);
+    static MapLimit* resolve_limit(engine::NodeTree* tree, const std::string& zone_path);
     // The resolved limit's world outline; empty without a limit.
     static std::vector<engine::Vec2> get_polygon(engine::NodeTree* tree, const std::string& zone_path = {});
     // True without a limit or with an outline of fewer than three points.

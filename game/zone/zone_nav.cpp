@@ -131,7 +131,7 @@ void ZoneNav::forget() {
 void ZoneNav::set_up() {
     _set_up = true;
     _on_server = on_dedicated_server(tree());
-    MapLimit* limit = MapLimit::_resolve_limit(tree(), _zone_path);
+    MapLimit* limit = MapLimit::resolve_limit(tree(), _zone_path);
     if (limit) _outline = limit->get_world_polygon();
     if (_outline.size() < 3) {
         // Nothing to build on: the navigation stays permissive for good.

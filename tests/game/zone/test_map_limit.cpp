@@ -112,7 +112,7 @@ TEST_F(MapLimitLookup, TheServerFindsALimitByZonePathOnly) {
     // Zones overlap on the server: no path (or a zone that is not hosted) names no limit.
     for (const std::string& path : {std::string(), zone("absente")}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(MapLimit::_resolve_limit(&tree, path), nullptr);
+        EXPECT_EQ(MapLimit::resolve_limit(&tree, path), nullptr);
         EXPECT_EQ(MapLimit::clamp_position(&tree, {250, 50}, path), Vec2(250, 50));
         EXPECT_TRUE(MapLimit::is_within_bounds(&tree, {-1e5, 0}, path));
     }
