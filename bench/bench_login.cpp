@@ -45,7 +45,7 @@ void BM_HundredLogins(benchmark::State& state) {
         Peer server(clock, factory, server_options);
         const std::string salt = "00112233445566778899aabbccddeeff";
         for (int i = 0; i < CLIENTS; ++i) {
-            engine::Variant record = {{"salt", salt}, {"hash", game::PasswordHasher::_hash_password("secret1", salt)}};
+            engine::Variant record = {{"salt", salt}, {"hash", game::PasswordHasher::hash_password("secret1", salt)}};
             server.manager->account_store().set_record("Joueur" + std::to_string(i), record);
         }
         if (server.manager->host_dedicated_server() != 0) {

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 AccountStore::AccountStore(fs::path file) : _file(std::move(file)) {}
 
-AccountStore::LoadResult AccountStore::_load_accounts() {
+AccountStore::LoadResult AccountStore::load_accounts() {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
     _accounts = Variant::object();
     _dirty = false;
@@ -55,7 +55,7 @@ AccountStore::LoadResult AccountStore::_load_accounts() {
     return result;
 }
 
-bool AccountStore::_save_accounts() {
+bool AccountStore::save_accounts() {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
     _dirty = true;
     if (_write_protected) {
@@ -80,7 +80,7 @@ bool AccountStore::_save_accounts() {
 
 bool AccountStore::save_if_dirty() {
     if (!_dirty || _write_protected) return false;
-    return _save_accounts();
+    return save_accounts();
 }
 
 bool AccountStore::has_account(std::string_view name) const { return record(name) != nullptr; }

@@ -34,10 +34,10 @@ public:
 
     // Reads the file into the table (at start only). Missing: an empty table. Unreadable
     // or not an object: an empty table, the error, and no write will ever touch the file.
-    LoadResult _load_accounts();
+    LoadResult load_accounts();
     // Writes the whole table, compact, atomically. False when nothing was written (the
     // table stays dirty) or when the file is protected after a failed load.
-    bool _save_accounts();
+    bool save_accounts();
     // The save tick: writes only when an earlier save failed or a change is pending.
     bool save_if_dirty();
     void mark_dirty() { _dirty = true; }

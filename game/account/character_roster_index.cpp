@@ -17,7 +17,7 @@ CharacterRosterIndex::CharacterRosterIndex() : Node("CharacterRoster") {}
 
 fs::path CharacterRosterIndex::folder() const { return _folder.empty() ? SaveManager::hosted_save_dir() : _folder; }
 
-Variant CharacterRosterIndex::_roster_entry(const std::string& id, const Variant& record) {
+Variant CharacterRosterIndex::roster_entry(const std::string& id, const Variant& record) {
     Variant e = Variant::object();
     e["id"] = id;
     e["owner"] = engine::variant_string(record, "owner");
@@ -32,7 +32,7 @@ Variant CharacterRosterIndex::_roster_entry(const std::string& id, const Variant
 
 void CharacterRosterIndex::roster_note(const std::string& id, const Variant& record) {
     if (!_index.count(id)) _order.push_back(id);
-    _index[id] = _roster_entry(id, record);
+    _index[id] = roster_entry(id, record);
 }
 
 void CharacterRosterIndex::note_entry(const std::string& id, Variant entry) {
@@ -74,7 +74,7 @@ void CharacterRosterIndex::refresh() {
     _order = std::move(kept);
 }
 
-std::vector<Variant> CharacterRosterIndex::_roster_summaries(const std::string& owner_name) {
+std::vector<Variant> CharacterRosterIndex::roster_summaries(const std::string& owner_name) {
     refresh();
     std::vector<Variant> out;
     for (const std::string& id : _order) {

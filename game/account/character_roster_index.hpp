@@ -29,9 +29,9 @@ public:
     void roster_forget(const std::string& id) override;
     // Records an entry made elsewhere (the save writer builds it off the main thread).
     void note_entry(const std::string& id, engine::Variant entry);
-    static engine::Variant _roster_entry(const std::string& id, const engine::Variant& record);
+    static engine::Variant roster_entry(const std::string& id, const engine::Variant& record);
     // Refreshes from the folder, then the entries (of one owner when given), in order.
-    std::vector<engine::Variant> _roster_summaries(const std::string& owner_name = {});
+    std::vector<engine::Variant> roster_summaries(const std::string& owner_name = {});
     // Whether the id has an entry (no refresh).
     bool has(const std::string& id) const { return _index.count(id) > 0; }
     const engine::Variant* entry(const std::string& id) const;

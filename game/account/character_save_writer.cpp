@@ -59,7 +59,7 @@ void CharacterSaveWriter::run() {
         // A NaN or infinity would come back as null: the old file is worth more.
         if (JsonValue::all_finite(job.record)) {
             done.ok = engine::write_text_atomic(job.path, engine::dump_json(job.record, 1, '\t')).ok;
-            if (done.ok) done.roster_entry = CharacterRosterIndex::_roster_entry(job.id, job.record);
+            if (done.ok) done.roster_entry = CharacterRosterIndex::roster_entry(job.id, job.record);
         }
         {
             std::lock_guard lock(_mutex);

@@ -30,7 +30,7 @@ void GuestAccounts::reply(int peer, bool ok, const std::string& reason, const st
     _network.send_reply(peer, "_guest_login_result", Variant::array({ok, reason, guest_id, token, forget}));
 }
 
-void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::string& token, int peer) {
+void GuestAccounts::try_guest_login(const std::string& guest_id, const std::string& token, int peer) {
     if (!_network.is_admitted(peer)) {
         reply(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "", "", false);
         return;
@@ -54,7 +54,7 @@ void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::str
         std::optional<std::string> drawn;
         for (int tries = 0; tries < 64; ++tries) {
             drawn = AccountRules::new_guest_name();
-            if (!drawn || _network.signup()._username_taken_error(*drawn).empty()) break;
+            if (!drawn || _network.signup().username_taken_error(*drawn).empty()) break;
             drawn.reset();
         }
         auto token_drawn = AccountRules::new_token();
@@ -67,11 +67,11 @@ void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::str
         Variant record = Variant::object();
         const std::string salt = PasswordHasher::new_salt();
         record["salt"] = salt;
-        record["hash"] = PasswordHasher::_hash_password(new_token, salt);
+        record["hash"] = PasswordHasher::hash_password(new_token, salt);
         record["guest"] = true;
         record["created"] = _network.unix_now();
         store.set_record(name, record);
-        if (!store._save_accounts()) {
+        if (!store.save_accounts()) {
             // The device would keep credentials of an account the file may never hold.
             store.erase_record(name);
             reply(peer, false, TOO_MANY_GUESTS, "", "", false);
@@ -106,7 +106,7 @@ void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::str
             return;
         }
         const std::string expected = engine::variant_string(*record, "hash");
-        const std::string got = PasswordHasher::_hash_password(token, engine::variant_string(*record, "salt"));
+        const std::string got = PasswordHasher::hash_password(token, engine::variant_string(*record, "salt"));
         if (token.empty() || !PasswordHasher::constant_time_equal(got, expected)) {
             reply(peer, false,
                   "Identifiants d'invité invalides : clique à nouveau sur « Jouer en invité » pour en créer un.", "",
@@ -122,7 +122,7 @@ void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::str
     });
 }
 
-std::string GuestAccounts::_validate_conversion(int peer) const {
+std::string GuestAccounts::validate_conversion(int peer) const {
     const std::string account = _network.peer_username(peer);
     const Variant* record = account.empty() ? nullptr : _network.account_store().record(account);
     if (!record || !engine::variant_bool(*record, "guest", false)) return "Seul un compte invité peut être converti.";
@@ -134,7 +134,7 @@ void GuestAccounts::finish_conversion(const SignupService::PendingSignup& pendin
     auto refuse = [this, peer](const std::string& why) {
         _network.send_reply(peer, "_account_code_result", Variant::array({false, why, std::string()}));
     };
-    if (std::string rule = _validate_conversion(peer); !rule.empty()) {
+    if (std::string rule = validate_conversion(peer); !rule.empty()) {
         refuse(rule);
         return;
     }
@@ -159,7 +159,7 @@ void GuestAccounts::finish_conversion(const SignupService::PendingSignup& pendin
     if (pending.kdf) (*record)[std::string(PasswordHasher::KDF_KEY)] = *pending.kdf;
     else record->erase(std::string(PasswordHasher::KDF_KEY));
     (*record)["former_guest"] = old_name;
-    if (!_rename_account(old_name, pending.username)) {
+    if (!rename_account(old_name, pending.username)) {
         if (Variant* still = store.record(old_name)) *still = std::move(before);
         store.mark_dirty();
         refuse("Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.");
@@ -171,7 +171,7 @@ void GuestAccounts::finish_conversion(const SignupService::PendingSignup& pendin
     _network.send_reply(peer, "_account_converted", Variant::array({pending.username}));
 }
 
-bool GuestAccounts::_rename_account(const std::string& old_name, const std::string& new_name) {
+bool GuestAccounts::rename_account(const std::string& old_name, const std::string& new_name) {
     AccountStore& store = _network.account_store();
     const Variant* found = store.record(old_name);
     if (!found || old_name == new_name) return false;
@@ -184,7 +184,7 @@ bool GuestAccounts::_rename_account(const std::string& old_name, const std::stri
         for (auto& entry : r["ignored"])
             if (entry.is_object() && engine::variant_string(entry, "account") == old_name) entry["account"] = new_name;
     }
-    if (!store._save_accounts()) {
+    if (!store.save_accounts()) {
         // Nothing moves unless the table that names the new account is on disk.
         store.mutable_table() = saved_table;
         store.save_if_dirty();

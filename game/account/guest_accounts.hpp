@@ -27,14 +27,14 @@ public:
     // after everything here succeeded.
     std::function<void(const std::string& old_name, const std::string& new_name)> rename_elsewhere;
 
-    void _try_guest_login(const std::string& guest_id, const std::string& token, int peer);
+    void try_guest_login(const std::string& guest_id, const std::string& token, int peer);
     // The conversion rule: the refusal, or "".
-    std::string _validate_conversion(int peer) const;
+    std::string validate_conversion(int peer) const;
     // A conversion whose code was confirmed (the name and address were still free).
     void finish_conversion(const SignupService::PendingSignup& pending, int peer);
     // Moves the account to the new name everywhere. False, with nothing moved, when the
     // accounts file could not be written.
-    bool _rename_account(const std::string& old_name, const std::string& new_name);
+    bool rename_account(const std::string& old_name, const std::string& new_name);
 
 private:
     void reply(int peer, bool ok, const std::string& reason, const std::string& guest_id, const std::string& token,

@@ -109,7 +109,7 @@ std::optional<std::string> HostedCharacters::checked_id(const Variant& id) {
     if (!id.is_string()) return std::nullopt;
     std::string text = id.get<std::string>();
     if (!SaveManager::is_character_id(text)) return std::nullopt;
-    if (!_roster.has(text)) _roster._roster_summaries();
+    if (!_roster.has(text)) _roster.roster_summaries();
     if (!_roster.has(text)) return std::nullopt;
     return text;
 }
@@ -120,10 +120,10 @@ std::string HostedCharacters::_play_blocked_reason(int peer) const {
 
 // ---------------------------------------------------------------------------------------
 
-Variant HostedCharacters::_hosted_characters_of(const std::string& account) {
+Variant HostedCharacters::hosted_characters_of(const std::string& account) {
     std::vector<Variant> out;
     const auto folder = SaveManager::hosted_save_dir();
-    for (const Variant& entry : _roster._roster_summaries(account)) {
+    for (const Variant& entry : _roster.roster_summaries(account)) {
         const std::string id = engine::variant_string(entry, "id");
         Variant record = SaveManager::load_character(id, folder);
         if (!record.is_object() || record.empty()) continue;
@@ -137,11 +137,11 @@ Variant HostedCharacters::_hosted_characters_of(const std::string& account) {
     return list;
 }
 
-void HostedCharacters::_request_hosted_characters(int peer) {
+void HostedCharacters::request_hosted_characters(int peer) {
     _network.mark_active(peer);
     const std::string account = _network.peer_username(peer);
     if (account.empty()) return;
-    _network.send_reply(peer, "_receive_hosted_characters", Variant::array({_hosted_characters_of(account)}));
+    _network.send_reply(peer, "_receive_hosted_characters", Variant::array({hosted_characters_of(account)}));
 }
 
 void HostedCharacters::_take_over_account(const std::string& account, int peer) {
@@ -156,7 +156,7 @@ void HostedCharacters::_take_over_account(const std::string& account, int peer) 
     }
 }
 
-void HostedCharacters::_try_claim_hosted_character(const Variant& id_arg, int peer, const Variant& hero_arg) {
+void HostedCharacters::try_claim_hosted_character(const Variant& id_arg, int peer, const Variant& hero_arg) {
     _network.mark_active(peer);
     const std::string account = _network.peer_username(peer);
     if (account.empty()) return reject(peer, LOG_IN_FIRST);
@@ -194,7 +194,7 @@ void HostedCharacters::_try_claim_hosted_character(const Variant& id_arg, int pe
     confirm(peer, record);
 }
 
-void HostedCharacters::_do_create_hosted_character(const Variant& name_arg, const Variant& class_arg,
+void HostedCharacters::do_create_hosted_character(const Variant& name_arg, const Variant& class_arg,
                                                    const Variant& gender_arg, const std::vector<Variant>& colors,
                                                    int peer) {
     _network.mark_active(peer);
@@ -242,7 +242,7 @@ void HostedCharacters::_do_create_hosted_character(const Variant& name_arg, cons
     confirm(peer, record);
 }
 
-void HostedCharacters::_try_delete_hosted_character(const Variant& id_arg, int peer) {
+void HostedCharacters::try_delete_hosted_character(const Variant& id_arg, int peer) {
     _network.mark_active(peer);
     const std::string account = _network.peer_username(peer);
     if (account.empty()) return;
@@ -264,7 +264,7 @@ void HostedCharacters::_try_delete_hosted_character(const Variant& id_arg, int p
             }
         }
     }
-    _network.send_reply(peer, "_receive_hosted_characters", Variant::array({_hosted_characters_of(account)}));
+    _network.send_reply(peer, "_receive_hosted_characters", Variant::array({hosted_characters_of(account)}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -308,7 +308,7 @@ bool HostedCharacters::save_replica(int peer, bool in_background) {
     return saves().save_character_data(id, record, folder);
 }
 
-void HostedCharacters::_save_some_replicas() {
+void HostedCharacters::save_some_replicas() {
     collect_writes();
     std::vector<int> playing = _network.playing_peers();
     if (_save_queue.empty()) _save_queue.assign(playing.begin(), playing.end());
@@ -333,7 +333,7 @@ void HostedCharacters::save_every_played() {
 void HostedCharacters::rename_owner(const std::string& old_name, const std::string& new_name) {
     const auto folder = SaveManager::hosted_save_dir();
     settle_writes();
-    for (const Variant& entry : _roster._roster_summaries(old_name)) {
+    for (const Variant& entry : _roster.roster_summaries(old_name)) {
         const std::string id = engine::variant_string(entry, "id");
         Variant record = SaveManager::load_character(id, folder);
         if (!record.is_object() || record.empty()) continue;

@@ -55,14 +55,14 @@ public:
     Hooks& hooks() { return _hooks; }
 
     // --- workers (sender = the requesting connection) ------------------------------------
-    void _request_hosted_characters(int peer);
-    void _try_claim_hosted_character(const engine::Variant& id, int peer, const engine::Variant& hero_ids);
-    void _do_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
+    void request_hosted_characters(int peer);
+    void try_claim_hosted_character(const engine::Variant& id, int peer, const engine::Variant& hero_ids);
+    void do_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
                                      const engine::Variant& gender, const std::vector<engine::Variant>& colors,
                                      int peer);
-    void _try_delete_hosted_character(const engine::Variant& id, int peer);
+    void try_delete_hosted_character(const engine::Variant& id, int peer);
 
-    engine::Variant _hosted_characters_of(const std::string& account);
+    engine::Variant hosted_characters_of(const std::string& account);
     // The id when it is one plain character id that the roster holds; nothing otherwise.
     std::optional<std::string> checked_id(const engine::Variant& id);
 
@@ -74,7 +74,7 @@ public:
     // Waits for the writer's queued saves and takes their outcomes.
     void settle_writes();
     // The 0.25 s tick.
-    void _save_some_replicas();
+    void save_some_replicas();
     // Every played character, before the process ends.
     void save_every_played();
     // The owner written into saves of `id`.

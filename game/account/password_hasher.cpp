@@ -30,7 +30,7 @@ void wipe(std::string& secret) {
 
 }  // namespace
 
-std::string PasswordHasher::_hash_password(std::string_view secret, std::string_view salt) {
+std::string PasswordHasher::hash_password(std::string_view secret, std::string_view salt) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
@@ -116,7 +116,7 @@ PasswordHasher::Verdict PasswordHasher::verify(std::string_view secret, const St
         }
         return verdict;
     }
-    std::string digest = _hash_password(secret, stored.salt);
+    std::string digest = hash_password(secret, stored.salt);
     verdict.ok = !digest.empty() && constant_time_equal(digest, stored.hash);
     if (verdict.ok) {
         Variant kdf = make_kdf(secret, target_iterations);

@@ -52,7 +52,7 @@ public:
 
     // --- pure helpers ---------------------------------------------------------------
     // Lower-case hex SHA-256 of the secret's bytes followed directly by the salt's.
-    static std::string _hash_password(std::string_view secret, std::string_view salt);
+    static std::string hash_password(std::string_view secret, std::string_view salt);
     // 16 bytes from the secure random source as 32 lower-case hex digits.
     static std::string new_salt();
     // Lower-case hex of the 32-byte PBKDF2-HMAC-SHA256 key; empty on a library failure.

@@ -30,18 +30,18 @@ void SignupService::reply_reset(int peer, bool ok, const std::string& reason, co
     _network.send_reply(peer, "_password_reset_result", Variant::array({ok, reason, ok ? email : std::string()}));
 }
 
-std::string SignupService::_username_taken_error(const std::string& username) const {
+std::string SignupService::username_taken_error(const std::string& username) const {
     const std::string wanted = AccountRules::lower(username);
     for (const auto& [name, record] : _network.account_store().table().items())
         if (AccountRules::lower(name) == wanted) return NAME_TAKEN;
     return {};
 }
 
-std::string SignupService::_email_taken_error(const std::string& email) const {
-    return _username_for_email(email).empty() ? std::string() : EMAIL_TAKEN;
+std::string SignupService::email_taken_error(const std::string& email) const {
+    return username_for_email(email).empty() ? std::string() : EMAIL_TAKEN;
 }
 
-std::string SignupService::_username_for_email(const std::string& email) const {
+std::string SignupService::username_for_email(const std::string& email) const {
     for (const auto& [name, record] : _network.account_store().table().items())
         if (record.is_object() && engine::variant_string(record, "email") == email) return name;
     return {};
@@ -99,7 +99,7 @@ std::string SignupService::wrong_code_reply(int& attempts, bool& spent) {
 
 // ---------------------------------------------------------------------------------------
 
-void SignupService::_try_send_account_code(const std::string& username, const std::string& password,
+void SignupService::try_send_account_code(const std::string& username, const std::string& password,
                                            const std::string& raw_email, int peer, bool converting) {
     if (!_network.is_admitted(peer)) {
         reply_code(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
@@ -108,16 +108,16 @@ void SignupService::_try_send_account_code(const std::string& username, const st
     const std::string email = AccountRules::normalise_email(raw_email);
     const int64_t now = _network.now_msec();
     std::string refusal;
-    if (converting) refusal = _network.guests()._validate_conversion(peer);
+    if (converting) refusal = _network.guests().validate_conversion(peer);
     else if (!_network.peer_username(peer).empty()) refusal = ALREADY_LOGGED_IN;
     if (refusal.empty() && creations(peer) >= MAX_ACCOUNT_CREATIONS_PER_PEER)
         refusal = "Trop de comptes créés depuis cette connexion.";
     if (refusal.empty()) refusal = AccountRules::username_shape_error(username);
     if (refusal.empty() && AccountRules::character_count(password) < static_cast<size_t>(AccountRules::PASSWORD_MIN))
         refusal = format_text("Le mot de passe doit faire au moins %d caractères.", AccountRules::PASSWORD_MIN);
-    if (refusal.empty()) refusal = _username_taken_error(username);
+    if (refusal.empty()) refusal = username_taken_error(username);
     if (refusal.empty()) refusal = AccountRules::email_format_error(email);
-    if (refusal.empty()) refusal = _email_taken_error(email);
+    if (refusal.empty()) refusal = email_taken_error(email);
     if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now);
     if (!refusal.empty()) {
         reply_code(peer, false, refusal, "");
@@ -131,7 +131,7 @@ void SignupService::_try_send_account_code(const std::string& username, const st
     PendingSignup pending;
     pending.username = username;
     pending.salt = PasswordHasher::new_salt();
-    pending.hash = PasswordHasher::_hash_password(password, pending.salt);
+    pending.hash = PasswordHasher::hash_password(password, pending.salt);
     pending.email = email;
     pending.code = *code;
     pending.expires = now + CODE_TTL_MS;
@@ -150,7 +150,7 @@ void SignupService::_try_send_account_code(const std::string& username, const st
     reply_code(peer, true, "", email);
 }
 
-void SignupService::_try_confirm_account(const std::string& code, int peer) {
+void SignupService::try_confirm_account(const std::string& code, int peer) {
     if (!_network.is_admitted(peer)) {
         reply_code(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
@@ -179,8 +179,8 @@ void SignupService::_try_confirm_account(const std::string& code, int peer) {
         reply_code(peer, false, reply, "");
         return;
     }
-    std::string taken = _username_taken_error(pending.username);
-    if (taken.empty()) taken = _email_taken_error(pending.email);
+    std::string taken = username_taken_error(pending.username);
+    if (taken.empty()) taken = email_taken_error(pending.email);
     if (!taken.empty()) {
         _pending_accounts.erase(it);
         reply_code(peer, false, taken, "");
@@ -200,7 +200,7 @@ void SignupService::_try_confirm_account(const std::string& code, int peer) {
     if (done.kdf) record[std::string(PasswordHasher::KDF_KEY)] = *done.kdf;
     AccountStore& store = _network.account_store();
     store.set_record(done.username, record);
-    if (!store._save_accounts()) {
+    if (!store.save_accounts()) {
         // The account exists in memory and the save tick retries; the player may go on.
         engine::log_error(format_text("Compte \"%s\" créé mais pas encore enregistré.", done.username.c_str()));
     }
@@ -212,7 +212,7 @@ void SignupService::_try_confirm_account(const std::string& code, int peer) {
     _network.complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
 }
 
-void SignupService::_try_send_reset_code(const std::string& raw_email, int peer) {
+void SignupService::try_send_reset_code(const std::string& raw_email, int peer) {
     if (!_network.is_admitted(peer)) {
         reply_reset(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
@@ -234,7 +234,7 @@ void SignupService::_try_send_reset_code(const std::string& raw_email, int peer)
     // A pending reset is made whether or not an account uses the address, so neither the
     // reply nor its work tells the two apart.
     auto code = AccountRules::new_code();
-    const std::string account = _username_for_email(email);
+    const std::string account = username_for_email(email);
     if (code) {
         _pending_resets[peer] = PendingReset{account, email, *code, now + CODE_TTL_MS, 0};
         if (!account.empty()) {
@@ -251,7 +251,7 @@ void SignupService::_try_send_reset_code(const std::string& raw_email, int peer)
     reply_reset(peer, true, "", email);
 }
 
-void SignupService::_try_reset_password(const std::string& code, const std::string& new_password, int peer) {
+void SignupService::try_reset_password(const std::string& code, const std::string& new_password, int peer) {
     if (!_network.is_admitted(peer)) {
         reply_reset(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
@@ -300,12 +300,12 @@ void SignupService::_try_reset_password(const std::string& code, const std::stri
     }
     const std::string salt = PasswordHasher::new_salt();
     (*record)["salt"] = salt;
-    (*record)["hash"] = PasswordHasher::_hash_password(new_password, salt);
+    (*record)["hash"] = PasswordHasher::hash_password(new_password, salt);
     // The iterated form belongs to the old password; the new one is derived on a worker.
     record->erase(std::string(PasswordHasher::KDF_KEY));
     derive_later(account, new_password, salt, engine::variant_string(*record, "hash"));
     store.mark_dirty();
-    if (!store._save_accounts()) {
+    if (!store.save_accounts()) {
         engine::log_error(format_text("Nouveau mot de passe de \"%s\" pas encore enregistré.", account.c_str()));
     }
     _network.forget_login_failures(account);
@@ -345,7 +345,7 @@ void SignupService::kdf_ready(uint64_t ticket, const PasswordHasher::Verdict& ve
             continue;
         record[std::string(PasswordHasher::KDF_KEY)] = *verdict.upgraded_kdf;
         store.mark_dirty();
-        store._save_accounts();
+        store.save_accounts();
         return;
     }
 }

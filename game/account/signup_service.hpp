@@ -53,17 +53,17 @@ public:
     void set_mail_sender(std::unique_ptr<MailSender> sender) { _mail = std::move(sender); }
     MailSender* mail_sender() { return _mail.get(); }
 
-    void _try_send_account_code(const std::string& username, const std::string& password, const std::string& email,
+    void try_send_account_code(const std::string& username, const std::string& password, const std::string& email,
                                 int peer, bool converting);
-    void _try_confirm_account(const std::string& code, int peer);
-    void _try_send_reset_code(const std::string& email, int peer);
-    void _try_reset_password(const std::string& code, const std::string& new_password, int peer);
+    void try_confirm_account(const std::string& code, int peer);
+    void try_send_reset_code(const std::string& email, int peer);
+    void try_reset_password(const std::string& code, const std::string& new_password, int peer);
 
     // The rule functions: the refusal, or "".
-    std::string _username_taken_error(const std::string& username) const;
-    std::string _email_taken_error(const std::string& email) const;
+    std::string username_taken_error(const std::string& username) const;
+    std::string email_taken_error(const std::string& email) const;
     // The first account, in table order, whose address is `email`; "" when none.
-    std::string _username_for_email(const std::string& email) const;
+    std::string username_for_email(const std::string& email) const;
 
     // Whether the connection holds a sign-up or reset whose code has not expired.
     bool waits_for_code(int peer, int64_t now) const;

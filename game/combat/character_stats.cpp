@@ -23,7 +23,7 @@ int64_t saturating_add(int64_t a, int64_t b) {
     return a + b;
 }
 
-int64_t clamp_level(int64_t l) { return std::clamp<int64_t>(l, 1, CharacterStats::MAX_LEVEL); }
+int64_t clamp_level(int64_t l) { return ExperienceCurve::clamp_level(l); }
 
 }  // namespace
 
@@ -112,24 +112,6 @@ void CharacterStats::clamp_vitality() {
 void CharacterStats::clamp_mana() { mana = std::clamp(std::isfinite(mana) ? mana : 0.0, 0.0, effective_max_mana()); }
 
 // --- experience ----------------------------------------------------------------------
-
-int64_t CharacterStats::xp_for_level(int64_t from_level) {
-    const int64_t l = clamp_level(from_level);
-    double f = XP_EARLY_FACTOR;
-    if (l >= XP_FULL_FROM)
-        f = 1.0;
-    else if (l > XP_EARLY_UNTIL)
-        f = XP_EARLY_FACTOR +
-            (1.0 - XP_EARLY_FACTOR) * double(l - XP_EARLY_UNTIL) / double(XP_FULL_FROM - XP_EARLY_UNTIL);
-    const double ld = static_cast<double>(l);
-    return static_cast<int64_t>(std::llround(double(XP_BASE) * ld * (ld + 1.0) * (ld + 1.0) * f));
-}
-
-int64_t CharacterStats::cumulative_xp(int64_t at_level, int64_t at_xp) {
-    int64_t total = std::max<int64_t>(0, at_xp);
-    for (int64_t l = 1; l < clamp_level(at_level); ++l) total = saturating_add(total, xp_for_level(l));
-    return total;
-}
 
 void CharacterStats::apply_level_up_bonus() {
     level_vitality_bonus += 5.0;

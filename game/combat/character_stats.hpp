@@ -33,6 +33,7 @@
 #include "game/data/loot_entry.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/stat_table.hpp"
+#include "game/data/experience_curve.hpp"
 #include "game/data/unit_stat_fields.hpp"
 #include "game/data/unit_stats_view.hpp"
 
@@ -47,10 +48,10 @@ class CharacterStats : public engine::Node,
                        public UnitStatsView,
                        public UnitStatFields {
 public:
-    static constexpr int64_t XP_BASE = 150;
-    static constexpr double XP_EARLY_FACTOR = 0.4;
-    static constexpr int64_t XP_EARLY_UNTIL = 32;
-    static constexpr int64_t XP_FULL_FROM = 65;
+    static constexpr int64_t XP_BASE = ExperienceCurve::BASE;
+    static constexpr double XP_EARLY_FACTOR = ExperienceCurve::EARLY_FACTOR;
+    static constexpr int64_t XP_EARLY_UNTIL = ExperienceCurve::EARLY_UNTIL;
+    static constexpr int64_t XP_FULL_FROM = ExperienceCurve::FULL_FROM;
     static constexpr double ARMOR_FOR_IMMUNITY = 20000.0;
     static constexpr double ARMOR_PER_PERCENT = 100.0;
     static constexpr double DAMAGE_DEALT_MIN_MULTIPLIER = 0.25;
@@ -123,9 +124,11 @@ public:
     // the stored total carries.
     double effective_max_vitality() const;
     double effective_max_mana() const;
-    static int64_t xp_for_level(int64_t from_level);
+    static int64_t xp_for_level(int64_t from_level) { return ExperienceCurve::xp_for_level(from_level); }
     // Total experience of a (level, xp) pair, summed from level 1.
-    static int64_t cumulative_xp(int64_t at_level, int64_t at_xp);
+    static int64_t cumulative_xp(int64_t at_level, int64_t at_xp) {
+        return ExperienceCurve::cumulative_xp(at_level, at_xp);
+    }
     int64_t xp_required_for_next_level() const { return xp_for_level(level); }
     void add_xp(int64_t amount);
     void sync_level(int64_t saved_level);

@@ -381,8 +381,8 @@ engine::Vec2 EntitySpawning::clamped_to_zone(const std::string& zone_path, engin
     const auto* root = dynamic_cast<const engine::WorldNode*>(_network.zones().hosted_zone_root(zone_path));
     const engine::Vec2 origin = root ? root->global_position() : engine::Vec2{};
     const engine::Vec2 world = point + origin;
-    if (MapLimit::_is_inside(outline, world)) return point;
-    return MapLimit::_closest_point_on_polygon(world, outline) - origin;
+    if (MapLimit::is_inside(outline, world)) return point;
+    return MapLimit::closest_point_on_polygon(world, outline) - origin;
 }
 
 bool EntitySpawning::server_accept_zone_change(PlayerCharacter& avatar, const std::string& zone_path, int sender) {

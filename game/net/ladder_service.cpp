@@ -7,12 +7,9 @@
 #include "engine/core/node_tree.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/combat/character_stats.hpp"
 #include "game/data/class_table.hpp"
+#include "game/data/experience_curve.hpp"
 #include "game/data/json_value.hpp"
-#include "game/player/player_character.hpp"
-#include "game/player/player_inventory.hpp"
-#include "game/world/level_podium.hpp"
 
 namespace velmora::game {
 
@@ -27,7 +24,7 @@ std::string class_display_name(const std::string& class_id) {
 }
 
 int64_t record_level(const Variant& summary) {
-    return std::clamp<int64_t>(engine::variant_int(summary, "level", 1), 1, CharacterStats::MAX_LEVEL);
+    return ExperienceCurve::clamp_level(engine::variant_int(summary, "level", 1));
 }
 
 }  // namespace
@@ -37,13 +34,13 @@ LadderService::LadderService(NetworkManager& network) : _network(network) {}
 // --- ladder ------------------------------------------------------------------------------------
 
 int64_t LadderService::total_xp(int64_t level, int64_t xp) {
-    return CharacterStats::cumulative_xp(level, xp);
+    return ExperienceCurve::cumulative_xp(level, xp);
 }
 
 Variant LadderService::build_ladder() {
     std::vector<Variant> rows;
     if (_network.roster_index()) {
-        for (const Variant& summary : _network.roster_index()->_roster_summaries()) {
+        for (const Variant& summary : _network.roster_index()->roster_summaries()) {
             std::string name = engine::variant_string(summary, "character_name");
             const int64_t level = record_level(summary);
             rows.push_back(Variant{
@@ -108,18 +105,10 @@ void LadderService::send_podium(int peer) {
 
 void LadderService::server_podium_reached(engine::Node* player) {
     if (!_network.is_host()) return;
-    auto* avatar = dynamic_cast<PlayerCharacter*>(player);
-    if (!avatar) return;
-    const int peer = avatar->authority_peer();
-    LevelPodium::Contender contender;
-    contender.id = peer > engine::Transport::SERVER_PEER ? _network.peer_character_id(peer) : avatar->network_save_id;
-    contender.name = avatar->character_name;
-    contender.class_id = avatar->class_id;
-    contender.gender = avatar->gender;
-    // The inventory is what the avatar wears; an avatar without one still has its identity's items.
-    auto* inventory = PlayerInventory::of(avatar);
-    contender.equipped = LevelPodium::equipped_of(inventory ? inventory->equipped : avatar->equipped);
-
+    if (!player || !_hooks.podium_contender) return;
+    const std::optional<LevelPodium::Contender> reached = _hooks.podium_contender(*player);
+    if (!reached) return;
+    const LevelPodium::Contender& contender = *reached;
     LevelPodium& podium = level_podium();
     const int place = podium.take_place(contender, static_cast<double>(_network.unix_now()));
     if (place <= 0) return;

@@ -10,16 +10,18 @@
 // the answers through the manager's `ladder_received` and `podium_received`. The manager's
 // remote handlers check role, sender and login before they hand a request over.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/node.hpp"
 #include "engine/core/variant.hpp"
+#include "game/net/level_podium.hpp"
 
 namespace velmora::game {
 
-class LevelPodium;
 class NetworkManager;
 
 class LadderService {
@@ -27,7 +29,15 @@ public:
     static constexpr int LADDER_SIZE = 20;
     static constexpr double LADDER_ANSWER_INTERVAL = 0.25;
 
+    struct Hooks {
+        // Who a player or hero avatar is on the podium (its character id, name, class,
+        // gender and worn items); nothing for a node that is no avatar.
+        std::function<std::optional<LevelPodium::Contender>(engine::Node& avatar)> podium_contender;
+    };
+
     explicit LadderService(NetworkManager& network);
+
+    Hooks& hooks() { return _hooks; }
 
     // Client (or the server itself): asks; the answer comes as the manager's signal.
     void request_ladder();
@@ -55,6 +65,7 @@ private:
     void send_podium(int peer);
 
     NetworkManager& _network;
+    Hooks _hooks;
     CoalescedAnswers _ladder_answers;
     CoalescedAnswers _podium_answers;
     std::shared_ptr<LevelPodium> _podium;

@@ -21,7 +21,6 @@
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
 #include "game/save/save_manager.hpp"
-#include "game/world/server_status.hpp"
 
 namespace velmora::game {
 
@@ -116,7 +115,7 @@ void NetworkManager::on_enter_tree() {
     if (ec)
         log_error(format_text("Dossier des personnages impossible à créer : %s (%s)",
                               (engine::user_dir() / HOSTED_SAVE_DIR).string().c_str(), ec.message().c_str()));
-    auto loaded = _accounts._load_accounts();
+    auto loaded = _accounts.load_accounts();
     if (!loaded.usable()) log_error(loaded.error);
 }
 
@@ -340,7 +339,7 @@ int NetworkManager::host_dedicated_server() {
         }
     log_info(format_text("Serveur dédié : %d grimoires chargés en %d ms.", books, lap.lap_ms()));
     int characters = _hooks.index_characters ? _hooks.index_characters()
-                                             : static_cast<int>(_roster ? _roster->_roster_summaries().size() : 0);
+                                             : static_cast<int>(_roster ? _roster->roster_summaries().size() : 0);
     log_info(format_text("Serveur dédié : index de %d personnages lu en %d ms.", characters, lap.lap_ms()));
     if (_hooks.read_maintenance_marker) _hooks.read_maintenance_marker();
 
@@ -374,7 +373,7 @@ int NetworkManager::host_dedicated_server() {
     log_info(format_text("Serveur dédié démarré, en écoute sur le port %d (%s).", _port, transport_name.c_str()));
     start_mail();
     start_server_timers();
-    _add_server_status();
+    _add_status_export();
     // The zone sleep comes last: it reads every hosted zone when it starts.
     if (_zones->hooks().hosting_started) _zones->hooks().hosting_started();
     return 0;
@@ -421,7 +420,7 @@ void NetworkManager::start_server_timers() {
     add_timer(REPLICA_SAVE_TICK, [this] {
         // A save of the accounts that failed earlier is tried again on the same tick.
         _accounts.save_if_dirty();
-        if (_characters) _characters->_save_some_replicas();
+        if (_characters) _characters->save_some_replicas();
         if (_hooks.save_some_replicas) _hooks.save_some_replicas();
     });
     add_timer(ANNOUNCE_CHECK_INTERVAL, [this] { _signup->reap_mail(now_msec()); });

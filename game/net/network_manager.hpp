@@ -160,6 +160,8 @@ public:
         std::function<engine::Variant()> dungeon_rows;
         // The main loop's frame figures {fps, process_ms, physics_ms} (ServerStatus::frame_counters).
         std::function<engine::Variant()> frame_counters;
+        // The dedicated server's status exporter, added as a child once the server listens.
+        std::function<std::unique_ptr<engine::Node>(NetworkManager& network)> build_status_export;
     };
 
     NetworkManager(TransportFactory& transports, const engine::CommandLine& options);
@@ -278,9 +280,7 @@ public:
     // The record of the last confirmation, from which the spawn request is built.
     engine::Variant pending_local_identity;
 
-    // --- server workers (public for in-process callers and tests) ----------------------------
-    void _try_version_check(const std::string& client_version, int sender);
-    void _try_login(const std::string& username, const std::string& password, int sender);
+    // --- server workers ------------------------------------------------------------------------
     // The common end of every successful authentication. `reply` sends the path's own
     // answer once the account is recorded; it is not called on a refusal.
     void complete_authentication(int sender, const std::string& account,
@@ -289,7 +289,6 @@ public:
     void reply_login(int peer, bool success, const std::string& reason) override;
     void forget_login_failures(const std::string& account) override { _login_guard.clear_name(account); }
     bool hosts_accounts() const override { return is_dedicated_server; }
-    void _check_idle_peers();
     // The peer's character id, or "" when it plays none.
     std::string peer_character_id(int peer_id) const override;
     // Called by the character claim; the release clears it.
@@ -355,8 +354,6 @@ public:
     int congested_peer_count() const;
     int authenticated_peer_count() const { return static_cast<int>(_peer_username.size()); }
     int64_t peer_last_activity_msec(int peer_id) const;
-    // The status exporter of the dedicated server (added by host_dedicated_server); null before.
-    class ServerStatus* server_status() const;
     const engine::RemoteMethodTable& remote_methods() const override;
 
 protected:
@@ -366,6 +363,10 @@ protected:
     void update(double delta) override;
 
 private:
+    // The version check and the login of a peer (the offline game's own requests come as peer 1).
+    void _try_version_check(const std::string& client_version, int sender);
+    void _try_login(const std::string& username, const std::string& password, int sender);
+    void _check_idle_peers();
     // Remote calls.
     void _do_request_version_check(const std::string& client_version);
     void _version_check_result(bool ok, const std::string& reason);
@@ -476,8 +477,7 @@ private:
     void _receive_ladder(const engine::Variant& entries);
     void _request_podium();
     void _receive_podium(const engine::Variant& entries);
-    void _add_server_status();
-    engine::NodeRef<ServerStatus> _server_status;
+    void _add_status_export();
     // (ids)
     int _next_item_uid = 0;
     int _next_monster_id = 0;

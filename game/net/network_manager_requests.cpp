@@ -25,7 +25,6 @@
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
 #include "game/save/save_manager.hpp"
-#include "game/world/server_status.hpp"
 
 namespace velmora::game {
 
@@ -351,11 +350,12 @@ int NetworkManager::congested_peer_count() const { return static_cast<int>(_admi
 
 int64_t NetworkManager::peer_last_activity_msec(int peer_id) const { return _admission.last_activity_or(peer_id, -1); }
 
-ServerStatus* NetworkManager::server_status() const { return _server_status.get(); }
-
-void NetworkManager::_add_server_status() {
-    if (_server_status.valid()) return;
-    _server_status = add_child(std::make_unique<ServerStatus>(*this));
+void NetworkManager::_add_status_export() {
+    if (!_hooks.build_status_export) return;
+    if (std::unique_ptr<engine::Node> status = _hooks.build_status_export(*this)) {
+        if (find_child(status->name())) return;
+        add_child(std::move(status));
+    }
 }
 
 
@@ -494,45 +494,45 @@ std::string version_refusal(const std::unordered_map<int, std::string>& sent, in
 
 void NetworkManager::request_account_code(const std::string& username, const std::string& password,
                                           const std::string& email) {
-    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, false);
+    if (is_host()) return _signup->try_send_account_code(username, password, email, 1, false);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_account_code", username, password, email);
 }
 
 void NetworkManager::request_confirm_account(const std::string& code) {
-    if (is_host()) return _signup->_try_confirm_account(code, 1);
+    if (is_host()) return _signup->try_confirm_account(code, 1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_confirm_account", code);
 }
 
 void NetworkManager::request_password_reset_code(const std::string& email) {
-    if (is_host()) return _signup->_try_send_reset_code(email, 1);
+    if (is_host()) return _signup->try_send_reset_code(email, 1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset_code", email);
 }
 
 void NetworkManager::request_password_reset(const std::string& code, const std::string& new_password) {
-    if (is_host()) return _signup->_try_reset_password(code, new_password, 1);
+    if (is_host()) return _signup->try_reset_password(code, new_password, 1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset", code, new_password);
 }
 
 void NetworkManager::request_guest_login(const std::string& guest_id, const std::string& token) {
-    if (is_host()) return _guests->_try_guest_login(guest_id, token, 1);
+    if (is_host()) return _guests->try_guest_login(guest_id, token, 1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_guest_login", guest_id, token);
 }
 
 void NetworkManager::request_convert_account_code(const std::string& username, const std::string& password,
                                                   const std::string& email) {
-    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, true);
+    if (is_host()) return _signup->try_send_account_code(username, password, email, 1, true);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_convert_account_code", username, password,
                           email);
 }
 
 void NetworkManager::request_hosted_characters() {
-    if (is_host()) return _characters->_request_hosted_characters(1);
+    if (is_host()) return _characters->request_hosted_characters(1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_request_hosted_characters");
 }
@@ -540,7 +540,7 @@ void NetworkManager::request_hosted_characters() {
 void NetworkManager::request_play_hosted_character(const std::string& id, const std::vector<std::string>& hero_ids) {
     engine::Variant heroes = engine::Variant::array();
     for (const auto& h : hero_ids) heroes.push_back(h);
-    if (is_host()) return _characters->_try_claim_hosted_character(engine::Variant(id), 1, heroes);
+    if (is_host()) return _characters->try_claim_hosted_character(engine::Variant(id), 1, heroes);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_select_hosted_character", engine::Variant(id), heroes);
 }
@@ -551,7 +551,7 @@ void NetworkManager::request_create_hosted_character(const std::string& characte
     std::vector<engine::Variant> c = colors;
     c.resize(4, engine::color_to_variant(engine::Color(1, 1, 1, 1)));
     if (is_host())
-        return _characters->_do_create_hosted_character(engine::Variant(character_name), engine::Variant(class_id),
+        return _characters->do_create_hosted_character(engine::Variant(character_name), engine::Variant(class_id),
                                                         engine::Variant(gender), c, 1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_create_hosted_character",
@@ -560,7 +560,7 @@ void NetworkManager::request_create_hosted_character(const std::string& characte
 }
 
 void NetworkManager::request_delete_hosted_character(const std::string& id) {
-    if (is_host()) return _characters->_try_delete_hosted_character(engine::Variant(id), 1);
+    if (is_host()) return _characters->try_delete_hosted_character(engine::Variant(id), 1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_delete_hosted_character", engine::Variant(id));
 }
@@ -582,7 +582,7 @@ void NetworkManager::_do_request_account_code(const std::string& username, const
         return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_send_account_code(username, password, email, peer, false);
+    _signup->try_send_account_code(username, password, email, peer, false);
 }
 
 void NetworkManager::_do_request_confirm_account(const std::string& code) {
@@ -590,7 +590,7 @@ void NetworkManager::_do_request_confirm_account(const std::string& code) {
     if (!account_call_allowed(peer, code.size())) return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_confirm_account(code, peer);
+    _signup->try_confirm_account(code, peer);
 }
 
 void NetworkManager::_do_request_password_reset_code(const std::string& email) {
@@ -598,7 +598,7 @@ void NetworkManager::_do_request_password_reset_code(const std::string& email) {
     if (!account_call_allowed(peer, email.size())) return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_send_reset_code(email, peer);
+    _signup->try_send_reset_code(email, peer);
 }
 
 void NetworkManager::_do_request_password_reset(const std::string& code, const std::string& new_password) {
@@ -606,7 +606,7 @@ void NetworkManager::_do_request_password_reset(const std::string& code, const s
     if (!account_call_allowed(peer, code.size()) || new_password.size() > PasswordHasher::SECRET_MAX_BYTES) return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_reset_password(code, new_password, peer);
+    _signup->try_reset_password(code, new_password, peer);
 }
 
 void NetworkManager::_do_request_guest_login(const std::string& guest_id, const std::string& token) {
@@ -615,7 +615,7 @@ void NetworkManager::_do_request_guest_login(const std::string& guest_id, const 
     if (!_version_passed.count(peer))
         return send_reply(peer, "_guest_login_result",
                           engine::Variant::array({false, version_refusal(_version_sent, peer), "", "", false}));
-    _guests->_try_guest_login(guest_id, token, peer);
+    _guests->try_guest_login(guest_id, token, peer);
 }
 
 void NetworkManager::_do_request_convert_account_code(const std::string& username, const std::string& password,
@@ -626,17 +626,17 @@ void NetworkManager::_do_request_convert_account_code(const std::string& usernam
         return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_send_account_code(username, password, email, peer, true);
+    _signup->try_send_account_code(username, password, email, peer, true);
 }
 
 void NetworkManager::_request_hosted_characters() {
     if (!is_server_call()) return;
-    _characters->_request_hosted_characters(sender());
+    _characters->request_hosted_characters(sender());
 }
 
 void NetworkManager::_select_hosted_character(const engine::Variant& id, const engine::Variant& hero_ids) {
     if (!is_server_call()) return;
-    _characters->_try_claim_hosted_character(id, sender(), hero_ids);
+    _characters->try_claim_hosted_character(id, sender(), hero_ids);
 }
 
 void NetworkManager::_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
@@ -646,13 +646,13 @@ void NetworkManager::_create_hosted_character(const engine::Variant& character_n
     if (!is_server_call()) return;
     // A real client's name is at most 20 characters; a huge text is not worth reading.
     if (character_name.is_string() && character_name.get_ref<const std::string&>().size() > REQUEST_TEXT_MAX) return;
-    _characters->_do_create_hosted_character(character_name, class_id, gender,
+    _characters->do_create_hosted_character(character_name, class_id, gender,
                                              {outfit_color, hair_color, accent_color, skin_color}, sender());
 }
 
 void NetworkManager::_delete_hosted_character(const engine::Variant& id) {
     if (!is_server_call()) return;
-    _characters->_try_delete_hosted_character(id, sender());
+    _characters->try_delete_hosted_character(id, sender());
 }
 
 void NetworkManager::_do_leave_character() {

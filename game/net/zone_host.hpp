@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,13 @@ class NetworkManager;
 
 class ZoneHost {
 public:
+    // What the zone sleep reads of a monster beyond its zone and position: its pack ("" when
+    // it stands alone) and whether something keeps it awake wherever the players stand (a
+    // summoner, a forced aggro, a walk back home).
+    struct SleepingMonster {
+        std::string pack_id;
+        bool held_awake = false;
+    };
     static constexpr const char* ZONE_SCENES_DIR = "Scenes/zone/";
     static constexpr const char* ZONE_PRELOAD_EXCLUDED = "Scenes/zone/Zone_test";
 
@@ -44,6 +52,9 @@ public:
         std::function<bool(const std::string& base_zone)> zone_asleep;
         // The dedicated server listens: every zone is hosted by then.
         std::function<void()> hosting_started;
+        // The zone sleep's view of a unit of the enemy and ally groups; nothing when the unit
+        // is no monster (or nothing installed it: then no monster ever sleeps).
+        std::function<std::optional<SleepingMonster>(const engine::Node& unit)> sleeping_monster;
     };
 
     explicit ZoneHost(NetworkManager& network);

@@ -73,6 +73,10 @@ double resident_bytes() {
 
 ServerStatus::ServerStatus(NetworkManager& network) : Node(std::string(NODE_NAME)), _network(network) {}
 
+ServerStatus* ServerStatus::of(const NetworkManager& network) {
+    return dynamic_cast<ServerStatus*>(network.find_child(NODE_NAME));
+}
+
 std::filesystem::path ServerStatus::status_path() const { return engine::user_dir() / STATUS_FILE; }
 
 std::filesystem::path ServerStatus::chat_path() const { return engine::user_dir() / CHAT_FILE; }

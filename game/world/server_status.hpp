@@ -5,8 +5,9 @@
 // CHAT_WRITE_INTERVAL, when new lines came, CHAT_FILE with the last MAX_CHAT public chat
 // lines, numbered on across restarts. Both are compact JSON written atomically, so the tool
 // never reads half a file. It only reads the network manager, its hooks and the avatars; it
-// changes nothing in the game. A child of the network manager, added by
-// host_dedicated_server; server only, main thread.
+// changes nothing in the game. A child of the network manager, built through its
+// `build_status_export` hook (installed by WorldServices) once the dedicated server listens;
+// server only, main thread.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -40,6 +41,9 @@ public:
     static constexpr double ARRIVAL_DELAY = 1.0;
 
     explicit ServerStatus(NetworkManager& network);
+
+    // The exporter under that network manager; null before the dedicated server listens.
+    static ServerStatus* of(const NetworkManager& network);
 
     // The snapshot as the status file holds it.
     engine::Variant build_status();

@@ -144,7 +144,7 @@ void add_body(TileLayer& layer, Node& parent, const std::vector<Vec2>& shapes) {
 
 }  // namespace
 
-bool CollisionMerge::_is_full_diamond_tileset(const TileCatalog* set) {
+bool CollisionMerge::is_full_diamond_tileset(const TileCatalog* set) {
     if (!set || set->shape() != engine::CellGeometry::Shape::Isometric) return false;
     if (set->physics_layers().size() != 1 || set->sources().size() != 1) return false;
     const TileCatalog::Source& source = set->sources().front();
@@ -216,7 +216,7 @@ void CollisionMerge::merge(Node* node) {
     if (!layer) return;
     Node* parent = layer->get_parent();
     if (!parent || parent->find_child(BODY_NAME)) return;
-    if (!_is_full_diamond_tileset(layer->catalog().get())) return;
+    if (!is_full_diamond_tileset(layer->catalog().get())) return;
 
     if (layer->has_meta(META_SHAPES)) {
         if (auto shapes = authored_shapes(layer->get_meta(META_SHAPES))) {

@@ -80,7 +80,7 @@ public:
 
     // The merge's eligibility test: an isometric catalog with one physics layer and one
     // atlas source of one tile, whose only polygon on physics layer 0 is the full diamond.
-    static bool _is_full_diamond_tileset(const engine::TileCatalog* tile_set);
+    static bool is_full_diamond_tileset(const engine::TileCatalog* tile_set);
 };
 
 }  // namespace velmora::game

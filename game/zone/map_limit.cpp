@@ -63,7 +63,7 @@ const std::vector<Vec2>& MapLimit::get_world_polygon() const {
     return _cached_world;
 }
 
-MapLimit* MapLimit::_resolve_limit(engine::NodeTree* tree, const std::string& zone_path) {
+MapLimit* MapLimit::resolve_limit(engine::NodeTree* tree, const std::string& zone_path) {
     if (!tree) return nullptr;
     const NetworkManager* manager = NetworkManager::of(tree->root());
     if (manager && manager->is_dedicated_server) {
@@ -78,26 +78,26 @@ MapLimit* MapLimit::_resolve_limit(engine::NodeTree* tree, const std::string& zo
 }
 
 std::vector<Vec2> MapLimit::get_polygon(engine::NodeTree* tree, const std::string& zone_path) {
-    const MapLimit* limit = _resolve_limit(tree, zone_path);
+    const MapLimit* limit = resolve_limit(tree, zone_path);
     return limit ? limit->get_world_polygon() : std::vector<Vec2>{};
 }
 
 bool MapLimit::is_within_bounds(engine::NodeTree* tree, Vec2 point, const std::string& zone_path) {
-    const MapLimit* limit = _resolve_limit(tree, zone_path);
+    const MapLimit* limit = resolve_limit(tree, zone_path);
     if (!limit) return true;
     const std::vector<Vec2>& outline = limit->get_world_polygon();
-    return outline.size() < 3 || _is_inside(outline, point);
+    return outline.size() < 3 || is_inside(outline, point);
 }
 
 Vec2 MapLimit::clamp_position(engine::NodeTree* tree, Vec2 point, const std::string& zone_path) {
-    const MapLimit* limit = _resolve_limit(tree, zone_path);
+    const MapLimit* limit = resolve_limit(tree, zone_path);
     if (!limit) return point;
     const std::vector<Vec2>& outline = limit->get_world_polygon();
-    if (outline.size() < 3 || _is_inside(outline, point)) return point;
-    return _closest_point_on_polygon(point, outline);
+    if (outline.size() < 3 || is_inside(outline, point)) return point;
+    return closest_point_on_polygon(point, outline);
 }
 
-bool MapLimit::_is_inside(const std::vector<Vec2>& outline, Vec2 p) {
+bool MapLimit::is_inside(const std::vector<Vec2>& outline, Vec2 p) {
     const size_t n = outline.size();
     if (n == 0 || !p.is_finite()) return false;
     bool inside = false;
@@ -120,7 +120,7 @@ double MapLimit::edge_distance(const std::vector<Vec2>& outline, Vec2 point) {
     return best;
 }
 
-Vec2 MapLimit::_closest_point_on_polygon(Vec2 point, const std::vector<Vec2>& outline) {
+Vec2 MapLimit::closest_point_on_polygon(Vec2 point, const std::vector<Vec2>& outline) {
     if (outline.empty()) return point;
     Vec2 best = outline.front();
     double best_d2 = std::numeric_limits<double>::infinity();

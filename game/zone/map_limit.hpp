@@ -45,7 +45,7 @@ public:
     // On the dedicated server: the limit below the hosted root of the path's base zone;
     // nothing for an empty path or a zone that is not hosted. Elsewhere: the first limit
     // of the tree, whatever the path.
-    static MapLimit* _resolve_limit(engine::NodeTree* tree, const std::string& zone_path);
+    static MapLimit* resolve_limit(engine::NodeTree* tree, const std::string& zone_path);
     // The resolved limit's world outline; empty without a limit.
     static std::vector<engine::Vec2> get_polygon(engine::NodeTree* tree, const std::string& zone_path = {});
     // True without a limit or with an outline of fewer than three points.
@@ -56,11 +56,11 @@ public:
 
     // --- outline geometry --------------------------------------------------------------
     // Even-odd rule; a point on the outline (within a small tolerance) is inside.
-    static bool _is_inside(const std::vector<engine::Vec2>& outline, engine::Vec2 point);
+    static bool is_inside(const std::vector<engine::Vec2>& outline, engine::Vec2 point);
     // The smallest distance from the point to an edge; infinity for an empty outline.
     static double edge_distance(const std::vector<engine::Vec2>& outline, engine::Vec2 point);
     // The closest point over all edges, the earlier edge winning a tie.
-    static engine::Vec2 _closest_point_on_polygon(engine::Vec2 point, const std::vector<engine::Vec2>& outline);
+    static engine::Vec2 closest_point_on_polygon(engine::Vec2 point, const std::vector<engine::Vec2>& outline);
 
 protected:
     void on_enter_tree() override;

@@ -53,7 +53,7 @@ bool take_path_budget(int limit, const engine::PhysicsWorld* world) {
 
 NavPathFollower::~NavPathFollower() { _cancel_pending(); }
 
-void NavPathFollower::_adopt_path(std::vector<Vec2> path, Vec2 goal) {
+void NavPathFollower::adopt_path(std::vector<Vec2> path, Vec2 goal) {
     _path = std::move(path);
     _index = 0;
     _goal = goal;
@@ -139,7 +139,7 @@ Vec2 NavPathFollower::next_point(engine::Node* actor, Vec2 destination, double d
 
     if (_pending_path && nav->is_request_done(_pending_path)) {
         const Vec2 goal = _pending_path->to();
-        _adopt_path(nav->request_result(_pending_path).path, goal);
+        adopt_path(nav->request_result(_pending_path).path, goal);
         _pending_path.reset();
     }
     if (!_pending_path && !_pending_line) _pending_nav.reset();
@@ -156,7 +156,7 @@ Vec2 NavPathFollower::next_point(engine::Node* actor, Vec2 destination, double d
                 _pending_nav = engine::NodeRef<ZoneNav>(nav);
             }
         } else if (take_path_budget(MAX_PATHS_PER_FRAME, world)) {
-            _adopt_path(nav->find_path(pos, dest), dest);
+            adopt_path(nav->find_path(pos, dest), dest);
         }
     }
     if (_path.empty()) return destination;

@@ -56,7 +56,7 @@ public:
     const std::shared_ptr<ZoneNav::PathRequest>& pending_path() const { return _pending_path; }
     const std::shared_ptr<ZoneNav::PathRequest>& pending_line() const { return _pending_line; }
 
-    void _adopt_path(std::vector<engine::Vec2> path, engine::Vec2 goal);
+    void adopt_path(std::vector<engine::Vec2> path, engine::Vec2 goal);
 
 private:
     void _cancel_pending();

@@ -9,19 +9,12 @@
 #include "engine/scene/world_node.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/monster/monster.hpp"
-#include "game/monster/monster_ai.hpp"
+#include "game/net/zone_entity.hpp"
 
 namespace velmora::game {
 
 using engine::Node;
 using engine::Vec2;
-
-namespace {
-
-const MonsterAI* ai_of(const Monster& monster) { return dynamic_cast<const MonsterAI*>(monster.find_child("AI")); }
-
-}  // namespace
 
 ServerZoneSleep::ServerZoneSleep() : Node(NODE_NAME) {}
 
@@ -88,10 +81,11 @@ void ServerZoneSleep::monster_arrived(Node* node) {
     if (!node || !tree()) return;
     tree()->call_deferred([self = engine::NodeRef<ServerZoneSleep>(this), ref = engine::NodeRef<Node>(node)] {
         ServerZoneSleep* sleeper = self.get();
-        auto* monster = dynamic_cast<Monster*>(ref.get());
-        if (!sleeper || !monster || !monster->is_inside_tree() || monster->current_zone.empty()) return;
-        if (sleeper->wants_awake(*monster, monster->has_meta(META_MODE))) wake(*monster, META_MODE);
-        else put_to_sleep(*monster, META_MODE);
+        if (!sleeper) return;
+        const std::optional<Candidate> monster = sleeper->candidate_of(ref.get());
+        if (!monster) return;
+        if (sleeper->wants_awake(*monster, monster->node->has_meta(META_MODE))) wake(*monster->node, META_MODE);
+        else put_to_sleep(*monster->node, META_MODE);
     });
 }
 
@@ -139,47 +133,57 @@ void ServerZoneSleep::apply_zone_root(const std::string& base, Node& root, const
     else put_to_sleep(root, META_ROOT_MODE);
 }
 
-std::string ServerZoneSleep::pack_key(const Monster& monster) {
-    const MonsterAI* ai = ai_of(monster);
-    if (!ai || ai->pack_id.empty()) return {};
-    return monster.current_zone + "#" + ai->pack_id;
+std::optional<ServerZoneSleep::Candidate> ServerZoneSleep::candidate_of(Node* node) const {
+    NetworkManager* nm = manager();
+    if (!node || !nm || !nm->zones().hooks().sleeping_monster || !node->is_inside_tree()) return std::nullopt;
+    const ZoneEntity* entity = ZoneEntity::of(node);
+    const auto* body = dynamic_cast<const engine::WorldNode*>(node);
+    if (!entity || !body || entity->current_zone.empty()) return std::nullopt;
+    std::optional<ZoneHost::SleepingMonster> facts = nm->zones().hooks().sleeping_monster(*node);
+    if (!facts) return std::nullopt;
+    Candidate monster;
+    monster.node = node;
+    monster.zone = entity->current_zone;
+    monster.position = body->global_position();
+    if (!facts->pack_id.empty()) monster.pack_key = monster.zone + "#" + facts->pack_id;
+    monster.held_awake = facts->held_awake;
+    return monster;
 }
 
-bool ServerZoneSleep::wants_awake(const Monster& monster, bool asleep_now) const {
-    auto players = _occupied.find(monster.current_zone);
+bool ServerZoneSleep::wants_awake(const Candidate& monster, bool asleep_now) const {
+    auto players = _occupied.find(monster.zone);
     if (players == _occupied.end()) return false;
-    if (DungeonManager::is_dungeon_zone(monster.current_zone) ||
-        DungeonManager::strip_instance_key(monster.current_zone) == DungeonManager::ARENA_ZONE)
+    if (DungeonManager::is_dungeon_zone(monster.zone) ||
+        DungeonManager::strip_instance_key(monster.zone) == DungeonManager::ARENA_ZONE)
         return true;
-    if (const MonsterAI* ai = ai_of(monster); ai && (ai->summoner.valid() || ai->_forced_aggro || ai->_returning_home))
-        return true;
+    if (monster.held_awake) return true;
     const double radius = asleep_now ? WAKE_RADIUS : SLEEP_RADIUS;
-    const Vec2 at = monster.global_position();
     for (const Vec2& player : players->second)
-        if (at.distance_squared_to(player) <= radius * radius) return true;
+        if (monster.position.distance_squared_to(player) <= radius * radius) return true;
     return false;
 }
 
 void ServerZoneSleep::monster_pass() {
-    std::vector<Monster*> candidates;
+    std::vector<Candidate> candidates;
     std::unordered_set<const Node*> seen;
     for (const char* group : {"enemies", "allies"})
         for (Node* node : tree()->nodes_in_group(group)) {
-            auto* monster = dynamic_cast<Monster*>(node);
-            if (!monster || !monster->is_inside_tree() || monster->current_zone.empty()) continue;
-            if (seen.insert(monster).second) candidates.push_back(monster);
+            if (seen.count(node) > 0) continue;
+            std::optional<Candidate> monster = candidate_of(node);
+            if (!monster) continue;
+            seen.insert(node);
+            candidates.push_back(std::move(*monster));
         }
     std::vector<char> awake(candidates.size(), 0);
     std::unordered_set<std::string> awake_packs;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        awake[i] = wants_awake(*candidates[i], candidates[i]->has_meta(META_MODE));
-        if (awake[i])
-            if (std::string pack = pack_key(*candidates[i]); !pack.empty()) awake_packs.insert(std::move(pack));
+        awake[i] = wants_awake(candidates[i], candidates[i].node->has_meta(META_MODE));
+        if (awake[i] && !candidates[i].pack_key.empty()) awake_packs.insert(candidates[i].pack_key);
     }
     for (size_t i = 0; i < candidates.size(); ++i) {
-        Monster& monster = *candidates[i];
-        if (awake[i] || (!awake_packs.empty() && awake_packs.count(pack_key(monster)) > 0)) wake(monster, META_MODE);
-        else put_to_sleep(monster, META_MODE);
+        const Candidate& monster = candidates[i];
+        if (awake[i] || (!awake_packs.empty() && awake_packs.count(monster.pack_key) > 0)) wake(*monster.node, META_MODE);
+        else put_to_sleep(*monster.node, META_MODE);
     }
 }
 

@@ -9,6 +9,7 @@
 // back. Runs first in every fixed-rate frame; navigation finds it by its name. Server only,
 // main thread.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@
 namespace velmora::game {
 
 class NetworkManager;
-class Monster;
 
 class ServerZoneSleep : public engine::Node {
 public:
@@ -60,9 +60,17 @@ private:
     void apply_zone_root(const std::string& base, engine::Node& root, const std::vector<std::string>& occupied_bases);
     std::vector<std::string> occupied_bases() const;
     void monster_pass();
+    // A unit of the enemy or ally groups that the zone host names a monster, as one pass reads it.
+    struct Candidate {
+        engine::Node* node = nullptr;
+        std::string zone;
+        engine::Vec2 position;
+        std::string pack_key;  // zone + "#" + pack, "" outside a pack
+        bool held_awake = false;
+    };
+    std::optional<Candidate> candidate_of(engine::Node* node) const;
     // The single-monster rule: whether it wants to be awake, given whether it sleeps now.
-    bool wants_awake(const Monster& monster, bool asleep_now) const;
-    static std::string pack_key(const Monster& monster);
+    bool wants_awake(const Candidate& monster, bool asleep_now) const;
 
     // The zone paths with players at the last pass, with their avatars' positions, and
     // those paths joined: a change of the joined text is a change of the occupied zones.

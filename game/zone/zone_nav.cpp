@@ -131,7 +131,7 @@ void ZoneNav::forget() {
 void ZoneNav::set_up() {
     _set_up = true;
     _on_server = on_dedicated_server(tree());
-    MapLimit* limit = MapLimit::_resolve_limit(tree(), _zone_path);
+    MapLimit* limit = MapLimit::resolve_limit(tree(), _zone_path);
     if (limit) _outline = limit->get_world_polygon();
     if (_outline.size() < 3) {
         // Nothing to build on: the navigation stays permissive for good.
@@ -243,7 +243,7 @@ void ZoneNav::examine(Cell cell, const engine::TileLayer* source, engine::Physic
                       const engine::PhysicsShape& probe) {
     const engine::QueryFilter walls{.mask = WORLD_LAYER_MASK, .bodies = true, .areas = false};
     const Vec2 centre = _grid->cell_centre(cell);
-    if (!MapLimit::_is_inside(_outline, centre)) return;
+    if (!MapLimit::is_inside(_outline, centre)) return;
     if (source && CollisionMerge::is_blocked(source, cell)) return;
     if (space && space->overlaps_any(probe, engine::Transform({1, 0}, {0, 1}, centre), walls)) return;
     _grid->set_walkable(cell, true);

@@ -94,7 +94,7 @@ std::string ZoneTextureGuard::texture_problem(const Texture* texture) {
     return TRANSPARENT;
 }
 
-std::vector<std::string> ZoneTextureGuard::_tileset_problems(const TileCatalog& set, ResourceCache& cache) {
+std::vector<std::string> ZoneTextureGuard::tileset_problems(const TileCatalog& set, ResourceCache& cache) {
     std::vector<std::string> problems;
     const auto& sources = set.sources();
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -145,7 +145,7 @@ int ZoneTextureGuard::check(engine::Node* zone, ResourceCache& cache) {
         const TileCatalog& set = *group.set;
         const std::string& path = set.resource_path;
         if (!path.empty() && is_known_transparent(path)) continue;
-        const std::vector<std::string> problems = _tileset_problems(set, cache);
+        const std::vector<std::string> problems = tileset_problems(set, cache);
         if (problems.empty()) continue;
 
         std::string message = engine::format_text(
@@ -160,7 +160,7 @@ int ZoneTextureGuard::check(engine::Node* zone, ResourceCache& cache) {
             engine::MapTileSet::register_loader(fresh);
             if (fresh.load<engine::MapTileSet>(path)) {
                 reloaded = true;
-                remaining = _tileset_problems(set, fresh);
+                remaining = tileset_problems(set, fresh);
             }
         }
         if (reloaded && all_transparent(problems) && all_transparent(remaining)) {

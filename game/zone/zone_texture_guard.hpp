@@ -61,8 +61,8 @@ public:
     // stands for a missing file counts as absent.
     static std::string texture_problem(const engine::Texture* texture);
     // "source %d %s : %s" for each atlas source of the tile set whose picture has a problem.
-    static std::vector<std::string> _tileset_problems(const engine::TileCatalog& tile_set,
-                                                      engine::ResourceCache& cache);
+    static std::vector<std::string> tileset_problems(const engine::TileCatalog& tile_set,
+                                                     engine::ResourceCache& cache);
     // Whether a tile set's path is in the run-wide transparent set.
     static bool is_known_transparent(const std::string& tile_set_path);
 };

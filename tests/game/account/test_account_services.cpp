@@ -161,9 +161,9 @@ protected:
     }
     void add_account(const std::string& name, const std::string& password, const std::string& email) {
         Variant record = {{"salt", "0123456789abcdef0123456789abcdef"}, {"email", email}, {"created", 1}};
-        record["hash"] = game::PasswordHasher::_hash_password(password, "0123456789abcdef0123456789abcdef");
+        record["hash"] = game::PasswordHasher::hash_password(password, "0123456789abcdef0123456789abcdef");
         server->manager->account_store().set_record(name, record);
-        server->manager->account_store()._save_accounts();
+        server->manager->account_store().save_accounts();
     }
     std::string create(GamePeer* c, const std::string& name, const std::string& cls = "brask",
                        const std::string& gender = "female", Variant color = Variant({{"r", 0.5}, {"g", 0.5}, {"b", 0.5}})) {

@@ -45,18 +45,18 @@ std::string read_all(const fs::path& path) { return engine::read_text(path).valu
 TEST(AccountStore, MissingFileIsAnEmptyTableAndSavesCompact) {
     TempDir dir;
     AccountStore store(dir.path() / "accounts.json");
-    auto loaded = store._load_accounts();
+    auto loaded = store.load_accounts();
     EXPECT_EQ(loaded.status, AccountStore::LoadStatus::Missing);
     EXPECT_TRUE(loaded.usable());
     EXPECT_EQ(store.size(), 0u);
 
     store.set_record("Alice", engine::Variant{{"salt", "ab"}, {"hash", "cd"}, {"created", 1700000000}});
-    ASSERT_TRUE(store._save_accounts());
+    ASSERT_TRUE(store.save_accounts());
     EXPECT_EQ(read_all(dir.path() / "accounts.json"),
               R"({"Alice":{"salt":"ab","hash":"cd","created":1700000000}})");
 
     AccountStore again(dir.path() / "accounts.json");
-    EXPECT_EQ(again._load_accounts().status, AccountStore::LoadStatus::Loaded);
+    EXPECT_EQ(again.load_accounts().status, AccountStore::LoadStatus::Loaded);
     EXPECT_TRUE(again.has_account("Alice"));
     EXPECT_FALSE(again.has_account("alice"));  // names compare with their letter case
 }
@@ -77,12 +77,12 @@ TEST(AccountStore, AFileThatDoesNotReadBackIsNeverReplaced) {
         fs::path file = dir.path() / "accounts.json";
         std::ofstream(file) << c.text;
         AccountStore store(file);
-        auto loaded = store._load_accounts();
+        auto loaded = store.load_accounts();
         EXPECT_EQ(loaded.status, c.status);
         EXPECT_FALSE(loaded.usable());
         EXPECT_FALSE(loaded.error.empty());
         store.set_record("Bob", engine::Variant::object());
-        EXPECT_FALSE(store._save_accounts());
+        EXPECT_FALSE(store.save_accounts());
         EXPECT_FALSE(store.save_if_dirty());
         EXPECT_EQ(read_all(file), c.text);
     }
@@ -92,11 +92,11 @@ TEST(AccountStore, AFailedSaveStaysDirtyAndTheSaveTickRetries) {
     TempDir dir;
     fs::path folder = dir.path() / "server";
     AccountStore store(folder / "accounts.json");
-    store._load_accounts();
+    store.load_accounts();
     store.set_record("Alice", engine::Variant::object());
     // The folder is a plain file for now, so no write can succeed (even as root).
     std::ofstream(folder) << "in the way";
-    EXPECT_FALSE(store._save_accounts());
+    EXPECT_FALSE(store.save_accounts());
     EXPECT_TRUE(store.dirty());
     fs::remove(folder);
     fs::create_directories(folder);
@@ -162,7 +162,7 @@ TEST(LoginGuard, OneConnectionOrAddressCannotSprayGuesses) {
 
 TEST(PasswordHasher, KnownDigestsAndConstantTimeCompare) {
     // SHA-256("abc"), split between secret and salt: the salt follows the secret directly.
-    EXPECT_EQ(PasswordHasher::_hash_password("ab", "c"),
+    EXPECT_EQ(PasswordHasher::hash_password("ab", "c"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // PBKDF2-HMAC-SHA256 published vector (password, salt, 1 round).
     EXPECT_EQ(PasswordHasher::derive_key("password", "salt", 1),
@@ -179,7 +179,7 @@ TEST(PasswordHasher, KnownDigestsAndConstantTimeCompare) {
 TEST(PasswordHasher, LegacyRecordVerifiesThenUpgradesAndFailsClosedWhenDamaged) {
     constexpr int ROUNDS = 1000;
     engine::Variant record = {{"salt", "00112233445566778899aabbccddeeff"}};
-    record["hash"] = PasswordHasher::_hash_password("secret1", "00112233445566778899aabbccddeeff");
+    record["hash"] = PasswordHasher::hash_password("secret1", "00112233445566778899aabbccddeeff");
 
     auto legacy = PasswordHasher::credentials_of(record);
     EXPECT_FALSE(PasswordHasher::verify("wrong", legacy, ROUNDS).ok);
@@ -209,7 +209,7 @@ TEST(PasswordHasher, LegacyRecordVerifiesThenUpgradesAndFailsClosedWhenDamaged) 
 
 TEST(PasswordHasher, WorkerAnswersOnALaterPollAndBoundsItsQueue) {
     engine::Variant record = {{"salt", "s"}};
-    record["hash"] = PasswordHasher::_hash_password("pw1234", "s");
+    record["hash"] = PasswordHasher::hash_password("pw1234", "s");
     auto stored = PasswordHasher::credentials_of(record);
 
     PasswordHasher hasher(2, 4, 100);

@@ -41,7 +41,7 @@ protected:
     void add_account(const std::string& name, const std::string& password, bool guest = false) {
         engine::Variant table = engine::read_json(_dir / "accounts.json", true).value_or(engine::Variant::object());
         engine::Variant record = {{"salt", "0123456789abcdef0123456789abcdef"}, {"created", 1700000000}};
-        record["hash"] = game::PasswordHasher::_hash_password(password, "0123456789abcdef0123456789abcdef");
+        record["hash"] = game::PasswordHasher::hash_password(password, "0123456789abcdef0123456789abcdef");
         if (guest) record["guest"] = true;
         table[name] = record;
         write_accounts(table.dump());
@@ -106,7 +106,7 @@ TEST_F(LoginRoad, VersionCheckThenPasswordLoginWithItsRefusals) {
     auto table = engine::read_json(_dir / "accounts.json");
     ASSERT_TRUE(table);
     EXPECT_TRUE((*table)["Alice"].contains("kdf"));
-    EXPECT_EQ((*table)["Alice"]["hash"], game::PasswordHasher::_hash_password("secret1", (*table)["Alice"]["salt"].get<std::string>()));
+    EXPECT_EQ((*table)["Alice"]["hash"], game::PasswordHasher::hash_password("secret1", (*table)["Alice"]["salt"].get<std::string>()));
 }
 
 TEST_F(LoginRoad, AMismatchedVersionIsNamedAndTheServerClosesNothing) {

@@ -7,7 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "game/combat/character_stats.hpp"
-#include "game/world/level_podium.hpp"
+#include "game/net/level_podium.hpp"
 #include "world_server_fixture.hpp"
 
 using namespace velmora;

@@ -32,7 +32,7 @@ protected:
     fs::path status_file() const { return user.path / "server_status.json"; }
     fs::path chat_file() const { return user.path / "server_chat.json"; }
     Variant read(const fs::path& file) const { return engine::read_json(file, true).value_or(Variant()); }
-    ServerStatus& status() { return *nm().server_status(); }
+    ServerStatus& status() { return *ServerStatus::of(nm()); }
     void seconds(double s) { step(static_cast<int>(s * 40.0 + 0.5)); }
     void chat(const std::string& channel, const std::string& sender, const std::string& text,
               const std::string& zone) {
@@ -70,7 +70,7 @@ TEST(StatusZoneNames, BaseZoneFileNameWithoutInstanceOrExtension) {
 TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     host_zones({"clairiere"});
     start_server();
-    ASSERT_NE(nm().server_status(), nullptr);
+    ASSERT_NE(ServerStatus::of(nm()), nullptr);
     // Written once at the end of the start frame.
     ASSERT_TRUE(read(status_file()).is_object());
 

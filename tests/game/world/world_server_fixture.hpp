@@ -48,7 +48,7 @@ protected:
         const auto file = user.path / "accounts.json";
         engine::Variant table = engine::read_json(file, true).value_or(engine::Variant::object());
         const std::string salt = "0123456789abcdef0123456789abcdef";
-        table[name] = {{"salt", salt}, {"created", 1700000000}, {"hash", game::PasswordHasher::_hash_password(password, salt)}};
+        table[name] = {{"salt", salt}, {"created", 1700000000}, {"hash", game::PasswordHasher::hash_password(password, salt)}};
         test::write_raw(file, table.dump());
     }
     // A hosted character record with the fields the roster reads.

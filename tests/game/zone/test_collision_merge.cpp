@@ -316,7 +316,7 @@ TEST_F(MergeTree, IneligibleTileSetsAndEmptyLayersAreLeftAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TileLayer* layer = zone_with(c.make(), {{0, 0}, {1, 0}, {3, 3}});
-        EXPECT_EQ(CollisionMerge::_is_full_diamond_tileset(layer->catalog().get()), c.merged);
+        EXPECT_EQ(CollisionMerge::is_full_diamond_tileset(layer->catalog().get()), c.merged);
         CollisionMerge::merge(layer);
         EXPECT_EQ(body_of(*layer) != nullptr, c.merged);
         EXPECT_EQ(layer->is_enabled(), !c.merged);

@@ -42,11 +42,11 @@ TEST(MapLimitOutline, ClampsOntoTheNearestEdgeAndKeepsInsidePoints) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool inside = MapLimit::_is_inside(SQUARE, c.point);
-        const Vec2 clamped = inside ? c.point : MapLimit::_closest_point_on_polygon(c.point, SQUARE);
+        const bool inside = MapLimit::is_inside(SQUARE, c.point);
+        const Vec2 clamped = inside ? c.point : MapLimit::closest_point_on_polygon(c.point, SQUARE);
         EXPECT_NEAR(clamped.x, c.expected.x, 1e-9);
         EXPECT_NEAR(clamped.y, c.expected.y, 1e-9);
-        EXPECT_TRUE(MapLimit::_is_inside(SQUARE, clamped));
+        EXPECT_TRUE(MapLimit::is_inside(SQUARE, clamped));
     }
 
     EXPECT_DOUBLE_EQ(MapLimit::edge_distance(SQUARE, {10, 50}), 10.0);
@@ -54,11 +54,11 @@ TEST(MapLimitOutline, ClampsOntoTheNearestEdgeAndKeepsInsidePoints) {
     EXPECT_EQ(MapLimit::edge_distance({}, {10, 50}), std::numeric_limits<double>::infinity());
     // A concave outline: the notch is outside.
     const std::vector<Vec2> notched = {{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 40}, {40, 40}, {40, 100}, {0, 100}};
-    EXPECT_FALSE(MapLimit::_is_inside(notched, {50, 70}));
-    EXPECT_TRUE(MapLimit::_is_inside(notched, {20, 70}));
+    EXPECT_FALSE(MapLimit::is_inside(notched, {50, 70}));
+    EXPECT_TRUE(MapLimit::is_inside(notched, {20, 70}));
     // In the middle of the notch both its sides are 10 away: the earlier edge (x = 60) wins.
-    EXPECT_EQ(MapLimit::_closest_point_on_polygon({50, 70}, notched), Vec2(60, 70));
-    EXPECT_FALSE(MapLimit::_is_inside(SQUARE, {NAN, 5}));
+    EXPECT_EQ(MapLimit::closest_point_on_polygon({50, 70}, notched), Vec2(60, 70));
+    EXPECT_FALSE(MapLimit::is_inside(SQUARE, {NAN, 5}));
 }
 
 class MapLimitLookup : public NavWorld {};
@@ -112,7 +112,7 @@ TEST_F(MapLimitLookup, TheServerFindsALimitByZonePathOnly) {
     // Zones overlap on the server: no path (or a zone that is not hosted) names no limit.
     for (const std::string& path : {std::string(), zone("absente")}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(MapLimit::_resolve_limit(&tree, path), nullptr);
+        EXPECT_EQ(MapLimit::resolve_limit(&tree, path), nullptr);
         EXPECT_EQ(MapLimit::clamp_position(&tree, {250, 50}, path), Vec2(250, 50));
         EXPECT_TRUE(MapLimit::is_within_bounds(&tree, {-1e5, 0}, path));
     }

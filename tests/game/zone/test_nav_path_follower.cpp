@@ -59,7 +59,7 @@ TEST_F(Follower, AFreeLineWalksStraightAndDropsThePath) {
     ASSERT_TRUE(nav);
     NavTestMover* mover = add_mover(zone("mur"), {100, 90});
     NavPathFollower follower;
-    follower._adopt_path({{150, 300}, {100, 410}}, Vec2(100, 410));
+    follower.adopt_path({{150, 300}, {100, 410}}, Vec2(100, 410));
     EXPECT_EQ(follower.next_point(mover, {100, 400}, DELTA), Vec2(100, 400));
     EXPECT_TRUE(follower.path().empty());
 }
@@ -144,7 +144,7 @@ TEST_F(Follower, WaypointsArePassedNearbyOnlyWithTheNextOneInSight) {
         SCOPED_TRACE(c.what);
         NavTestMover* mover = add_mover(zone("mur"), body - BODY);
         NavPathFollower follower;
-        follower._adopt_path(c.path, destination + BODY);
+        follower.adopt_path(c.path, destination + BODY);
         EXPECT_EQ(follower.next_point(mover, destination, DELTA), c.path[c.index] - BODY);
         EXPECT_EQ(follower.index(), c.index);
         EXPECT_EQ(follower.at_end, c.at_end);

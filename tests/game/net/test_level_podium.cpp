@@ -7,7 +7,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
-#include "game/world/level_podium.hpp"
+#include "game/net/level_podium.hpp"
 #include "support/no_descriptors_left.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/world/level_podium.hpp"
+#include "game/net/level_podium.hpp"
 
 #include <cstring>
 #include <system_error>
