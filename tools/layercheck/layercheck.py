@@ -92,10 +92,29 @@ def _target(root, including_file, name):
     return None
 
 
+EXCEPTION_LINE = re.compile(r"^- `(game/[^`]+)` still includes ((?:`[a-z_]+`(?:, )?)+):")
+
+
+def read_exceptions(readme_path):
+    """Files the README names as still reaching up, with the folders each may reach.
+
+    An exception is a debt written down where the order is: each line says why, and one
+    that no longer matches an include is reported, so the list cannot outlive its reason."""
+    exceptions = {}
+    with open(readme_path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            m = EXCEPTION_LINE.match(line)
+            if m:
+                exceptions[m.group(1)] = (number, set(re.findall(r"`([a-z_]+)`", m.group(2))))
+    return exceptions
+
+
 def check(root):
     """Offence lines of the tree at root, in a stable order."""
     readme = os.path.join(root, "game", "README.md")
     rows = read_table(readme)
+    exceptions = read_exceptions(readme)
+    used = set()
     problems = []
     allowed = {}
     for number, folder, below in rows:
@@ -128,8 +147,16 @@ def check(root):
                 problems.append(f'{rel}:{number}: include "{name}" (folder {folder} may not include game/)')
                 continue
             other = top[1]
+            if other != folder and rel in exceptions and other in exceptions[rel][1]:
+                used.add((rel, other))
+                continue
             if other != folder and other not in allowed.get(folder, set()):
                 problems.append(f'{rel}:{number}: include "{name}" (folder {folder} may not include {other})')
+
+    for rel, (number, folders) in sorted(exceptions.items()):
+        for other in sorted(folders):
+            if (rel, other) not in used:
+                problems.append(f"game/README.md:{number}: {rel} no longer includes {other}: drop it from the list")
 
     for path in _sources(os.path.join(root, "engine")):
         rel = os.path.relpath(path, root).replace(os.sep, "/")
