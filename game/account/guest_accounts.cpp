@@ -74,7 +74,8 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         if (!store.save_accounts()) {
             // The device would keep credentials of an account the file may never hold.
             store.erase_record(name);
-            reply(peer, false, TOO_MANY_GUESTS, "", "", false);
+            engine::log_error("Compte invité non créé : le fichier des comptes n'a pas pu être écrit.");
+            reply(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "", "", false);
             return;
         }
         _guest_creation_times.push_back(now);

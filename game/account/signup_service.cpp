@@ -18,6 +18,7 @@ constexpr const char* ALREADY_LOGGED_IN = "Tu es déjà connecté à un compte."
 constexpr const char* NAME_TAKEN = "Ce nom d'utilisateur est déjà pris.";
 constexpr const char* EMAIL_TAKEN = "Cette adresse email est déjà utilisée par un autre compte.";
 constexpr const char* TOO_MANY_TRIES = "Trop d'essais : redemande un code.";
+constexpr const char* SAVE_FAILED = "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.";
 }  // namespace
 
 SignupService::SignupService(AccountHost& network) : _network(network) {}
@@ -201,8 +202,14 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     AccountStore& store = _network.account_store();
     store.set_record(done.username, record);
     if (!store.save_accounts()) {
-        // The account exists in memory and the save tick retries; the player may go on.
-        engine::log_error(format_text("Compte \"%s\" créé mais pas encore enregistré.", done.username.c_str()));
+        // An account only in memory would be gone at the next stop: the player is not let in,
+        // and the sign-up stays pending so the same code can be sent again.
+        store.erase_record(done.username);
+        engine::log_error(format_text("Compte \"%s\" non créé : le fichier des comptes n'a pas pu être écrit.",
+                                      done.username.c_str()));
+        _pending_accounts.emplace(peer, std::move(done));
+        reply_code(peer, false, SAVE_FAILED, "");
+        return;
     }
     note_creation(peer);
     if (_network.hosts_accounts())

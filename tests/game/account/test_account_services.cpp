@@ -707,3 +707,24 @@ TEST_F(Accounts, AFailedCharacterWriteIsRefusedAndLeavesNothing) {
     EXPECT_EQ(save_count(), 0u);
     EXPECT_FALSE(server->manager->roster().has(id));
 }
+
+TEST_F(Accounts, ASignUpOrGuestTheDiskRefusedIsNotLoggedInAndTheCodeStillWorks) {
+    start_server();
+    GamePeer* c = client();
+    EXPECT_EQ(hear(c, [](auto* m) { m->request_account_code("Bob", "secret1", "b@mail.com"); }), "code:b@mail.com");
+    const std::string code = pending_code(c);
+    // A folder where the temporary file of the accounts must go: the write fails.
+    fs::create_directories(_dir / "accounts.json.tmp" / "x");
+    const std::string refusal = "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.";
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_confirm_account(code); }), refusal);
+    EXPECT_EQ(server->manager->peer_username(peer_id(c)), "");
+    EXPECT_FALSE(server->manager->account_store().has_account("Bob"));
+    EXPECT_EQ(hear(client(), [](auto* m) { m->request_guest_login("", ""); }), refusal);
+    EXPECT_EQ(server->manager->account_store().size(), 0u);
+
+    fs::remove_all(_dir / "accounts.json.tmp");
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_confirm_account(code); }), "login");
+    auto table = engine::read_json(_dir / "accounts.json");
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->contains("Bob"));
+}
