@@ -165,18 +165,11 @@ public:
     // 1 − clamp(capped value, 0, 100)/100: what a resistance statistic leaves through.
     double resistance_factor(std::string_view stat_name) const;
 
-    // Receivers of the result broadcasts: they act only on a client and only for calls
-    // that the multiplayer layer says came from the server.
-    void _broadcast_damage_result(double amount, double new_vitality, bool dead, double new_max);
-    void _broadcast_heal_result(double amount, double new_vitality, double new_max);
-    void _broadcast_restore_mana_result(double amount, double new_mana);
-    void _broadcast_party_scale(double new_max_vitality, double new_vitality, double new_regen);
     const engine::RemoteMethodTable& remote_methods() const override;
 
     // --- buffs, slows, knockback, mirrors ------------------------------------------------
     void apply_buff(const SpellRef& spell, int64_t caster_level, double duration_bonus_percent = 0.0,
                     double power_bonus_percent = 0.0, bool replace = false);
-    void _remove_buff(const SpellRef& spell);
     std::vector<ActiveBuff>& get_active_buffs() { return _buffs; }
     const ActiveBuff* find_buff(const SpellData* spell) const;
     void note_timed_effect(const SpellRef& spell, double duration, const StatAmounts& amounts = {});
@@ -197,6 +190,14 @@ protected:
     void update(double delta) override { step(delta); }
 
 private:
+    // Receivers of the result broadcasts, reached only through the remote table: they act
+    // only on a client and only for calls that the multiplayer layer says came from the server.
+    void _broadcast_damage_result(double amount, double new_vitality, bool dead, double new_max);
+    void _broadcast_heal_result(double amount, double new_vitality, double new_max);
+    void _broadcast_restore_mana_result(double amount, double new_mana);
+    void _broadcast_party_scale(double new_max_vitality, double new_vitality, double new_regen);
+    void _remove_buff(const SpellRef& spell);
+
     struct Slow {
         int64_t id = 0;
         double percent = 0.0;

@@ -49,7 +49,7 @@ int64_t points_in(const ParagonAllocation& allocation, std::string_view stat) {
 }
 
 std::string refusal(std::string_view source, std::vector<std::string> values = {}) {
-    return Loc::_fill(Loc::t(source), values);
+    return Loc::fill(Loc::t(source), values);
 }
 
 }  // namespace

@@ -456,7 +456,7 @@ std::vector<EffectLine> PassiveSystem::effect_lines(std::string_view id, const S
     if (!e) return lines;
     if (e->spell_mod) {
         SpellRef spell = target_spell(id);
-        lines.push_back({Loc::_fill(Loc::t("Sort : %s"), {spell ? Loc::t(spell->spell_name) : std::string{}}),
+        lines.push_back({Loc::fill(Loc::t("Sort : %s"), {spell ? Loc::t(spell->spell_name) : std::string{}}),
                          spell ? spell->icon : std::string{}});
         if (!e->spell_mod->effect.empty()) lines.push_back({Loc::t(e->spell_mod->effect), {}});
         lines.push_back({mana_cost_label(id), vocabulary.mana_icon()});
@@ -481,7 +481,7 @@ std::string PassiveSystem::mana_cost_label(std::string_view id) {
     SpellRef spell = mod ? target_spell(id) : nullptr;
     if (!spell) return {};
     bool english = Loc::current() && Loc::current()->language() == "en";
-    return Loc::_fill(Loc::t("Coût en mana : %d → %d (×%s)"),
+    return Loc::fill(Loc::t("Coût en mana : %d → %d (×%s)"),
                       {round_text(spell->mana_cost), round_text(spell->mana_cost * mod->mana_multiplier),
                        multiplier_text(mod->mana_multiplier, english)});
 }

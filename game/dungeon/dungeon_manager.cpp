@@ -68,13 +68,11 @@ std::string DungeonManager::zone_path(std::string_view packaged) {
     return out;
 }
 
-const std::vector<DungeonRow>& DungeonManager::DUNGEONS() {
-    static const std::vector<DungeonRow> rows = make_table();
-    return rows;
-}
+// After ARENA_ZONE, which the table's last row reads: one file, so definition order holds.
+const std::vector<DungeonRow> DungeonManager::DUNGEONS = make_table();
 
 const DungeonRow* DungeonManager::dungeon_row(std::string_view base_zone) {
-    for (const DungeonRow& row : DUNGEONS())
+    for (const DungeonRow& row : DUNGEONS)
         if (row.zone == base_zone) return &row;
     return nullptr;
 }
@@ -128,7 +126,7 @@ std::shared_ptr<const DungeonLayout> DungeonManager::monster_layout(std::string_
 }
 
 void DungeonManager::preload_layouts() {
-    for (const DungeonRow& row : DUNGEONS()) monster_layout(row.zone);
+    for (const DungeonRow& row : DUNGEONS) monster_layout(row.zone);
 }
 
 void DungeonManager::keep_only_layout(std::string_view dungeon_scene) {

@@ -48,7 +48,7 @@ public:
     static std::string zone_path(std::string_view packaged);
 
     // The table, in its fixed order; `dungeon_row` finds a row by base zone path.
-    static const std::vector<DungeonRow>& DUNGEONS();
+    static const std::vector<DungeonRow> DUNGEONS;
     static const DungeonRow* dungeon_row(std::string_view base_zone);
 
     // The instance separator is the last ':' of the text, and only past index 4, since every

@@ -32,8 +32,8 @@ public:
     double aggro_range = 300.0;
     // The monster's spells by slot; an empty slot holds null.
     std::vector<SpellRef> spells;
-    bool _forced_aggro = false;
-    bool _returning_home = false;
+    bool forced_aggro = false;
+    bool returning_home = false;
 
     // Sets `spells` from packaged spell paths: an empty or unknown path leaves its slot empty.
     void set_spell_paths(const std::vector<std::string>& paths);

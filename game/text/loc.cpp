@@ -265,7 +265,7 @@ std::string Loc::_translate_message(std::string_view text) {
 
 // --- templates ----------------------------------------------------------------------
 
-std::string Loc::_regex_escape(std::string_view text) {
+std::string Loc::regex_escape(std::string_view text) {
     static constexpr std::string_view SPECIAL = "\\.^$|?*+()[]{}/-";
     std::string out;
     out.reserve(text.size() * 2);
@@ -296,7 +296,7 @@ void Loc::_build_templates() {
         for (auto& h : holders) {
             std::string_view piece = std::string_view(source).substr(cursor, h.begin - cursor);
             pieces.push_back(piece);
-            pattern += _regex_escape(piece);
+            pattern += regex_escape(piece);
             switch (source[h.end - 1]) {
                 case '%': pattern += "%"; break;
                 case 'd':
@@ -308,7 +308,7 @@ void Loc::_build_templates() {
         }
         std::string_view tail = std::string_view(source).substr(cursor);
         pieces.push_back(tail);
-        pattern += _regex_escape(tail);
+        pattern += regex_escape(tail);
 
         // The longest fixed piece; the first of equally long ones.
         std::string_view anchor = pieces.front();
@@ -337,7 +337,7 @@ std::optional<std::string> Loc::_from_template(std::string_view text) {
         auto values = tpl.pattern.match_whole(text);
         if (!values) continue;
         for (auto& v : *values) v = _translate_value(v);
-        return _fill(tpl.translated, *values);
+        return fill(tpl.translated, *values);
     }
     return std::nullopt;
 }
@@ -362,7 +362,7 @@ std::string Loc::_translate_value(const std::string& value) const {
     return out;
 }
 
-std::string Loc::_fill(std::string_view translated, const std::vector<std::string>& values) {
+std::string Loc::fill(std::string_view translated, const std::vector<std::string>& values) {
     std::string out;
     size_t cursor = 0;
     size_t next = 0;

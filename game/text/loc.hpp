@@ -82,16 +82,19 @@ public:
 
     engine::Signal<std::string> language_changed;
 
-    // The pieces of translate_message, reachable for tests and tools.
+    // A translated template with its captured values put back in place, and a text made
+    // literal inside a pattern: the passive and paragon texts build their own templates.
+    static std::string fill(std::string_view translated, const std::vector<std::string>& values);
+    static std::string regex_escape(std::string_view text);
+    size_t template_count() const { return _templates.size(); }
+
+private:
+    // The pieces of translate_message.
     std::string _translate_message(std::string_view text);
     std::optional<std::string> _from_template(std::string_view text);
     void _build_templates();
     std::string _translate_value(const std::string& value) const;
-    static std::string _fill(std::string_view translated, const std::vector<std::string>& values);
-    static std::string _regex_escape(std::string_view text);
-    size_t template_count() const { return _templates.size(); }
 
-private:
     struct Template {
         engine::TextPattern pattern;
         std::string translated;

@@ -92,8 +92,6 @@ public:
     // the request to the server and answers true; the despawn and the inventory's mirror
     // tell the result.
     bool collect(engine::Node* player);
-    // Server side of a client's request: `player_name` names the sender's own avatar.
-    void _request_collect(const std::string& player_name);
 
     // What the label reads (translated), and where label and backdrop lie, locally.
     const std::string& label_text() const { return _label_text; }
@@ -110,6 +108,8 @@ protected:
     void on_exit_tree() override;
 
 private:
+    // Server side of a client's request: `player_name` names the sender's own avatar.
+    void _request_collect(const std::string& player_name);
     NetworkManager* manager() const;
     bool online() const;
     // The server (or the offline game) hands the contents over; false when refused.

@@ -25,7 +25,7 @@ void WorldServices::install(NetworkManager& network) {
         ZoneHost::SleepingMonster facts;
         if (const auto* ai = dynamic_cast<const MonsterAI*>(unit.find_child("AI"))) {
             facts.pack_id = ai->pack_id;
-            facts.held_awake = ai->summoner.valid() || ai->_forced_aggro || ai->_returning_home;
+            facts.held_awake = ai->summoner.valid() || ai->forced_aggro || ai->returning_home;
         }
         return facts;
     };

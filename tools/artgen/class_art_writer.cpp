@@ -27,8 +27,8 @@ constexpr double FACE_X[5] = {1.0, 0.7, 0.0, 0.7, 0.0};
 constexpr double FACE_Y[5] = {0.0, 0.7, 1.0, -0.7, -1.0};
 
 std::string strip_prefix(const std::string& packaged) {
-    constexpr std::string_view prefix = "data://";
-    return packaged.starts_with(prefix) ? packaged.substr(prefix.size()) : packaged;
+    constexpr std::string_view PREFIX = "data://";
+    return packaged.starts_with(PREFIX) ? packaged.substr(PREFIX.size()) : packaged;
 }
 
 int kind_fps(std::string_view kind) {
@@ -108,13 +108,13 @@ void ClassArtWriter::paint_frame(PixelCanvas& c, int ox, std::string_view kind, 
     const double feet_x = ox + FRAME_WIDTH / 2.0, feet_y = FRAME_HEIGHT - 10.0;
     // The fall squashes the figure towards its feet and leans it backwards.
     const double squash = 1.0 - 0.7 * p.fall, lean = -0.6 * p.fall * (fx >= 0 ? 1 : -1);
-    auto X = [&](double x, double y) { return feet_x + x + lean * y; };
-    auto Y = [&](double y) { return feet_y + y * squash; };
+    auto screen_x = [&](double x, double y) { return feet_x + x + lean * y; };
+    auto screen_y = [&](double y) { return feet_y + y * squash; };
     auto ellipse = [&](double x, double y, double rx, double ry, const Color& col) {
-        c.fill_ellipse(X(x, y), Y(y), rx, ry * squash + (1 - squash) * 2, col);
+        c.fill_ellipse(screen_x(x, y), screen_y(y), rx, ry * squash + (1 - squash) * 2, col);
     };
     auto line = [&](double x0, double y0, double x1, double y1, double w, const Color& col) {
-        c.stroke(X(x0, y0), Y(y0), X(x1, y1), Y(y1), w, col);
+        c.stroke(screen_x(x0, y0), screen_y(y0), screen_x(x1, y1), screen_y(y1), w, col);
     };
 
     c.fill_ellipse(feet_x, feet_y, 24, 6, SHADOW);
@@ -135,7 +135,7 @@ void ClassArtWriter::paint_frame(PixelCanvas& c, int ox, std::string_view kind, 
     if (!front) arm(-front_side, p.raise_back);
     // Torso and belt.
     ellipse(0, -70 + b, 20, 30, _outfit);
-    c.fill_rect(X(-19, -58 + b), Y(-58 + b), 38, std::max(2.0, 6 * squash), _accent);
+    c.fill_rect(screen_x(-19, -58 + b), screen_y(-58 + b), 38, std::max(2.0, 6 * squash), _accent);
     ellipse(fx * 6, -78 + b, 6, 6, _accent);  // the class badge on the chest
     // Head.
     double hx = fx * 4, hy = -112 + b;
@@ -146,7 +146,7 @@ void ClassArtWriter::paint_frame(PixelCanvas& c, int ox, std::string_view kind, 
         else
             ellipse(hx, hy - 2, 17, 15, _hair);
     } else {
-        c.fill_rect(X(hx - 20, hy - 12), Y(hy - 12), 40, 5, HAT);
+        c.fill_rect(screen_x(hx - 20, hy - 12), screen_y(hy - 12), 40, 5, HAT);
         ellipse(hx, hy - 20, 12, 10, HAT);
     }
     if (front && p.fall < 0.8) {

@@ -4,12 +4,14 @@
 // the statistics hand to the neighbouring subsystems.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/net/remote_callable.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/combat_body.hpp"
@@ -17,6 +19,14 @@
 #include "game/data/spell_data.hpp"
 
 namespace velmora::test {
+
+// Runs one of `node`'s remote methods here, as a call that came from no peer (sender 0):
+// the handlers are private, reached only through their table.
+template <class T>
+bool call_here(T& node, std::string_view method, const engine::Variant& args) {
+    const engine::RemoteMethod* entry = node.remote_methods().find(method);
+    return entry && entry->invoke(node, args);
+}
 
 class TestUnit : public engine::WorldNode, public game::CombatBody {
 public:

@@ -8,6 +8,7 @@
 
 using velmora::game::CharacterStats;
 using velmora::game::SpellData;
+using velmora::test::call_here;
 using velmora::test::CombatTest;
 using velmora::test::TestUnit;
 
@@ -234,9 +235,9 @@ TEST_F(DamageTest, ResultBroadcastsActOnlyOnClientsFromTheServer) {
     CharacterStats* s = spawn("Copy")->stats;
     int deaths = 0;
     s->died.connect([&] { ++deaths; });
-    s->_broadcast_damage_result(100.0, 0.0, true, 100.0);
-    s->_broadcast_heal_result(10.0, 5.0, 100.0);
-    s->_broadcast_restore_mana_result(10.0, 5.0);
+    ASSERT_TRUE(call_here(*s, "_broadcast_damage_result", velmora::engine::Variant::array({100.0, 0.0, true, 100.0})));
+    ASSERT_TRUE(call_here(*s, "_broadcast_heal_result", velmora::engine::Variant::array({10.0, 5.0, 100.0})));
+    ASSERT_TRUE(call_here(*s, "_broadcast_restore_mana_result", velmora::engine::Variant::array({10.0, 5.0})));
     EXPECT_DOUBLE_EQ(s->vitality, 100.0);
     EXPECT_DOUBLE_EQ(s->mana, 100.0);
     EXPECT_EQ(deaths, 0);

@@ -9,7 +9,9 @@
 
 using velmora::engine::LoopbackNetwork;
 using velmora::engine::ManualClock;
+using velmora::engine::Variant;
 using velmora::game::CharacterStats;
+using velmora::test::call_here;
 using velmora::test::TestUnit;
 using velmora::testing::GamePeer;
 using velmora::testing::LoopbackFactory;
@@ -97,7 +99,7 @@ TEST_F(ResultBroadcastTest, ClientNeitherResolvesNorTakesLocalResults) {
     copy->add_xp(1000);
     copy->apply_buff(spell, 1);
     copy->apply_slow(50.0, 1.0);
-    copy->_broadcast_damage_result(99.0, 1.0, true, 100.0);  // a local call has sender 0
+    ASSERT_TRUE(call_here(*copy, "_broadcast_damage_result", Variant::array({99.0, 1.0, true, 100.0})));
     EXPECT_DOUBLE_EQ(copy->vitality, 100.0);
     EXPECT_FALSE(copy->is_dead);
     EXPECT_EQ(copy->level, 1);
@@ -118,7 +120,7 @@ namespace {
 TEST_F(ResultBroadcastTest, ClientTakesPartyScaleOnlyFromTheServer) {
     CharacterStats* copy = client_unit->stats;
     const int peer = client->session.own_peer_id();
-    copy->_broadcast_party_scale(10.0, 5.0, 0.0);  // a local call has sender 0
+    ASSERT_TRUE(call_here(*copy, "_broadcast_party_scale", Variant::array({10.0, 5.0, 0.0})));
     EXPECT_DOUBLE_EQ(copy->max_vitality, 100.0);
 
     server->session.call_remote_to(peer, server_unit->stats, "_broadcast_party_scale", 75.0, 900.0, 3.75);

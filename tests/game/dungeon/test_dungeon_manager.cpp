@@ -33,7 +33,7 @@ TEST(DungeonManager, SeparatorIsTheLastColonPastTheScheme) {
 }
 
 TEST(DungeonManager, TableShapeAndDungeonTests) {
-    const auto& rows = DungeonManager::DUNGEONS();
+    const auto& rows = DungeonManager::DUNGEONS;
     ASSERT_EQ(rows.size(), 18u);
     EXPECT_EQ(rows.back().zone, DungeonManager::ARENA_ZONE);
     EXPECT_EQ(rows.back().display_name, "Arène");
@@ -67,7 +67,7 @@ TEST(DungeonManager, LayoutsLoadOnceAndMissesAreRemembered) {
     engine::ResourceCache cache(0);
     DungeonManager manager(cache);
     manager.preload_layouts();
-    for (const auto& row : DungeonManager::DUNGEONS()) {
+    for (const auto& row : DungeonManager::DUNGEONS) {
         SCOPED_TRACE(row.zone);
         EXPECT_EQ(manager.monster_layout(row.zone) != nullptr, !row.arena);
     }
@@ -75,7 +75,7 @@ TEST(DungeonManager, LayoutsLoadOnceAndMissesAreRemembered) {
     const size_t cached = manager.cached_layouts();
     EXPECT_EQ(manager.monster_layout("nowhere"), nullptr);
     EXPECT_EQ(manager.cached_layouts(), cached);
-    manager.keep_only_layout(DungeonManager::DUNGEONS().front().zone);
+    manager.keep_only_layout(DungeonManager::DUNGEONS.front().zone);
     EXPECT_EQ(manager.cached_layouts(), 1u);
 }
 

@@ -183,9 +183,9 @@ TEST_F(ZoneSleep, BusyMonstersStayAwakeWhereverTheyStandWhileTheirZoneHasAPlayer
     game::Monster* summon = add_monster(zone("alpha"), {5000, 0});
     ai(summon)->summoner = player;
     game::Monster* forced = add_monster(zone("alpha"), {5000, 0});
-    ai(forced)->_forced_aggro = true;
+    ai(forced)->forced_aggro = true;
     game::Monster* homing = add_monster(zone("alpha"), {5000, 0});
-    ai(homing)->_returning_home = true;
+    ai(homing)->returning_home = true;
     game::Monster* idle = add_monster(zone("alpha"), {5000, 0});
     game::Monster* summon_in_empty_zone = add_monster(zone("beta"), {0, 0});
     ai(summon_in_empty_zone)->summoner = player;

@@ -162,9 +162,9 @@ TEST_F(LocTest, TwoSentencesOfWhichOnlyOneTranslatesStayFrench) {
 }
 
 TEST_F(LocTest, FillingAndEscaping) {
-    EXPECT_EQ(Loc::_fill("%s has %d%% of %s", {"Lina", "50"}), "Lina has 50% of ");
-    EXPECT_EQ(Loc::_fill("%-5.2f left", {"3.5"}), "3.5 left") << "widths are not applied";
-    EXPECT_EQ(Loc::_regex_escape("a.b-c/(d)\n"), "a\\.b\\-c\\/\\(d\\)\\n");
+    EXPECT_EQ(Loc::fill("%s has %d%% of %s", {"Lina", "50"}), "Lina has 50% of ");
+    EXPECT_EQ(Loc::fill("%-5.2f left", {"3.5"}), "3.5 left") << "widths are not applied";
+    EXPECT_EQ(Loc::regex_escape("a.b-c/(d)\n"), "a\\.b\\-c\\/\\(d\\)\\n");
 }
 
 TEST_F(LocTest, LongAndHostileTextsReturnSafely) {

@@ -81,7 +81,7 @@ TEST_F(ZoneMaps, StartZoneSpawnsAtTheStartRespawnPoint) {
 TEST_F(ZoneMaps, ReturnZonesHoldTheirDungeonGatekeepers) {
     using velmora::game::DungeonManager;
     int checked = 0;
-    for (const auto& row : DungeonManager::DUNGEONS()) {
+    for (const auto& row : DungeonManager::DUNGEONS) {
         const auto file = velmora::engine::packaged_file(row.return_scene, ".tmj");
         if (!file || !std::filesystem::exists(*file)) continue;
         auto map = cache.load<ZoneMap>(row.return_scene);
