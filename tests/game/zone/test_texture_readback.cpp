@@ -3,7 +3,7 @@
 // repaired by a fresh tile set whose pictures the next frame shows.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/render/render_fixture.hpp"
 #include "engine/render/render_window.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/tile_layer.hpp"
@@ -23,11 +24,6 @@ namespace {
 using namespace velmora::engine;
 using velmora::game::ZoneTextureGuard;
 using velmora::zone_build_test::PictureFolder;
-
-bool has_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
 
 std::shared_ptr<const Texture> picture(int w, int h, std::vector<std::pair<int, int>> opaque) {
     Image image(w, h);
@@ -49,7 +45,7 @@ int pixels_like(const Image& frame, const Color& c) {
 class TextureReadback : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
+        if (!velmora::engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
         was_headless = Platform::shared().is_headless();
         Platform::shared().set_headless(false);
         RenderWindow::Options options;
