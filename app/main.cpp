@@ -168,8 +168,10 @@ int main(int argc, char** argv) {
             log_error("Velmora : impossible d'ouvrir la fenêtre du jeu.");
             return 1;
         }
-        // A zone's broken tile pictures, reloaded, reach the screen through the window.
+        // A zone's broken tile pictures, reloaded, reach the screen through the window; the
+        // guard judges them by what the window's renderer reads back.
         velmora::game::ZoneTextureGuard::set_texture_swap(window.texture_replacer());
+        velmora::game::ZoneTextureGuard::set_texture_sampler(window.texture_sampler());
         ClientWindowLoop client(tree, clock, window);
         // Menus lay themselves out in the window's own size, and follow it when it changes.
         UiControl::set_view_size(window.size());
@@ -183,6 +185,7 @@ int main(int argc, char** argv) {
         code = client.run();
         frames = client.main_loop().frames_run();
         velmora::game::ZoneTextureGuard::set_texture_swap(nullptr);
+        velmora::game::ZoneTextureGuard::set_texture_sampler(nullptr);
     }
     if (g_stop_requested.load()) {
         log_info("Velmora : arrêt demandé, fermeture propre.");

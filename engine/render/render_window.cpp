@@ -136,6 +136,15 @@ std::optional<Image> RenderWindow::read_texture(const std::shared_ptr<const Text
     return _painter->read_texture(texture);
 }
 
+std::optional<Image> RenderWindow::read_texture_samples(const std::shared_ptr<const Texture>& texture, int grid) {
+    if (!_painter) return std::nullopt;
+    return _painter->read_texture_samples(texture, grid);
+}
+
+RenderWindow::TextureSampler RenderWindow::texture_sampler() {
+    return [this](const std::shared_ptr<const Texture>& texture, int grid) { return read_texture_samples(texture, grid); };
+}
+
 bool RenderWindow::replace_texture(std::string_view packaged_path, std::shared_ptr<const Texture> fresh) {
     if (!_drawer.replace_texture(packaged_path, std::move(fresh))) return false;
     if (_painter) _painter->forget_uploads_of(packaged_path);

@@ -75,6 +75,12 @@ public:
     bool save_screenshot(const std::filesystem::path& file, std::string* error = nullptr);
     // The pixels of an off-screen view's texture once drawn.
     std::optional<Image> read_texture(const std::shared_ptr<const Texture>& texture);
+    // SdlPainter::read_texture_samples: what the graphics card holds of a texture at a grid
+    // of points; nothing when closed. The sampler is that call bound to this window, for
+    // code that must not hold the window itself; valid while the window lives.
+    std::optional<Image> read_texture_samples(const std::shared_ptr<const Texture>& texture, int grid);
+    using TextureSampler = std::function<std::optional<Image>(const std::shared_ptr<const Texture>& texture, int grid)>;
+    TextureSampler texture_sampler();
 
     // Puts a freshly loaded picture in place of the texture every draw finds at that
     // packaged path: the cache and the drawer's look-up give `fresh` from now on, and the

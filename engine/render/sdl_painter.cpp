@@ -369,6 +369,44 @@ std::optional<Image> SdlPainter::read_pixels() {
     return image;
 }
 
+std::optional<Image> SdlPainter::read_texture_samples(const std::shared_ptr<const Texture>& texture, int grid) {
+    if (!_renderer || !texture || grid <= 0 || texture->width() <= 0 || texture->height() <= 0) return std::nullopt;
+    if (!SDL_RenderTargetSupported(_renderer)) return std::nullopt;
+    SDL_Texture* sdl = sdl_texture(texture);
+    if (!sdl) return std::nullopt;
+    SDL_Texture* scratch =
+        SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, grid, grid);
+    if (!scratch) return std::nullopt;
+    SDL_Texture* previous = SDL_GetRenderTarget(_renderer);
+    std::optional<Image> samples;
+    if (SDL_SetRenderTarget(_renderer, scratch) == 0) {
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 0);
+        SDL_RenderClear(_renderer);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        // Copied as they are: a blended copy would hide a pixel's own alpha.
+        SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(sdl, 255, 255, 255);
+        SDL_SetTextureAlphaMod(sdl, 255);
+        const int w = texture->width(), h = texture->height();
+        for (int gy = 0; gy < grid; ++gy) {
+            const int y = static_cast<int>((gy + 0.5) * h / grid);
+            for (int gx = 0; gx < grid; ++gx) {
+                const SDL_Rect from{static_cast<int>((gx + 0.5) * w / grid), y, 1, 1};
+                const SDL_Rect to{gx, gy, 1, 1};
+                SDL_RenderCopy(_renderer, sdl, &from, &to);
+            }
+        }
+        SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        samples = read_pixels();
+    }
+    SDL_SetRenderTarget(_renderer, previous);
+    apply_clip();
+    SDL_DestroyTexture(scratch);
+    return samples;
+}
+
 std::optional<Image> SdlPainter::read_texture(const std::shared_ptr<const Texture>& texture) {
     if (!_renderer || !texture || !texture->is_render_target()) return std::nullopt;
     SDL_Texture* sdl = sdl_texture(texture);

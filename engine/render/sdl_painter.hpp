@@ -55,6 +55,13 @@ public:
     // a drawn render-target texture; nothing when the renderer cannot read them back.
     std::optional<Image> read_pixels();
     std::optional<Image> read_texture(const std::shared_ptr<const Texture>& texture);
+    // What the GPU holds of a texture at `grid` x `grid` points: cell (gx, gy) of the
+    // answer is the texture's pixel at x = int((gx + 0.5) * width / grid), y likewise.
+    // The texture is uploaded first when it was never drawn; the points are copied,
+    // unblended, into a scratch target of `grid` pixels a side and read back there, so
+    // the window's frame is left alone. Nothing when the texture cannot be uploaded or
+    // the renderer cannot draw into a target or read it back.
+    std::optional<Image> read_texture_samples(const std::shared_ptr<const Texture>& texture, int grid);
 
     // Destroys the uploads of textures loaded from that packaged path (however it is
     // written), so a picture put in the path's place is uploaded afresh and the old one's

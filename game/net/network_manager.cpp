@@ -12,6 +12,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/scene/class_registry.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/guest_accounts.hpp"
@@ -20,6 +21,7 @@
 #include "game/text/loc.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
+#include "game/net/zone_entity.hpp"
 #include "game/save/save_manager.hpp"
 
 namespace velmora::game {
@@ -104,6 +106,8 @@ void NetworkManager::set_password_hasher(std::unique_ptr<PasswordHasher> hasher)
 // ---------------------------------------------------------------------------------------
 
 void NetworkManager::on_enter_tree() {
+    _node_added_connection.disconnect();
+    _node_added_connection = tree()->node_added.connect(this, [this](Node* node) { _on_node_added(node); });
     if (players_root) return;  // re-entering keeps the children built the first time
     build_children();
     _roster = add_child(std::make_unique<CharacterRosterIndex>());
@@ -130,7 +134,23 @@ void NetworkManager::on_ready() {
     }
 }
 
-void NetworkManager::on_exit_tree() { disconnect_session_events(); }
+void NetworkManager::on_exit_tree() {
+    disconnect_session_events();
+    _node_added_connection.disconnect();
+}
+
+void NetworkManager::_on_node_added(Node* node) {
+    if (!node || node != local_player.get() || node == _reminded_avatar.get()) return;
+    _reminded_avatar = node;
+    if (!is_guest || !is_active()) return;
+    tree()->create_timer(GUEST_REMINDER_DELAY)->timeout.connect(this, [this, avatar = engine::NodeRef<Node>(node)] {
+        // Left the character (or the server) meanwhile: the reminder waits for the next entry.
+        if (is_guest && avatar.valid() && local_player.get() == avatar.get())
+            show_system_message(Loc::t(GUEST_REMINDER_MESSAGE));
+    });
+}
+
+void NetworkManager::show_system_message(const std::string& text) { system_message.emit(text); }
 
 void NetworkManager::build_children() {
     EntitySpawning::register_entity_classes();
@@ -270,8 +290,10 @@ void NetworkManager::leave_game() {
     _peers_logging_in.clear();
     _pending_logins.clear();
     pending_local_identity = engine::Variant();
+    _spawning->connected_identities.clear();
     if (_characters) _characters->clear();
     is_dedicated_server = false;
+    local_player = nullptr;
     if (players_root)
         for (int i = 0; i < players_root->child_count(); ++i) players_root->child(i)->delete_later();
     if (monsters_root)
@@ -487,6 +509,30 @@ void NetworkManager::kick_peer(int peer_id, const std::string& reason) {
         auto* now = session();
         if (now && now->has_transport() && now->is_peer_connected(peer_id)) now->disconnect_peer(peer_id);
     });
+}
+
+int NetworkManager::peer_of(const Node* player) { return player ? player->authority_peer() : 0; }
+
+Node* NetworkManager::server_find_npc(const Node* player, std::string_view script_class, std::string_view node_name,
+                                      std::string_view group) const {
+    const auto* body = dynamic_cast<const engine::WorldNode*>(player);
+    if (!body || !body->is_inside_tree()) return nullptr;
+    // Hosted zones overlap in coordinates: on the server the search stays in the player's
+    // own zone (a dungeon instance shares its base zone's characters).
+    const ZoneEntity* entity = ZoneEntity::of(player);
+    const Node* zone_root = entity ? _zones->hosted_zone_root(entity->current_zone) : nullptr;
+    const engine::Vec2 at = body->global_position();
+    const engine::ClassRegistry& classes = engine::ClassRegistry::shared();
+    for (Node* member : body->tree()->nodes_in_group(group)) {
+        if (zone_root && !zone_root->is_ancestor_of(member)) continue;
+        if (!node_name.empty() && member->name() != node_name) continue;
+        const engine::NodeClass* kind = classes.class_of(*member);
+        if (!kind || kind->name() != script_class) continue;
+        const auto* npc = dynamic_cast<const engine::WorldNode*>(member);
+        if (npc && npc->global_position().distance_squared_to(at) <= SERVER_ACTION_RANGE * SERVER_ACTION_RANGE)
+            return member;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

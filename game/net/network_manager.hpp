@@ -105,6 +105,11 @@ public:
     static constexpr const char* ALREADY_LOGGED_IN_MESSAGE = "Tu es déjà connecté à un compte.";
     static constexpr const char* CONNECTION_LOST_MESSAGE = "Connexion au serveur perdue.";
     static constexpr const char* LOGIN_BUSY_MESSAGE = "Serveur occupé : réessaie dans un instant.";
+    // Shown on a guest's client a few seconds after its avatar enters the world.
+    static constexpr double GUEST_REMINDER_DELAY = 4.0;
+    static constexpr const char* GUEST_REMINDER_MESSAGE =
+        "Tu joues en invité : ton personnage n'est gardé que sur cet appareil. Pour ne pas le perdre, crée ton "
+        "compte depuis l'écran des personnages (menu > Changer de personnage).";
 
     // The steps that release a played character, in the order they run. Each later
     // subsystem registers its own step; the manager runs what is registered, in this order.
@@ -228,6 +233,16 @@ public:
     void mark_active(int peer_id) override;
     void kick_peer(int peer_id, const std::string& reason) override;
     bool peer_congested(int peer_id) const;
+    // The peer that owns a node (1 for what the server owns, heroes included); 0 for none.
+    static int peer_of(const engine::Node* player);
+    // The character of class `script_class` in `group` that a request of `player` names:
+    // the first in tree order, with that node name when one is given, standing within
+    // SERVER_ACTION_RANGE of the player. On the server only the player's own zone is
+    // searched (zones share coordinates); elsewhere the whole tree is the current zone.
+    engine::Node* server_find_npc(const engine::Node* player, std::string_view script_class,
+                                  std::string_view node_name = {}, std::string_view group = "npcs") const;
+    // A line for the local chat only (nothing is sent): emits `system_message`.
+    void show_system_message(const std::string& text);
 
     // --- client requests -------------------------------------------------------------------
     void request_version_check();
@@ -347,6 +362,15 @@ public:
     engine::Signal<engine::Variant> ladder_received;
     engine::Signal<engine::Variant> podium_received;
     engine::Signal<std::string, std::string, std::string, std::string> chat_logged;
+    // Chat and combat lines for the chat panel (channel, sender_name, text; text; sender_name,
+    // kind, amount, spell_name; kind, label, amount, spell_name), the authority's credit of
+    // a hit or heal to a player or hero (player, kind, amount), and the social list.
+    engine::Signal<std::string, std::string, std::string> chat_message_received;
+    engine::Signal<std::string> system_message;
+    engine::Signal<std::string, std::string, int, std::string> combat_log_received;
+    engine::Signal<std::string, std::string, int, std::string> combat_dealt;
+    engine::Signal<engine::Node*, std::string, int> combat_credited;
+    engine::Signal<engine::Variant> social_list_received;
     // What the status export reads of admission: peers waiting in the queue, peers with a
     // congestion stamp, logged-in peers, and a peer's last activity (ms tick, -1 for none).
     int queued_peer_count() const;
@@ -414,6 +438,8 @@ private:
     void _on_peer_connected(int peer);
     void _on_peer_disconnected(int peer);
     void _on_server_lost();
+    // Every node entering the tree: the own avatar's arrival reminds a guest once per avatar.
+    void _on_node_added(engine::Node* node);
     void admit_from_queue();
     void send_queue_places();
     void finish_login(uint64_t ticket, const PasswordHasher::Verdict& verdict);
@@ -451,6 +477,8 @@ private:
     bool _admission_pending = false;
 
     std::vector<engine::Connection> _session_connections;
+    engine::Connection _node_added_connection;
+    engine::NodeRef<engine::Node> _reminded_avatar;
     std::string _kick_reason;
     bool _kick_received = false;
     bool _leaving = false;

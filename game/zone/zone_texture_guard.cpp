@@ -1,7 +1,9 @@
 #include "game/zone/zone_texture_guard.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -38,6 +40,10 @@ ZoneTextureGuard::TextureSwap& texture_swap() {
     static ZoneTextureGuard::TextureSwap swap;
     return swap;
 }
+ZoneTextureGuard::TextureSampler& texture_sampler() {
+    static ZoneTextureGuard::TextureSampler sampler;
+    return sampler;
+}
 
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
     std::string out;
@@ -67,31 +73,49 @@ std::shared_ptr<const Texture> source_texture(const TileCatalog::Source& source,
 
 struct LayerGroup {
     std::shared_ptr<const TileCatalog> set;
+    std::vector<TileLayer*> layers;
     std::vector<std::string> layer_names;
 };
+
+// The alpha of a picture at each sample point, read back from the graphics card through
+// the sampler, else from the copy the renderer uploads from; nothing when neither can be read.
+std::optional<std::vector<uint8_t>> sampled_alphas(const std::shared_ptr<const Texture>& texture) {
+    constexpr int grid = ZoneTextureGuard::SAMPLE_GRID;
+    std::vector<uint8_t> alphas;
+    alphas.reserve(grid * grid);
+    if (texture_sampler()) {
+        const std::optional<engine::Image> read = texture_sampler()(texture, grid);
+        if (!read || read->width() != grid || read->height() != grid) return std::nullopt;
+        for (int gy = 0; gy < grid; ++gy)
+            for (int gx = 0; gx < grid; ++gx) alphas.push_back(static_cast<uint8_t>(read->pixel_rgba8(gx, gy) & 0xFFu));
+        return alphas;
+    }
+    const engine::Image* image = texture->image();
+    if (!image || image->empty()) return std::nullopt;
+    const int w = image->width(), h = image->height();
+    for (int gy = 0; gy < grid; ++gy)
+        for (int gx = 0; gx < grid; ++gx)
+            alphas.push_back(static_cast<uint8_t>(
+                image->pixel_rgba8(static_cast<int>((gx + 0.5) * w / grid), static_cast<int>((gy + 0.5) * h / grid)) &
+                0xFFu));
+    return alphas;
+}
 
 }  // namespace
 
 void ZoneTextureGuard::set_texture_swap(TextureSwap swap) { texture_swap() = std::move(swap); }
+void ZoneTextureGuard::set_texture_sampler(TextureSampler sampler) { texture_sampler() = std::move(sampler); }
 
 bool ZoneTextureGuard::is_known_transparent(const std::string& tile_set_path) {
     return transparent_sets().count(tile_set_path) != 0;
 }
 
-std::string ZoneTextureGuard::texture_problem(const Texture* texture) {
+std::string ZoneTextureGuard::texture_problem(const std::shared_ptr<const Texture>& texture) {
     if (!texture || texture->is_placeholder()) return ABSENT;
     if (texture->width() <= 0 || texture->height() <= 0) return ZERO_SIZE;
-    const engine::Image* image = texture->image();
-    if (!image || image->empty()) return UNREADABLE;
-    const int w = image->width(), h = image->height();
-    for (int gy = 0; gy < SAMPLE_GRID; ++gy) {
-        for (int gx = 0; gx < SAMPLE_GRID; ++gx) {
-            const int x = static_cast<int>((gx + 0.5) * w / SAMPLE_GRID);
-            const int y = static_cast<int>((gy + 0.5) * h / SAMPLE_GRID);
-            if ((image->pixel_rgba8(x, y) & 0xFFu) > 0) return {};
-        }
-    }
-    return TRANSPARENT;
+    const auto alphas = sampled_alphas(texture);
+    if (!alphas) return UNREADABLE;
+    return std::any_of(alphas->begin(), alphas->end(), [](uint8_t a) { return a > 0; }) ? std::string() : TRANSPARENT;
 }
 
 std::vector<std::string> ZoneTextureGuard::tileset_problems(const TileCatalog& set, ResourceCache& cache) {
@@ -101,7 +125,7 @@ std::vector<std::string> ZoneTextureGuard::tileset_problems(const TileCatalog& s
         const TileCatalog::Source& source = sources[i];
         if (source.kind != TileCatalog::SourceKind::Atlas) continue;
         const auto texture = source_texture(source, cache);
-        const std::string problem = texture_problem(texture.get());
+        const std::string problem = texture_problem(texture);
         if (problem.empty()) continue;
         const std::string name = source.texture.empty() ? "?" : file_name(source.texture);
         problems.push_back(engine::format_text("source %zu %s : %s", i, name.c_str(), problem.c_str()));
@@ -131,9 +155,10 @@ int ZoneTextureGuard::check(engine::Node* zone, ResourceCache& cache) {
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const LayerGroup& g) { return g.set == layer->catalog(); });
         if (it == groups.end()) {
-            groups.push_back({layer->catalog(), {}});
+            groups.push_back({layer->catalog(), {}, {}});
             it = std::prev(groups.end());
         }
+        it->layers.push_back(layer);
         it->layer_names.push_back(layer->name());
     }
 
@@ -175,6 +200,9 @@ int ZoneTextureGuard::check(engine::Node* zone, ResourceCache& cache) {
                 ok = texture_swap()(source.texture, fresh.cached<Texture>(source.texture));
             }
             if (ok) {
+                // The layers repaint from a tile set of their own, drawn with the fresh pictures.
+                auto renewed = std::make_shared<const TileCatalog>(set);
+                for (TileLayer* layer : group.layers) layer->set_catalog(renewed);
                 ++swapped;
                 message += " -> TileSet rechargé, OK";
             } else {

@@ -8,16 +8,23 @@
 // trace. A tile set whose pictures are fully transparent before and after the reload is
 // taken as drawn that way on purpose and never looked at again during the run.
 //
-// "Readable" means the pixels the renderer uploads from: a picture without them (a
-// drawing target) or with an empty image counts as unreadable.
+// The pictures are judged by what the graphics card holds: the client installs a sampler
+// (the window's) that reads a grid of points of each picture back from the renderer. A
+// sound reload is put where every drawer finds its path, and the layers of the group are
+// given a fresh tile set that paints with it. Without a sampler (no window: the rule
+// tests) the pixels the renderer would upload from stand in, and a picture without them
+// (a drawing target) or with an empty image counts as unreadable.
 //
 // A class of static functions (plus the run-wide set of transparent tile sets). Started
 // by the zone limit's readiness hook with `watch`; never runs on the dedicated server or
 // on a headless process. Main thread.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/render/image.hpp"
 
 namespace velmora::engine {
 class Node;
@@ -47,6 +54,13 @@ public:
     using TextureSwap =
         std::function<bool(const std::string& path, const std::shared_ptr<const engine::Texture>& fresh)>;
     static void set_texture_swap(TextureSwap swap);
+    // What the graphics card holds of a picture at SAMPLE_GRID x SAMPLE_GRID points (the
+    // point of cell (gx, gy) is the pixel at x = int((gx + 0.5) * width / SAMPLE_GRID), y
+    // likewise), read back from the renderer; nothing when it cannot be read. Installed
+    // once by the client (the window's sampler).
+    using TextureSampler = std::function<std::optional<engine::Image>(
+        const std::shared_ptr<const engine::Texture>& texture, int grid)>;
+    static void set_texture_sampler(TextureSampler sampler);
 
     // Schedules `check` of the zone CHECK_DELAY seconds from now (a tree timer holding only
     // a weak reference), unless the zone is null or outside the tree, the display is
@@ -59,7 +73,7 @@ public:
 
     // The problem of one picture, or an empty text when it is sound. The placeholder that
     // stands for a missing file counts as absent.
-    static std::string texture_problem(const engine::Texture* texture);
+    static std::string texture_problem(const std::shared_ptr<const engine::Texture>& texture);
     // "source %d %s : %s" for each atlas source of the tile set whose picture has a problem.
     static std::vector<std::string> tileset_problems(const engine::TileCatalog& tile_set,
                                                      engine::ResourceCache& cache);

@@ -9,12 +9,19 @@ Every map has the same layers, in this order:
   Ground     floor pictures (grass, earth path, flagstones, sand, water)
   Collision  walls: a tile set of one full-diamond (or full-square) tile, so the
              collision merger can fold them into a few large shapes
-  Decor      tall pictures standing on wall cells (trees, rocks, houses, crystals)
+  Decor      pictures standing on wall cells (trees, rocks, houses, crystals)
   Map_Limit  object layer holding the zone outline (one polygon, "Contour")
   Reperes    named spots: the avatar spawner and the places later content uses
              (services, gatekeepers, ferrymen, bosses)
   then one object layer per place made of parts (the tutorial site), whose node has
              the parts as children
+  and, where the zone has decor taller than a walker (the biggest trees, the pillars):
+  Decor_haut   object layer of class DecorFondu: one tile object per tall picture, so
+               the pictures fade while the avatar stands behind them
+  Decor_objets object layer holding one DecorBatch, the bushes and pebbles at the feet
+               of the tall decor; its two lists are JSON lists in properties typed
+               "string" (the editor has no list type; the game's reader takes the
+               value as it stands)
 
 Layouts are drawn from a fixed seed per zone, so a second run writes the same files.
 Every open cell is made reachable from the spawn: pockets the obstacles close off are
@@ -34,11 +41,13 @@ ART = "../../../Art/Tiles/"  # from Scenes/zone/tilesets to the generated art
 GRASS, EARTH, STONE, SAND, WATER = range(5)
 # Decor tiles.
 TREE, ROCK, HOUSE, CRYSTAL = range(4)
+# Tall decor tiles (taller than the fading height of DecorFondu, 140 px).
+TALL_TREE, TALL_PILLAR = range(2)
 
-ISO = {"tile": (64, 32), "decor": (64, 96), "suffix": "iso"}
-SQUARE = {"tile": (32, 32), "decor": (32, 64), "suffix": "carre"}
+ISO = {"tile": (64, 32), "decor": (64, 96), "tall": (96, 192), "props": ((32, 16), (21, 8)), "suffix": "iso"}
+SQUARE = {"tile": (32, 32), "decor": (32, 64), "tall": (48, 160), "props": ((16, 16), (10, 8)), "suffix": "carre"}
 
-FIRST_GROUND, FIRST_WALL, FIRST_DECOR = 1, 6, 7
+FIRST_GROUND, FIRST_WALL, FIRST_DECOR, FIRST_TALL = 1, 6, 7, 11
 
 # START_RESPAWN_POSITION of the save manager: the start zone is placed in the world so
 # that this point is an open cell of it.
@@ -75,7 +84,14 @@ def tileset_files(shape):
         "image": ART + "decor_%s.png" % s, "imagewidth": dw * 4, "imageheight": dh,
         "margin": 0, "spacing": 0,
     }
-    return {"sol_" + s: ground, "collision_" + s: wall, "decor_" + s: decor}
+    hw, hh = shape["tall"]
+    tall = {
+        "type": "tileset", "version": "1.10", "tiledversion": "1.10.2",
+        "name": "decor_haut_" + s, "tilewidth": hw, "tileheight": hh, "tilecount": 2, "columns": 2,
+        "image": ART + "decor_haut_%s.png" % s, "imagewidth": hw * 2, "imageheight": hh,
+        "margin": 0, "spacing": 0,
+    }
+    return {"sol_" + s: ground, "collision_" + s: wall, "decor_" + s: decor, "decor_haut_" + s: tall}
 
 
 class Layout:
@@ -87,6 +103,7 @@ class Layout:
         self.ground = [[floor] * w for _ in range(h)]
         self.wall = [[False] * w for _ in range(h)]
         self.decor = [[None] * w for _ in range(h)]
+        self.tall = {}  # (x, y) of a wall cell -> its tall decor picture
         self.spots = []  # (name, x, y) in cells
         self.groups = {}  # object layer name -> its named spots, for places made of parts
         self.keep = set()  # cells obstacles may not take
@@ -167,6 +184,9 @@ class Layout:
                     self.wall[y][x] = True
                     if self.rng.random() < 0.7:
                         self.decor[y][x] = kind
+            # The heart of a copse is one tree taller than the rest.
+            if kind == TREE and r >= 2 and self.inside(cx, cy) and self.wall[cy][cx] and (cx, cy) not in self.keep:
+                self.tall[(cx, cy)] = TALL_TREE
 
     def building(self, x0, y0, x1, y1):
         self.rect(x0, y0, x1, y1, wall=True, ground=STONE)
@@ -248,7 +268,9 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
     ox, oy = origin
     ground = [[FIRST_GROUND + layout.ground[y][x] for x in range(w)] for y in range(h)]
     wall = [[FIRST_WALL if layout.wall[y][x] else 0 for x in range(w)] for y in range(h)]
-    decor = [[FIRST_DECOR + layout.decor[y][x] if layout.decor[y][x] is not None and layout.wall[y][x] else 0
+    tall = {c: k for c, k in layout.tall.items() if layout.wall[c[1]][c[0]]}
+    decor = [[FIRST_DECOR + layout.decor[y][x]
+              if layout.decor[y][x] is not None and layout.wall[y][x] and (x, y) not in tall else 0
               for x in range(w)] for y in range(h)]
     next_id = 1
 
@@ -277,15 +299,17 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
               for g, members in layout.groups.items()]
     s = shape["suffix"]
     tw, th = shape["tile"]
+    decor_layers = tall_decor_layers(tall, shape, origin, obj)
     data = {
         "type": "map", "version": "1.10", "tiledversion": "1.10.2",
         "orientation": "isometric" if s == "iso" else "orthogonal", "renderorder": "right-down",
         "width": w if not infinite else (w + 15) // 16 * 16, "height": h if not infinite else (h + 15) // 16 * 16,
         "tilewidth": tw, "tileheight": th, "infinite": infinite, "compressionlevel": -1,
-        "nextlayerid": 6 + len(groups), "nextobjectid": next_id,
+        "nextlayerid": 6 + len(groups) + len(decor_layers), "nextobjectid": next_id,
         "tilesets": [{"firstgid": FIRST_GROUND, "source": "tilesets/sol_%s.tsj" % s},
                      {"firstgid": FIRST_WALL, "source": "tilesets/collision_%s.tsj" % s},
-                     {"firstgid": FIRST_DECOR, "source": "tilesets/decor_%s.tsj" % s}],
+                     {"firstgid": FIRST_DECOR, "source": "tilesets/decor_%s.tsj" % s},
+                     {"firstgid": FIRST_TALL, "source": "tilesets/decor_haut_%s.tsj" % s}],
         "layers": [
             tile_layer(1, "Ground", ground, w, h, origin, infinite),
             tile_layer(2, "Collision", wall, w, h, origin, infinite),
@@ -296,12 +320,59 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
             {"id": 5, "name": "Reperes", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
              "opacity": 1, "visible": True, "objects": spots},
         ] + [{"id": 6 + i, "name": g, "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
-              "opacity": 1, "visible": True, "objects": members} for i, (g, members) in enumerate(groups)],
+              "opacity": 1, "visible": True, "objects": members} for i, (g, members) in enumerate(groups)]
+        + [dict(layer, id=6 + len(groups) + i) for i, layer in enumerate(decor_layers)],
     }
     path = os.path.join(ZONE_DIR, name + ".tmj")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
         f.write("\n")
+
+
+def cell_centre(shape, x, y):
+    """Screen position of a cell's centre (the map loader's convention for both shapes)."""
+    tw, th = shape["tile"]
+    if shape["suffix"] == "iso":
+        return (x - y) * tw / 2, (x + y + 1) * th / 2
+    return (x + 0.5) * tw, (y + 0.5) * th
+
+
+def tall_decor_layers(tall, shape, origin, obj):
+    """The DecorFondu layer of the tall pictures and the DecorBatch of the props at their
+    feet; nothing for a zone without tall decor."""
+    if not tall:
+        return []
+    ox, oy = origin
+    hw, hh = shape["tall"]
+    iso = shape["suffix"] == "iso"
+    # Drawn from the top of the screen down, so lower pictures cover higher ones.
+    cells = sorted(tall, key=lambda c: ((c[0] + c[1]) if iso else c[1], c[0]))
+    pictures = []
+    for x, y in cells:
+        # A tile object stands on its position: the cell's bottom corner (iso) or its
+        # bottom-left corner (square), like the cell's own decor picture.
+        at = (x + 1, y + 1) if iso else (x, y + 1)
+        kind = tall[(x, y)]
+        pictures.append(obj("Arbre_haut" if kind == TALL_TREE else "Pilier", ox + at[0], oy + at[1],
+                            gid=FIRST_TALL + kind, width=hw, height=hh))
+    items = []
+    for i, (x, y) in enumerate(cells):
+        px, py = cell_centre(shape, ox + x, oy + y)
+        sway = (i * 7) % 5 - 2
+        # A bush beside the trunk and pebbles before it: (x, y, texture, offset x, y, centred, scale x, y).
+        items += [px - shape["tile"][0] * 0.3 + sway, py + 2, 0, 0, 0, 1, 1, 1]
+        items += [px + shape["tile"][0] * 0.25, py + shape["tile"][1] * 0.3 - sway, 1, 0, 0, 1, 1, 1]
+    s = shape["suffix"]
+    batch = obj("Touffes", 0, 0, type="DecorBatch", point=True, properties=[
+        {"name": "textures", "type": "string", "value": ["Art/Tiles/touffe_%s.png" % s, "Art/Tiles/cailloux_%s.png" % s]},
+        {"name": "items", "type": "string", "value": [round(v, 3) for v in items]},
+    ])
+    return [
+        {"name": "Decor_haut", "type": "objectgroup", "class": "DecorFondu", "draworder": "index", "x": 0, "y": 0,
+         "opacity": 1, "visible": True, "objects": pictures},
+        {"name": "Decor_objets", "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
+         "opacity": 1, "visible": True, "objects": [batch]},
+    ]
 
 
 def dungeon(seed, rooms, floor=STONE, decor=(ROCK, CRYSTAL)):
@@ -324,6 +395,7 @@ def dungeon(seed, rooms, floor=STONE, decor=(ROCK, CRYSTAL)):
             if (px, py) not in lay.keep and all(math.hypot(px - c[0], py - c[1]) > 3 for c in centres):
                 lay.wall[py][px] = True
                 lay.decor[py][px] = lay.rng.choice(decor)
+                lay.tall[(px, py)] = TALL_TREE if TREE in decor else TALL_PILLAR
     for y in range(h):
         for x in range(w):
             if lay.wall[y][x] and lay.decor[y][x] is None and lay.rng.random() < 0.08:
@@ -395,6 +467,7 @@ def arene():
     for x, y in ((12, 12), (27, 12), (12, 27), (27, 27)):  # the four pillars
         lay.rect(x, y, x + 1, y + 1, wall=True)
         lay.decor[y][x] = ROCK
+        lay.tall[(x + 1, y + 1)] = TALL_PILLAR
     spawn = (19, 33)
     lay.spot("Orsinel_sortie", 22, 33)
     lay.spot("CentreArene", 19, 19)

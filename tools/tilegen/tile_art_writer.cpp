@@ -112,9 +112,36 @@ bool TileArtWriter::write_set(bool diamond) {
     decor.stroke(dw * 3.5 - dw * 0.16, foot - dh * 0.40, dw * 3.5 - dw * 0.16, foot - 2, dw * 0.10, {0.68, 0.52, 0.90});
     decor.stroke(dw * 3.5 + dw * 0.16, foot - dh * 0.34, dw * 3.5 + dw * 0.16, foot - 2, dw * 0.10, {0.68, 0.52, 0.90});
 
+    // Tall decor, taller than a walker's head, that fades while the avatar stands behind
+    // it: a tall tree and a stone pillar, standing like the decor above.
+    const int tw = diamond ? 96 : 48, th = diamond ? 192 : 160;
+    PixelCanvas tall(tw * 2, th);
+    const double tall_foot = th - h / 2.0;
+    tall.fill_rect(tw * 0.5 - 5, tall_foot - th * 0.55, 10, th * 0.55, {0.38, 0.24, 0.12});
+    tall.fill_ellipse(tw * 0.5, tall_foot - th * 0.62, tw * 0.42, th * 0.22, {0.12, 0.34, 0.16});
+    tall.fill_ellipse(tw * 0.5 - 6, tall_foot - th * 0.72, tw * 0.26, th * 0.12, {0.20, 0.48, 0.22});
+    tall.fill_ellipse(tw * 0.5, tall_foot - 2, tw * 0.22, h * 0.18, {0.30, 0.20, 0.10});
+    tall.fill_rect(tw * 1.5 - tw * 0.22, tall_foot - th * 0.86, tw * 0.44, th * 0.86, {0.52, 0.50, 0.54});
+    tall.fill_rect(tw * 1.5 - tw * 0.30, tall_foot - th * 0.90, tw * 0.60, th * 0.06, {0.62, 0.60, 0.64});
+    tall.fill_rect(tw * 1.5 - tw * 0.30, tall_foot - th * 0.05, tw * 0.60, th * 0.05, {0.42, 0.40, 0.44});
+    tall.fill_rect(tw * 1.5 - tw * 0.10, tall_foot - th * 0.80, tw * 0.06, th * 0.70, {0.62, 0.60, 0.64});
+
+    // Small props that decor batches scatter at the feet of tall decor: a bush, pebbles.
+    const int bush_w = w / 2, bush_h = h / 2;
+    PixelCanvas bush(bush_w, bush_h);
+    bush.fill_ellipse(bush_w * 0.5, bush_h * 0.6, bush_w * 0.48, bush_h * 0.38, {0.18, 0.44, 0.20});
+    bush.fill_ellipse(bush_w * 0.4, bush_h * 0.45, bush_w * 0.26, bush_h * 0.24, {0.26, 0.56, 0.26});
+    const int pebble_w = w / 3, pebble_h = h / 4;
+    PixelCanvas pebbles(pebble_w, pebble_h);
+    pebbles.fill_ellipse(pebble_w * 0.3, pebble_h * 0.6, pebble_w * 0.24, pebble_h * 0.36, {0.46, 0.46, 0.48});
+    pebbles.fill_ellipse(pebble_w * 0.72, pebble_h * 0.5, pebble_w * 0.2, pebble_h * 0.3, {0.58, 0.58, 0.60});
+
     bool ok = save(ground, "sol_" + suffix + ".png");
     ok &= save(wall, "collision_" + suffix + ".png");
     ok &= save(decor, "decor_" + suffix + ".png");
+    ok &= save(tall, "decor_haut_" + suffix + ".png");
+    ok &= save(bush, "touffe_" + suffix + ".png");
+    ok &= save(pebbles, "cailloux_" + suffix + ".png");
     return ok;
 }
 

@@ -224,6 +224,8 @@ void ZoneCheck::check_map(const ZoneMap& map, Report& report) {
         }
         for (const ZoneMap::MapObject& o : layer->objects) {
             if (&o == spawner) continue;
+            // Pictures and decor batches stand on walls on purpose: they are no spots.
+            if (o.gid != 0 || o.class_name == "DecorBatch") continue;
             ++report.spots;
             const Cell c = geometry.cell_at(o.position);
             if (o.name.empty()) problems.push_back("repère sans nom en " + cell_text(c));

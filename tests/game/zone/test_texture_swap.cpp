@@ -66,7 +66,7 @@ TEST_F(TextureSwapTest, ABrokenTileSetIsSwappedInWhereTheLayersDrawIt) {
     EXPECT_TRUE(warnings[0].ends_with(" : source 0 swap_floor.png : absente -> TileSet rechargé, OK")) << warnings[0];
     const auto shown = window.drawer().texture(texture);
     EXPECT_FALSE(shown->is_placeholder());
-    EXPECT_EQ(ZoneTextureGuard::texture_problem(shown.get()), "");
+    EXPECT_EQ(ZoneTextureGuard::texture_problem(shown), "");
 
     // Healed: the next entry into the zone finds nothing to report.
     EXPECT_EQ(ZoneTextureGuard::check(zone, drawn), 0);

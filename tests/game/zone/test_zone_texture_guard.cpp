@@ -58,7 +58,7 @@ TEST(ZoneTextureGuardPictures, ProblemOfEachKindOfPicture) {
         {"8 x 8: every pixel is sampled", picture(8, 8, {{5, 2}}), ""},
         {"fully transparent", picture(100, 30, {}), "entièrement transparente sur le GPU"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZoneTextureGuard::texture_problem(c.texture.get()), c.problem) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ZoneTextureGuard::texture_problem(c.texture), c.problem) << c.name;
 }
 
 struct GuardTest : ::testing::Test {
@@ -128,7 +128,7 @@ TEST_F(GuardTest, AMissingPictureFoundAgainIsSwappedInOnceForAllItsLayers) {
     ASSERT_EQ(swapped.size(), 1u);
     EXPECT_EQ(swapped[0].first, texture);
     ASSERT_NE(swapped[0].second, nullptr);
-    EXPECT_EQ(ZoneTextureGuard::texture_problem(swapped[0].second.get()), "");
+    EXPECT_EQ(ZoneTextureGuard::texture_problem(swapped[0].second), "");
     const std::string expected =
         "[ZONE] textures de tuiles manquantes dans grotte_test (Ground, Edges) : source 0 late_floor.png : absente"
         " -> TileSet rechargé, OK (mém. 512 Mo)";
