@@ -61,8 +61,12 @@ inline void pump(engine::ManualClock& clock, const std::vector<GamePeer*>& peers
             p->session.poll();
             p->tree.process_frame(0.025);
         }
-        // Hashing happens on worker threads; give them a moment so a test needs no sleep.
-        for (GamePeer* p : peers) p->manager->password_hasher().wait_idle();
+        // Hashing and the accounts file's writes happen on worker threads; give them a
+        // moment so a test needs no sleep.
+        for (GamePeer* p : peers) {
+            p->manager->password_hasher().wait_idle();
+            p->manager->account_store().settle_writes();
+        }
     }
 }
 
