@@ -8,7 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/write_failure_log.hpp"
-#include "game/account/account_writer.hpp"
+#include "engine/core/background_file_writer.hpp"
 
 namespace velmora::game {
 
@@ -104,7 +104,7 @@ void AccountStore::save_in_background(SaveDone done) {
         if (done) done(false);
         return;
     }
-    if (!_writer) _writer = std::make_unique<AccountWriter>();
+    if (!_writer) _writer = std::make_unique<engine::BackgroundFileWriter>();
     // Clean from here: a later change marks it again, a failed write below too.
     _dirty = false;
     _waiting.emplace_back(_writer->enqueue(_file, _accounts), std::move(done));

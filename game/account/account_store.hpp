@@ -8,7 +8,7 @@
 // A file that exists but cannot be read back as an object is never replaced: the store
 // remembers the failure, refuses every later write, and the server refuses to start. A
 // write that fails leaves the table dirty; the save tick writes it again. While the server
-// runs, writes go to an AccountWriter thread (a copy of the table taken here, the write
+// runs, writes go to a BackgroundFileWriter thread (a copy of the table taken here, the write
 // and its flush there) and their outcomes come back through collect_writes, every frame;
 // a write on the calling thread first waits for the queued ones, so the order holds.
 #include <cstdint>
@@ -23,9 +23,11 @@
 #include "engine/core/files.hpp"
 #include "engine/core/variant.hpp"
 
-namespace velmora::game {
+namespace velmora::engine {
+class BackgroundFileWriter;
+}
 
-class AccountWriter;
+namespace velmora::game {
 
 class AccountStore {
 public:
@@ -89,7 +91,7 @@ private:
     bool note_written(const engine::WriteResult& written);
 
     std::filesystem::path _file;
-    std::unique_ptr<AccountWriter> _writer;
+    std::unique_ptr<engine::BackgroundFileWriter> _writer;
     // Background saves not collected yet, by ticket, in order.
     std::vector<std::pair<uint64_t, SaveDone>> _waiting;
     engine::Variant _accounts = engine::Variant::object();

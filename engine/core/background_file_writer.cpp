@@ -1,10 +1,10 @@
-#include "game/account/account_writer.hpp"
+#include "engine/core/background_file_writer.hpp"
 
-namespace velmora::game {
+namespace velmora::engine {
 
-AccountWriter::AccountWriter() : _thread([this] { run(); }) {}
+BackgroundFileWriter::BackgroundFileWriter() : _thread([this] { run(); }) {}
 
-AccountWriter::~AccountWriter() {
+BackgroundFileWriter::~BackgroundFileWriter() {
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
@@ -13,35 +13,35 @@ AccountWriter::~AccountWriter() {
     _thread.join();
 }
 
-uint64_t AccountWriter::enqueue(std::filesystem::path path, engine::Variant table) {
+uint64_t BackgroundFileWriter::enqueue(std::filesystem::path path, Variant value, int indent, char indent_char) {
     uint64_t ticket = 0;
     {
         std::lock_guard lock(_mutex);
         ticket = _next_ticket++;
-        _queue.push_back(Job{ticket, std::move(path), std::move(table)});
+        _queue.push_back(Job{ticket, std::move(path), std::move(value), indent, indent_char});
     }
     _work.notify_one();
     return ticket;
 }
 
-std::vector<AccountWriter::Done> AccountWriter::take_done() {
+std::vector<BackgroundFileWriter::Done> BackgroundFileWriter::take_done() {
     std::lock_guard lock(_mutex);
     std::vector<Done> out;
     out.swap(_done);
     return out;
 }
 
-void AccountWriter::wait_idle() {
+void BackgroundFileWriter::wait_idle() {
     std::unique_lock lock(_mutex);
     _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
 }
 
-size_t AccountWriter::pending() const {
+size_t BackgroundFileWriter::pending() const {
     std::lock_guard lock(_mutex);
     return _queue.size() + (_busy ? 1 : 0);
 }
 
-void AccountWriter::run() {
+void BackgroundFileWriter::run() {
     for (;;) {
         Job job;
         {
@@ -52,7 +52,8 @@ void AccountWriter::run() {
             _queue.pop_front();
             _busy = true;
         }
-        Done done{job.ticket, engine::write_text_atomic(job.path, engine::dump_json(job.table))};
+        WriteResult written = write_text_atomic(job.path, dump_json(job.value, job.indent, job.indent_char));
+        Done done{job.ticket, std::move(job.path), std::move(written)};
         {
             std::lock_guard lock(_mutex);
             _done.push_back(std::move(done));
@@ -62,4 +63,4 @@ void AccountWriter::run() {
     }
 }
 
-}  // namespace velmora::game
+}  // namespace velmora::engine
