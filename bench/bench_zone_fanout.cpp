@@ -285,7 +285,8 @@ void BM_ZoneFanout(benchmark::State& state) {
         step_all(bots);
         bool done = true;
         for (const Bot& b : bots)
-            done = done && b.peer->manager->players_root->child_count() >= bot_count / zone_count && nm.visibility().reveal_pending(b.id) == 0;
+            done = done && b.peer->manager->players_root->child_count() >= PER_ZONE &&
+                   nm.visibility().reveal_pending(b.id) == 0;
         if (done) break;
     }
     int spawned = 0;
@@ -356,7 +357,7 @@ void BM_ZoneFanout(benchmark::State& state) {
         state.counters["ms_frame_max"] = longest;
         state.counters["ms_frame_p99"] = p99;
         std::printf("[%s] %d avatars dans %d zones (%d par zone), %d s de jeu à 40 images/s ; arrivée de tous en %d images\n",
-                    web_socket ? "WebSocket" : "en mémoire", spawned, zone_count, bot_count / zone_count, static_cast<int>(seconds),
+                    web_socket ? "WebSocket" : "en mémoire", spawned, zone_count, PER_ZONE, static_cast<int>(seconds),
                     settle + 1);
         std::printf("rapports de position relayés : %ld (%.0f/s), messages reçus par les clients : %ld (%.0f par pair et par seconde)\n",
                     relayed, relayed / seconds, received, received / seconds / bot_count);

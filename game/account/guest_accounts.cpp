@@ -78,8 +78,8 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
                 _network.account_store().erase_record(name);
                 engine::log_error("Compte invité non créé : le fichier des comptes n'a pas pu être écrit.");
                 if (_network.peer_connected(peer))
-                    reply(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "", "",
-                          false);
+                    reply(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "",
+                          "", false);
                 return;
             }
             _guest_creation_times.push_back(now);

@@ -203,7 +203,8 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     store.set_record(done.username, record);
     // The record holds the name meanwhile, so nobody else signs up under it; the player is
     // let in once the file on disk has it.
-    store.save_in_background([this, peer, done](bool written) mutable { finish_signup(peer, std::move(done), written); });
+    store.save_in_background(
+        [this, peer, done](bool written) mutable { finish_signup(peer, std::move(done), written); });
 }
 
 void SignupService::finish_signup(int peer, PendingSignup done, bool written) {

@@ -5,8 +5,8 @@
 // CHAT_WRITE_INTERVAL, when new lines came, CHAT_FILE with the last MAX_CHAT public chat
 // lines, numbered on across restarts. Both are compact JSON written atomically, so the tool
 // never reads half a file; the timers' writes (and their flush to disk) run on a writer
-// thread, the ones called directly (and the last one) on the calling thread. It only reads the network manager, its hooks and the avatars; it
-// changes nothing in the game. A child of the network manager, built through its
+// thread, the ones called directly (and the last one) on the calling thread. It only reads
+// the network manager, its hooks and the avatars; it changes nothing in the game. A child of the network manager, built through its
 // `build_status_export` hook (installed by WorldServices) once the dedicated server listens;
 // server only, main thread.
 #include <cstdint>

@@ -115,7 +115,9 @@ TEST(AccountStore, BackgroundSavesLandInOrderReportOnTheMainThreadAndAFailureSta
     AccountStore store(file);
     store.load_accounts();
     std::vector<std::string> heard;
-    auto note = [&](std::string what) { return [&heard, what](bool ok) { heard.push_back(what + (ok ? " ok" : " raté")); }; };
+    auto note = [&](std::string what) {
+        return [&heard, what](bool ok) { heard.push_back(what + (ok ? " ok" : " raté")); };
+    };
 
     // The folder is a plain file: the write fails, the outcome waits for collect_writes.
     std::ofstream(folder) << "in the way";
