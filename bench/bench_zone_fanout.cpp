@@ -1,7 +1,7 @@
-// A full world in motion: one dedicated server hosting the packaged zones and 250 clients,
-// all in this process and thread, on a hand-driven 40 fps clock. Every client
-// takes the real road into the world (its zone entry asks, the server spawns the avatar
-// from its hosted save), 25 avatars in each of 10 zone paths (the world's shared zones, then
+// A full world in motion: one dedicated server hosting the packaged zones and 50, 100, 250
+// or 500 clients, all in this process and thread, on a hand-driven 40 fps clock. Every
+// client takes the real road into the world (its zone entry asks, the server spawns the
+// avatar from its hosted save), 25 avatars in each zone path (the world's shared zones, then
 // dungeon instances hosted in their dungeon's one scene), and then each bot walks a circle
 // and reports its transform every 50 ms, as an owner does while moving.
 //
@@ -14,7 +14,7 @@
 //
 // The login road is skipped: the server is told each peer's claimed character directly,
 // as the spawning tests do, so the admission cap (50 playing connections) does not apply
-// and all 250 peers play at once.
+// and every peer plays at once.
 //
 // Two runs: over the in-memory transport, then over WebSocket on the loopback interface
 // (where the server's frame also pays its socket writes). Figures, over 20 s of play once
@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,7 @@
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/world_node.hpp"
+#include "game/net/admission_control.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/world/world_services.hpp"
 #include "game/save/save_manager.hpp"
@@ -68,8 +70,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int BOTS = 250;
-constexpr int ZONES = 10;
+constexpr int PER_ZONE = 25;
 constexpr int FRAME_MS = 25;  // the server's 40 frames per second
 constexpr int REPORT_MS = 50;
 constexpr int MEASURED_FRAMES = 40 * 20;
@@ -163,8 +164,11 @@ double percentile(std::vector<double> v, double p) {
 // range(0): 0 over the in-memory transport (traffic measured), 1 over WebSocket on the
 // loopback interface (the server's frame then includes its socket writes; traffic is not
 // read there, since that transport counts only what the kernel has not taken yet).
+// range(1): the number of clients, PER_ZONE in each zone path.
 void BM_ZoneFanout(benchmark::State& state) {
     const bool web_socket = state.range(0) == 1;
+    const int bot_count = static_cast<int>(state.range(1));
+    const int zone_count = bot_count / PER_ZONE;
     const fs::path user = fs::temp_directory_path() / ("velmora-bench-fanout-" + std::to_string(::getpid()));
     fs::remove_all(user);
     fs::create_directories(user);
@@ -185,32 +189,35 @@ void BM_ZoneFanout(benchmark::State& state) {
     testing::LoopbackFactory loopback(network);
     game::WebSocketFactory sockets;
     game::TransportFactory& factory = web_socket ? static_cast<game::TransportFactory&>(sockets) : loopback;
-    const int port = web_socket ? 20000 + static_cast<int>(::getpid() % 40000) : PORT;
+    const int port = web_socket ? 20000 + static_cast<int>((::getpid() * 7 + bot_count) % 40000) : PORT;
     Peer server(clock, factory, {"--test-client", "--port=" + std::to_string(port)}, true);
     game::NetworkManager& nm = *server.manager;
     if (nm.host_dedicated_server() != 0) {
         state.SkipWithError("le serveur n'écoute pas");
         return;
     }
-    // Ten zone paths: every shared zone of the world, then dungeon instances, one party's
+    // The zone paths: every shared zone of the world, then dungeon instances, one party's
     // each (the dungeon rules are not in this benchmark: the server's seam admits each bot
     // to its party's instance, and each client names its party's key).
     std::vector<std::string> zones;
-    std::vector<std::string> instances;
+    std::vector<std::string> dungeons;
     for (const std::string& listed : nm.zones().zone_listing()) {
         const std::string zone = game::DungeonManager::zone_path(listed);
         if (listed == game::ZoneHost::ZONE_PRELOAD_EXCLUDED || !nm.zones().hosted_zone_root(zone) ||
             game::DungeonManager::is_arena_zone(zone))
             continue;
         if (game::DungeonManager::is_dungeon_zone(zone))
-            instances.push_back(game::DungeonManager::composite_zone(zone, "g" + std::to_string(instances.size() + 1)));
+            dungeons.push_back(zone);
         else
             zones.push_back(zone);
     }
-    for (size_t i = 0; zones.size() < ZONES && i < instances.size(); ++i) zones.push_back(instances[i]);
-    zones.resize(std::min<size_t>(zones.size(), ZONES));
-    if (static_cast<int>(zones.size()) < ZONES) {
-        state.SkipWithError("moins de 10 zones hébergées");
+    for (int party = 1; static_cast<int>(zones.size()) < zone_count && !dungeons.empty(); ++party)
+        for (const std::string& dungeon : dungeons)
+            if (static_cast<int>(zones.size()) < zone_count)
+                zones.push_back(game::DungeonManager::composite_zone(dungeon, "g" + std::to_string(party)));
+    zones.resize(std::min<size_t>(zones.size(), static_cast<size_t>(zone_count)));
+    if (static_cast<int>(zones.size()) < zone_count) {
+        state.SkipWithError("pas assez de zones hébergées");
         return;
     }
     std::unordered_map<int, std::string> zone_of_peer;
@@ -225,33 +232,42 @@ void BM_ZoneFanout(benchmark::State& state) {
         for (Bot& b : bots) b.peer->frame();
     };
 
-    std::vector<Bot> bots(BOTS);
-    for (int i = 0; i < BOTS; ++i) {
+    // Past its playing slots and queue places the server's admission refuses connections;
+    // the larger runs connect while it is not consulted (nothing else of the road it would
+    // decide is in this benchmark).
+    const bool past_admission =
+        bot_count > game::AdmissionControl::MAX_PLAYERS + game::AdmissionControl::MAX_QUEUE;
+    if (past_admission) nm.is_dedicated_server = false;
+    std::vector<Bot> bots(static_cast<size_t>(bot_count));
+    for (int i = 0; i < bot_count; ++i) {
         bots[i].peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"}, false);
         bots[i].peer->manager->join_game("ws://127.0.0.1:" + std::to_string(port));
     }
     for (int f = 0; f < 4000; ++f) {
         step_all(bots);
-        bool all = static_cast<int>(server.session.peers().size()) == BOTS;
+        bool all = static_cast<int>(server.session.peers().size()) == bot_count;
         for (const Bot& b : bots) all = all && b.peer->session.own_peer_id() > 1;
         if (all) break;
     }
-    if (static_cast<int>(server.session.peers().size()) != BOTS) {
-        state.SkipWithError("les 250 clients ne se sont pas connectés");
+    nm.is_dedicated_server = true;
+    const bool all_greeted =
+        std::all_of(bots.begin(), bots.end(), [](const Bot& b) { return b.peer->session.own_peer_id() > 1; });
+    if (static_cast<int>(server.session.peers().size()) != bot_count || !all_greeted) {
+        state.SkipWithError("les clients ne se sont pas tous connectés");
         return;
     }
 
     // Each bot's character, claimed on the server; the client then announces its zone.
     game::SaveManager& saves = nm.save_manager();
-    for (int i = 0; i < BOTS; ++i) {
+    for (int i = 0; i < bot_count; ++i) {
         Bot& b = bots[i];
         b.id = b.peer->session.own_peer_id();
-        b.zone = zones[static_cast<size_t>(i % ZONES)];
+        b.zone = zones[static_cast<size_t>(i % zone_count)];
         zone_of_peer[b.id] = b.zone;
         const std::string base = game::DungeonManager::strip_instance_key(b.zone);
         const std::string key = game::DungeonManager::instance_key_from_zone(b.zone);
         b.peer->manager->spawning().hooks().instance_key_for_self = [key] { return key; };
-        b.phase = 6.283185307 * i / BOTS;
+        b.phase = 6.283185307 * i / bot_count;
         Variant record = saves.create_character("Bot" + std::to_string(i), "brask", "male",
                                                 game::SaveManager::hosted_save_dir());
         const std::string id = record["id"].get<std::string>();
@@ -269,13 +285,17 @@ void BM_ZoneFanout(benchmark::State& state) {
         step_all(bots);
         bool done = true;
         for (const Bot& b : bots)
-            done = done && b.peer->manager->players_root->child_count() >= BOTS / ZONES && nm.visibility().reveal_pending(b.id) == 0;
+            done = done && b.peer->manager->players_root->child_count() >= PER_ZONE &&
+                   nm.visibility().reveal_pending(b.id) == 0;
         if (done) break;
     }
     int spawned = 0;
     for (const Bot& b : bots) spawned += nm.player_of(b.id) != nullptr;
     if (settle == SETTLE_FRAMES_MAX) {
         std::printf("%d avatars sur le serveur ; certains clients n'ont pas reçu leur zone\n", spawned);
+        std::map<std::string, int> by_zone;
+        for (const Bot& b : bots) by_zone[b.zone] += nm.player_of(b.id) != nullptr;
+        for (const auto& [zone, n] : by_zone) std::printf("  %s : %d/%d\n", zone.c_str(), n, PER_ZONE);
         state.SkipWithError("les avatars ne sont pas tous arrivés");
         return;
     }
@@ -322,8 +342,8 @@ void BM_ZoneFanout(benchmark::State& state) {
         for (const Bot& b : bots) {
             const double down = static_cast<double>(b.bytes_down) / seconds;
             const double up = static_cast<double>(b.bytes_up) / seconds;
-            down_mean += down / BOTS;
-            up_mean += up / BOTS;
+            down_mean += down / bot_count;
+            up_mean += up / bot_count;
             down_max = std::max(down_max, down);
             up_max = std::max(up_max, up);
         }
@@ -337,10 +357,10 @@ void BM_ZoneFanout(benchmark::State& state) {
         state.counters["ms_frame_max"] = longest;
         state.counters["ms_frame_p99"] = p99;
         std::printf("[%s] %d avatars dans %d zones (%d par zone), %d s de jeu à 40 images/s ; arrivée de tous en %d images\n",
-                    web_socket ? "WebSocket" : "en mémoire", spawned, ZONES, BOTS / ZONES, static_cast<int>(seconds),
+                    web_socket ? "WebSocket" : "en mémoire", spawned, zone_count, PER_ZONE, static_cast<int>(seconds),
                     settle + 1);
         std::printf("rapports de position relayés : %ld (%.0f/s), messages reçus par les clients : %ld (%.0f par pair et par seconde)\n",
-                    relayed, relayed / seconds, received, received / seconds / BOTS);
+                    relayed, relayed / seconds, received, received / seconds / bot_count);
         std::printf("image serveur : moyenne %.3f ms, 99e centile %.3f ms, la plus longue %.3f ms "
                     "(objectif : tenir 40 images/s, 25 ms par image)\n",
                     mean, p99, longest);
@@ -362,8 +382,8 @@ void BM_ZoneFanout(benchmark::State& state) {
         };
         std::printf("un relais : %zu o, dont %zu pour la zone ; pour l'objectif avec %d voisins en mouvement, "
                     "au plus %.0f o par relais\n",
-                    relay_bytes(true), relay_bytes(true) - relay_bytes(false), BOTS / ZONES - 1,
-                    256000.0 / 8.0 / (BOTS / ZONES - 1) / (1000.0 / REPORT_MS));
+                    relay_bytes(true), relay_bytes(true) - relay_bytes(false), bot_count / zone_count - 1,
+                    256000.0 / 8.0 / (bot_count / zone_count - 1) / (1000.0 / REPORT_MS));
         std::printf("envoyé par chaque pair au serveur : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s)\n",
                     up_mean, up_mean * kbit, up_max, up_max * kbit);
     }
@@ -371,7 +391,11 @@ void BM_ZoneFanout(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(user, ec);
 }
-BENCHMARK(BM_ZoneFanout)->ArgName("websocket")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ZoneFanout)
+    ->ArgNames({"websocket", "pairs"})
+    ->ArgsProduct({{0, 1}, {50, 100, 250, 500}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

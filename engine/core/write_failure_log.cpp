@@ -45,7 +45,10 @@ bool WriteFailureLog::succeeded(const std::filesystem::path& file) {
 }
 
 bool WriteFailureLog::write(const std::filesystem::path& file, std::string_view text) {
-    const WriteResult result = write_text_atomic(file, text);
+    return note(file, write_text_atomic(file, text));
+}
+
+bool WriteFailureLog::note(const std::filesystem::path& file, const WriteResult& result) {
     if (result) {
         succeeded(file);
         return true;

@@ -32,6 +32,8 @@ public:
     // write_text_atomic with its outcome told here: "Écriture impossible (renommage,
     // Permission denied) : PATH ; nouvel essai plus tard." False when the write failed.
     bool write(const std::filesystem::path& file, std::string_view text);
+    // The outcome of such a write made elsewhere (a writer thread), told the same way.
+    bool note(const std::filesystem::path& file, const WriteResult& result);
 
     // "ouverture", "écriture" or "renommage": the step of an atomic write that failed.
     static const char* step_name(WriteStep step);

@@ -70,6 +70,7 @@ void MultiplayerSession::clear_transport() {
     if (!_transport) return;
     std::unique_ptr<Transport> old = std::move(_transport);
     old->close();
+    _peer_rank.clear();
     for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->forget_all_peers();
 }
 
@@ -89,6 +90,7 @@ void MultiplayerSession::handle_event(TransportEvent& e) {
             deliver_packet(e.peer_id, e.data);
             break;
         case Kind::peer_connected:
+            _peer_rank[e.peer_id] = _next_rank++;
             for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->on_peer_connected(e.peer_id);
             peer_connected.emit(e.peer_id);
             break;
@@ -97,6 +99,7 @@ void MultiplayerSession::handle_event(TransportEvent& e) {
             _last_close_reason = e.close_reason;
             for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->on_peer_disconnected(e.peer_id);
             VisibilityGate::forget_peer_in(&_tree, e.peer_id);
+            _peer_rank.erase(e.peer_id);
             peer_disconnected.emit(e.peer_id);
             break;
         case Kind::server_reached:
@@ -134,6 +137,11 @@ std::vector<int> MultiplayerSession::peers() const {
 
 bool MultiplayerSession::is_peer_connected(int peer_id) const {
     return _transport && _transport->has_peer(peer_id);
+}
+
+uint64_t MultiplayerSession::peer_rank(int peer_id) const {
+    auto it = _peer_rank.find(peer_id);
+    return it == _peer_rank.end() ? UINT64_MAX : it->second;
 }
 
 size_t MultiplayerSession::bytes_waiting(int peer_id) const {

@@ -20,9 +20,11 @@
 //
 // Made by the app (one per tree, on every peer) before the nodes that use it; poll() runs
 // once per frame on the main thread, and every event, call and spawn happens inside it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/node.hpp"
@@ -74,6 +76,9 @@ public:
 
     std::vector<int> peers() const;
     bool is_peer_connected(int peer_id) const;
+    // Where a connected peer stands in the transport's order (the order of arrival): a
+    // smaller rank came first. A peer whose arrival this session has not handled ranks last.
+    uint64_t peer_rank(int peer_id) const;
     size_t bytes_waiting(int peer_id) const;
     PeerInfo peer_info(int peer_id) const;
     // Ends a peer's connection (on a client, 1 ends the connection to the server).
@@ -145,6 +150,8 @@ private:
     int _sender = 0;
     int _last_close_code = 0;
     std::string _last_close_reason;
+    std::unordered_map<int, uint64_t> _peer_rank;
+    uint64_t _next_rank = 0;
 };
 
 }  // namespace velmora::engine

@@ -19,6 +19,8 @@ VisibilityGate::VisibilityGate(std::string name) : Node(std::move(name)) {}
 VisibilityGate::~VisibilityGate() { unregister(); }
 
 void VisibilityGate::on_enter_tree() {
+    // Opened before it had a session to rank the peers by.
+    sort_in_order();
     unregister();
     _registered_on = get_parent();
     if (_registered_on) registry()[_registered_on].push_back(this);
@@ -53,11 +55,39 @@ void VisibilityGate::set_open_for(int peer_id, bool open) {
     if (peer_id <= 0) return;
     const bool was = _open.count(peer_id) != 0;
     if (was == open) return;
-    if (open)
+    if (open) {
         _open.insert(peer_id);
-    else
+        insert_in_order(peer_id);
+    } else {
         _open.erase(peer_id);
+        std::erase(_open_in_order, peer_id);
+    }
     apply(peer_id);
+}
+
+void VisibilityGate::forget_peer(int peer_id) {
+    if (_open.erase(peer_id)) std::erase(_open_in_order, peer_id);
+}
+
+namespace {
+// Rank of arrival, then id: peers the session has not seen (or no session) sort by id.
+auto arrival_order(const MultiplayerSession* session) {
+    return [session](int a, int b) {
+        const uint64_t ra = session ? session->peer_rank(a) : UINT64_MAX;
+        const uint64_t rb = session ? session->peer_rank(b) : UINT64_MAX;
+        return ra != rb ? ra < rb : a < b;
+    };
+}
+}  // namespace
+
+void VisibilityGate::insert_in_order(int peer_id) {
+    auto less = arrival_order(MultiplayerSession::of(tree()));
+    _open_in_order.insert(std::upper_bound(_open_in_order.begin(), _open_in_order.end(), peer_id, less), peer_id);
+}
+
+void VisibilityGate::sort_in_order() {
+    if (_open_in_order.size() < 2) return;
+    std::sort(_open_in_order.begin(), _open_in_order.end(), arrival_order(MultiplayerSession::of(tree())));
 }
 
 void VisibilityGate::set_open_to_all(bool open) {

@@ -25,12 +25,14 @@ public:
     bool is_open_for(int peer_id) const { return _open_to_all || _open.count(peer_id) != 0; }
     void set_open_to_all(bool open);
     bool open_to_all() const { return _open_to_all; }
-    // Peers opened one by one (not counting open_to_all), in no particular order.
-    std::vector<int> open_peers() const { return {_open.begin(), _open.end()}; }
+    // Peers opened one by one (not counting open_to_all), in the transport's order once the
+    // gate is in a tree with a session (by id before). Kept up to date by every opening and
+    // closing, so a fan-out reads it as it stands.
+    const std::vector<int>& open_peers() const { return _open_in_order; }
     // Re-applies the gate for every connected peer (spawns and despawns as needed).
     void refresh();
     // Drops what the gate knew of a peer (it disconnected); sends nothing.
-    void forget_peer(int peer_id) { _open.erase(peer_id); }
+    void forget_peer(int peer_id);
 
     // The gates standing directly on `node`, nullptr when none (in the tree only).
     static const std::vector<VisibilityGate*>* gates_on(const Node* node);
@@ -44,8 +46,11 @@ protected:
 private:
     void apply(int peer_id);  // 0 = every peer
     void unregister();
+    void insert_in_order(int peer_id);
+    void sort_in_order();
 
     std::unordered_set<int> _open;
+    std::vector<int> _open_in_order;
     bool _open_to_all = false;
     const Node* _registered_on = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "game/account/account_store.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/write_failure_log.hpp"
+#include "engine/core/background_file_writer.hpp"
 
 namespace velmora::game {
 
@@ -14,6 +16,8 @@ using engine::Variant;
 namespace fs = std::filesystem;
 
 AccountStore::AccountStore(fs::path file) : _file(std::move(file)) {}
+
+AccountStore::~AccountStore() = default;
 
 AccountStore::LoadResult AccountStore::load_accounts() {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
@@ -57,6 +61,8 @@ AccountStore::LoadResult AccountStore::load_accounts() {
 
 bool AccountStore::save_accounts() {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
+    // A queued copy must not land over this newer one.
+    settle_writes();
     _dirty = true;
     if (_write_protected) {
         engine::log_error(engine::format_text(
@@ -64,7 +70,12 @@ bool AccountStore::save_accounts() {
             _file.string().c_str()));
         return false;
     }
-    engine::WriteResult written = engine::write_text_atomic(_file, engine::dump_json(_accounts));
+    if (!note_written(engine::write_text_atomic(_file, engine::dump_json(_accounts)))) return false;
+    _dirty = false;
+    return true;
+}
+
+bool AccountStore::note_written(const engine::WriteResult& written) {
     if (!written) {
         // Tried again at every save tick: one line a minute says it still fails.
         engine::WriteFailureLog::shared().failed(
@@ -74,14 +85,57 @@ bool AccountStore::save_accounts() {
         return false;
     }
     engine::WriteFailureLog::shared().succeeded(_file);
-    _dirty = false;
     return true;
 }
 
 bool AccountStore::save_if_dirty() {
+    settle_writes();
     if (!_dirty || _write_protected) return false;
     return save_accounts();
 }
+
+void AccountStore::save_in_background(SaveDone done) {
+    if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
+    if (_write_protected) {
+        _dirty = true;
+        engine::log_error(engine::format_text(
+            "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
+            _file.string().c_str()));
+        if (done) done(false);
+        return;
+    }
+    if (!_writer) _writer = std::make_unique<engine::BackgroundFileWriter>();
+    // Clean from here: a later change marks it again, a failed write below too.
+    _dirty = false;
+    _waiting.emplace_back(_writer->enqueue(_file, _accounts), std::move(done));
+}
+
+void AccountStore::save_in_background_if_dirty() {
+    if (_dirty && !_write_protected) save_in_background();
+}
+
+void AccountStore::collect_writes() {
+    if (!_writer || _waiting.empty()) return;
+    for (auto& finished : _writer->take_done()) {
+        const bool ok = note_written(finished.written);
+        if (!ok) _dirty = true;
+        auto it = std::find_if(_waiting.begin(), _waiting.end(),
+                               [&](const auto& w) { return w.first == finished.ticket; });
+        if (it == _waiting.end()) continue;
+        SaveDone done = std::move(it->second);
+        _waiting.erase(it);
+        // Last: the handler may change the table and save again.
+        if (done) done(ok);
+    }
+}
+
+void AccountStore::settle_writes() {
+    if (!_writer) return;
+    _writer->wait_idle();
+    collect_writes();
+}
+
+size_t AccountStore::writes_pending() const { return _writer ? _writer->pending() : 0; }
 
 bool AccountStore::has_account(std::string_view name) const { return record(name) != nullptr; }
 

@@ -7,17 +7,32 @@
 //
 // A file that exists but cannot be read back as an object is never replaced: the store
 // remembers the failure, refuses every later write, and the server refuses to start. A
-// write that fails leaves the table dirty; the save tick writes it again.
+// write that fails leaves the table dirty; the save tick writes it again. While the server
+// runs, writes go to a BackgroundFileWriter thread (a copy of the table taken here, the write
+// and its flush there) and their outcomes come back through collect_writes, every frame;
+// a write on the calling thread first waits for the queued ones, so the order holds.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "engine/core/files.hpp"
 #include "engine/core/variant.hpp"
+
+namespace velmora::engine {
+class BackgroundFileWriter;
+}
 
 namespace velmora::game {
 
 class AccountStore {
 public:
+    using SaveDone = std::function<void(bool written)>;
+
     static constexpr std::string_view ACCOUNTS_FILE = "accounts.json";
 
     enum class LoadStatus { Loaded, Missing, Unreadable, NotAnObject };
@@ -29,6 +44,9 @@ public:
 
     // An empty path means ACCOUNTS_FILE in the per-user folder (resolved at load time).
     explicit AccountStore(std::filesystem::path file = {});
+    ~AccountStore();
+    AccountStore(const AccountStore&) = delete;
+    AccountStore& operator=(const AccountStore&) = delete;
 
     const std::filesystem::path& file() const { return _file; }
 
@@ -38,8 +56,19 @@ public:
     // Writes the whole table, compact, atomically. False when nothing was written (the
     // table stays dirty) or when the file is protected after a failed load.
     bool save_accounts();
-    // The save tick: writes only when an earlier save failed or a change is pending.
+    // Writes now only when an earlier save failed or a change is pending (the exit).
     bool save_if_dirty();
+    // Hands a copy of the table to the writer thread; `done` (if any) runs on the main
+    // thread from collect_writes with the outcome. On a protected file nothing is queued
+    // and `done(false)` runs at once.
+    void save_in_background(SaveDone done = {});
+    // The save tick: a background save when an earlier save failed or a change is pending.
+    void save_in_background_if_dirty();
+    // Main thread, once a frame: the outcomes of finished background saves, in order.
+    void collect_writes();
+    // Waits for every queued background save, then collects them.
+    void settle_writes();
+    size_t writes_pending() const;
     void mark_dirty() { _dirty = true; }
     bool dirty() const { return _dirty; }
     // True after a load that found a file it could not use.
@@ -59,7 +88,12 @@ public:
     const engine::Variant& table() const { return _accounts; }
 
 private:
+    bool note_written(const engine::WriteResult& written);
+
     std::filesystem::path _file;
+    std::unique_ptr<engine::BackgroundFileWriter> _writer;
+    // Background saves not collected yet, by ticket, in order.
+    std::vector<std::pair<uint64_t, SaveDone>> _waiting;
     engine::Variant _accounts = engine::Variant::object();
     bool _dirty = false;
     bool _write_protected = false;

@@ -71,17 +71,25 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         record["guest"] = true;
         record["created"] = _network.unix_now();
         store.set_record(name, record);
-        if (!store.save_accounts()) {
-            // The device would keep credentials of an account the file may never hold.
-            store.erase_record(name);
-            engine::log_error("Compte invité non créé : le fichier des comptes n'a pas pu être écrit.");
-            reply(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "", "", false);
-            return;
-        }
-        _guest_creation_times.push_back(now);
-        _network.signup().note_creation(peer);
-        if (_network.hosts_accounts())
-            engine::log_info(format_text("Serveur dédié : compte invité \"%s\" créé par le pair %d.", name.c_str(), peer));
+        // The device gets its credentials once the file on disk holds the account.
+        store.save_in_background([this, peer, name, new_token, now](bool written) {
+            if (!written) {
+                // The device would keep credentials of an account the file may never hold.
+                _network.account_store().erase_record(name);
+                engine::log_error("Compte invité non créé : le fichier des comptes n'a pas pu être écrit.");
+                if (_network.peer_connected(peer))
+                    reply(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "",
+                          "", false);
+                return;
+            }
+            _guest_creation_times.push_back(now);
+            _network.signup().note_creation(peer);
+            if (_network.hosts_accounts())
+                engine::log_info(
+                    format_text("Serveur dédié : compte invité \"%s\" créé par le pair %d.", name.c_str(), peer));
+            if (_network.peer_connected(peer)) log_in(peer, name, new_token);
+        });
+        return;
     } else {
         const Variant* record = store.record(guest_id);
         if (!record) {
@@ -115,6 +123,10 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
             return;
         }
     }
+    log_in(peer, name, new_token);
+}
+
+void GuestAccounts::log_in(int peer, const std::string& name, const std::string& new_token) {
     _network.complete_authentication(peer, name, [this, peer, name, new_token] {
         if (_network.hosts_accounts())
             engine::log_info(

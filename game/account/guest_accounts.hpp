@@ -39,6 +39,8 @@ public:
 private:
     void reply(int peer, bool ok, const std::string& reason, const std::string& guest_id, const std::string& token,
                bool forget);
+    // Logs the connection into the guest account; a new token goes back with the reply.
+    void log_in(int peer, const std::string& name, const std::string& new_token);
 
     AccountHost& _network;
     std::deque<int64_t> _guest_creation_times;

@@ -291,8 +291,9 @@ bool HostedCharacters::save_replica(int peer, bool in_background) {
     const auto folder = SaveManager::hosted_save_dir();
     auto cached = _replica_owner.find(id);
     if (cached == _replica_owner.end()) {
-        Variant stored = SaveManager::load_character(id, folder);
-        std::string owner = engine::variant_string(stored, "owner");
+        // The roster in memory knows whose it is; the file is not read on a server frame.
+        const Variant* entry = _roster.entry(id);
+        std::string owner = entry ? engine::variant_string(*entry, "owner") : std::string();
         if (owner.empty()) owner = _network.peer_username(peer);
         cached = _replica_owner.emplace(id, owner).first;
     }

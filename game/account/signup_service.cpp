@@ -201,12 +201,22 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     if (done.kdf) record[std::string(PasswordHasher::KDF_KEY)] = *done.kdf;
     AccountStore& store = _network.account_store();
     store.set_record(done.username, record);
-    if (!store.save_accounts()) {
+    // The record holds the name meanwhile, so nobody else signs up under it; the player is
+    // let in once the file on disk has it.
+    store.save_in_background(
+        [this, peer, done](bool written) mutable { finish_signup(peer, std::move(done), written); });
+}
+
+void SignupService::finish_signup(int peer, PendingSignup done, bool written) {
+    AccountStore& store = _network.account_store();
+    const bool here = _network.peer_connected(peer);
+    if (!written) {
         // An account only in memory would be gone at the next stop: the player is not let in,
         // and the sign-up stays pending so the same code can be sent again.
         store.erase_record(done.username);
         engine::log_error(format_text("Compte \"%s\" non créé : le fichier des comptes n'a pas pu être écrit.",
                                       done.username.c_str()));
+        if (!here) return;
         _pending_accounts.emplace(peer, std::move(done));
         reply_code(peer, false, SAVE_FAILED, "");
         return;
@@ -215,6 +225,7 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : compte \"%s\" créé par le pair %d (email confirmé).",
                                      done.username.c_str(), peer));
+    if (!here) return;
     const std::string account = done.username;
     _network.complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
 }
@@ -312,9 +323,10 @@ void SignupService::try_reset_password(const std::string& code, const std::strin
     record->erase(std::string(PasswordHasher::KDF_KEY));
     derive_later(account, new_password, salt, engine::variant_string(*record, "hash"));
     store.mark_dirty();
-    if (!store.save_accounts()) {
-        engine::log_error(format_text("Nouveau mot de passe de \"%s\" pas encore enregistré.", account.c_str()));
-    }
+    store.save_in_background([account](bool written) {
+        if (!written)
+            engine::log_error(format_text("Nouveau mot de passe de \"%s\" pas encore enregistré.", account.c_str()));
+    });
     _network.forget_login_failures(account);
     if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : mot de passe de \"%s\" réinitialisé par email (pair %d).",
@@ -352,7 +364,7 @@ void SignupService::kdf_ready(uint64_t ticket, const PasswordHasher::Verdict& ve
             continue;
         record[std::string(PasswordHasher::KDF_KEY)] = *verdict.upgraded_kdf;
         store.mark_dirty();
-        store.save_accounts();
+        store.save_in_background();
         return;
     }
 }

@@ -89,6 +89,8 @@ private:
                    const std::string& kind);
     // "Code incorrect (encore %d essai%s)." or "Trop d'essais..." after counting one attempt.
     static std::string wrong_code_reply(int& attempts, bool& spent);
+    // The outcome of a confirmed sign-up's write: the login, or the refusal.
+    void finish_signup(int peer, PendingSignup done, bool written);
 
     AccountHost& _network;
     std::unique_ptr<MailSender> _mail;

@@ -93,13 +93,30 @@ bool EntityVisibility::zone_visible_to(const Node* entity, int peer_id) const {
     if (!z || z->current_zone.empty()) return false;
     // A drop kept for its owners stays hidden from everyone else in the zone.
     if (z->hidden_from(peer_id)) return false;
-    const Node* viewer = _network.player_of(peer_id);
+    const Node* viewer = avatar_of(peer_id);
     return viewer && zone_of(viewer) == z->current_zone;
 }
 
 void EntityVisibility::set_zone_visibility(Node* entity, int peer_id, bool visible) {
     VisibilityGate* gate = zone_gate_of(entity);
-    if (gate && gate->is_open_for(peer_id) != visible) gate->set_open_for(peer_id, visible);
+    if (!gate || gate->is_open_for(peer_id) == visible) return;
+    if (visible)
+        gate->set_open_for(peer_id, true);
+    else
+        close_gate(gate, entity, peer_id);
+}
+
+void EntityVisibility::close_gate(VisibilityGate* gate, const Node* entity, int peer_id) {
+    gate->set_open_for(peer_id, false);
+    // The peer drops its copy: the next one it gets starts from nothing known.
+    if (auto sent = _avatar_state_sent.find(peer_id); sent != _avatar_state_sent.end())
+        sent->second.erase(entity->name());
+}
+
+void EntityVisibility::forget_peer(int peer_id) {
+    _reveal_queue.erase(peer_id);
+    _avatar_state_sent.erase(peer_id);
+    std::erase_if(_avatar_state_requests, [peer_id](const AvatarStateRequest& r) { return r.peer == peer_id; });
 }
 
 void EntityVisibility::refresh_entity_zone_visibility(Node* entity) {
@@ -119,7 +136,11 @@ void EntityVisibility::refresh_entity_zone_visibility(Node* entity) {
 }
 
 void EntityVisibility::refresh_peer_zone_visibility(int peer_id) {
-    if (!_network.is_host() || !_network.peer_connected(peer_id)) return;
+    if (!_network.is_host()) return;
+    if (!_network.peer_connected(peer_id)) {
+        forget_peer(peer_id);
+        return;
+    }
     std::vector<Node*> show;
     for (Node* root : {_network.players_root, _network.monsters_root, _network.pets_root, _network.items_root}) {
         if (!root) continue;
@@ -129,7 +150,7 @@ void EntityVisibility::refresh_peer_zone_visibility(int peer_id) {
             if (!gate) continue;
             const bool visible = zone_visible_to(entity, peer_id);
             if (!visible) {
-                if (gate->is_open_for(peer_id)) gate->set_open_for(peer_id, false);
+                if (gate->is_open_for(peer_id)) close_gate(gate, entity, peer_id);
             } else if (!gate->is_open_for(peer_id)) {
                 if (zone_owner_peer(entity) == peer_id)
                     gate->set_open_for(peer_id, true);
@@ -143,7 +164,7 @@ void EntityVisibility::refresh_peer_zone_visibility(int peer_id) {
         return;
     }
     engine::Vec2 origin;
-    if (auto* viewer = dynamic_cast<engine::WorldNode*>(_network.player_of(peer_id))) origin = viewer->global_position();
+    if (auto* viewer = dynamic_cast<engine::WorldNode*>(avatar_of(peer_id))) origin = viewer->global_position();
     std::vector<std::pair<double, Node*>> ranked;
     ranked.reserve(show.size());
     for (Node* entity : show) {
@@ -215,57 +236,88 @@ void EntityVisibility::on_avatar_zone_changed(Node* avatar) {
 // Fan-out
 // ---------------------------------------------------------------------------------------
 
-std::vector<int> EntityVisibility::zone_viewers(const Node* entity) const {
-    std::vector<int> out;
-    if (!entity) return out;
+const std::vector<int>& EntityVisibility::zone_viewers(const Node* entity) const {
+    static const std::vector<int> none;
+    if (!entity) return none;
     auto* s = _network.session();
     const bool active = s && s->has_transport();
     if (VisibilityGate* gate = zone_gate_of(entity)) {
-        if (!active) return out;
+        if (!active) return none;
+        if (!gate->open_to_all()) return gate->open_peers();
+        _in_world.clear();
         for (int peer : s->peers())
-            if (s->is_peer_connected(peer) && gate->is_open_for(peer)) out.push_back(peer);
-        return out;
+            if (s->is_peer_connected(peer)) _in_world.push_back(peer);
+        return _in_world;
     }
     if (const ZoneEntity* z = ZoneEntity::of(entity)) return peers_in_zone(z->current_zone);
     // Neither gated nor placed in a zone: only peers in the game, never a connection that
     // still waits in the queue or has not logged in.
-    if (!active) return out;
+    if (!active) return none;
+    _in_world.clear();
     for (int peer : s->peers())
-        if (s->is_peer_connected(peer) && _network.player_of(peer)) out.push_back(peer);
-    return out;
+        if (s->is_peer_connected(peer) && avatar_of(peer)) _in_world.push_back(peer);
+    return _in_world;
 }
 
-const std::unordered_map<std::string, std::vector<int>>& EntityVisibility::zone_avatar_peers() const {
+const std::unordered_map<std::string, EntityVisibility::ZoneMembers>& EntityVisibility::zone_members() const {
     const uint64_t frame = _network.tree() ? _network.tree()->frame_count() : 0;
-    if (_zone_peers_valid && _network.tree() && frame == _zone_peers_frame) return _zone_peers_cache;
-    _zone_peers_cache.clear();
+    if (_zone_peers_valid && _network.tree() && frame == _zone_peers_frame) return _zone_members;
+    // Zones that stayed empty a whole rebuild go; the others keep their place, so a list
+    // handed out earlier in the frame stays a list (of the new members).
+    std::erase_if(_zone_members, [](const auto& entry) { return entry.second.units.empty(); });
+    for (auto& [zone, members] : _zone_members) {
+        members.peers.clear();
+        members.units.clear();
+        members.reachable.clear();
+    }
+    _avatar_by_peer.clear();
+    _heroes_by_leader.clear();
     if (_network.players_root)
         for (int i = 0; i < _network.players_root->child_count(); ++i) {
-            const Node* avatar = _network.players_root->child(i);
-            if (!avatar->is_in_group("player") || being_freed(avatar)) continue;
-            const ZoneEntity* z = ZoneEntity::of(avatar);
+            Node* unit = _network.players_root->child(i);
+            if (being_freed(unit)) continue;
+            const ZoneEntity* z = ZoneEntity::of(unit);
+            const bool player = unit->is_in_group("player");
+            if (player) _avatar_by_peer.emplace(unit->authority_peer(), unit);
+            else if (int leader = hero_owner_of(unit); leader > 0) _heroes_by_leader[leader].emplace_back(unit);
             if (!z) continue;
-            _zone_peers_cache[z->current_zone].push_back(avatar->authority_peer());
+            ZoneMembers& members = _zone_members[z->current_zone];
+            members.units.emplace_back(unit);
+            if (player) members.peers.push_back(unit->authority_peer());
         }
     _zone_peers_frame = frame;
     _zone_peers_valid = true;
-    return _zone_peers_cache;
+    return _zone_members;
 }
 
-std::vector<int> EntityVisibility::peers_in_zone(const std::string& zone_path) const {
-    std::vector<int> out;
-    const auto& cache = zone_avatar_peers();
-    auto it = cache.find(zone_path);
-    if (it == cache.end()) return out;
-    for (int peer : it->second)
-        if (_network.peer_connected(peer) && !_network.peer_congested(peer)) out.push_back(peer);
-    return out;
+Node* EntityVisibility::avatar_of(int peer_id) const {
+    if (!_network.players_root || peer_id <= 0) return nullptr;
+    zone_members();
+    auto it = _avatar_by_peer.find(peer_id);
+    Node* avatar = it == _avatar_by_peer.end() ? nullptr : it->second.get();
+    if (avatar && avatar->get_parent() == _network.players_root && !being_freed(avatar)) return avatar;
+    // Something that changed Players without telling (a node added by hand this frame).
+    return _network.player_of(peer_id);
+}
+
+const std::vector<int>& EntityVisibility::peers_in_zone(const std::string& zone_path) const {
+    static const std::vector<int> none;
+    zone_members();
+    auto it = _zone_members.find(zone_path);
+    if (it == _zone_members.end()) return none;
+    ZoneMembers& zone = it->second;
+    auto reachable = [this](int peer) { return _network.peer_connected(peer) && !_network.peer_congested(peer); };
+    if (std::all_of(zone.peers.begin(), zone.peers.end(), reachable)) return zone.peers;
+    zone.reachable.clear();
+    for (int peer : zone.peers)
+        if (reachable(peer)) zone.reachable.push_back(peer);
+    return zone.reachable;
 }
 
 bool EntityVisibility::zone_has_player(const std::string& zone_path) const {
-    const auto& cache = zone_avatar_peers();
-    auto it = cache.find(zone_path);
-    return it != cache.end() && !it->second.empty();
+    const auto& members = zone_members();
+    auto it = members.find(zone_path);
+    return it != members.end() && !it->second.peers.empty();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -284,6 +336,7 @@ void EntityVisibility::hook_entity_root_changes(Node* entity) {
         if (!parent) return;
         if (parent == _network.players_root) {
             _zone_peers_valid = false;
+            for (auto& [viewer, sent] : _avatar_state_sent) sent.erase(entity->name());
             if (entity->is_in_group("player")) queue_online_count();
             retain_resources(entity);
         } else if (parent == _network.pets_root) {
@@ -378,6 +431,7 @@ void EntityVisibility::purge_retained() {
 
 void EntityVisibility::frame_step() {
     if (!_reveal_queue.empty()) reveal_step();
+    if (!_avatar_state_requests.empty()) answer_avatar_states();
     if (!_adopted_loads.empty()) collect_adopted_loads();
     if (!_retained.empty()) purge_retained();
 }
@@ -388,6 +442,8 @@ void EntityVisibility::forget_state() {
     _avatar_state_queued = false;
     _monster_state_wanted.clear();
     _reveal_queue.clear();
+    _avatar_state_requests.clear();
+    _avatar_state_sent.clear();
     _zone_peers_valid = false;
 }
 
@@ -400,18 +456,31 @@ void EntityVisibility::start_avatar_resync() {
     if (_network.is_dedicated_server || !s || !s->has_transport() || s->is_server()) return;
     if (_avatar_resync_timer.valid()) return;
     auto timer = std::make_unique<engine::Timer>("");
-    timer->set_wait_time(AVATAR_RESYNC_INTERVAL);
-    timer->timeout.connect(&_network, [this] { request_avatar_states(); });
+    timer->set_wait_time(jittered(AVATAR_RESYNC_INTERVAL, resync_jitter, _resync_random));
     engine::Timer* t = _network.add_child(std::move(timer));
+    t->timeout.connect(&_network, [this, t] {
+        // A new draw for a later period, so two peers that drew alike drift apart again.
+        t->set_wait_time(jittered(AVATAR_RESYNC_INTERVAL, resync_jitter, _resync_random));
+        request_avatar_states();
+    });
     t->start();
     _avatar_resync_timer = t;
-    request_avatar_states_soon(1.0);
-    request_avatar_states_soon(4.0);
+    request_avatar_states_in(jittered(AVATAR_RESYNC_FIRST, resync_jitter, _resync_random));
+    request_avatar_states_in(jittered(AVATAR_RESYNC_SECOND, resync_jitter, _resync_random));
+}
+
+double EntityVisibility::jittered(double seconds, double fraction, engine::Random& random) {
+    if (fraction <= 0.0) return seconds;
+    return seconds * random.range_real(1.0 - fraction, 1.0 + fraction);
 }
 
 void EntityVisibility::request_avatar_states_soon(double delay) {
+    request_avatar_states_in(jittered(delay, resync_jitter, _resync_random));
+}
+
+void EntityVisibility::request_avatar_states_in(double seconds) {
     if (!_network.tree()) return;
-    _network.tree()->create_timer(delay)->timeout.connect(&_network, [this] { request_avatar_states(); });
+    _network.tree()->create_timer(seconds)->timeout.connect(&_network, [this] { request_avatar_states(); });
 }
 
 void EntityVisibility::request_avatar_states() {
@@ -460,11 +529,59 @@ void EntityVisibility::flush_monster_state_wanted() {
 void EntityVisibility::send_avatar_states(int peer) {
     auto* s = _network.session();
     if (!s || !_network.players_root || !s->is_peer_connected(peer)) return;
-    for (int i = 0; i < _network.players_root->child_count(); ++i) {
-        Node* avatar = _network.players_root->child(i);
-        const StateSnapshotSource* source = StateSnapshotSource::of(avatar);
-        if (!source || avatar->authority_peer() == peer || !zone_visible_to(avatar, peer)) continue;
-        s->call_remote_to(peer, &_network, "_receive_avatar_state", avatar->name(), source->build_state_snapshot());
+    for (const AvatarStateRequest& waiting : _avatar_state_requests)
+        if (waiting.peer == peer) return;  // its answer is on the way
+    _avatar_state_requests.push_back(AvatarStateRequest{peer, false, {}});
+    answer_avatar_states();
+}
+
+void EntityVisibility::list_avatar_states(AvatarStateRequest& request) {
+    request.listed = true;
+    const Node* viewer = avatar_of(request.peer);
+    if (viewer)
+        if (auto zone = _zone_members.find(zone_of(viewer)); zone != _zone_members.end())
+            request.left = zone->second.units;
+    // Own heroes follow their leader into every zone.
+    if (auto heroes = _heroes_by_leader.find(request.peer); heroes != _heroes_by_leader.end())
+        for (const auto& hero : heroes->second)
+            if (std::find(request.left.begin(), request.left.end(), hero) == request.left.end())
+                request.left.push_back(hero);
+}
+
+void EntityVisibility::answer_avatar_states() {
+    auto* s = _network.session();
+    if (!s) return;
+    const uint64_t frame = _network.tree() ? _network.tree()->frame_count() : 0;
+    if (frame != _snapshot_frame) {
+        _snapshot_frame = frame;
+        _snapshots_built = 0;
+    }
+    while (!_avatar_state_requests.empty() && _snapshots_built < AVATAR_SNAPSHOTS_PER_FRAME) {
+        AvatarStateRequest& request = _avatar_state_requests.front();
+        const int peer = request.peer;
+        if (!s->is_peer_connected(peer)) {
+            _avatar_state_requests.pop_front();
+            continue;
+        }
+        if (!request.listed) {
+            zone_members();
+            list_avatar_states(request);
+        }
+        auto& sent = _avatar_state_sent[peer];
+        while (!request.left.empty() && _snapshots_built < AVATAR_SNAPSHOTS_PER_FRAME) {
+            Node* avatar = request.left.back().get();
+            request.left.pop_back();
+            const StateSnapshotSource* source = StateSnapshotSource::of(avatar);
+            if (!source || being_freed(avatar) || avatar->authority_peer() == peer || !zone_visible_to(avatar, peer))
+                continue;
+            Variant snapshot = source->build_state_snapshot();
+            ++_snapshots_built;
+            auto [last, made] = sent.try_emplace(avatar->name());
+            if (!made && last->second == snapshot) continue;
+            s->call_remote_to(peer, &_network, "_receive_avatar_state", avatar->name(), snapshot);
+            last->second = std::move(snapshot);
+        }
+        if (request.left.empty()) _avatar_state_requests.pop_front();
     }
 }
 

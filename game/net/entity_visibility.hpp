@@ -6,14 +6,18 @@
 // then REVEAL_PER_FRAME a frame, avatars and pets first, nearest first. Clients only build
 // the gates (so node paths match), redraw what stands in their own zone, keep the art of
 // departed avatars and pets for RETAIN_MS so a quick return does not load it again, and
-// resync avatar and monster states with the server. The server also tells every peer the
-// online count.
+// resync avatar and monster states with the server (on timers jittered by RESYNC_JITTER,
+// so peers that entered together do not ask together). The server answers from the
+// asker's zone, builds at most AVATAR_SNAPSHOTS_PER_FRAME avatar snapshots a frame (the
+// rest waits for the next frames) and leaves out a snapshot equal to the last one that
+// peer got of that avatar. The server also tells every peer the online count.
 //
 // Owned by NetworkManager (`manager.visibility()`), on every peer; called by the spawn
 // functions, the avatars, monsters and pets, the combat fan-out and the manager's remote
 // handlers, which check role and sender before they hand a request over.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +28,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/node_ref.hpp"
+#include "engine/core/random.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/core/variant.hpp"
@@ -41,6 +46,11 @@ public:
     static constexpr int64_t RETAIN_MS = 90000;
     static constexpr int64_t RETAIN_PURGE_MS = 5000;
     static constexpr double AVATAR_RESYNC_INTERVAL = 10.0;
+    static constexpr double AVATAR_RESYNC_FIRST = 1.0;
+    static constexpr double AVATAR_RESYNC_SECOND = 4.0;
+    // Each resync delay is drawn within this fraction of its nominal value, either way.
+    static constexpr double RESYNC_JITTER = 0.2;
+    static constexpr int AVATAR_SNAPSHOTS_PER_FRAME = 64;
     static constexpr double MONSTER_STATE_BATCH = 0.25;
     static constexpr int MONSTER_STATE_MAX = 300;
     // The meta that makes an avatar a hero of the peer it holds.
@@ -67,10 +77,15 @@ public:
     // --- fan-out ----------------------------------------------------------------------------
     // The peers any per-entity message goes to: a gated entity's open gates, in transport
     // order; an ungated one's zone watchers (peers_in_zone); anything else, the connected
-    // peers whose avatar is in the world. Nothing for a missing entity.
-    std::vector<int> zone_viewers(const engine::Node* entity) const;
-    // Connected, non-congested peers whose player avatar stands in exactly this zone.
-    std::vector<int> peers_in_zone(const std::string& zone_path) const;
+    // peers whose avatar is in the world. Nothing for a missing entity. The list is kept by
+    // the gate or the zone, not built for the call: read it (or copy it) before anything
+    // opens or closes gates or moves avatars, and never keep it across frames.
+    const std::vector<int>& zone_viewers(const engine::Node* entity) const;
+    // Connected, non-congested peers whose player avatar stands in exactly this zone (same
+    // lifetime as zone_viewers').
+    const std::vector<int>& peers_in_zone(const std::string& zone_path) const;
+    // The peer's player avatar (in the tree, not being freed), or null; server and clients.
+    engine::Node* avatar_of(int peer_id) const;
     // Whether a player avatar stands in exactly this zone, congested or not.
     bool zone_has_player(const std::string& zone_path) const;
 
@@ -102,12 +117,20 @@ public:
     // Client: avatar states every AVATAR_RESYNC_INTERVAL once the own avatar exists, after
     // zone entries and as avatars appear; monster states in batches.
     void start_avatar_resync();
+    // A resync delay: `seconds` moved by up to `fraction` of itself, either way.
+    static double jittered(double seconds, double fraction, engine::Random& random);
+    // The fraction this client's resync delays move by; 0 keeps the nominal ones.
+    double resync_jitter = RESYNC_JITTER;
     void request_avatar_states_soon(double delay);
     void request_avatar_states();
     void queue_avatar_state_request();
     void want_monster_state(engine::Node* monster);
     // Server: the answers to a checked peer (names at most MONSTER_STATE_MAX, already read).
+    // Avatar states are queued behind the frame's snapshot budget; a peer already waiting
+    // for its answer is not queued twice.
     void send_avatar_states(int peer);
+    // Peers whose avatar states are still being answered (server).
+    size_t avatar_state_requests_pending() const { return _avatar_state_requests.size(); }
     void send_monster_states(int peer, const std::vector<std::string>& names);
     // Client: the server's answers.
     void apply_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot);
@@ -128,6 +151,19 @@ private:
         int64_t until = 0;
         std::vector<std::shared_ptr<const engine::Resource>> res;
     };
+    // Players and heroes of one zone path, rebuilt from Players once a frame (or after an
+    // avatar came, left or changed zone). `reachable` is `peers` without the connected but
+    // congested or gone ones, filled only when they differ.
+    struct ZoneMembers {
+        std::vector<int> peers;
+        std::vector<engine::NodeRef<engine::Node>> units;
+        std::vector<int> reachable;
+    };
+    struct AvatarStateRequest {
+        int peer = 0;
+        bool listed = false;
+        std::vector<engine::NodeRef<engine::Node>> left;
+    };
     struct AdoptedLoad {
         std::string path;
         std::function<double()> progress;
@@ -144,14 +180,29 @@ private:
     void retain_resources(engine::Node* node);
     void queue_online_count();
     void send_online_count();
-    const std::unordered_map<std::string, std::vector<int>>& zone_avatar_peers() const;
+    const std::unordered_map<std::string, ZoneMembers>& zone_members() const;
+    void close_gate(engine::VisibilityGate* gate, const engine::Node* entity, int peer_id);
+    void forget_peer(int peer_id);
+    void list_avatar_states(AvatarStateRequest& request);
+    void answer_avatar_states();
+    void request_avatar_states_in(double seconds);
 
     NetworkManager& _network;
     std::map<int, RevealQueue> _reveal_queue;
-    // Per-frame scan of the player avatars: zone path to its peers (connected or not).
-    mutable std::unordered_map<std::string, std::vector<int>> _zone_peers_cache;
+    // Per-frame scan of Players: zone path to its members (connected or not), peer to
+    // avatar, leader to heroes.
+    mutable std::unordered_map<std::string, ZoneMembers> _zone_members;
+    mutable std::unordered_map<int, engine::NodeRef<engine::Node>> _avatar_by_peer;
+    mutable std::unordered_map<int, std::vector<engine::NodeRef<engine::Node>>> _heroes_by_leader;
     mutable uint64_t _zone_peers_frame = 0;
     mutable bool _zone_peers_valid = false;
+    mutable std::vector<int> _in_world;
+    std::deque<AvatarStateRequest> _avatar_state_requests;
+    // Per viewer, the last snapshot it got of each avatar while that avatar stayed shown.
+    std::unordered_map<int, std::unordered_map<std::string, engine::Variant>> _avatar_state_sent;
+    uint64_t _snapshot_frame = UINT64_MAX;
+    int _snapshots_built = 0;
+    engine::Random _resync_random;
     std::map<std::string, RetainedResources> _retained;
     int64_t _retain_purge_at = 0;
     std::vector<AdoptedLoad> _adopted_loads;

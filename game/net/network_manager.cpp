@@ -195,6 +195,7 @@ void NetworkManager::update(double) {
         _admission_pending = false;
         admit_from_queue();
     }
+    _accounts.collect_writes();
     _visibility->frame_step();
 }
 
@@ -440,8 +441,9 @@ void NetworkManager::start_server_timers() {
     add_offset_timer(GROUP_HELP_OFFSET, GROUP_HELP_INTERVAL, hook(_hooks.broadcast_group_help));
     add_offset_timer(RULE_OFFSET, RULE_INTERVAL, hook(_hooks.broadcast_rule));
     add_timer(REPLICA_SAVE_TICK, [this] {
-        // A save of the accounts that failed earlier is tried again on the same tick.
-        _accounts.save_if_dirty();
+        // A save of the accounts that failed earlier is tried again on the same tick; the
+        // write and its flush happen on the store's writer thread.
+        _accounts.save_in_background_if_dirty();
         if (_characters) _characters->save_some_replicas();
         if (_hooks.save_some_replicas) _hooks.save_some_replicas();
     });

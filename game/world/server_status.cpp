@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/background_file_writer.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/main_loop.hpp"
@@ -73,6 +74,8 @@ double resident_bytes() {
 
 ServerStatus::ServerStatus(NetworkManager& network) : Node(std::string(NODE_NAME)), _network(network) {}
 
+ServerStatus::~ServerStatus() = default;
+
 ServerStatus* ServerStatus::of(const NetworkManager& network) {
     return dynamic_cast<ServerStatus*>(network.find_child(NODE_NAME));
 }
@@ -108,12 +111,12 @@ void ServerStatus::on_enter_tree() {
         timer->timeout.connect(this, std::move(fn));
         add_child(std::move(timer))->start();
     };
-    add_timer(CHAT_WRITE_INTERVAL, [this] { write_chat(); });
-    add_timer(STATUS_INTERVAL, [this] { write_status(); });
+    add_timer(CHAT_WRITE_INTERVAL, [this] { write_chat_in_background(); });
+    add_timer(STATUS_INTERVAL, [this] { write_status_in_background(); });
 
     add_event(engine::format_text("Serveur démarré (version %s)", std::string(NetworkManager::GAME_VERSION).c_str()));
     tree()->call_deferred([ref = engine::NodeRef<ServerStatus>(this)] {
-        if (ServerStatus* self = ref.get()) self->write_status();
+        if (ServerStatus* self = ref.get()) self->write_status_in_background();
     });
     set_update_enabled(true);
 }
@@ -218,6 +221,7 @@ void ServerStatus::log_chat(const std::string& channel, const std::string& sende
 }
 
 bool ServerStatus::write_chat() {
+    settle_writes();
     if (!_chat_waiting) return true;
     Variant messages = Variant::array();
     for (const Variant& line : _chat) messages.push_back(line);
@@ -227,14 +231,48 @@ bool ServerStatus::write_chat() {
     return true;
 }
 
+void ServerStatus::write_chat_in_background() {
+    collect_writes();
+    if (!_chat_waiting) return;
+    Variant messages = Variant::array();
+    for (const Variant& line : _chat) messages.push_back(line);
+    if (!_writer) _writer = std::make_unique<engine::BackgroundFileWriter>();
+    _chat_ticket = _writer->enqueue(chat_path(), Variant{{"started", _started}, {"messages", std::move(messages)}});
+    _chat_waiting = false;
+}
+
 // --- status ------------------------------------------------------------------------------------
 
+void ServerStatus::write_status_in_background() {
+    collect_writes();
+    update_peak();
+    if (!_writer) _writer = std::make_unique<engine::BackgroundFileWriter>();
+    _writer->enqueue(status_path(), build_status());
+}
+
+void ServerStatus::collect_writes() {
+    if (!_writer) return;
+    for (const auto& done : _writer->take_done()) {
+        const bool ok = engine::WriteFailureLog::shared().note(done.path, done.written);
+        // The lines go again with the next write.
+        if (!ok && done.ticket == _chat_ticket) _chat_waiting = true;
+    }
+}
+
+void ServerStatus::settle_writes() {
+    if (!_writer) return;
+    _writer->wait_idle();
+    collect_writes();
+}
+
 bool ServerStatus::write_status() {
+    settle_writes();
     update_peak();
     return engine::WriteFailureLog::shared().write(status_path(), engine::dump_json(build_status()));
 }
 
 bool ServerStatus::write_stopped() {
+    settle_writes();
     update_peak();
     Variant snapshot = build_status();
     snapshot["state"] = "stopped";

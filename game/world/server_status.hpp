@@ -4,13 +4,15 @@
 // avatar, zones, dungeon instances, parties, the last events, frame figures); every
 // CHAT_WRITE_INTERVAL, when new lines came, CHAT_FILE with the last MAX_CHAT public chat
 // lines, numbered on across restarts. Both are compact JSON written atomically, so the tool
-// never reads half a file. It only reads the network manager, its hooks and the avatars; it
-// changes nothing in the game. A child of the network manager, built through its
+// never reads half a file; the timers' writes (and their flush to disk) run on a writer
+// thread, the ones called directly (and the last one) on the calling thread. It only reads
+// the network manager, its hooks and the avatars; it changes nothing in the game. A child of the network manager, built through its
 // `build_status_export` hook (installed by WorldServices) once the dedicated server listens;
 // server only, main thread.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +23,7 @@
 #include "engine/core/variant.hpp"
 
 namespace velmora::engine {
+class BackgroundFileWriter;
 class MainLoop;
 }
 
@@ -41,6 +44,7 @@ public:
     static constexpr double ARRIVAL_DELAY = 1.0;
 
     explicit ServerStatus(NetworkManager& network);
+    ~ServerStatus() override;
 
     // The exporter under that network manager; null before the dedicated server listens.
     static ServerStatus* of(const NetworkManager& network);
@@ -56,6 +60,12 @@ public:
     // Writes the chat file when lines wait for it; false (the lines still waiting) when the
     // write failed.
     bool write_chat();
+    // What the timers call: the same snapshots handed to the writer thread; a failure is
+    // logged (and the chat lines kept waiting) once the outcome is collected.
+    void write_status_in_background();
+    void write_chat_in_background();
+    // Waits for the writer thread's files, then takes their outcomes.
+    void settle_writes();
 
     // A public chat line (the network manager's `chat_logged`).
     void log_chat(const std::string& channel, const std::string& sender, const std::string& text,
@@ -88,6 +98,7 @@ private:
     void track_avatars();
     void avatar_leaving(engine::Node* avatar, const void* key);
     void update_peak();
+    void collect_writes();
     int in_game_count() const;
     engine::Variant player_row(engine::Node* avatar, int64_t now_ms, int64_t now_unix);
     engine::Variant zone_rows();
@@ -103,6 +114,8 @@ private:
     std::deque<engine::Variant> _chat;
     int64_t _last_chat_id = 0;
     bool _chat_waiting = false;
+    std::unique_ptr<engine::BackgroundFileWriter> _writer;
+    uint64_t _chat_ticket = 0;
     bool _listening = false;
     // Avatars seen under Players, by their lifetime block (held by the reference, so the key
     // cannot be reused while the entry stands).

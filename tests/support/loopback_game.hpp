@@ -14,6 +14,7 @@
 #include "engine/net/loopback_transport.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/server_status.hpp"
 #include "game/world/world_services.hpp"
 #include "game/net/transport_factory.hpp"
 
@@ -61,8 +62,13 @@ inline void pump(engine::ManualClock& clock, const std::vector<GamePeer*>& peers
             p->session.poll();
             p->tree.process_frame(0.025);
         }
-        // Hashing happens on worker threads; give them a moment so a test needs no sleep.
-        for (GamePeer* p : peers) p->manager->password_hasher().wait_idle();
+        // Hashing and the writes of the accounts and status files happen on worker threads;
+        // give them a moment so a test needs no sleep.
+        for (GamePeer* p : peers) {
+            p->manager->password_hasher().wait_idle();
+            p->manager->account_store().settle_writes();
+            if (game::ServerStatus* status = game::ServerStatus::of(*p->manager)) status->settle_writes();
+        }
     }
 }
 

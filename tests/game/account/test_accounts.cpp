@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/files.hpp"
 #include "game/account/account_store.hpp"
@@ -103,6 +106,62 @@ TEST(AccountStore, AFailedSaveStaysDirtyAndTheSaveTickRetries) {
     EXPECT_TRUE(store.save_if_dirty());
     EXPECT_FALSE(store.dirty());
     EXPECT_FALSE(store.save_if_dirty());  // nothing pending: no write
+}
+
+TEST(AccountStore, BackgroundSavesLandInOrderReportOnTheMainThreadAndAFailureStaysDirty) {
+    TempDir dir;
+    fs::path folder = dir.path() / "server";
+    fs::path file = folder / "accounts.json";
+    AccountStore store(file);
+    store.load_accounts();
+    std::vector<std::string> heard;
+    auto note = [&](std::string what) {
+        return [&heard, what](bool ok) { heard.push_back(what + (ok ? " ok" : " raté")); };
+    };
+
+    // The folder is a plain file: the write fails, the outcome waits for collect_writes.
+    std::ofstream(folder) << "in the way";
+    store.set_record("Alice", engine::Variant::object());
+    store.save_in_background(note("Alice"));
+    EXPECT_FALSE(store.dirty()) << "a copy is on its way";
+    store.settle_writes();
+    EXPECT_EQ(heard, std::vector<std::string>{"Alice raté"});
+    EXPECT_TRUE(store.dirty()) << "the next tick writes it again";
+
+    fs::remove(folder);
+    fs::create_directories(folder);
+    store.set_record("Bob", engine::Variant::object());
+    store.save_in_background(note("Bob"));
+    store.set_record("Carol", engine::Variant::object());
+    store.save_in_background(note("Carol"));
+    EXPECT_EQ(heard.size(), 1u) << "nothing is told before it is collected";
+    // A write on this thread waits for the queued ones, so the newest table lands last.
+    store.set_record("Dave", engine::Variant::object());
+    EXPECT_TRUE(store.save_accounts());
+    EXPECT_EQ(heard, (std::vector<std::string>{"Alice raté", "Bob ok", "Carol ok"}));
+    auto table = engine::read_json(file);
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->contains("Dave"));
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(store.writes_pending(), 0u);
+
+    // The tick's save: only when something changed.
+    store.save_in_background_if_dirty();
+    EXPECT_EQ(store.writes_pending(), 0u);
+}
+
+TEST(AccountStore, AProtectedFileRefusesABackgroundSaveAtOnce) {
+    TempDir dir;
+    fs::path file = dir.path() / "accounts.json";
+    std::ofstream(file) << "[1, 2]";
+    AccountStore store(file);
+    ASSERT_FALSE(store.load_accounts().usable());
+    std::optional<bool> told;
+    store.set_record("Bob", engine::Variant::object());
+    store.save_in_background([&](bool ok) { told = ok; });
+    EXPECT_EQ(told, std::optional<bool>(false));
+    EXPECT_TRUE(store.dirty());
+    EXPECT_EQ(read_all(file), "[1, 2]");
 }
 
 TEST(LoginGuard, CountsDownThenLocksFiveMinutes) {

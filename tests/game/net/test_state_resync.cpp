@@ -3,6 +3,10 @@
 // learns the player count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/random.hpp"
+
 #include "visibility_world.hpp"
 
 using namespace velmora;
@@ -69,6 +73,7 @@ TEST_F(StateResync, TheResyncAsksAfterOneAndFourSecondsThenEveryTenOncePerConnec
     world.pump(SETTLE_FRAMES);
     const std::string name = player(world.id(mate));
 
+    asker.manager->visibility().resync_jitter = 0;  // the nominal delays
     asker.manager->visibility().start_avatar_resync();
     asker.manager->visibility().start_avatar_resync();  // a second start changes nothing
     struct Step {
@@ -80,6 +85,113 @@ TEST_F(StateResync, TheResyncAsksAfterOneAndFourSecondsThenEveryTenOncePerConnec
         world.pump(s.frames);
         EXPECT_EQ(applied(asker, "Players", name), s.expected) << "after " << world.clock.ticks_msec() << " ms";
     }
+}
+
+TEST_F(StateResync, EachResyncDelayIsDrawnWithinAFifthOfItsNominalValue) {
+    engine::Random random(7);
+    double low = 10, high = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const double d = game::EntityVisibility::jittered(10.0, game::EntityVisibility::RESYNC_JITTER, random);
+        ASSERT_GE(d, 8.0);
+        ASSERT_LE(d, 12.0);
+        low = std::min(low, d);
+        high = std::max(high, d);
+    }
+    EXPECT_LT(low, 8.2) << "the draws cover the range";
+    EXPECT_GT(high, 11.8);
+
+    // On a client: asks at 0.8-1.2 s, 3.2-4.8 s, then every 8-12 s.
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_avatar(world.id(mate), ZONE_A);
+    world.pump(SETTLE_FRAMES);
+    const std::string name = player(world.id(mate));
+    asker.manager->visibility().start_avatar_resync();
+    struct Step {
+        int frames;
+        size_t at_most, at_least;
+    };
+    // 25 ms frames: 0.775 s, 1.25 s, 3.175 s, 4.85 s, 7.975 s, 12.1 s (a round trip is 2 frames).
+    for (const Step& s : std::vector<Step>{{31, 0, 0}, {19, 1, 1}, {77, 1, 1}, {67, 2, 2}, {125, 2, 2}, {165, 3, 3}}) {
+        world.pump(s.frames);
+        const size_t got = applied(asker, "Players", name);
+        EXPECT_LE(got, s.at_most) << "after " << world.clock.ticks_msec() << " ms";
+        EXPECT_GE(got, s.at_least) << "after " << world.clock.ticks_msec() << " ms";
+    }
+}
+
+TEST_F(StateResync, TheServerBuildsAtMostItsShareOfAvatarSnapshotsAFrameAndTheRestInTheNextFrames) {
+    constexpr int CAP = game::EntityVisibility::AVATAR_SNAPSHOTS_PER_FRAME;
+    auto& asker = world.connect_client();
+    auto& second = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_avatar(world.id(second), ZONE_A);
+    // Avatars of peers without a connection still stand in the zone and are answered for.
+    std::vector<Probe*> crowd;
+    for (int i = 0; i < CAP + 20; ++i) crowd.push_back(world.spawn_avatar(5000 + i, ZONE_A, {double(i), 0}));
+    world.pump(SETTLE_FRAMES + (CAP + 20) / game::EntityVisibility::REVEAL_PER_FRAME + 4);
+    // Snapshots the server built, of any avatar.
+    auto built = [&] {
+        int n = 0;
+        for (int i = 0; i < world.nm().players_root->child_count(); ++i)
+            if (auto* p = dynamic_cast<Probe*>(world.nm().players_root->child(i))) n += p->builds;
+        return n;
+    };
+    const int answer = static_cast<int>(crowd.size()) + 1;  // the crowd and the other asker
+    const int before = built();
+
+    // Both ask in the same frame: one frame's share, then the rest, the first asker first.
+    asker.manager->visibility().request_avatar_states();
+    second.manager->visibility().request_avatar_states();
+    world.pump(1);
+    EXPECT_EQ(built() - before, CAP);
+    EXPECT_EQ(world.nm().visibility().avatar_state_requests_pending(), 2u);
+    world.pump(1);
+    EXPECT_EQ(built() - before, 2 * CAP);
+    world.pump(1);
+    EXPECT_EQ(built() - before, 2 * answer);
+    EXPECT_EQ(world.nm().visibility().avatar_state_requests_pending(), 0u);
+    world.pump(2);
+    for (GamePeer* p : {&asker, &second})
+        for (Probe* c : crowd) EXPECT_EQ(applied(*p, "Players", c->name()), 1u) << c->name();
+
+    // A second ask while the first waits is the same answer.
+    asker.manager->visibility().request_avatar_states();
+    asker.manager->visibility().request_avatar_states();
+    world.pump(4);
+    EXPECT_EQ(applied(asker, "Players", crowd.front()->name()), 2u);
+}
+
+TEST_F(StateResync, AnAvatarStateTheAskerAlreadyHasIsNotSentAgainUntilItsCopyIsRebuilt) {
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    Probe* mine = world.spawn_avatar(world.id(asker), ZONE_A);
+    Probe* other = world.spawn_avatar(world.id(mate), ZONE_A);
+    other->steady = true;
+    world.pump(SETTLE_FRAMES);
+    const std::string name = player(world.id(mate));
+    auto ask = [&] {
+        asker.manager->visibility().request_avatar_states();
+        world.pump(3);
+        return applied(asker, "Players", name);
+    };
+    EXPECT_EQ(ask(), 1u);
+    EXPECT_EQ(ask(), 1u) << "unchanged: skipped";
+    other->steady = false;
+    EXPECT_EQ(ask(), 2u) << "changed: sent";
+    other->steady = true;
+    EXPECT_EQ(ask(), 3u);
+    EXPECT_EQ(ask(), 3u);
+
+    // The asker leaves the zone (its copy goes) and comes back: a new copy, told again.
+    world.move(mine, ZONE_B);
+    world.pump(SETTLE_FRAMES);
+    ASSERT_EQ(VisibilityWorld::copy_on(asker, world.nm().players_root, name), nullptr);
+    world.move(mine, ZONE_A);
+    world.pump(SETTLE_FRAMES);
+    ASSERT_NE(VisibilityWorld::copy_on(asker, world.nm().players_root, name), nullptr);
+    EXPECT_EQ(ask(), 1u);
 }
 
 TEST_F(StateResync, AvatarArrivalsWithinAQuarterSecondCostOneRequest) {

@@ -85,6 +85,32 @@ TEST_F(ZoneVisibility, EachPeerHoldsExactlyTheEntitiesOfItsOwnZonePath) {
     EXPECT_EQ(world.nm().visibility().zone_viewers(in_a), transport_order([&](int p) { return p == p1 || p == p2; }));
 }
 
+TEST_F(ZoneVisibility, TheViewersOfAnEntityFollowZoneChangesAndKeepTheTransportOrder) {
+    auto& a1 = world.connect_client();
+    auto& a2 = world.connect_client();
+    auto& a3 = world.connect_client();
+    const int p1 = world.id(a1), p2 = world.id(a2), p3 = world.id(a3);
+    Probe* first = world.spawn_avatar(p1, ZONE_A);
+    world.spawn_avatar(p2, ZONE_A);
+    world.spawn_avatar(p3, ZONE_A);
+    Probe* monster = world.spawn_monster(1, ZONE_A);
+    world.pump(DELAY_FRAMES + 2);
+    auto& visibility = world.nm().visibility();
+    const auto all = transport_order([&](int p) { return p == p1 || p == p2 || p == p3; });
+    EXPECT_EQ(visibility.zone_viewers(monster), all);
+    EXPECT_EQ(visibility.peers_in_zone(ZONE_A).size(), 3u);
+
+    world.move(first, ZONE_B);
+    world.pump(2);
+    EXPECT_EQ(visibility.zone_viewers(monster), transport_order([&](int p) { return p == p2 || p == p3; }));
+    EXPECT_EQ(visibility.peers_in_zone(ZONE_B), std::vector<int>{p1});
+    // Back again: in its place among the viewers, not after them.
+    world.move(first, ZONE_A);
+    world.pump(DELAY_FRAMES + 2);
+    EXPECT_EQ(visibility.zone_viewers(monster), all);
+    EXPECT_TRUE(visibility.peers_in_zone(ZONE_B).empty());
+}
+
 TEST_F(ZoneVisibility, OwnEntitiesFollowTheOwnerEverywhereAndEmptyZonesShowNothingElse) {
     auto& owner = world.connect_client();
     auto& there = world.connect_client();

@@ -42,6 +42,8 @@ public:
     int owner_peer = 0;
     std::vector<int> owners;
     std::vector<engine::Variant> applied;
+    bool steady = false;
+    mutable int builds = 0;
     std::shared_ptr<const engine::Resource> art;
     int redraws = 0;
 
@@ -50,8 +52,13 @@ public:
     bool hidden_from(int peer_id) const override {
         return !owners.empty() && std::find(owners.begin(), owners.end(), peer_id) == owners.end();
     }
+    // Unless `steady`, every snapshot differs from the last (a state that keeps changing),
+    // so each ask is answered.
     engine::Variant build_state_snapshot() const override {
-        return engine::Variant{{"name", name()}, {"zone", current_zone}};
+        ++builds;
+        engine::Variant out{{"name", name()}, {"zone", current_zone}};
+        if (!steady) out["build"] = builds;
+        return out;
     }
     void apply_state_snapshot(const engine::Variant& snapshot) override { applied.push_back(snapshot); }
     std::vector<std::shared_ptr<const engine::Resource>> retained_art() const override { return {art}; }
