@@ -5,19 +5,22 @@
 #include <sstream>
 
 #include "engine/core/main_loop.hpp"
+#include "engine/core/variant.hpp"
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "game/account/hosted_characters.hpp"
+#include "game/assembly/character_menu.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/hud/unit_overlays.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/avatar_builder.hpp"
 #include "game/player/player_character.hpp"
-#include "game/account/hosted_characters.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_services.hpp"
+#include "game/zone/zone_loader.hpp"
 
 namespace velmora::game {
 
@@ -55,6 +58,29 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
     install_hooks(options, setup);
+    if (_role != Role::dedicated_server) install_client_road();
+    // A client that draws opens on its character screen, never on an empty window.
+    if (setup.has_display && _role == Role::client) CharacterMenu::show(tree);
+}
+
+void GameAssembly::install_client_road() {
+    NetworkManager* owner = _network;
+    engine::NodeTree* tree = owner->tree();
+    // A confirmed character: its class art loads while the loading screen brings its zone;
+    // the zone's entry then sends the spawn request (the zone services hear it arrive).
+    owner->hosted_character_confirmed.connect(owner, [owner, tree](const Variant& data) {
+        owner->spawning().prewarm_own_class(data);
+        std::string zone = engine::variant_string(data, "current_scene");
+        if (zone.empty()) zone = std::string(SaveManager::WORLD_SCENE);
+        ZoneLoader::change_scene(tree, zone);
+    });
+    // A first zone that cannot be loaded leaves no zone at all: the character screen comes
+    // back saying so, rather than an empty window.
+    ZoneLoader::zone_load_failed().connect(owner, [tree](const std::string& message, bool zone_kept) {
+        if (zone_kept || ZoneLoader::current_scene(tree)) return;
+        CharacterMenu::show(*tree, message);
+    });
+    owner->hooks().character_left = [tree] { CharacterMenu::show(*tree); };
 }
 
 void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup& setup) {

@@ -30,6 +30,9 @@ using engine::Variant;
 
 namespace {
 
+// The retained art's key of the own class art.
+constexpr const char* OWN_CLASS_ART_KEY = "préchargement de la classe";
+
 const Variant* key_of(const Variant& data, const char* key) {
     if (!data.is_object()) return nullptr;
     auto it = data.find(key);
@@ -97,6 +100,7 @@ void EntitySpawning::make_room(Node* root, const std::string& name) {
 
 std::unique_ptr<Node> EntitySpawning::spawn_player(const Variant& identity) {
     if (!identity.is_object()) return nullptr;
+    settle_background_loads();
     if (!_hooks.build_avatar) {
         log_error("Apparition refusée : les avatars ne savent pas encore apparaître.");
         return nullptr;
@@ -105,6 +109,7 @@ std::unique_ptr<Node> EntitySpawning::spawn_player(const Variant& identity) {
 }
 
 std::unique_ptr<Node> EntitySpawning::spawn_monster(const Variant& data) {
+    settle_background_loads();
     if (!_hooks.build_monster) {
         log_error("Apparition refusée : les monstres ne savent pas encore apparaître.");
         return nullptr;
@@ -113,6 +118,7 @@ std::unique_ptr<Node> EntitySpawning::spawn_monster(const Variant& data) {
 }
 
 std::unique_ptr<Node> EntitySpawning::spawn_pet(const Variant& data) {
+    settle_background_loads();
     if (!_hooks.build_pet) {
         log_error("Apparition refusée : les familiers ne savent pas encore apparaître.");
         return nullptr;
@@ -368,8 +374,7 @@ void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
 // Class art loaded ahead (dedicated server)
 // ---------------------------------------------------------------------------------------
 
-void EntitySpawning::prewarm_character(int peer_id, const Variant& data) {
-    if (!_network.is_dedicated_server) return;
+std::vector<std::string> EntitySpawning::start_class_art_loads(const Variant& data) {
     std::string gender = engine::variant_string(data, "gender");
     if (gender.empty()) gender = std::string(SaveManager::DEFAULT_GENDER);
     const Variant visuals = SaveManager::get_class_visuals(engine::variant_string(data, "class_id"), gender);
@@ -385,7 +390,33 @@ void EntitySpawning::prewarm_character(int peer_id, const Variant& data) {
         cache.request_background<engine::SpriteFrameSet>(path);
         started.push_back(path);
     }
-    _prewarm_paths[peer_id] = std::move(started);
+    return started;
+}
+
+void EntitySpawning::prewarm_character(int peer_id, const Variant& data) {
+    if (!_network.is_dedicated_server) return;
+    _prewarm_paths[peer_id] = start_class_art_loads(data);
+}
+
+void EntitySpawning::prewarm_own_class(const Variant& data) {
+    if (_network.is_dedicated_server) return;
+    _own_prewarm_paths = start_class_art_loads(data);
+}
+
+void EntitySpawning::settle_background_loads() {
+    if (_network.is_dedicated_server || _own_prewarm_paths.empty()) return;
+    auto& cache = engine::ResourceCache::shared();
+    std::vector<std::shared_ptr<const engine::Resource>> kept;
+    bool waited = false;
+    for (const std::string& path : _own_prewarm_paths) {
+        if (cache.background_progress<engine::SpriteFrameSet>(path) < 1.0 && !waited) {
+            cache.wait_background();
+            waited = true;
+        }
+        if (auto res = cache.cached<engine::SpriteFrameSet>(path)) kept.push_back(std::move(res));
+    }
+    _own_prewarm_paths.clear();
+    _network.visibility().retain_for_a_while(OWN_CLASS_ART_KEY, std::move(kept));
 }
 
 std::vector<std::shared_ptr<const engine::Resource>> EntitySpawning::take_prewarmed(int peer_id, bool wait) {

@@ -110,6 +110,11 @@ public:
     // the release of the character without waiting.
     void prewarm_character(int peer_id, const engine::Variant& data);
     std::vector<std::shared_ptr<const engine::Resource>> take_prewarmed(int peer_id, bool wait = true);
+    // Client: the confirmed character's class art starts loading in the background while
+    // its zone loads; the first spawn of this client collects it into the retained art.
+    void prewarm_own_class(const engine::Variant& data);
+    void settle_background_loads();
+    const std::vector<std::string>& own_prewarm_paths() const { return _own_prewarm_paths; }
     // Paths whose background load was started, by peer (server).
     const std::unordered_map<int, std::vector<std::string>>& prewarm_paths() const { return _prewarm_paths; }
     // The zone a spawn request may place the peer in: the request's zone when it is a
@@ -138,6 +143,9 @@ private:
     // Owner peer to its pet (authority side); one pet per owner.
     std::unordered_map<int, engine::NodeRef<engine::Node>> _pets;
     std::unordered_map<int, std::vector<std::string>> _prewarm_paths;
+    std::vector<std::string> _own_prewarm_paths;
+    // The class art the server or the client starts loading for a character record.
+    static std::vector<std::string> start_class_art_loads(const engine::Variant& data);
 };
 
 }  // namespace velmora::game
