@@ -11,6 +11,9 @@ dir="$(mktemp -d)"
 log="$dir/server.log"
 mail_log="$dir/mail.log"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+# A bot that plays loads its zones like any client: from the data beside the server.
+export VELMORA_DATA_DIR="$(dirname "$server_bin")/data"
+export VELMORA_GENERATED_DATA_DIR="$(dirname "$server_bin")/data-gen"
 fail() { echo "ÉCHEC : $*"; echo "--- journal du serveur"; cat "$log"; exit 1; }
 
 cat > "$dir/stub_mail.py" <<PY

@@ -14,7 +14,8 @@
 //               --list  --create=NAME:CLASS:GENDER  --claim=ID  --delete=ID  --leave
 //   --play=SECONDS after --create or --claim: enter the character's zone through the loading
 //               screen, wait for the avatar ("apparu : ZONE"), walk a few steps, and leave the
-//               character after SECONDS ("personnage quitté").
+//               character after SECONDS ("personnage quitté"). The zones come from the packaged
+//               data, found as the game finds it (VELMORA_DATA_DIR, or data/ beside the bot).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <atomic>
