@@ -223,9 +223,9 @@ Variant SaveManager::capture_player_state(const RecordedCharacter& character, co
     // broken knockback, say) would freeze every later save of the character. Each such
     // number takes its field's value of a new character instead.
     std::vector<std::string> repaired;
-    const Variant defaults = CharacterRecord::new_record(id, "", "", std::string(DEFAULT_GENDER),
-                                                         CharacterRecord::default_colors(), 0.0, START_SCENE,
-                                                         START_RESPAWN_POSITION);
+    static const Variant defaults = CharacterRecord::new_record(
+        "", "", "", std::string(DEFAULT_GENDER), CharacterRecord::default_colors(), 0.0, START_SCENE,
+        START_RESPAWN_POSITION);
     repair_non_finite(record, &defaults, "", repaired);
     for (const std::string& field : repaired)
         engine::log_error(engine::format_text("Sauvegarde du personnage %s : valeur non finie remplacée (%s)",

@@ -153,6 +153,10 @@ TEST_F(PlayedRoad, ANewPlayerPlaysAndTheSaveHoldsWhatItGained) {
     const int64_t xp = avatar->stats()->xp;
     const std::string id = avatar->network_save_id;
     ASSERT_FALSE(id.empty());
+    // While it plays, the save tick already writes what it carries.
+    const auto folder = game::SaveManager::hosted_save_dir();
+    EXPECT_TRUE(step_until([&] { return game::SaveManager::load_character(id, folder)["inventory_items"].size() == 1; },
+                           100));
 
     c->manager->leave_game();
     ASSERT_TRUE(step_until([&] { return nm().player_of(peer) == nullptr; }, 100));
