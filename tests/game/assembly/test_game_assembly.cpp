@@ -10,6 +10,7 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/net/loopback_network.hpp"
+#include "game/account/hosted_characters.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/hud/unit_overlays.hpp"
@@ -116,6 +117,31 @@ TEST_F(AssemblyTest, ABuiltAvatarHasOneInventoryAndIsSavedFromIt) {
     avatar->inventory().add_sivres(23);
     const engine::Variant record = game->saves().capture_player_state(*avatar, "brask_1700000000");
     EXPECT_EQ(record["sivres"], 100);
+}
+
+// The public identity leaves the bag and the purse out: until the full save filled them, a
+// capture would write an empty bag over the character's, so the avatar is not captured.
+TEST_F(AssemblyTest, AnAvatarIsCapturedForItsSaveOnlyOnceItsFullSaveFilledIt) {
+    auto game = build(Role::offline, false);
+    tree.process_frame(0.016);
+    engine::Node* node = game->network().player_spawner->spawn(
+        engine::Variant{{"peer_id", 1}, {"id", "brask_1700000000"}, {"class_id", "brask"}, {"sivres", 0},
+                        {"inventory_items", engine::Variant::array()}});
+    ASSERT_NE(node, nullptr);
+    tree.process_frame(0.016);
+    const auto& capture = game->network().characters().hooks().capture_played_character;
+    ASSERT_TRUE(capture);
+    EXPECT_FALSE(capture(1).has_value());
+
+    const engine::Variant full_save = {{"id", "brask_1700000000"},
+                                       {"class_id", "brask"},
+                                       {"sivres", 640},
+                                       {"inventory_items", engine::Variant::array({{{"template_path", "Items/epee_apprenti"}}})}};
+    game->network().spawning().hooks().init_private(*node, full_save);
+    const auto record = capture(1);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ((*record)["sivres"], 640);
+    EXPECT_EQ((*record)["inventory_items"].size(), 1u);
 }
 
 }  // namespace

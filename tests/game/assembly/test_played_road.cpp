@@ -110,9 +110,7 @@ protected:
     }
     static bool holds_sword(const Variant& bag) {
         for (const Variant& entry : bag)
-            if (engine::variant_string(entry, "path").find("epee_apprenti") != std::string::npos ||
-                entry.dump().find("epee_apprenti") != std::string::npos)
-                return true;
+            if (engine::variant_string(entry, "template_path").find("epee_apprenti") != std::string::npos) return true;
         return false;
     }
 };
