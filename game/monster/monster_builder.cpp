@@ -92,11 +92,13 @@ std::unique_ptr<Node> MonsterBuilder::build_monster(NetworkManager& network, con
     monster->set_authority_peer(engine::Transport::SERVER_PEER);
     monster->current_zone = engine::variant_string(data, "zone");
 
-    if (const Variant* key = field_of(data, "spawner_key"); key && key->is_string()) monster->set_meta("spawner_key", *key);
+    if (const Variant* key = field_of(data, "spawner_key"); key && key->is_string())
+        monster->set_meta("spawner_key", *key);
     if (const Variant* meta = field_of(data, "meta"); meta && meta->is_object())
         for (const auto& [k, v] : meta->items())
             if (!k.empty()) monster->set_meta(k, v);
-    if (network.is_dedicated_server && !monster->current_zone.empty()) network.zones().ensure_zone_loaded(monster->current_zone);
+    if (network.is_dedicated_server && !monster->current_zone.empty())
+        network.zones().ensure_zone_loaded(monster->current_zone);
 
     const std::string faction = engine::variant_string(data, "faction");
     if (faction == ENEMIES || faction == ALLIES) {
@@ -115,7 +117,8 @@ std::unique_ptr<Node> MonsterBuilder::build_monster(NetworkManager& network, con
         }
     }
     // Overrides come first, so a dungeon's harder monsters are scaled with them.
-    if (network.is_state_authority() && (faction.empty() || faction == ENEMIES) && network.spawning().hooks().zone_difficulty) {
+    if (network.is_state_authority() && (faction.empty() || faction == ENEMIES) &&
+        network.spawning().hooks().zone_difficulty) {
         const int difficulty = network.spawning().hooks().zone_difficulty(monster->current_zone);
         if (difficulty != 1)
             if (CharacterStats* stats = monster->stats()) apply_difficulty(*stats, difficulty);

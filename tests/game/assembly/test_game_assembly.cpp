@@ -64,9 +64,9 @@ TEST_F(AssemblyTest, EachRoleGetsTheSingletonsInTheirOrderAndItsOwnLanguageLayou
         bool layouts_loaded;
         bool overlays;
     };
-    for (const Case& c : {Case{Role::dedicated_server, false, "fr", true, false},
-                          Case{Role::client, true, "en", false, true}, Case{Role::client, false, "fr", false, false},
-                          Case{Role::offline, true, "en", false, true}}) {
+    for (const Case& c :
+         {Case{Role::dedicated_server, false, "fr", true, false}, Case{Role::client, true, "en", false, true},
+          Case{Role::client, false, "fr", false, false}, Case{Role::offline, true, "en", false, true}}) {
         SCOPED_TRACE(static_cast<int>(c.role));
         SCOPED_TRACE(c.has_display);
         auto game = build(c.role, c.has_display);
@@ -124,19 +124,23 @@ TEST_F(AssemblyTest, ABuiltAvatarHasOneInventoryAndIsSavedFromIt) {
 TEST_F(AssemblyTest, AnAvatarIsCapturedForItsSaveOnlyOnceItsFullSaveFilledIt) {
     auto game = build(Role::offline, false);
     tree.process_frame(0.016);
-    engine::Node* node = game->network().player_spawner->spawn(
-        engine::Variant{{"peer_id", 1}, {"id", "brask_1700000000"}, {"class_id", "brask"}, {"sivres", 0},
-                        {"inventory_items", engine::Variant::array()}});
+    engine::Node* node =
+        game->network().player_spawner->spawn(engine::Variant{{"peer_id", 1},
+                                                              {"id", "brask_1700000000"},
+                                                              {"class_id", "brask"},
+                                                              {"sivres", 0},
+                                                              {"inventory_items", engine::Variant::array()}});
     ASSERT_NE(node, nullptr);
     tree.process_frame(0.016);
     const auto& capture = game->network().characters().hooks().capture_played_character;
     ASSERT_TRUE(capture);
     EXPECT_FALSE(capture(1).has_value());
 
-    const engine::Variant full_save = {{"id", "brask_1700000000"},
-                                       {"class_id", "brask"},
-                                       {"sivres", 640},
-                                       {"inventory_items", engine::Variant::array({{{"template_path", "Items/epee_apprenti"}}})}};
+    const engine::Variant full_save = {
+        {"id", "brask_1700000000"},
+        {"class_id", "brask"},
+        {"sivres", 640},
+        {"inventory_items", engine::Variant::array({{{"template_path", "Items/epee_apprenti"}}})}};
     game->network().spawning().hooks().init_private(*node, full_save);
     const auto record = capture(1);
     ASSERT_TRUE(record.has_value());

@@ -82,15 +82,14 @@ protected:
     }
     bool arrived(GamePeer* c, const std::string& zone_path) {
         game::PlayerCharacter* mine = own_avatar(c);
-        return mine && mine->current_zone == zone_path && nm().player_of(peer_of(c)) &&
-               !ZoneLoader::running_screen();
+        return mine && mine->current_zone == zone_path && nm().player_of(peer_of(c)) && !ZoneLoader::running_screen();
     }
     game::Monster* spawn_gobelin(engine::Vec2 at) {
         Variant payload = {{"scene_path", GOBELIN},
-                        {"monster_id", nm().next_monster_id()},
-                        {"position", engine::vec2_to_variant(at)},
-                        {"zone", zone("olvaris")},
-                        {"faction", "enemies"}};
+                           {"monster_id", nm().next_monster_id()},
+                           {"position", engine::vec2_to_variant(at)},
+                           {"zone", zone("olvaris")},
+                           {"faction", "enemies"}};
         auto* monster = dynamic_cast<game::Monster*>(nm().monster_spawner->spawn(payload));
         if (!monster) return nullptr;
         auto sword = std::make_shared<game::LootEntry>();
@@ -104,7 +103,8 @@ protected:
         engine::Node* root = peer.manager->items_root;
         for (int i = 0; i < root->child_count(); ++i) {
             auto* drop = dynamic_cast<game::GroundItem*>(root->child(i));
-            if (drop && !drop->is_queued_for_deletion() && drop->item && drop->item->record_path() == SWORD) return drop;
+            if (drop && !drop->is_queued_for_deletion() && drop->item && drop->item->record_path() == SWORD)
+                return drop;
         }
         return nullptr;
     }
@@ -153,8 +153,8 @@ TEST_F(PlayedRoad, ANewPlayerPlaysAndTheSaveHoldsWhatItGained) {
     ASSERT_FALSE(id.empty());
     // While it plays, the save tick already writes what it carries.
     const auto folder = game::SaveManager::hosted_save_dir();
-    EXPECT_TRUE(step_until([&] { return game::SaveManager::load_character(id, folder)["inventory_items"].size() == 1; },
-                           100));
+    EXPECT_TRUE(
+        step_until([&] { return game::SaveManager::load_character(id, folder)["inventory_items"].size() == 1; }, 100));
 
     c->manager->leave_game();
     ASSERT_TRUE(step_until([&] { return nm().player_of(peer) == nullptr; }, 100));
@@ -195,7 +195,8 @@ TEST_F(PlayedRoad, AFirstZoneThatCannotBeLoadedBringsBackTheCharacterScreenSayin
     // The server confirms a character whose zone is the broken one.
     c->manager->hosted_character_confirmed.emit(
         Variant{{"id", "brask_1700000000"}, {"class_id", "brask"}, {"current_scene", zone("effondree")}});
-    ASSERT_TRUE(step_until([&] { return dynamic_cast<CharacterMenu*>(ZoneLoader::current_scene(&c->tree)) != nullptr; }));
+    ASSERT_TRUE(
+        step_until([&] { return dynamic_cast<CharacterMenu*>(ZoneLoader::current_scene(&c->tree)) != nullptr; }));
     auto* menu = dynamic_cast<CharacterMenu*>(ZoneLoader::current_scene(&c->tree));
     EXPECT_NE(menu->status_source().find("Impossible de charger la zone"), std::string::npos) << menu->status_source();
 }
