@@ -12,6 +12,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "game/account/hosted_characters.hpp"
 #include "game/account/mail_sender.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/assembly/character_menu.hpp"
@@ -151,10 +152,15 @@ TEST_F(PlayedRoad, ANewPlayerPlaysAndTheSaveHoldsWhatItGained) {
     const int64_t xp = avatar->stats()->xp;
     const std::string id = avatar->network_save_id;
     ASSERT_FALSE(id.empty());
-    // While it plays, the save tick already writes what it carries.
+    // While it plays, the save tick already writes what it carries (through the save
+    // writer's thread, waited for here).
     const auto folder = game::SaveManager::hosted_save_dir();
-    EXPECT_TRUE(
-        step_until([&] { return game::SaveManager::load_character(id, folder)["inventory_items"].size() == 1; }, 100));
+    EXPECT_TRUE(step_until(
+        [&] {
+            nm().characters().settle_writes();
+            return game::SaveManager::load_character(id, folder)["inventory_items"].size() == 1;
+        },
+        100));
 
     c->manager->leave_game();
     ASSERT_TRUE(step_until([&] { return nm().player_of(peer) == nullptr; }, 100));
