@@ -207,5 +207,21 @@ TEST_F(PlayedRoad, AFirstZoneThatCannotBeLoadedBringsBackTheCharacterScreenSayin
     EXPECT_NE(menu->status_source().find("Impossible de charger la zone"), std::string::npos) << menu->status_source();
 }
 
+// The confirmed character's class art loads in the background on the client; the first spawn
+// collects it into the retained art, and art already loaded starts nothing.
+TEST_F(PlayedRoad, TheOwnClassArtLoadsAheadAndTheFirstSpawnKeepsIt) {
+    GamePeer* c = world.add_peer({"--test-client"});
+    game::EntitySpawning& spawning = c->manager->spawning();
+    const Variant record = {{"class_id", "brask"}, {"gender", "female"}};
+    spawning.prewarm_own_class(record);
+    ASSERT_FALSE(spawning.own_prewarm_paths().empty());
+    spawning.settle_background_loads();
+    EXPECT_TRUE(spawning.own_prewarm_paths().empty());
+    EXPECT_TRUE(c->manager->visibility().is_retained("préchargement de la classe"));
+
+    spawning.prewarm_own_class(record);
+    EXPECT_TRUE(spawning.own_prewarm_paths().empty());
+}
+
 }  // namespace
 }  // namespace velmora::testing
