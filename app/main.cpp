@@ -1,14 +1,13 @@
 // Velmora's entry point: reads the command line, picks the role (a headless process is the
-// dedicated server, one with a display is the client), builds the tree and runs the loop.
+// dedicated server, one with a display is the client), has the game assembly build the
+// process in the tree and runs the loop.
 // Signals only raise a flag: the loop notices it between frames and ends cleanly, so
 // whatever the game saves on the way out happens on the main thread (SIGHUP's flag reopens
 // the log file there too).
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <set>
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "app/program_options.hpp"
@@ -23,16 +22,12 @@
 #include "engine/core/option_parser.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/net/multiplayer_session.hpp"
-#include "engine/physics/physics_classes.hpp"
-#include "engine/physics/physics_world.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/client_window_loop.hpp"
 #include "engine/render/render_window.hpp"
-#include "engine/scene/class_registry.hpp"
 #include "engine/ui/ui_control.hpp"
-#include "game/hud/unit_overlays.hpp"
+#include "game/assembly/game_assembly.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/world/world_services.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/zone/zone_texture_guard.hpp"
@@ -134,26 +129,15 @@ int main(int argc, char** argv) {
     loop.set_frame_start(frame_start);
     if (headless) loop.set_frame_cap(SERVER_FRAMES_PER_SECOND);
 
-    // Scene files name physics classes too; and every body needs the world above it.
-    PhysicsClasses::register_into(ClassRegistry::shared());
-    tree.root()->add_child(std::make_unique<PhysicsWorld>());
-
-    // The save manager comes first: the network manager attaches its roster to it.
-    auto* saves = tree.root()->add_child(std::make_unique<velmora::game::SaveManager>());
-    saves->set_clock(&clock);
-
     velmora::game::WebSocketFactory transports;
-    auto* network = tree.root()->add_child(std::make_unique<velmora::game::NetworkManager>(transports, args));
-    velmora::game::WorldServices::install(*network);
-    network->set_frame_cap_hook([&loop](int fps) { loop.set_frame_cap(fps); });
-    network->hooks().frame_counters = [&loop] { return velmora::game::ServerStatus::frame_counters(loop); };
-    if (auto proxies = args.last_value("--trusted-proxy")) {
-        std::set<std::string> addresses;
-        std::stringstream list(*proxies);
-        for (std::string address; std::getline(list, address, ',');)
-            if (!address.empty()) addresses.insert(address);
-        network->set_trusted_proxies(std::move(addresses));
-    }
+    velmora::game::GameAssembly::Setup setup;
+    setup.role = velmora::game::GameAssembly::role_for(headless, args);
+    setup.has_display = !headless;
+    setup.clock = &clock;
+    setup.loop = &loop;
+    velmora::game::GameAssembly game(tree, transports, args, setup);
+    velmora::game::SaveManager* saves = &game.saves();
+    velmora::game::NetworkManager* network = &game.network();
 
     int code = 0;
     int frames = 0;
@@ -161,8 +145,6 @@ int main(int argc, char** argv) {
         code = loop.run();
         frames = loop.frames_run();
     } else {
-        // Only a process that draws dresses its units with numbers and bars.
-        velmora::game::UnitOverlays::install(tree);
         RenderWindow window;
         if (!window.open(RenderWindow::Options{})) {
             log_error("Velmora : impossible d'ouvrir la fenêtre du jeu.");

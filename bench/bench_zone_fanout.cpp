@@ -55,7 +55,7 @@
 #include "engine/scene/world_node.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/world/world_services.hpp"
+#include "game/assembly/game_assembly.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
@@ -126,12 +126,12 @@ private:
 };
 
 struct Peer {
-    Peer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args, bool server)
+    Peer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args)
         : options(std::move(args)), tree(clock), session(tree) {
-        tree.root()->add_child(std::make_unique<engine::PhysicsWorld>());
-        if (server) tree.root()->add_child(std::make_unique<game::SaveManager>());
-        manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
-        game::WorldServices::install(*manager);
+        game::GameAssembly::Setup setup;
+        setup.clock = &clock;
+        game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
+        manager = &game->network();
         relay = tree.root()->add_child(std::make_unique<MotionRelay>(*manager));
     }
     void frame() {
@@ -141,6 +141,7 @@ struct Peer {
     engine::CommandLine options;
     engine::NodeTree tree;
     engine::MultiplayerSession session;
+    std::unique_ptr<game::GameAssembly> game;
     game::NetworkManager* manager = nullptr;
     MotionRelay* relay = nullptr;
 };
@@ -190,7 +191,7 @@ void BM_ZoneFanout(benchmark::State& state) {
     game::WebSocketFactory sockets;
     game::TransportFactory& factory = web_socket ? static_cast<game::TransportFactory&>(sockets) : loopback;
     const int port = web_socket ? 20000 + static_cast<int>((::getpid() * 7 + bot_count) % 40000) : PORT;
-    Peer server(clock, factory, {"--test-client", "--port=" + std::to_string(port)}, true);
+    Peer server(clock, factory, {"--test-client", "--port=" + std::to_string(port)});
     game::NetworkManager& nm = *server.manager;
     if (nm.host_dedicated_server() != 0) {
         state.SkipWithError("le serveur n'écoute pas");
@@ -240,7 +241,7 @@ void BM_ZoneFanout(benchmark::State& state) {
     if (past_admission) nm.is_dedicated_server = false;
     std::vector<Bot> bots(static_cast<size_t>(bot_count));
     for (int i = 0; i < bot_count; ++i) {
-        bots[i].peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"}, false);
+        bots[i].peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"});
         bots[i].peer->manager->join_game("ws://127.0.0.1:" + std::to_string(port));
     }
     for (int f = 0; f < 4000; ++f) {

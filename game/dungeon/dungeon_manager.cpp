@@ -2,6 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/scene/scene_file.hpp"
 
 namespace velmora::game {
 
@@ -96,6 +97,18 @@ std::string DungeonManager::composite_zone(std::string_view dungeon_scene, std::
 
 std::string DungeonManager::instance_key_for(int group_id, int peer_id) {
     return group_id > 0 ? "g" + std::to_string(group_id) : "p" + std::to_string(peer_id);
+}
+
+std::string DungeonManager::instance_key_for_self() const {
+    return instance_key_for(own_party_group ? own_party_group() : 0, own_peer_id ? own_peer_id() : 0);
+}
+
+bool DungeonManager::is_in_dungeon(const engine::Node* shown_scene) {
+    if (!shown_scene) return false;
+    auto path = engine::SceneFile::scene_path_of(*shown_scene);
+    if (!path) return false;
+    auto normal = engine::normalize_packaged_path(*path);
+    return normal && dungeon_row(zone_path(*normal)) != nullptr;
 }
 
 bool DungeonManager::is_dungeon_zone(std::string_view zone) {

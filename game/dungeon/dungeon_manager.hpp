@@ -7,6 +7,7 @@
 // all through the server's frame (visibility, spawns, saves, navigation) and must stay a
 // single search for the last colon. Exists on every peer; the server loads every layout at
 // start so no instance waits for a file.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,16 @@ public:
     static std::string return_scene_of(std::string_view zone);
 
     explicit DungeonManager(engine::ResourceCache& cache = engine::ResourceCache::shared());
+
+    // Client: the instance key of this process's own player, from its party view (the
+    // party subsystem fills `own_party_group`; without one the player is in no party) and
+    // its peer id (installed by the game assembly).
+    std::function<int()> own_party_group;
+    std::function<int()> own_peer_id;
+    std::string instance_key_for_self() const;
+    // Client: whether the scene shown (the zone loader's current scene, or null) is one of
+    // the dungeons of the table, the arena included.
+    static bool is_in_dungeon(const engine::Node* shown_scene);
 
     // The layout of the row (loaded on first use, a miss cached too and never retried).
     std::shared_ptr<const DungeonLayout> monster_layout(std::string_view dungeon_scene);

@@ -13,16 +13,12 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
+#include "engine/scene/world_node.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/zone/zone_map_classes.hpp"
+#include "game/net/spawned_avatar.hpp"
+#include "game/net/zone_entity.hpp"
 #include "game/save/save_manager.hpp"
-#include "game/combat/character_stats.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/monster/monster.hpp"
-#include "game/monster/monster_ai.hpp"
-#include "game/monster/pet.hpp"
-#include "game/zone/map_limit.hpp"
-#include "game/player/player_character.hpp"
 
 namespace velmora::game {
 
@@ -34,9 +30,8 @@ using engine::Variant;
 
 namespace {
 
-constexpr const char* HERO_PREFIX = "Hero_";
-constexpr const char* ENEMIES = "enemies";
-constexpr const char* ALLIES = "allies";
+// The retained art's key of the own class art.
+constexpr const char* OWN_CLASS_ART_KEY = "préchargement de la classe";
 
 const Variant* key_of(const Variant& data, const char* key) {
     if (!data.is_object()) return nullptr;
@@ -64,34 +59,6 @@ std::optional<engine::Vec2> point_of(const Variant& data, const char* key) {
     return v ? finite_point(*v) : std::nullopt;
 }
 
-// The difficulty factors of a dungeon monster: harder from 1 up, easier below 0.
-void apply_difficulty(CharacterStats& stats, int difficulty) {
-    auto factor = [difficulty](double step, double easy_step) {
-        if (difficulty >= 1) return 1.0 + step * (difficulty - 1);
-        if (difficulty == 0) return 1.0;
-        return std::max(0.0, 1.0 - easy_step * -difficulty);
-    };
-    stats.apply_difficulty_factors(factor(0.25, 0.07), factor(0.1, 0.06), factor(0.1, 0.09));
-}
-
-// Builds a unit scene of the expected class; null (logged) for a missing scene or a scene of
-// another kind.
-template <class T>
-std::unique_ptr<T> build_unit(const std::string& scene_path, const char* what) {
-    auto normal = engine::normalize_packaged_path(scene_path);
-    if (!normal) {
-        log_error(format_text("Apparition refusée : chemin de scène invalide pour un %s.", what));
-        return nullptr;
-    }
-    std::unique_ptr<Node> built = engine::SceneFile::build_path(*normal);
-    if (!built) return nullptr;
-    if (!dynamic_cast<T*>(built.get())) {
-        log_error(format_text("Apparition refusée : la scène %s n'est pas un %s.", normal->c_str(), what));
-        return nullptr;
-    }
-    return std::unique_ptr<T>(static_cast<T*>(built.release()));
-}
-
 // Takes a node out of the tree now (so that a successor may take its name in this very
 // frame) and frees it at the end of the frame, as delete_later would.
 void remove_now(Node* node) {
@@ -105,30 +72,26 @@ void remove_now(Node* node) {
     if (tree) tree->call_deferred([holder] {});
 }
 
-// On the authority: a predecessor of the same name that is being freed (a replaced pet, a
-// respawned hero) leaves the tree before its successor comes in, so the successor takes
-// the very name, and every peer hears the despawn before the spawn.
-void make_room(Node* root, const std::string& name) {
-    if (!root) return;
-    Node* old = root->find_child(name);
-    if (old && old->is_queued_for_deletion()) remove_now(old);
-}
-
 }  // namespace
 
 EntitySpawning::EntitySpawning(NetworkManager& network) : _network(network) {}
 
 void EntitySpawning::register_entity_classes() {
-    auto& registry = engine::ClassRegistry::shared();
-    // Zone maps name their limit, outline and decor classes: known before the first map loads.
-    ZoneMapClasses::register_into(registry);
-    PlayerCharacter::register_class(registry);
-    Monster::register_class(registry);
-    MonsterAI::register_class(registry);
-    Pet::register_class(registry);
-    if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
     auto& cache = engine::ResourceCache::shared();
-    if (!cache.has_loader(typeid(engine::SceneFile))) engine::SceneFile::register_loader(cache, registry);
+    if (!cache.has_loader(typeid(engine::SceneFile)))
+        engine::SceneFile::register_loader(cache, engine::ClassRegistry::shared());
+}
+
+int EntitySpawning::int_field(const Variant& data, const char* key, int fallback) { return int_of(data, key, fallback); }
+
+std::optional<engine::Vec2> EntitySpawning::point_field(const Variant& data, const char* key) {
+    return point_of(data, key);
+}
+
+void EntitySpawning::make_room(Node* root, const std::string& name) {
+    if (!root) return;
+    Node* old = root->find_child(name);
+    if (old && old->is_queued_for_deletion()) remove_now(old);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -137,131 +100,30 @@ void EntitySpawning::register_entity_classes() {
 
 std::unique_ptr<Node> EntitySpawning::spawn_player(const Variant& identity) {
     if (!identity.is_object()) return nullptr;
-    // No scene is built while one of its resources still loads on a loader thread.
-    if (!_network.is_state_authority()) engine::ResourceCache::shared().wait_background();
-    const int peer_id = int_of(identity, "peer_id", 1);
-    auto avatar = std::make_unique<PlayerCharacter>();
-    if (key_of(identity, "hero_owner")) {
-        const int leader = int_of(identity, "hero_owner", peer_id);
-        const int slot = int_of(identity, "hero_slot", 0);
-        avatar->set_name(format_text("%s%d_%d", HERO_PREFIX, leader, slot));
-        avatar->set_meta(PlayerCharacter::HERO_OWNER_META, leader);
-        avatar->set_meta("hero_slot", slot);
-        avatar->set_authority_peer(engine::Transport::SERVER_PEER);
-        avatar->add_to_group("hero");
-    } else {
-        avatar->set_name(format_text("Player_%d", peer_id));
-        avatar->set_authority_peer(peer_id);
-        avatar->add_to_group("player");
+    settle_background_loads();
+    if (!_hooks.build_avatar) {
+        log_error("Apparition refusée : les avatars ne savent pas encore apparaître.");
+        return nullptr;
     }
-    if (_network.is_state_authority()) make_room(_network.players_root, avatar->name());
-    avatar->add_to_group(ALLIES);
-    avatar->set_position(point_of(identity, "spawn_position").value_or(engine::Vec2{}));
-    avatar->current_zone = engine::variant_string(identity, "zone");
-    if (_network.is_dedicated_server && !avatar->current_zone.empty()) _network.zones().ensure_zone_loaded(avatar->current_zone);
-
-    engine::NodeRef<PlayerCharacter> ref(avatar.get());
-    _network.tree()->call_deferred([this, ref, identity] {
-        PlayerCharacter* a = ref.get();
-        if (!a || !a->is_inside_tree()) return;
-        a->apply_network_identity(identity);
-        if (_network.is_dedicated_server) _network.zones().place_in_zone_space(a);
-    });
-    _network.visibility().attach_zone_visibility(avatar.get());
-    if (_hooks.unit_spawned) _hooks.unit_spawned(*avatar);
-    if (_network.is_host()) {
-        _network.tree()->call_deferred([this, ref, peer_id] {
-            if (ref.valid()) _network.visibility().refresh_peer_zone_visibility(peer_id);
-        });
-    } else if (auto* s = _network.session(); s && s->has_transport() && !_network.local_player.valid() && avatar->is_in_group("player") &&
-                                    peer_id == s->own_peer_id()) {
-        // The own avatar: every entity redraws against its zone and the state resync starts.
-        _network.local_player = avatar.get();
-        _network.tree()->call_deferred([this, ref] {
-            if (!ref.valid()) return;
-            _network.visibility().refresh_all_visibility();
-            _network.visibility().start_avatar_resync();
-        });
-    }
-    return avatar;
+    return _hooks.build_avatar(identity);
 }
 
 std::unique_ptr<Node> EntitySpawning::spawn_monster(const Variant& data) {
-    const std::string scene_path = engine::variant_string(data, "scene_path");
-    const Variant* id = key_of(data, "monster_id");
-    if (scene_path.empty() || !id || !id->is_number_integer()) {
-        log_error("Apparition refusée : un monstre sans scène ou sans identifiant.");
+    settle_background_loads();
+    if (!_hooks.build_monster) {
+        log_error("Apparition refusée : les monstres ne savent pas encore apparaître.");
         return nullptr;
     }
-    if (!_network.is_state_authority()) engine::ResourceCache::shared().wait_background();
-    std::unique_ptr<Monster> monster = build_unit<Monster>(scene_path, "monstre");
-    if (!monster) return nullptr;
-    monster->set_name(format_text("Monster_%lld", static_cast<long long>(id->get<int64_t>())));
-    monster->set_position(point_of(data, "position").value_or(engine::Vec2{}));
-    if (auto scale = point_of(data, "scale")) monster->set_scale(*scale);
-    monster->set_authority_peer(engine::Transport::SERVER_PEER);
-    monster->current_zone = engine::variant_string(data, "zone");
-
-    if (const Variant* key = key_of(data, "spawner_key"); key && key->is_string()) monster->set_meta("spawner_key", *key);
-    if (const Variant* meta = key_of(data, "meta"); meta && meta->is_object())
-        for (const auto& [k, v] : meta->items())
-            if (!k.empty()) monster->set_meta(k, v);
-    if (_network.is_dedicated_server && !monster->current_zone.empty()) _network.zones().ensure_zone_loaded(monster->current_zone);
-
-    const std::string faction = engine::variant_string(data, "faction");
-    if (faction == ENEMIES || faction == ALLIES) {
-        monster->remove_from_group(ENEMIES);
-        monster->remove_from_group(ALLIES);
-        monster->add_to_group(faction);
-    }
-    auto& registry = engine::ClassRegistry::shared();
-    if (const Variant* fields = key_of(data, "root_overrides"); fields && fields->is_object())
-        for (const auto& [field, value] : fields->items()) registry.set_field(*monster, field, value);
-    if (const Variant* children = key_of(data, "child_overrides"); children && children->is_object()) {
-        for (const auto& [child_name, fields] : children->items()) {
-            Node* child = monster->find_child(child_name);
-            if (!child || !fields.is_object()) continue;
-            for (const auto& [field, value] : fields.items()) registry.set_field(*child, field, value);
-        }
-    }
-    // Overrides come first, so a dungeon's harder monsters are scaled with them.
-    if (_network.is_state_authority() && (faction.empty() || faction == ENEMIES) && _hooks.zone_difficulty) {
-        const int difficulty = _hooks.zone_difficulty(monster->current_zone);
-        if (difficulty != 1)
-            if (CharacterStats* stats = monster->stats()) apply_difficulty(*stats, difficulty);
-    }
-    if (_network.is_dedicated_server) {
-        engine::NodeRef<Monster> ref(monster.get());
-        _network.tree()->call_deferred([this, ref] {
-            if (Monster* m = ref.get()) _network.zones().place_in_zone_space(m);
-        });
-    }
-    _network.visibility().attach_zone_visibility(monster.get());
-    if (_hooks.unit_spawned) _hooks.unit_spawned(*monster);
-    return monster;
+    return _hooks.build_monster(data);
 }
 
 std::unique_ptr<Node> EntitySpawning::spawn_pet(const Variant& data) {
-    const std::string scene_path = engine::variant_string(data, "scene_path");
-    const Variant* owner = key_of(data, "owner_peer_id");
-    if (scene_path.empty() || !owner || !owner->is_number_integer()) {
-        log_error("Apparition refusée : un familier sans scène ou sans propriétaire.");
+    settle_background_loads();
+    if (!_hooks.build_pet) {
+        log_error("Apparition refusée : les familiers ne savent pas encore apparaître.");
         return nullptr;
     }
-    if (!_network.is_state_authority()) engine::ResourceCache::shared().wait_background();
-    std::unique_ptr<Pet> pet = build_unit<Pet>(scene_path, "familier");
-    if (!pet) return nullptr;
-    pet->owner_peer_id = int_of(data, "owner_peer_id", -1);
-    pet->set_name(format_text("Pet_%d", pet->owner_peer_id));
-    if (_network.is_state_authority()) make_room(_network.pets_root, pet->name());
-    pet->set_position(point_of(data, "position").value_or(engine::Vec2{}));
-    pet->set_authority_peer(engine::Transport::SERVER_PEER);
-    pet->current_zone = engine::variant_string(data, "zone");
-    const Variant* loot = key_of(data, "can_loot");
-    pet->can_loot = !(loot && loot->is_boolean() && !loot->get<bool>());
-    _network.visibility().attach_zone_visibility(pet.get());
-    if (_hooks.unit_spawned) _hooks.unit_spawned(*pet);
-    return pet;
+    return _hooks.build_pet(data);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -275,16 +137,19 @@ Node* EntitySpawning::pet_of(int owner_peer_id) const {
 
 void EntitySpawning::request_pet_spawn(const ItemData& pet_item, Node* owner, bool can_loot) {
     if (pet_item.pet_scene.empty() || !_network.is_state_authority() || !_network.pet_spawner) return;
-    auto* avatar = dynamic_cast<PlayerCharacter*>(owner);
+    auto* avatar = dynamic_cast<engine::WorldNode*>(owner);
+    const ZoneEntity* standing = ZoneEntity::of(owner);
     // An avatar that is leaving (its peer gone in this frame) gets no new pet to leak.
-    if (!avatar || !avatar->is_inside_tree() || avatar->is_queued_for_deletion()) return;
+    if (!avatar || !standing || !SpawnedAvatar::of(owner) || !avatar->is_inside_tree() ||
+        avatar->is_queued_for_deletion())
+        return;
     const int peer = _network.is_active() ? avatar->authority_peer() : engine::Transport::SERVER_PEER;
     if (_network.is_active() && peer != engine::Transport::SERVER_PEER && !_network.peer_connected(peer)) return;
     resolve_pet_despawn(peer);
     Variant data = Variant::object();
     data["scene_path"] = pet_item.pet_scene;
     data["position"] = engine::vec2_to_variant(avatar->position());
-    data["zone"] = avatar->current_zone;
+    data["zone"] = standing->current_zone;
     data["owner_peer_id"] = peer;
     data["can_loot"] = can_loot;
     if (Node* pet = _network.pet_spawner->spawn(data)) _pets[peer] = pet;
@@ -316,17 +181,20 @@ std::optional<engine::Vec2> EntitySpawning::zone_spawn_point(const std::string& 
     _network.zones().ensure_zone_loaded(base);
     Node* root = _network.zones().hosted_zone_root(base);
     if (!root) return std::nullopt;
-    const auto* root_2d = dynamic_cast<const engine::WorldNode*>(root);
+    return spawn_point_in(*root);
+}
+
+std::optional<engine::Vec2> EntitySpawning::spawn_point_in(const Node& zone_root) {
+    const auto* root_2d = dynamic_cast<const engine::WorldNode*>(&zone_root);
     const engine::Vec2 origin = root_2d ? root_2d->global_position() : engine::Vec2{};
-    // Depth first, in tree order: the first avatar spawner with a spawn point of its own.
-    std::vector<Node*> stack{root};
+    std::vector<const Node*> stack{&zone_root};
     while (!stack.empty()) {
-        Node* n = stack.back();
+        const Node* n = stack.back();
         stack.pop_back();
-        if (n != root) {
+        if (n != &zone_root) {
             if (auto p = finite_point(n->get_meta("spawn_position"))) return p;
             if (n->name() == "PlayerSpawner")
-                if (auto* w = dynamic_cast<engine::WorldNode*>(n)) return w->global_position() - origin;
+                if (auto* w = dynamic_cast<const engine::WorldNode*>(n)) return w->global_position() - origin;
         }
         for (int i = n->child_count() - 1; i >= 0; --i) stack.push_back(n->child(i));
     }
@@ -338,7 +206,7 @@ engine::Vec2 EntitySpawning::server_zone_spawn(const std::string& zone_path, eng
 }
 
 std::string EntitySpawning::listed_zone_path(const std::string& zone_path) const {
-    if (zone_path.empty() || zone_path.size() > PlayerCharacter::ZONE_PATH_MAX) return {};
+    if (zone_path.empty() || zone_path.size() > ZONE_PATH_MAX) return {};
     const std::string base = DungeonManager::strip_instance_key(zone_path);
     const std::string key = DungeonManager::instance_key_from_zone(zone_path);
     auto normal = engine::normalize_packaged_path(base);
@@ -373,19 +241,11 @@ std::string EntitySpawning::sanitized_spawn_zone(const Variant& requested_zone, 
 }
 
 engine::Vec2 EntitySpawning::clamped_to_zone(const std::string& zone_path, engine::Vec2 point) const {
-    auto* limit = dynamic_cast<MapLimit*>(_network.zones().zone_map_limit(zone_path));
-    if (!limit) return point;
-    const std::vector<engine::Vec2>& outline = limit->get_world_polygon();
-    if (outline.size() < 3) return point;
-    // Entities stand in zone coordinates; the outline is drawn where the zone root stands.
-    const auto* root = dynamic_cast<const engine::WorldNode*>(_network.zones().hosted_zone_root(zone_path));
-    const engine::Vec2 origin = root ? root->global_position() : engine::Vec2{};
-    const engine::Vec2 world = point + origin;
-    if (MapLimit::is_inside(outline, world)) return point;
-    return MapLimit::closest_point_on_polygon(world, outline) - origin;
+    const auto& clamp = _network.zones().hooks().clamp_to_limit;
+    return clamp ? clamp(zone_path, point) : point;
 }
 
-bool EntitySpawning::server_accept_zone_change(PlayerCharacter& avatar, const std::string& zone_path, int sender) {
+bool EntitySpawning::server_accept_zone_change(Node& avatar, const std::string& zone_path, int sender) {
     const std::string listed = listed_zone_path(zone_path);
     const std::string base = DungeonManager::strip_instance_key(listed);
     bool ok = !listed.empty() && listed == zone_path && _network.zones().hosted_zone_root(base) != nullptr;
@@ -395,10 +255,12 @@ bool EntitySpawning::server_accept_zone_change(PlayerCharacter& avatar, const st
     else if (ok)
         ok = DungeonManager::instance_key_from_zone(listed).empty();
     if (ok) return true;
-    log_info(format_text("Serveur dédié : %s, changement de zone refusé (%s -> %s)", avatar.character_name.c_str(),
-                         avatar.current_zone.c_str(), zone_path.c_str()));
-    if (_hooks.send_to_zone)
-        _hooks.send_to_zone(avatar, DungeonManager::strip_instance_key(avatar.current_zone));
+    const SpawnedAvatar* shown = SpawnedAvatar::of(&avatar);
+    const ZoneEntity* standing = ZoneEntity::of(&avatar);
+    const std::string from = standing ? standing->current_zone : std::string();
+    log_info(format_text("Serveur dédié : %s, changement de zone refusé (%s -> %s)",
+                         shown ? shown->shown_name().c_str() : avatar.name().c_str(), from.c_str(), zone_path.c_str()));
+    if (_hooks.send_to_zone) _hooks.send_to_zone(avatar, DungeonManager::strip_instance_key(from));
     return false;
 }
 
@@ -423,8 +285,11 @@ void EntitySpawning::on_zone_entered(engine::Vec2 default_spawn_position, const 
         if (_hooks.request_enter_instance) _hooks.request_enter_instance(zone);
     }
 
-    if (auto* avatar = dynamic_cast<PlayerCharacter*>(_network.local_player.get())) {
-        const std::string previous = avatar->current_zone;
+    Node* own = _network.local_player.get();
+    auto* avatar = dynamic_cast<engine::WorldNode*>(own);
+    SpawnedAvatar* traveller = SpawnedAvatar::of(own);
+    if (avatar && traveller && ZoneEntity::of(own)) {
+        const std::string previous = ZoneEntity::of(own)->current_zone;
         if (DungeonManager::is_dungeon_zone(previous) && previous != zone && _hooks.request_leave_instance)
             _hooks.request_leave_instance(previous);
         std::optional<engine::Vec2> back;
@@ -436,7 +301,7 @@ void EntitySpawning::on_zone_entered(engine::Vec2 default_spawn_position, const 
         else
             avatar->set_position(default_spawn_position);
         respawn_override.reset();
-        avatar->set_current_zone(zone);
+        traveller->enter_zone(zone);
         _network.visibility().refresh_all_visibility();
         _network.visibility().request_avatar_states_soon(1.5);
         return;
@@ -480,15 +345,15 @@ void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
     identity["peer_id"] = peer;
     connected_identities[peer] = identity;
 
-    Node* node = _network.player_spawner->spawn(identity);
-    auto* avatar = dynamic_cast<PlayerCharacter*>(node);
-    if (!avatar) return;
+    Node* avatar = _network.player_spawner->spawn(identity);
+    SpawnedAvatar* spawned = SpawnedAvatar::of(avatar);
+    if (!spawned) return;
     Variant held = Variant::array();
     for (const auto& res : prewarmed)
         if (res) held.push_back(res->resource_path);
     avatar->set_meta("prewarmed", held);
-    avatar->prewarmed_art = std::move(prewarmed);
-    engine::NodeRef<PlayerCharacter> ref(avatar);
+    spawned->hold_prewarmed_art(std::move(prewarmed));
+    engine::NodeRef<Node> ref(avatar);
     // The end-of-frame steps run only for the avatar still standing, its peer still there and
     // still playing the same character: a disconnect in this frame leaves nothing behind.
     auto still_playing = [this, ref, peer, id] {
@@ -509,8 +374,7 @@ void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
 // Class art loaded ahead (dedicated server)
 // ---------------------------------------------------------------------------------------
 
-void EntitySpawning::prewarm_character(int peer_id, const Variant& data) {
-    if (!_network.is_dedicated_server) return;
+std::vector<std::string> EntitySpawning::start_class_art_loads(const Variant& data) {
     std::string gender = engine::variant_string(data, "gender");
     if (gender.empty()) gender = std::string(SaveManager::DEFAULT_GENDER);
     const Variant visuals = SaveManager::get_class_visuals(engine::variant_string(data, "class_id"), gender);
@@ -526,7 +390,33 @@ void EntitySpawning::prewarm_character(int peer_id, const Variant& data) {
         cache.request_background<engine::SpriteFrameSet>(path);
         started.push_back(path);
     }
-    _prewarm_paths[peer_id] = std::move(started);
+    return started;
+}
+
+void EntitySpawning::prewarm_character(int peer_id, const Variant& data) {
+    if (!_network.is_dedicated_server) return;
+    _prewarm_paths[peer_id] = start_class_art_loads(data);
+}
+
+void EntitySpawning::prewarm_own_class(const Variant& data) {
+    if (_network.is_dedicated_server) return;
+    _own_prewarm_paths = start_class_art_loads(data);
+}
+
+void EntitySpawning::settle_background_loads() {
+    if (_network.is_dedicated_server || _own_prewarm_paths.empty()) return;
+    auto& cache = engine::ResourceCache::shared();
+    std::vector<std::shared_ptr<const engine::Resource>> kept;
+    bool waited = false;
+    for (const std::string& path : _own_prewarm_paths) {
+        if (cache.background_progress<engine::SpriteFrameSet>(path) < 1.0 && !waited) {
+            cache.wait_background();
+            waited = true;
+        }
+        if (auto res = cache.cached<engine::SpriteFrameSet>(path)) kept.push_back(std::move(res));
+    }
+    _own_prewarm_paths.clear();
+    _network.visibility().retain_for_a_while(OWN_CLASS_ART_KEY, std::move(kept));
 }
 
 std::vector<std::shared_ptr<const engine::Resource>> EntitySpawning::take_prewarmed(int peer_id, bool wait) {

@@ -7,8 +7,10 @@
 // save, loading the class art ahead while the client loads its zone.
 //
 // Owned by NetworkManager (`manager.spawning()`), on every peer; the manager's remote
-// handler checks role and sender before it hands a spawn request over. Work of later
-// subsystems comes through the hooks; each empty one does nothing (or says no).
+// handler checks role and sender before it hands a spawn request over. The nodes
+// themselves are built above this folder (avatars in player/, monsters and pets in
+// monster/) through the builder hooks that the game assembly installs; the work of later
+// subsystems comes through the other hooks. Each empty hook does nothing (or says no).
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,11 +27,18 @@
 namespace velmora::game {
 
 class NetworkManager;
-class PlayerCharacter;
 
 class EntitySpawning {
 public:
+    // Longest zone path a request or a record may name.
+    static constexpr size_t ZONE_PATH_MAX = 512;
+
     struct Hooks {
+        // The node a spawn payload describes (an avatar or hero, a monster, a pet), or null
+        // (logged) when the payload does not describe one. Installed by the game assembly.
+        std::function<std::unique_ptr<engine::Node>(const engine::Variant& identity)> build_avatar;
+        std::function<std::unique_ptr<engine::Node>(const engine::Variant& data)> build_monster;
+        std::function<std::unique_ptr<engine::Node>(const engine::Variant& data)> build_pet;
         // Whether the server itself sends players to this zone although the start-up listing
         // does not name it (the tutorial's configured zone).
         std::function<bool(const std::string& zone)> server_sends_to;
@@ -39,7 +48,7 @@ public:
         std::function<int(const std::string& zone)> zone_difficulty;
         // End-of-frame steps of an avatar spawn: its private state from the full save (the
         // pet refresh happens there), then the hero team, then the auction notices.
-        std::function<void(PlayerCharacter& avatar, const engine::Variant& full_save)> init_private;
+        std::function<void(engine::Node& avatar, const engine::Variant& full_save)> init_private;
         std::function<void(int peer)> spawn_team;
         std::function<void(int peer)> deliver_notices;
         // Client: the dungeon preparation of an entered zone and the instance requests.
@@ -48,9 +57,9 @@ public:
         std::function<void(const std::string& zone)> request_enter_instance;
         std::function<void(const std::string& zone)> request_leave_instance;
         // A changed avatar zone on the server: its summons go and its heroes follow.
-        std::function<void(PlayerCharacter& avatar)> leader_zone_changed;
+        std::function<void(engine::Node& avatar)> leader_zone_changed;
         // Sends a player's avatar to a zone the server chose (a refused zone change).
-        std::function<void(PlayerCharacter& avatar, const std::string& zone)> send_to_zone;
+        std::function<void(engine::Node& avatar, const std::string& zone)> send_to_zone;
         // A unit (avatar, monster, pet) just built by its spawn function, before it enters:
         // the combat rules take it in here.
         std::function<void(engine::Node& unit)> unit_spawned;
@@ -62,8 +71,17 @@ public:
 
     Hooks& hooks() { return _hooks; }
 
-    // The scene classes of the entities (avatars, monsters, their AI, pets), declared once at start.
+    // The scene file loader, declared once at start (the entity classes are declared by
+    // the folders that build them).
     static void register_entity_classes();
+
+    // Pieces the builders share. A whole number of a payload that fits an int, else
+    // `fallback`; a finite 2D point ([x, y] or {x, y}), else nothing.
+    static int int_field(const engine::Variant& data, const char* key, int fallback);
+    static std::optional<engine::Vec2> point_field(const engine::Variant& data, const char* key);
+    // On the authority: a predecessor of the same name that is being freed (a replaced pet,
+    // a respawned hero) leaves the tree before its successor comes in.
+    static void make_room(engine::Node* root, const std::string& name);
 
     // Spawn functions of the player, monster and pet spawners (every peer).
     std::unique_ptr<engine::Node> spawn_player(const engine::Variant& identity);
@@ -80,6 +98,9 @@ public:
     engine::Vec2 server_zone_spawn(const std::string& zone_path, engine::Vec2 fallback);
     // The same, nothing when the zone has no spawn point of its own.
     std::optional<engine::Vec2> zone_spawn_point(const std::string& zone_path);
+    // The first avatar spawner with a spawn point of its own under a zone root (depth
+    // first, in tree order), relative to the root; nothing when there is none.
+    static std::optional<engine::Vec2> spawn_point_in(const engine::Node& zone_root);
     // The zone's avatar spawner reports that its scene is ready (client and server).
     void on_zone_entered(engine::Vec2 default_spawn_position, const std::string& entered_zone_path);
     // Server worker of a spawn request (the sender's claimed character, its hosted save).
@@ -89,6 +110,11 @@ public:
     // the release of the character without waiting.
     void prewarm_character(int peer_id, const engine::Variant& data);
     std::vector<std::shared_ptr<const engine::Resource>> take_prewarmed(int peer_id, bool wait = true);
+    // Client: the confirmed character's class art starts loading in the background while
+    // its zone loads; the first spawn of this client collects it into the retained art.
+    void prewarm_own_class(const engine::Variant& data);
+    void settle_background_loads();
+    const std::vector<std::string>& own_prewarm_paths() const { return _own_prewarm_paths; }
     // Paths whose background load was started, by peer (server).
     const std::unordered_map<int, std::vector<std::string>>& prewarm_paths() const { return _prewarm_paths; }
     // The zone a spawn request may place the peer in: the request's zone when it is a
@@ -99,7 +125,7 @@ public:
     // unchanged when the zone is not hosted or has no limit.
     engine::Vec2 clamped_to_zone(const std::string& zone_path, engine::Vec2 point) const;
     // A zone change of the avatar, as its owner reported it; false when refused.
-    bool server_accept_zone_change(PlayerCharacter& avatar, const std::string& zone_path, int sender);
+    bool server_accept_zone_change(engine::Node& avatar, const std::string& zone_path, int sender);
     // The normalised top-level zone path ("data://Scenes/zone/x.tmj" + key) of a text, or
     // "" when it names no zone of the start-up listing nor one the server sends players to.
     std::string listed_zone_path(const std::string& zone_path) const;
@@ -117,6 +143,9 @@ private:
     // Owner peer to its pet (authority side); one pet per owner.
     std::unordered_map<int, engine::NodeRef<engine::Node>> _pets;
     std::unordered_map<int, std::vector<std::string>> _prewarm_paths;
+    std::vector<std::string> _own_prewarm_paths;
+    // The class art the server or the client starts loading for a character record.
+    static std::vector<std::string> start_class_art_loads(const engine::Variant& data);
 };
 
 }  // namespace velmora::game

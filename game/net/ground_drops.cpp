@@ -32,6 +32,7 @@ GroundDrops::GroundDrops(NetworkManager& network) : _network(network) {}
 std::unique_ptr<engine::Node> GroundDrops::spawn_drop(const Variant& data) {
     if (!data.is_object() || !_hooks.build_drop) return nullptr;
     if (engine::variant_int(data, "item_id", 0) <= 0) return nullptr;
+    _network.spawning().settle_background_loads();
     // A scene is never built while one of its resources is still loading on a loader thread.
     if (!_network.is_state_authority()) engine::ResourceCache::shared().wait_background();
     std::unique_ptr<engine::Node> drop = _hooks.build_drop(data);

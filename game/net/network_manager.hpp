@@ -165,6 +165,9 @@ public:
         std::function<engine::Variant()> dungeon_rows;
         // The main loop's frame figures {fps, process_ms, physics_ms} (ServerStatus::frame_counters).
         std::function<engine::Variant()> frame_counters;
+        // Client: the player left its character (request_leave_character): the character
+        // screen comes back.
+        std::function<void()> character_left;
         // The dedicated server's status exporter, added as a child once the server listens.
         std::function<std::unique_ptr<engine::Node>(NetworkManager& network)> build_status_export;
     };

@@ -569,7 +569,10 @@ void NetworkManager::request_leave_character() {
     if (!is_active()) return;
     pending_local_identity = engine::Variant();
     if (is_host()) return release_character(1);
+    // The avatar is the server's to free; this client only stops calling it its own.
+    local_player = nullptr;
     session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_leave_character");
+    if (_hooks.character_left) _hooks.character_left();
 }
 
 // --- server-bound calls ----------------------------------------------------------------------

@@ -55,6 +55,9 @@ public:
         // The zone sleep's view of a unit of the enemy and ally groups; nothing when the unit
         // is no monster (or nothing installed it: then no monster ever sleeps).
         std::function<std::optional<SleepingMonster>(const engine::Node& unit)> sleeping_monster;
+        // A point in zone coordinates moved inside the zone's limit (the nearest point of its
+        // outline when outside); empty, or a zone without limit: the point unchanged.
+        std::function<engine::Vec2(const std::string& zone_path, engine::Vec2 point)> clamp_to_limit;
     };
 
     explicit ZoneHost(NetworkManager& network);

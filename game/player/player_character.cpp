@@ -8,6 +8,7 @@
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/player/player_inventory.hpp"
 
 namespace velmora::game {
 
@@ -16,7 +17,13 @@ using engine::Variant;
 PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move(name)) {
     colors = CharacterRecord::default_colors();
     add_child(std::make_unique<CharacterStats>());
+    _inventory = add_child(std::make_unique<PlayerInventory>());
+    // The purse holds what the character's record says, and nothing before it is applied.
+    _inventory->sivres = 0;
 }
+
+// The inventory is made with the avatar and lives as long as it.
+PlayerInventory& PlayerCharacter::inventory() const { return *_inventory; }
 
 CharacterStats* PlayerCharacter::stats() const {
     return dynamic_cast<CharacterStats*>(find_child(CharacterStats::NODE_NAME));
@@ -69,7 +76,7 @@ Variant PlayerCharacter::build_state_snapshot() const {
     Variant out = Variant::object();
     out["zone"] = current_zone;
     Variant worn = Variant::object();
-    for (const auto& [slot, item] : equipped) worn[slot] = item.template_path;
+    for (const auto& [slot, item] : inventory().equipped) worn[slot] = item.template_path;
     for (const auto& [slot, path] : equipped_paths)
         if (!worn.contains(slot)) worn[slot] = path;
     out["equipped"] = std::move(worn);
@@ -214,7 +221,7 @@ CharacterState PlayerCharacter::recorded_state() const {
         s.level = st->level;
         s.xp = st->xp;
     }
-    s.sivres = sivres;
+    s.sivres = inventory().sivres;
     s.tutorial_done = tutorial_done;
     s.tutorial = tutorial_state;
     s.titles = titles;
@@ -231,8 +238,8 @@ CharacterState PlayerCharacter::recorded_state() const {
     s.colors = colors;
     for (const auto& spell : spell_slots) s.equipped_spells.push_back(spell ? spell->resource_path : std::string());
     s.potion_slots = potion_slots;
-    s.bag = bag;
-    for (const auto& [slot, item] : equipped) s.equipped.emplace_back(slot, item);
+    s.bag = inventory().items;
+    for (const auto& [slot, item] : inventory().equipped) s.equipped.emplace_back(slot, item);
     return s;
 }
 
@@ -252,7 +259,7 @@ void PlayerCharacter::set_experience(int64_t xp) {
     if (CharacterStats* s = stats()) s->xp = xp;
 }
 
-void PlayerCharacter::set_sivres(int64_t value) { sivres = value; }
+void PlayerCharacter::set_sivres(int64_t value) { inventory().sivres = value; }
 
 void PlayerCharacter::set_tutorial(bool done, const Variant& state) {
     tutorial_done = done;
@@ -275,10 +282,10 @@ void PlayerCharacter::set_spell_slots(const std::vector<SpellRef>& slots) { spel
 
 void PlayerCharacter::set_potion_slots(const std::array<std::string, 3>& slots) { potion_slots = slots; }
 
-void PlayerCharacter::set_bag(std::vector<ItemData> items) { bag = std::move(items); }
+void PlayerCharacter::set_bag(std::vector<ItemData> items) { inventory().items = std::move(items); }
 
 void PlayerCharacter::restore_equipped(const std::string& slot_id, ItemData item) {
-    equipped.insert_or_assign(slot_id, std::move(item));
+    inventory().equipped.insert_or_assign(slot_id, std::move(item));
 }
 
 void PlayerCharacter::set_passives(const std::vector<std::string>& list) { passives = list; }

@@ -8,7 +8,8 @@
 // Here: what spawning, zone changes, visibility and state resync need of it: the identity
 // applied through the save manager (this class is the RecordedCharacter it fills), the
 // public state snapshot, and the zone report of the own avatar with its server-side check.
-// Main thread, every peer.
+// Its one bag, equipment and sivres purse are its child "Inventory" (PlayerInventory),
+// made with it. Main thread, every peer.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -23,7 +24,9 @@
 #include "engine/scene/world_node.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/data/recorded_character.hpp"
+#include "game/net/entity_spawning.hpp"
 #include "game/net/entity_visibility.hpp"
+#include "game/net/spawned_avatar.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
 
@@ -34,15 +37,17 @@ class ClassRegistry;
 namespace velmora::game {
 
 class CharacterStats;
+class PlayerInventory;
 
 class PlayerCharacter : public engine::WorldNode,
                         public ZoneEntity,
                         public CombatBody,
                         public RecordedCharacter,
                         public StateSnapshotSource,
+                        public SpawnedAvatar,
                         public engine::RemoteCallable {
 public:
-    static constexpr size_t ZONE_PATH_MAX = 512;
+    static constexpr size_t ZONE_PATH_MAX = EntitySpawning::ZONE_PATH_MAX;
     // A hero carries its leader's peer under this metadata key (an avatar of its own).
     static constexpr const char* HERO_OWNER_META = EntityVisibility::HERO_OWNER_META;
     // The leader of a hero node; nothing when the key is absent or not a whole number.
@@ -71,10 +76,6 @@ public:
     engine::Variant class_info = engine::Variant::object();
     std::vector<SpellRef> spell_slots;
     std::array<std::string, 3> potion_slots;
-    // What the inventory holds; on the server filled from the full save, elsewhere empty.
-    std::vector<ItemData> bag;
-    int64_t sivres = 0;
-    std::map<std::string, ItemData> equipped;
     // Replicas learn the look of worn items from snapshots (slot id to template path).
     std::map<std::string, std::string> equipped_paths;
     bool invisible = false;
@@ -83,7 +84,13 @@ public:
     std::vector<std::shared_ptr<const engine::Resource>> prewarmed_art;
 
     CharacterStats* stats() const;
+    // The bag, the equipped items and the sivres; on the server the bag and the sivres come
+    // from the full save, elsewhere they stay empty.
+    PlayerInventory& inventory() const;
     bool identity_applied() const { return _identity_applied; }
+    // Server: the private state (bag, sivres) was filled from the full save; until then the
+    // avatar is never saved, so a half-built one cannot overwrite its record.
+    bool server_state_ready = false;
 
     // --- identity ------------------------------------------------------------------------
     // In the tree only: the record applied without its saved position, then the held
@@ -105,6 +112,13 @@ public:
     // Server to every peer that sees the avatar (the server applies it itself).
     void _network_zone(const std::string& zone_path);
     void refresh_visibility() override;
+
+    // --- SpawnedAvatar -----------------------------------------------------------------------
+    std::string shown_name() const override { return character_name; }
+    void enter_zone(const std::string& zone_path) override { set_current_zone(zone_path); }
+    void hold_prewarmed_art(std::vector<std::shared_ptr<const engine::Resource>> art) override {
+        prewarmed_art = std::move(art);
+    }
 
     // --- RecordedCharacter -------------------------------------------------------------------
     CharacterState recorded_state() const override;
@@ -139,6 +153,7 @@ private:
     bool is_controlled_here() const;
 
     bool _identity_applied = false;
+    PlayerInventory* _inventory = nullptr;
     std::optional<engine::Variant> _held_snapshot;
 };
 

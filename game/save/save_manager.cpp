@@ -1,7 +1,9 @@
 // The character half of SaveManager: the class table's lookups, character ids, the record
 // files of characters, and the capture and application of a live character. The file
 // helpers it writes through live in save_manager_files.cpp.
+#include <cmath>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
@@ -46,6 +48,27 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 }
 
 fs::path record_path(const fs::path& folder, const std::string& id) { return folder / (id + ".json"); }
+
+// Replaces every number of `value` that is not finite by the number at the same place in
+// `defaults` (0 where the defaults have none), and names each place in `repaired`.
+void repair_non_finite(Variant& value, const Variant* defaults, const std::string& where,
+                       std::vector<std::string>& repaired) {
+    if (value.is_number_float()) {
+        if (std::isfinite(value.get<double>())) return;
+        value = defaults && defaults->is_number() ? *defaults : Variant(0);
+        repaired.push_back(where);
+    } else if (value.is_object()) {
+        for (auto& [key, child] : value.items()) {
+            const Variant* d = defaults && defaults->is_object() && defaults->contains(key) ? &(*defaults)[key] : nullptr;
+            repair_non_finite(child, d, where.empty() ? key : where + "." + key, repaired);
+        }
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i) {
+            const Variant* d = defaults && defaults->is_array() && i < defaults->size() ? &(*defaults)[i] : nullptr;
+            repair_non_finite(value[i], d, where + "[" + std::to_string(i) + "]", repaired);
+        }
+    }
+}
 
 }  // namespace
 
@@ -195,7 +218,19 @@ bool SaveManager::delete_character(const std::string& id, const fs::path& folder
 // --- live characters ------------------------------------------------------------------
 
 Variant SaveManager::capture_player_state(const RecordedCharacter& character, const std::string& id) const {
-    return CharacterRecord::captured(character.recorded_state(), id, _now_real(), WORLD_SCENE);
+    Variant record = CharacterRecord::captured(character.recorded_state(), id, _now_real(), WORLD_SCENE);
+    // A record holding a NaN or an infinity cannot be written: one glitch (a position after a
+    // broken knockback, say) would freeze every later save of the character. Each such
+    // number takes its field's value of a new character instead.
+    std::vector<std::string> repaired;
+    static const Variant defaults = CharacterRecord::new_record(
+        "", "", "", std::string(DEFAULT_GENDER), CharacterRecord::default_colors(), 0.0, START_SCENE,
+        START_RESPAWN_POSITION);
+    repair_non_finite(record, &defaults, "", repaired);
+    for (const std::string& field : repaired)
+        engine::log_error(engine::format_text("Sauvegarde du personnage %s : valeur non finie remplacée (%s)",
+                                              id.c_str(), field.c_str()));
+    return record;
 }
 
 void SaveManager::apply_state_to_player(RecordedCharacter& character, const Variant& record,

@@ -43,9 +43,7 @@ void WorldServices::install(NetworkManager& network) {
         contender.name = avatar->character_name;
         contender.class_id = avatar->class_id;
         contender.gender = avatar->gender;
-        // The inventory is what the avatar wears; an avatar without one still has its identity's items.
-        auto* inventory = PlayerInventory::of(avatar);
-        contender.equipped = LevelPodium::equipped_of(inventory ? inventory->equipped : avatar->equipped);
+        contender.equipped = LevelPodium::equipped_of(avatar->inventory().equipped);
         return contender;
     };
     network.drops().hooks().build_drop = [](const engine::Variant& data) -> std::unique_ptr<engine::Node> {

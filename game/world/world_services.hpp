@@ -1,9 +1,9 @@
 #pragma once
-// WorldServices: installs into a network manager what the folders above the network layer
-// build for it: the zone folder's part of zone hosting, the entity classes and the spawn
-// builders of avatars, monsters, pets and ground items, what the ladder and the podium
-// read of a played avatar, what the zone sleep reads of a monster, and the status export. Called once per manager right after it enters the tree by
-// whoever builds the process (the program, the bot, the test fixtures), on every peer.
+// WorldServices: installs into a network manager what the world folder and those below it
+// build for it: the zone folder's part of zone hosting, the combat services of every unit
+// spawned, the builder of ground items, what the ladder and the podium read of a played
+// avatar, what the zone sleep reads of a monster, and the status export. Called once per
+// manager right after it enters the tree by the game assembly, on every peer.
 namespace velmora::game {
 
 class NetworkManager;

@@ -35,6 +35,11 @@ engine::Signal<std::string, bool>& ZoneLoader::zone_load_failed() {
     return signal;
 }
 
+engine::Signal<engine::NodeTree*, std::string>& ZoneLoader::zone_entered() {
+    static engine::Signal<engine::NodeTree*, std::string> signal;
+    return signal;
+}
+
 ZoneLoadingScreen* ZoneLoader::running_screen() { return screen_ref().get(); }
 
 void ZoneLoader::release_screen(const ZoneLoadingScreen* screen) {

@@ -57,6 +57,10 @@ public:
     // whether a zone is still current (the one the player was in). With none left the
     // character screen listens and takes the player back to it.
     static engine::Signal<std::string, bool>& zone_load_failed();
+    // A zone the loading screen loaded has just become the current scene of `tree` (its
+    // nodes are in the tree): the zone path as it was asked for. The zone services hand it
+    // to the network's zone entry, which sends the spawn request.
+    static engine::Signal<engine::NodeTree*, std::string>& zone_entered();
 
     // --- the current scene ------------------------------------------------------------
     static engine::Node* current_scene(const engine::NodeTree* tree);

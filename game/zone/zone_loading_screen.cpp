@@ -208,6 +208,7 @@ void ZoneLoadingScreen::switch_to_loaded_zone(const engine::ZoneMap& map) {
                                  file_name().c_str(), whole_ms(now_ms() - _load_started_ms), whole_ms(build_ms),
                                  _staged_total));
     ZoneLoader::set_current_scene(tree(), std::move(zone));
+    ZoneLoader::zone_entered().emit(tree(), _path);
 }
 
 void ZoneLoadingScreen::fail_load(const std::string& reason) {

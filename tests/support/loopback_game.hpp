@@ -1,7 +1,7 @@
 #pragma once
 // In-process multiplayer for game tests: a TransportFactory over one LoopbackNetwork, and
-// a Peer that bundles a tree, its session and its network manager on a shared hand-driven
-// clock. `pump` steps every peer one 25 ms frame, polling each session first, the way the
+// a Peer that bundles a tree, its session and the process the game assembly builds in it
+// (its network manager among the rest) on a shared hand-driven clock. `pump` steps every peer one 25 ms frame, polling each session first, the way the
 // app's loop does.
 #include <memory>
 #include <string>
@@ -14,8 +14,8 @@
 #include "engine/net/loopback_transport.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/assembly/game_assembly.hpp"
 #include "game/world/server_status.hpp"
-#include "game/world/world_services.hpp"
 #include "game/net/transport_factory.hpp"
 
 namespace velmora::testing {
@@ -42,15 +42,20 @@ private:
 
 struct GamePeer {
     GamePeer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args)
-        : options(std::move(args)), tree(clock), session(tree) {
-        auto made = std::make_unique<game::NetworkManager>(factory, options);
-        made->set_password_hasher(std::make_unique<game::PasswordHasher>(1, 64, 1000));
-        manager = tree.root()->add_child(std::move(made));
-        game::WorldServices::install(*manager);
+        : options(std::move(args)), tree(clock), session(tree),
+          game(tree, factory, options, setup_for(clock)), manager(&game.network()) {
+        manager->set_password_hasher(std::make_unique<game::PasswordHasher>(1, 64, 1000));
+    }
+    // Tests run headless: every peer is a client of the assembly until it hosts.
+    static game::GameAssembly::Setup setup_for(engine::Clock& clock) {
+        game::GameAssembly::Setup setup;
+        setup.clock = &clock;
+        return setup;
     }
     engine::CommandLine options;
     engine::NodeTree tree;
     engine::MultiplayerSession session;
+    game::GameAssembly game;
     game::NetworkManager* manager = nullptr;
 };
 

@@ -12,6 +12,10 @@
 //   Then, in this order, when given:
 //               --convert --user=NAME --password=SECRET --email=ADDRESS (--code=... | --code-from=...)
 //               --list  --create=NAME:CLASS:GENDER  --claim=ID  --delete=ID  --leave
+//   --play=SECONDS after --create or --claim: enter the character's zone through the loading
+//               screen, wait for the avatar ("apparu : ZONE"), walk a few steps, and leave the
+//               character after SECONDS ("personnage quitté"). The zones come from the packaged
+//               data, found as the game finds it (VELMORA_DATA_DIR, or data/ beside the bot).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <atomic>
@@ -33,8 +37,11 @@
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/platform/platform.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/world/world_services.hpp"
+#include "game/assembly/game_assembly.hpp"
 #include "game/net/web_socket_factory.hpp"
+#include "game/net/zone_entity.hpp"
+#include "game/zone/zone_loader.hpp"
+#include "engine/scene/world_node.hpp"
 
 namespace {
 
@@ -72,6 +79,7 @@ int main(int argc, char** argv) {
     const auto version = args.last_value("--version");
     const double stay = static_cast<double>(args.int_value("--stay").value_or(0));
     const double timeout = static_cast<double>(args.int_value("--timeout").value_or(15));
+    const double play = static_cast<double>(args.int_value("--play").value_or(0));
 
     engine::Platform::shared().set_headless(true);
     engine::CommandLine manager_options(std::vector<std::string>{"--test-client"});
@@ -83,8 +91,11 @@ int main(int argc, char** argv) {
     loop.set_stop_flag(&g_stop);
     loop.set_frame_start([&session] { session.poll(); });
     game::WebSocketFactory transports;
-    auto* network = tree.root()->add_child(std::make_unique<game::NetworkManager>(transports, manager_options));
-    game::WorldServices::install(*network);
+    game::GameAssembly::Setup setup;
+    setup.clock = &clock;
+    setup.loop = &loop;
+    game::GameAssembly game(tree, transports, manager_options, setup);
+    game::NetworkManager* network = &game.network();
 
     int status = 3;
     double waited = 0.0;
@@ -211,9 +222,14 @@ int main(int argc, char** argv) {
             say("personnage : " + engine::variant_string(r, "id") + " " + engine::variant_string(r, "character_name"));
         next_step();
     });
+    // Playing: from the confirmation until the leave, the frame watch below drives it.
+    bool playing = false;
+    double played_since = -1.0;
+    engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
         say("joue : " + engine::variant_string(record, "id"));
-        next_step();
+        if (play > 0.0) playing = true;
+        else next_step();
     });
     network->character_selection_rejected.connect([&](std::string reason) {
         say("personnage refusé : " + reason);
@@ -255,6 +271,26 @@ int main(int argc, char** argv) {
                 auto then = std::move(on_code);
                 on_code = nullptr;
                 then(found);
+            }
+        }
+        if (playing) {
+            engine::Node* own = network->local_player.get();
+            auto* avatar = dynamic_cast<engine::WorldNode*>(own);
+            const auto* standing = game::ZoneEntity::of(own);
+            if (played_since < 0.0) {
+                if (avatar && standing && !game::ZoneLoader::running_screen()) {
+                    played_since = waited;
+                    start_point = avatar->position();
+                    say("apparu : " + standing->current_zone);
+                }
+            } else if (!avatar || waited - played_since >= play) {
+                playing = false;
+                network->request_leave_character();
+                say("personnage quitté");
+                next_step();
+            } else if (waited - played_since < 1.0) {
+                // A few steps to the right, at a walking pace.
+                avatar->set_position(start_point + engine::Vec2{(waited - played_since) * 80.0, 0.0});
             }
         }
         if (!done && waited > timeout) {

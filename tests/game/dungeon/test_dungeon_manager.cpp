@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/core/resource_cache.hpp"
+#include "engine/scene/scene_file.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 
 using namespace velmora;
@@ -61,6 +62,26 @@ TEST(DungeonManager, TableShapeAndDungeonTests) {
     EXPECT_TRUE(DungeonManager::is_arena_zone(DungeonManager::ARENA_ZONE + ":p4"));
     EXPECT_FALSE(DungeonManager::is_arena_zone(dungeon));
     EXPECT_EQ(DungeonManager::return_scene_of("nowhere"), DungeonManager::DEFAULT_RETURN_SCENE);
+}
+
+// The scene a client shows is a dungeon when its file is one of the table's zones, the
+// arena included, whatever the spelling of its path.
+TEST(DungeonManager, TheSceneShownIsADungeonByItsFile) {
+    struct Case {
+        const char* scene_path;
+        bool in_dungeon;
+    };
+    for (const Case& c : {Case{"data://Scenes/zone/grotte_varth.tmj", true}, Case{"Scenes/zone/grotte_varth", true},
+                          Case{"data://Scenes/zone/arene.tmj", true}, Case{"data://Scenes/zone/olvaris.tmj", false},
+                          Case{"data://Scenes/CharacterMenu.json", false}}) {
+        SCOPED_TRACE(c.scene_path);
+        engine::Node scene("Zone");
+        scene.set_meta(engine::SceneFile::SCENE_PATH_META, std::string(c.scene_path));
+        EXPECT_EQ(game::DungeonManager::is_in_dungeon(&scene), c.in_dungeon);
+    }
+    engine::Node unnamed("Sans chemin");
+    EXPECT_FALSE(game::DungeonManager::is_in_dungeon(&unnamed));
+    EXPECT_FALSE(game::DungeonManager::is_in_dungeon(nullptr));
 }
 
 TEST(DungeonManager, LayoutsLoadOnceAndMissesAreRemembered) {

@@ -20,7 +20,7 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/map_shape_receiver.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/world/world_services.hpp"
+#include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
@@ -113,8 +113,10 @@ protected:
 
     game::NetworkManager& manager() {
         if (!_manager) {
-            _manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
-            game::WorldServices::install(*_manager);
+            game::GameAssembly::Setup setup;
+            setup.clock = &tree.clock();
+            _game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
+            _manager = &_game->network();
         }
         return *_manager;
     }
@@ -168,6 +170,7 @@ protected:
     game::ServerZoneSleep* sleeper = nullptr;
 
 private:
+    std::unique_ptr<game::GameAssembly> _game;
     game::NetworkManager* _manager = nullptr;
     int _players = 0;
     int _monsters = 0;

@@ -75,7 +75,6 @@ protected:
 
     GamePeer& start_server() {
         server = world.add_peer({"--test-client", "--port=" + std::to_string(PORT)});
-        server->tree.root()->add_child(std::make_unique<engine::PhysicsWorld>());
         EXPECT_EQ(nm().host_dedicated_server(), 0);
         world.step();
         return *server;

@@ -274,7 +274,7 @@ protected:
         start_server();
         pet.pet_scene = "Scenes/test/familier";
         auto& hooks = nm().spawning().hooks();
-        hooks.init_private = [this](game::PlayerCharacter& a, const Variant& full_save) {
+        hooks.init_private = [this](engine::Node& a, const Variant& full_save) {
             inits.push_back(full_save);
             nm().spawning().request_pet_spawn(pet, &a);
         };

@@ -264,7 +264,6 @@ TEST_F(ZoneHosting, TheRealWorldHostsEveryZoneBeforeListeningAndAddsTheSleeperLa
     engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
     velmora::testing::LoopbackWorld net;
     auto* server = net.add_peer({"--test-client", "--port=47931"});
-    server->tree.root()->add_child(std::make_unique<engine::PhysicsWorld>());
     net.step();
     engine::LogCapture log;
     ASSERT_EQ(server->manager->host_dedicated_server(), 0) << log.text();

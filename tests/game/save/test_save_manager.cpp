@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 #include <unistd.h>
 
 #include <filesystem>
@@ -311,6 +314,34 @@ TEST_F(SaveManagerTest, CaptureApplyCaptureGivesTheSameRecord) {
     fresh.state.current_scene.clear();
     EXPECT_EQ(saves->capture_player_state(fresh)["current_scene"], SaveManager::WORLD_SCENE);
     EXPECT_EQ(saves->capture_player_state(fresh)["id"], "");
+}
+
+// One glitched number must not freeze every later save of a character: the capture writes
+// its field's default instead, names the field in the log, and the record can be written.
+TEST_F(SaveManagerTest, NonFiniteNumbersAreCapturedAsTheirDefaultAndLogged) {
+    FakeCharacter glitched;
+    glitched.state.character_name = "Lina";
+    glitched.state.class_id = "kelsh";
+    glitched.state.position = {std::nan(""), 40.0};
+    glitched.state.respawn_scene = "data://Scenes/zone/olvaris.tmj";
+    glitched.state.respawn_position = {std::numeric_limits<double>::infinity(), 5.0};
+    glitched.state.colors[1] = engine::Color(-std::numeric_limits<double>::infinity(), 0.5, 0.5);
+    glitched.state.paragon_points = Variant{{"vitality", std::nan("")}, {"force", 3}};
+
+    engine::LogCapture log;
+    Variant record = saves->capture_player_state(glitched, "kelsh_1700000000");
+    const Variant defaults = saves->create_character("Lina", "kelsh", "female", folder);
+    EXPECT_EQ(record["position"]["x"], 0);
+    EXPECT_EQ(record["position"]["y"], 40.0);
+    EXPECT_EQ(record["respawn_position"]["x"], defaults["respawn_position"]["x"]);
+    EXPECT_EQ(record["respawn_position"]["y"], 5.0);
+    EXPECT_EQ(record["hair_color"]["r"], defaults["hair_color"]["r"]);
+    EXPECT_EQ(record["paragon_points"]["vitality"], 0);
+    EXPECT_EQ(record["paragon_points"]["force"], 3);
+    for (const char* field : {"(position.x)", "respawn_position.x", "hair_color.r", "paragon_points.vitality"})
+        EXPECT_NE(log.text().find(field), std::string::npos) << field;
+    EXPECT_EQ(log.text().find("position.y"), std::string::npos);
+    EXPECT_TRUE(saves->save_character_data("kelsh_1700000000", record, folder));
 }
 
 TEST_F(SaveManagerTest, OlderRecordLayoutsUpgrade) {

@@ -55,14 +55,14 @@ public:
     }
     void pump(int frames = 1) { step(frames); }
 
-    // An avatar "Player_<peer>" owned by `peer`, with an empty bag.
+    // An avatar "Player_<peer>" owned by `peer`, with its empty bag and 100 sivres.
     game::PlayerCharacter* add_avatar(velmora::testing::GamePeer& on, int peer, const std::string& zone,
                                       engine::Vec2 position = {}) {
         auto avatar = std::make_unique<game::PlayerCharacter>("Player_" + std::to_string(peer));
         avatar->set_authority_peer(peer);
         avatar->current_zone = zone;
         avatar->set_position(position);
-        avatar->add_child(std::make_unique<game::PlayerInventory>());
+        avatar->inventory().sivres = 100;
         return on.manager->players_root->add_child(std::move(avatar));
     }
     static game::PlayerInventory& bag(engine::Node* avatar) {

@@ -8,6 +8,7 @@
 #include "engine/net/frame_codec.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/level_podium.hpp"
+#include "game/player/player_inventory.hpp"
 #include "world_server_fixture.hpp"
 
 using namespace velmora;
@@ -164,7 +165,7 @@ TEST_F(LadderAndPodium, ReachingTheTopLevelTakesAPlaceAnnouncesItAndPushesThePod
     player->gender = "female";
     game::ItemData hat;
     hat.template_path = "Items/chapeaux/casque";
-    player->equipped["hat"] = hat;
+    player->inventory().equipped["hat"] = hat;
 
     engine::LogCapture log;
     nm().ladder().server_podium_reached(player);

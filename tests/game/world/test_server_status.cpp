@@ -92,9 +92,7 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     auto* aude = add_avatar("Player_" + std::to_string(peer), "Aude", peer, instance);
     aude->gender = "female";
     aude->set_position({120.7, -40.2});
-    auto inventory = std::make_unique<game::PlayerInventory>();
-    inventory->sivres = 4321;
-    aude->add_child(std::move(inventory));
+    aude->inventory().sivres = 4321;
     add_avatar("Hero_1", "Bert", 1, instance);
     add_avatar("Hero_2", "Cyl", 1, PIMMORA)->class_id = "inconnue";
     auto* alive = nm().monsters_root->add_child(std::make_unique<game::Monster>("Monster_1"));

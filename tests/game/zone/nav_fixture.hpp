@@ -32,7 +32,7 @@
 #include "engine/scene/world_node.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/world/world_services.hpp"
+#include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/zone/map_limit.hpp"
 #include "game/net/zone_entity.hpp"
@@ -201,8 +201,10 @@ protected:
     // --- the dedicated server ------------------------------------------------------------
     game::NetworkManager& server() {
         if (!_manager) {
-            _manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
-            game::WorldServices::install(*_manager);
+            game::GameAssembly::Setup setup;
+            setup.clock = &tree.clock();
+            _game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
+            _manager = &_game->network();
             _manager->is_dedicated_server = true;
         }
         return *_manager;
@@ -234,6 +236,7 @@ protected:
     engine::CommandLine options{std::vector<std::string>{"--test-client"}};
 
 private:
+    std::unique_ptr<game::GameAssembly> _game;
     game::NetworkManager* _manager = nullptr;
 };
 

@@ -1,0 +1,121 @@
+#include "game/assembly/game_assembly.hpp"
+
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "engine/core/main_loop.hpp"
+#include "engine/core/variant.hpp"
+#include "engine/physics/physics_classes.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/scene/class_registry.hpp"
+#include "game/account/hosted_characters.hpp"
+#include "game/assembly/character_menu.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/unit_overlays.hpp"
+#include "game/monster/monster_builder.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/player/avatar_builder.hpp"
+#include "game/player/player_character.hpp"
+#include "game/save/save_manager.hpp"
+#include "game/world/server_status.hpp"
+#include "game/world/world_services.hpp"
+#include "game/zone/zone_loader.hpp"
+
+namespace velmora::game {
+
+using engine::Variant;
+
+GameAssembly::Role GameAssembly::role_for(bool headless, const engine::CommandLine& options) {
+    return headless && !options.has("--test-client") ? Role::dedicated_server : Role::client;
+}
+
+GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports, const engine::CommandLine& options,
+                           const Setup& setup)
+    : _role(setup.role) {
+    engine::Node* root = tree.root();
+    // Scene files name physics classes too; and every body needs the world above it.
+    engine::PhysicsClasses::register_into(engine::ClassRegistry::shared());
+    if (!root->find_child("PhysicsWorld")) root->add_child(std::make_unique<engine::PhysicsWorld>());
+
+    // The translation first: every later singleton may already show or send a sentence.
+    _loc = root->add_child(std::make_unique<Loc>());
+    Loc::Setup text = setup.text;
+    text.has_display = setup.has_display && _role != Role::dedicated_server;
+    _loc->start(text);
+
+    // The save manager before the network manager, which attaches its roster to it.
+    _saves = root->add_child(std::make_unique<SaveManager>());
+    _saves->set_clock(setup.clock);
+
+    _network = root->add_child(std::make_unique<NetworkManager>(transports, options));
+
+    _dungeons = root->add_child(std::make_unique<DungeonManager>());
+    // The arena's own rules come with the arena subsystem; its node stands here already, so
+    // the paths that name it exist on every peer.
+    _dungeons->add_child(std::make_unique<engine::Node>(ARENA_NODE));
+    // No instance creation on the server ever waits for a layout to load.
+    if (_role == Role::dedicated_server) _dungeons->preload_layouts();
+
+    install_hooks(options, setup);
+    if (_role != Role::dedicated_server) install_client_road();
+    // A client that draws opens on its character screen, never on an empty window.
+    if (setup.has_display && _role == Role::client) CharacterMenu::show(tree);
+}
+
+void GameAssembly::install_client_road() {
+    NetworkManager* owner = _network;
+    engine::NodeTree* tree = owner->tree();
+    // A confirmed character: its class art loads while the loading screen brings its zone;
+    // the zone's entry then sends the spawn request (the zone services hear it arrive).
+    owner->hosted_character_confirmed.connect(owner, [owner, tree](const Variant& data) {
+        owner->spawning().prewarm_own_class(data);
+        std::string zone = engine::variant_string(data, "current_scene");
+        if (zone.empty()) zone = std::string(SaveManager::WORLD_SCENE);
+        ZoneLoader::change_scene(tree, zone);
+    });
+    // A first zone that cannot be loaded leaves no zone at all: the character screen comes
+    // back saying so, rather than an empty window.
+    ZoneLoader::zone_load_failed().connect(owner, [tree](const std::string& message, bool zone_kept) {
+        if (zone_kept || ZoneLoader::current_scene(tree)) return;
+        CharacterMenu::show(*tree, message);
+    });
+    owner->hooks().character_left = [tree] { CharacterMenu::show(*tree); };
+}
+
+void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup& setup) {
+    NetworkManager& network = *_network;
+    WorldServices::install(network);
+    AvatarBuilder::install(network);
+    MonsterBuilder::install(network);
+
+    // The hooks live in the manager's own services, so the manager outlives every call.
+    NetworkManager* owner = &network;
+    network.characters().hooks().capture_played_character = [owner](int peer) -> std::optional<Variant> {
+        auto* avatar = dynamic_cast<PlayerCharacter*>(owner->player_of(peer));
+        // A half-built avatar never overwrites its save.
+        if (!avatar || !avatar->server_state_ready) return std::nullopt;
+        return owner->save_manager().capture_player_state(*avatar, owner->peer_character_id(peer));
+    };
+
+    DungeonManager* dungeons = _dungeons;
+    network.spawning().hooks().instance_key_for_self = [dungeons] { return dungeons->instance_key_for_self(); };
+    dungeons->own_peer_id = [owner] { return owner->own_peer_id(); };
+
+    if (engine::MainLoop* loop = setup.loop) {
+        network.set_frame_cap_hook([loop](int fps) { loop->set_frame_cap(fps); });
+        network.hooks().frame_counters = [loop] { return ServerStatus::frame_counters(*loop); };
+    }
+    if (auto proxies = options.last_value("--trusted-proxy")) {
+        std::set<std::string> addresses;
+        std::stringstream list(*proxies);
+        for (std::string address; std::getline(list, address, ',');)
+            if (!address.empty()) addresses.insert(address);
+        network.set_trusted_proxies(std::move(addresses));
+    }
+
+    // Only a process that draws dresses its units with numbers and bars.
+    if (setup.has_display && _role != Role::dedicated_server) UnitOverlays::install(*network.tree());
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,77 @@
+#pragma once
+// GameAssembly: builds one process of the game in a tree: the always-present singletons in
+// their fixed order and names under the root (the physics world, `Loc`, `SaveManager`,
+// `NetworkManager`, `DungeonManager` with its `Arena`), then every hook that has a real
+// implementation: the zone and world services, the builders of avatars, monsters and pets,
+// the capture of played characters for their saves, the client's road from a confirmed
+// character to its zone, and, on a process that draws, the overlays of its units. The
+// program, the bot, the benchmarks and the world tests all build through it; they bring
+// their own tree, clock, transports and user folder. Each later subsystem registers its
+// singletons and hooks here. Main thread, every role.
+#include <functional>
+#include <string>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/command_line.hpp"
+#include "engine/core/node_tree.hpp"
+#include "engine/core/variant.hpp"
+#include "game/text/loc.hpp"
+
+namespace velmora::engine {
+class MainLoop;
+}
+
+namespace velmora::game {
+
+class DungeonManager;
+class NetworkManager;
+class SaveManager;
+class TransportFactory;
+
+class GameAssembly {
+public:
+    // What the process is: the headless dedicated server; a client (it connects, and plays
+    // offline until it does); the offline game alone.
+    enum class Role { dedicated_server, client, offline };
+
+    // The name of the arena's node under the dungeon manager.
+    static constexpr const char* ARENA_NODE = "Arena";
+
+    struct Setup {
+        Role role = Role::client;
+        // A window draws this process: its units get overlays and it speaks the player's
+        // language (a process without one stays in French).
+        bool has_display = false;
+        // Time of creations and saves (the system clock when none).
+        const engine::Clock* clock = nullptr;
+        // The main loop whose frame cap and figures the server's status reads; may be null.
+        engine::MainLoop* loop = nullptr;
+        // Where the translation tables and the language choice come from (has_display is
+        // taken from above).
+        Loc::Setup text;
+    };
+
+    // The role a command line asks for: headless without "--test-client" is the server.
+    static Role role_for(bool headless, const engine::CommandLine& options);
+
+    GameAssembly(engine::NodeTree& tree, TransportFactory& transports, const engine::CommandLine& options,
+                 const Setup& setup);
+
+    Role role() const { return _role; }
+    Loc& loc() const { return *_loc; }
+    SaveManager& saves() const { return *_saves; }
+    NetworkManager& network() const { return *_network; }
+    DungeonManager& dungeons() const { return *_dungeons; }
+
+private:
+    void install_hooks(const engine::CommandLine& options, const Setup& setup);
+    void install_client_road();
+
+    Role _role;
+    Loc* _loc = nullptr;
+    SaveManager* _saves = nullptr;
+    NetworkManager* _network = nullptr;
+    DungeonManager* _dungeons = nullptr;
+};
+
+}  // namespace velmora::game

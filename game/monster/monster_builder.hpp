@@ -1,0 +1,27 @@
+#pragma once
+// MonsterBuilder: builds the monster and pet nodes of spawn payloads for the monster and
+// pet spawners of a network manager, on the server and on every peer whose visibility gate
+// opens: the unit scene the payload names, its name from its id or owner, its zone, the
+// designer overrides, and a dungeon's difficulty on the authority. Installed by the game
+// assembly into the manager's spawning; main thread, every peer.
+#include <memory>
+
+#include "engine/core/node.hpp"
+#include "engine/core/variant.hpp"
+
+namespace velmora::game {
+
+class NetworkManager;
+
+class MonsterBuilder {
+public:
+    // Declares the monster, AI and pet scene classes and installs both builders.
+    static void install(NetworkManager& network);
+
+    // {scene_path, monster_id, position, scale?, zone, faction?, meta?, overrides...}
+    static std::unique_ptr<engine::Node> build_monster(NetworkManager& network, const engine::Variant& data);
+    // {scene_path, owner_peer_id, position, zone, can_loot?}
+    static std::unique_ptr<engine::Node> build_pet(NetworkManager& network, const engine::Variant& data);
+};
+
+}  // namespace velmora::game

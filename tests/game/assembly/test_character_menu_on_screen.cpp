@@ -1,0 +1,121 @@
+// A client that draws, built by the game assembly in a real window (Xvfb in CI), opens on
+// its character screen in the language of its settings: an English player reads the
+// English sentence, and the picture differs from the French one. The screenshots are kept
+// under the build folder for a look by eye.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/config_file.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/resource_cache.hpp"
+#include "engine/net/loopback_network.hpp"
+#include "engine/platform/platform.hpp"
+#include "engine/render/render_fixture.hpp"
+#include "engine/render/render_window.hpp"
+#include "engine/ui/ui_control.hpp"
+#include "game/assembly/character_menu.hpp"
+#include "game/assembly/game_assembly.hpp"
+#include "game/zone/zone_loader.hpp"
+#include "support/loopback_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+double share_differing(const engine::Image& a, const engine::Image& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return 1.0;
+    long differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const engine::Color p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.06) ++differ;
+        }
+    return static_cast<double>(differ) / (static_cast<double>(a.width()) * a.height());
+}
+
+class CharacterMenuOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
+        engine::set_user_dir(user.path);
+        engine::set_data_root(VELMORA_DATA_DIR);
+        _was_headless = engine::Platform::shared().is_headless();
+        engine::Platform::shared().set_headless(false);
+        engine::RenderWindow::Options shape;
+        shape.width = 480;
+        shape.height = 270;
+        shape.software = true;
+        shape.vsync = false;
+        shape.hidden = true;
+        ASSERT_TRUE(window.open(shape));
+        _view_before = engine::UiControl::view_size();
+        engine::UiControl::set_view_size(window.size());
+        shots = std::filesystem::path(VELMORA_GENERATED_DATA_DIR).parent_path() / "test-screenshots";
+        std::filesystem::create_directories(shots);
+    }
+    void TearDown() override {
+        game.reset();
+        window.close();
+        engine::UiControl::set_view_size(_view_before);
+        engine::Platform::shared().set_headless(_was_headless);
+    }
+    // A client process whose saved language is `code`.
+    void start_client(const std::string& code) {
+        engine::ConfigFile settings;
+        settings.set_value("language", "code", code);
+        ASSERT_TRUE(settings.save(user.path / "language.cfg").ok);
+        game::GameAssembly::Setup setup;
+        setup.clock = &clock;
+        setup.has_display = true;
+        game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
+        tree.process_frame(0.016);
+    }
+    engine::Image shot(const std::string& name) {
+        window.render(tree.root());
+        auto image = window.capture();
+        std::string error;
+        EXPECT_TRUE(window.save_screenshot(shots / (name + ".png"), &error)) << error;
+        window.present();
+        EXPECT_TRUE(image);
+        return image ? *image : engine::Image();
+    }
+
+    test::TempDir user;
+    engine::ManualClock clock;
+    engine::NodeTree tree{clock};
+    engine::LoopbackNetwork network;
+    testing::LoopbackFactory factory{network};
+    engine::CommandLine options{std::vector<std::string>{}};
+    std::unique_ptr<game::GameAssembly> game;
+    engine::RenderWindow window;
+    std::filesystem::path shots;
+    bool _was_headless = true;
+    engine::Vec2 _view_before;
+};
+
+TEST_F(CharacterMenuOnScreen, AnEnglishClientReadsItsCharacterScreenInEnglish) {
+    start_client("en");
+    ASSERT_EQ(game->loc().language(), "en");
+    auto* menu = dynamic_cast<game::CharacterMenu*>(game::ZoneLoader::current_scene(&tree));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->status_shown(), "Choose your character.");
+    const engine::Image english = shot("ecran_personnages_en");
+    const engine::Image blank = [&] {
+        menu->set_visible(false);
+        engine::Image image = shot("ecran_personnages_vide");
+        menu->set_visible(true);
+        return image;
+    }();
+    EXPECT_GT(share_differing(english, blank), 0.001);  // the sentence is drawn
+
+    game->loc().set_language("fr");
+    menu->set_status(game::CharacterMenu::WELCOME_MESSAGE);
+    EXPECT_EQ(menu->status_shown(), game::CharacterMenu::WELCOME_MESSAGE);
+    const engine::Image french = shot("ecran_personnages_fr");
+    EXPECT_GT(share_differing(english, french), 0.0005);
+}
+
+}  // namespace
+}  // namespace velmora
