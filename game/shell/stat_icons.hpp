@@ -1,0 +1,103 @@
+#pragma once
+// StatIcons: how the client words and pictures what items and stats do. It holds the stat
+// vocabulary (for each of the 40 stat keys a label format, a name and a 20 px icon), the
+// number format of every stat value, the item tooltip (ordered lines, each stat line marked
+// as malus or boost), the registry that lets `make_tooltip_control` colour those lines
+// wherever the tooltip text is shown again, and the item frame colours. Static only;
+// the item windows, the character sheet, the spell book and the chat call it, and the rule
+// classes that word stats reach it through `vocabulary()`. Client main thread.
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/math/color.hpp"
+#include "game/data/item_data.hpp"
+#include "game/data/stat_vocabulary.hpp"
+
+namespace velmora::engine {
+class UiControl;
+}
+
+namespace velmora::game {
+
+class StatIcons {
+public:
+    StatIcons() = delete;
+
+    struct StatEntry {
+        std::string_view key;
+        std::string_view format;  // French source; "%s" takes the signed value
+        std::string_view icon;    // the icon constant's name, empty for none
+    };
+    static constexpr int STAT_COUNT = 40;
+    static const std::array<StatEntry, STAT_COUNT> STATS;
+    static constexpr std::string_view ICON_FOLDER = "Art/ui/stat_icons/";
+    static constexpr std::string_view MYSTIC_MARK = "Art/ui/mystique_marque.png";
+    static constexpr double ICON_SIZE = 20;
+
+    static constexpr engine::Color OVERMAX_FRAME_COLOR{0.9, 0.12, 0.12, 1.0};
+    static constexpr engine::Color COSMETIC_FRAME_COLOR{0.2, 0.78, 0.25, 1.0};
+    static constexpr engine::Color MYSTIC_COLOR{0.55, 0.25, 0.75, 1.0};
+    static constexpr engine::Color MALUS_COLOR{0.78, 0.1, 0.08, 1.0};
+    static constexpr engine::Color BOOST_COLOR{0.86, 0.42, 0.0, 1.0};
+    static constexpr engine::Color MALUS_COLOR_DARK{1.0, 0.36, 0.3, 1.0};
+    static constexpr engine::Color BOOST_COLOR_DARK{1.0, 0.66, 0.2, 1.0};
+    static constexpr std::string_view LOCKED_TEXT = "Verrouillé : ne peut être ni fondu ni sacrifié";
+    static constexpr std::string_view MALUS = "malus";
+    static constexpr std::string_view BOOST = "boost";
+    // The registry is emptied before a registration once it holds more keys than this.
+    static constexpr size_t REGISTRY_LIMIT = 2000;
+
+    // --- numbers -------------------------------------------------------------------
+    // Two decimals at most, trailing zeros and point dropped: 2.5, 10, 0 ("-0" never).
+    static std::string _fmt(double value);
+    // "+" or "-" before the formatted absolute value; a value that rounds to 0 is "+0".
+    static std::string _signed(double value);
+
+    // --- vocabulary ----------------------------------------------------------------
+    static const StatEntry* find(std::string_view stat);
+    // The translated label with the signed value; a key outside the table is returned as is.
+    static std::string stat_label(std::string_view stat, double value);
+    // The translated label up to its first colon ("Dommages").
+    static std::string stat_name(std::string_view stat);
+    // Packaged image path, empty for `invisibility` and keys outside the table.
+    static std::string stat_icon_path(std::string_view stat);
+    static std::string icon_path(std::string_view icon_constant);
+    // The vocabulary the rule classes word stats with.
+    static const StatVocabulary& vocabulary();
+
+    // --- kinds and colours ---------------------------------------------------------
+    static std::string_view stat_kind(const ItemData* item, std::string_view stat, double value);
+    static engine::Color kind_color(std::string_view kind, const engine::Color& fallback, bool dark_bg = false);
+    static engine::Color item_frame_color(const ItemData* item);
+
+    // --- item lines ----------------------------------------------------------------
+    static std::string overmax_suffix(const ItemData& item, std::string_view stat);
+    static std::string stat_range_suffix(const ItemData& item, std::string_view stat);
+    static std::string mystic_text(const ItemData* item);
+
+    struct Tooltip {
+        std::vector<std::string> lines;
+        std::map<int, std::string> kinds;  // only lines with a kind
+    };
+    // Reads the item only: hovering never changes what it records.
+    static Tooltip item_tooltip(const ItemData& item);
+    // The lines joined by line breaks; a tooltip with kinds is registered for colouring.
+    static std::string item_tooltip_text(const ItemData& item);
+    // [line, kind] pairs, the name first, the kind empty where none.
+    static std::vector<std::pair<std::string, std::string>> item_tooltip_entries(const ItemData& item);
+
+    // A column of labels coloured by kind when `text` holds a registered item tooltip;
+    // nullptr otherwise (the plain tooltip shows the text).
+    static std::unique_ptr<engine::UiControl> make_tooltip_control(const std::string& text);
+    // The kinds `text` would be coloured with, by line of `text` (what the control shows).
+    static std::map<int, std::string> tooltip_kinds(const std::string& text);
+    static size_t registry_size();
+    static void clear_registry();
+};
+
+}  // namespace velmora::game
