@@ -102,48 +102,6 @@ std::string join(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-const std::array<StatIcons::StatEntry, StatIcons::STAT_COUNT> StatIcons::STATS = {{
-    {"mana_regen_bonus", "Régén. mana: %s /sec", "REGEN_MANA"},
-    {"vitality_bonus", "Vitalité: %s", "VITALITE"},
-    {"mana_bonus", "Mana: %s", "MANA"},
-    {"vitality_regen_bonus", "Régén. vitalité: %s /sec", "REGEN_VITA"},
-    {"damage_bonus", "Dommages: %s", "DEGATS_FIXES"},
-    {"damage_bonus_percent", "Dommages: %s%%", "DEGATS_POURCENT"},
-    {"damage_dealt_percent", "Dégâts infligés: %s%%", "DEGATS_POURCENT"},
-    {"invisibility", "Invisible : les monstres perdent ta trace", ""},
-    {"heal_bonus", "Soins: %s", "SOINS_FIXES"},
-    {"heal_bonus_percent", "Soins: %s%%", "SOINS_POURCENT"},
-    {"movement_speed_percent", "Vitesse de déplacement: %s%%", "VITESSE"},
-    {"cooldown_reduction_percent", "Réduction de cooldown: %s%%", "REDUC_COOLDOWN"},
-    {"armor_bonus", "Armure: %s", "ARMURE"},
-    {"xp_bonus_percent", "Expérience: %s%%", "EXPERIENCE"},
-    {"crit_chance_bonus", "Chance de critique: %s%%", "CRIT_CHANCE"},
-    {"crit_damage_bonus_percent", "Dégâts critiques: %s%%", "CRIT_DEGATS"},
-    {"dot_damage_bonus_percent", "Dommages sur la durée: %s%%", "DEGATS_DUREE"},
-    {"poison_damage_bonus_percent", "Dommages de poison: %s%%", "POISON"},
-    {"final_damage_percent", "Dommages finaux: %s%%", "MONOCIBLE"},
-    {"aoe_size_percent", "Taille des zones: %s%%", "ZONE"},
-    {"melee_damage_bonus_percent", "Dommages de mêlée: %s%%", "MELEE"},
-    {"ranged_damage_bonus_percent", "Dommages à distance: %s%%", "DISTANCE"},
-    {"armor_penetration_percent", "Pénétration d'armure: %s%%", "PENETRATION_ARMURE"},
-    {"heal_over_time_bonus_percent", "Soins sur la durée: %s%%", "SOINS_DUREE"},
-    {"final_heal_percent", "Soins finaux: %s%%", "SOINS_MONOCIBLE"},
-    {"buff_duration_bonus_percent", "Durée des bonus: %s%%", "DUREE_BUFFS"},
-    {"buff_power_bonus_percent", "Puissance des bonus: %s%%", "PUISSANCE_BUFFS"},
-    {"life_steal_bonus_percent", "Vol de vie: %s%%", "VOL_DE_VIE"},
-    {"damage_reflect_percent", "Renvoi de dégâts: %s%%", "RENVOI"},
-    {"dot_resistance_percent", "Résistance aux dégâts sur la durée: %s%%", "RESIST_DUREE"},
-    {"poison_resistance_percent", "Résistance au poison: %s%%", "RESIST_POISON"},
-    {"melee_resistance_percent", "Résistance aux dégâts de mêlée: %s%%", "RESIST_MELEE"},
-    {"ranged_resistance_percent", "Résistance aux dégâts à distance: %s%%", "RESIST_DISTANCE"},
-    {"spell_range_bonus", "Portée des sorts: %s px", "PORTEE"},
-    {"slow_resistance_percent", "Résistance aux ralentissements: %s%%", "RESIST_RALENTISSEMENT"},
-    {"crit_resistance_percent", "Résistance aux critiques: %s%%", "RESIST_CRITIQUE"},
-    {"knockback_resistance_percent", "Résistance aux poussées/attractions: %s%%", "RESIST_POUSSEE"},
-    {"slow_duration_bonus_percent", "Durée des ralentissements: %s%%", "DUREE_RALENTISSEMENT"},
-    {"summon_count_bonus", "Invocations simultanées: %s", "NOMBRE_INVOCATIONS"},
-    {"summon_power_bonus_percent", "Puissance des invocations: %s%%", "PUISSANCE_INVOCATIONS"},
-}};
 
 std::string StatIcons::_fmt(double value) {
     if (!std::isfinite(value)) return "0";
@@ -182,12 +140,6 @@ std::string StatIcons::stat_name(std::string_view stat) {
     if (!e) return std::string(stat);
     std::string label = Loc::t(e->format);
     return label.substr(0, label.find(':'));
-}
-
-std::string StatIcons::icon_path(std::string_view icon_constant) {
-    std::string name(icon_constant);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::string(ICON_FOLDER) + "stat_" + name + ".png";
 }
 
 std::string StatIcons::stat_icon_path(std::string_view stat) {

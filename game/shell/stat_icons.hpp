@@ -34,7 +34,48 @@ public:
         std::string_view icon;    // the icon constant's name, empty for none
     };
     static constexpr int STAT_COUNT = 40;
-    static const std::array<StatEntry, STAT_COUNT> STATS;
+    static constexpr std::array<StatEntry, STAT_COUNT> STATS = {{
+        {"mana_regen_bonus", "Régén. mana: %s /sec", "REGEN_MANA"},
+        {"vitality_bonus", "Vitalité: %s", "VITALITE"},
+        {"mana_bonus", "Mana: %s", "MANA"},
+        {"vitality_regen_bonus", "Régén. vitalité: %s /sec", "REGEN_VITA"},
+        {"damage_bonus", "Dommages: %s", "DEGATS_FIXES"},
+        {"damage_bonus_percent", "Dommages: %s%%", "DEGATS_POURCENT"},
+        {"damage_dealt_percent", "Dégâts infligés: %s%%", "DEGATS_POURCENT"},
+        {"invisibility", "Invisible : les monstres perdent ta trace", ""},
+        {"heal_bonus", "Soins: %s", "SOINS_FIXES"},
+        {"heal_bonus_percent", "Soins: %s%%", "SOINS_POURCENT"},
+        {"movement_speed_percent", "Vitesse de déplacement: %s%%", "VITESSE"},
+        {"cooldown_reduction_percent", "Réduction de cooldown: %s%%", "REDUC_COOLDOWN"},
+        {"armor_bonus", "Armure: %s", "ARMURE"},
+        {"xp_bonus_percent", "Expérience: %s%%", "EXPERIENCE"},
+        {"crit_chance_bonus", "Chance de critique: %s%%", "CRIT_CHANCE"},
+        {"crit_damage_bonus_percent", "Dégâts critiques: %s%%", "CRIT_DEGATS"},
+        {"dot_damage_bonus_percent", "Dommages sur la durée: %s%%", "DEGATS_DUREE"},
+        {"poison_damage_bonus_percent", "Dommages de poison: %s%%", "POISON"},
+        {"final_damage_percent", "Dommages finaux: %s%%", "MONOCIBLE"},
+        {"aoe_size_percent", "Taille des zones: %s%%", "ZONE"},
+        {"melee_damage_bonus_percent", "Dommages de mêlée: %s%%", "MELEE"},
+        {"ranged_damage_bonus_percent", "Dommages à distance: %s%%", "DISTANCE"},
+        {"armor_penetration_percent", "Pénétration d'armure: %s%%", "PENETRATION_ARMURE"},
+        {"heal_over_time_bonus_percent", "Soins sur la durée: %s%%", "SOINS_DUREE"},
+        {"final_heal_percent", "Soins finaux: %s%%", "SOINS_MONOCIBLE"},
+        {"buff_duration_bonus_percent", "Durée des bonus: %s%%", "DUREE_BUFFS"},
+        {"buff_power_bonus_percent", "Puissance des bonus: %s%%", "PUISSANCE_BUFFS"},
+        {"life_steal_bonus_percent", "Vol de vie: %s%%", "VOL_DE_VIE"},
+        {"damage_reflect_percent", "Renvoi de dégâts: %s%%", "RENVOI"},
+        {"dot_resistance_percent", "Résistance aux dégâts sur la durée: %s%%", "RESIST_DUREE"},
+        {"poison_resistance_percent", "Résistance au poison: %s%%", "RESIST_POISON"},
+        {"melee_resistance_percent", "Résistance aux dégâts de mêlée: %s%%", "RESIST_MELEE"},
+        {"ranged_resistance_percent", "Résistance aux dégâts à distance: %s%%", "RESIST_DISTANCE"},
+        {"spell_range_bonus", "Portée des sorts: %s px", "PORTEE"},
+        {"slow_resistance_percent", "Résistance aux ralentissements: %s%%", "RESIST_RALENTISSEMENT"},
+        {"crit_resistance_percent", "Résistance aux critiques: %s%%", "RESIST_CRITIQUE"},
+        {"knockback_resistance_percent", "Résistance aux poussées/attractions: %s%%", "RESIST_POUSSEE"},
+        {"slow_duration_bonus_percent", "Durée des ralentissements: %s%%", "DUREE_RALENTISSEMENT"},
+        {"summon_count_bonus", "Invocations simultanées: %s", "NOMBRE_INVOCATIONS"},
+        {"summon_power_bonus_percent", "Puissance des invocations: %s%%", "PUISSANCE_INVOCATIONS"},
+    }};
     static constexpr std::string_view ICON_FOLDER = "Art/ui/stat_icons/";
     static constexpr std::string_view MYSTIC_MARK = "Art/ui/mystique_marque.png";
     static constexpr double ICON_SIZE = 20;
@@ -66,7 +107,12 @@ public:
     static std::string stat_name(std::string_view stat);
     // Packaged image path, empty for `invisibility` and keys outside the table.
     static std::string stat_icon_path(std::string_view stat);
-    static std::string icon_path(std::string_view icon_constant);
+    // "REGEN_MANA" -> "Art/ui/stat_icons/stat_regen_mana.png" (the art generator draws them).
+    static std::string icon_path(std::string_view icon_constant) {
+        std::string path = std::string(ICON_FOLDER) + "stat_";
+        for (char c : icon_constant) path += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        return path + ".png";
+    }
     // The vocabulary the rule classes word stats with.
     static const StatVocabulary& vocabulary();
 
