@@ -78,7 +78,6 @@ NpcUI::Tile::Tile(std::shared_ptr<const engine::Texture> icon, const std::string
                   const std::string& bottom_right, std::shared_ptr<const engine::Texture> overlay, bool dim,
                   const std::string& tooltip, Color frame_color, const ItemData* item)
     : UiControl("Tile"), _frame_color(frame_color) {
-    (void)item;  // the badges come with the badge builders
     set_requested_minimum(engine::Vec2(SIZE, SIZE));
     set_pointer_mode(PointerMode::Consume);
     set_tooltip(tooltip);
@@ -113,6 +112,7 @@ NpcUI::Tile::Tile(std::shared_ptr<const engine::Texture> icon, const std::string
         o->set_anchors(0, 1, 0, 1);
         o->set_offsets(2, -22, 22, -2);
     }
+    StatIcons::refresh_mystic_badge(*this, item, StatIcons::BADGE_SIZE);
 }
 
 void NpcUI::Tile::set_selected(bool value) {
@@ -364,6 +364,62 @@ std::unique_ptr<engine::UiBox> NpcUI::costs_box() {
     box->set_spacing(4);
     box->add_child(label(std::string(COST_TEXT), 15, COL_WOOD));
     return box;
+}
+
+std::unique_ptr<engine::UiPanel> NpcUI::card(std::shared_ptr<const engine::Texture> icon, const std::string& title,
+                                             const std::vector<CardLine>& lines,
+                                             std::shared_ptr<const engine::Texture> overlay) {
+    auto panel = std::make_unique<engine::UiPanel>("Card");
+    panel->set_style(style(COL_CARD, COL_SOFT_BORDER, 2, 10, 8));
+    auto* row = panel->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Horizontal, "Row"));
+    row->set_spacing(10);
+    auto* frame = row->add_child(std::make_unique<engine::UiPanel>("IconFrame"));
+    frame->set_style(style(TILE_OUTLINE, COL_GOLD, 2, 8, 4));
+    frame->set_v_flags(UiControl::CELL_START);
+    auto* picture = frame->add_child(icon_rect(std::move(icon), 56));
+    if (overlay) {
+        auto* o = picture->add_child(icon_rect(std::move(overlay), 22));
+        o->set_anchors(0, 1, 0, 1);
+        o->set_offsets(0, -22, 22, 0);
+    }
+    auto* text = row->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Text"));
+    text->set_spacing(2);
+    text->set_h_flags(UiControl::CELL_EXPAND_FILL);
+    text->add_child(label(title, 17, COL_WOOD));
+    for (const CardLine& line : lines)
+        text->add_child(wrapped(line.text, 13, StatIcons::kind_color(line.kind, COL_TEXT)));
+    return panel;
+}
+
+NpcUI::TabRow NpcUI::tabs_and_resources(const std::vector<std::string>& tab_names,
+                                        const std::vector<Resource>& resources) {
+    TabRow out;
+    out.row = std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Horizontal, "Tabs");
+    out.row->set_spacing(8);
+    for (const std::string& name : tab_names) {
+        auto* tab = out.row->add_child(button(name, false));
+        tab->set_requested_minimum(engine::Vec2(120, 34));
+        out.tabs.push_back(tab);
+    }
+    out.values = resources_bar(*out.row, resources);
+    return out;
+}
+
+std::vector<engine::UiLabel*> NpcUI::resources_bar(engine::UiBox& row, const std::vector<Resource>& resources) {
+    auto* spacer = row.add_child(std::make_unique<UiControl>("Spacer"));
+    spacer->set_h_flags(UiControl::CELL_EXPAND_FILL);
+    spacer->set_pointer_mode(UiControl::PointerMode::Ignore);
+    std::vector<engine::UiLabel*> values;
+    for (size_t i = 0; i < resources.size(); ++i) {
+        if (i > 0) row.add_child(std::make_unique<UiControl>("Gap"))->set_requested_minimum(engine::Vec2(6, 0));
+        auto* icon = row.add_child(icon_rect(resources[i].icon, 24));
+        icon->set_tooltip(resources[i].tip);
+        auto* value = row.add_child(label("0", 15));
+        value->set_tooltip(resources[i].tip);
+        value->set_auto_translate(UiControl::AutoTranslate::Off);
+        values.push_back(value);
+    }
+    return values;
 }
 
 engine::UiLabel* NpcUI::placeholder(engine::Node* parent, const std::string& text) {

@@ -114,6 +114,21 @@ public:
         engine::UiBox* left_header = nullptr;
     };
 
+    struct TabRow {
+        std::unique_ptr<engine::UiBox> row;  // not yet added anywhere
+        std::vector<engine::UiButton*> tabs;
+        std::vector<engine::UiLabel*> values;
+    };
+    struct Resource {
+        std::shared_ptr<const engine::Texture> icon;
+        std::string tip;
+    };
+    // A card line: a text, or a text with a kind ("malus", "boost") that colours it.
+    struct CardLine {
+        std::string text;
+        std::string kind;
+    };
+
     // How a window's close callback reads: a plain close, or one that asks the server to
     // cancel something (a trade), which the wheel must never send by accident.
     enum class CloseMeaning { Local, Server };
@@ -145,6 +160,11 @@ public:
     static std::unique_ptr<engine::UiBox> icon_line(std::shared_ptr<const engine::Texture> icon, const std::string& text,
                                                     Color color = COL_TEXT);
     static std::unique_ptr<engine::UiBox> costs_box();
+    static std::unique_ptr<engine::UiPanel> card(std::shared_ptr<const engine::Texture> icon, const std::string& title,
+                                                 const std::vector<CardLine>& lines,
+                                                 std::shared_ptr<const engine::Texture> overlay = nullptr);
+    static TabRow tabs_and_resources(const std::vector<std::string>& tab_names, const std::vector<Resource>& resources);
+    static std::vector<engine::UiLabel*> resources_bar(engine::UiBox& row, const std::vector<Resource>& resources);
     static engine::UiLabel* placeholder(engine::Node* parent, const std::string& text);
     // The whole amount typed in the field, even before the field took it: digits and the
     // decimal point (a comma reads as one) clamped to the field's range and cut toward zero;

@@ -4,9 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 
+#include "engine/render/image.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
 #include "game/data/gem_system.hpp"
@@ -145,6 +149,99 @@ std::string StatIcons::stat_name(std::string_view stat) {
 std::string StatIcons::stat_icon_path(std::string_view stat) {
     const StatEntry* e = find(stat);
     return e && !e->icon.empty() ? icon_path(e->icon) : std::string();
+}
+
+std::shared_ptr<const engine::Texture> StatIcons::stat_icon(std::string_view stat) {
+    std::string path = stat_icon_path(stat);
+    return path.empty() ? nullptr : engine::Texture::load(path);
+}
+
+std::unique_ptr<engine::UiImage> StatIcons::make_icon(std::shared_ptr<const engine::Texture> texture) {
+    auto image = std::make_unique<engine::UiImage>(std::move(texture), "StatIcon");
+    image->set_ignore_picture_size(true);
+    image->set_stretch(engine::UiImage::Stretch::FitCentered);
+    image->set_requested_minimum(engine::Vec2(ICON_SIZE, ICON_SIZE));
+    return image;
+}
+
+const std::shared_ptr<const engine::Texture>& StatIcons::lock_texture() {
+    static const std::shared_ptr<const engine::Texture> texture = [] {
+        const engine::Color outline(0.18, 0.11, 0.05), shackle(0.8, 0.8, 0.84), light(1.0, 0.88, 0.45),
+            body(0.93, 0.7, 0.2), hole(0.25, 0.15, 0.05), shade(0.72, 0.48, 0.12);
+        engine::Image small(12, 12);
+        auto span = [&](int row, int from, int to, const engine::Color& c) {
+            for (int x = from; x <= to; ++x) small.set_pixel(x, row, c);
+        };
+        span(0, 3, 8, outline);
+        span(1, 2, 2, outline), span(1, 9, 9, outline), span(1, 3, 8, shackle);
+        span(2, 1, 1, outline), span(2, 4, 7, outline), span(2, 10, 10, outline);
+        span(2, 2, 3, shackle), span(2, 8, 9, shackle);
+        for (int row : {3, 4}) {
+            for (int x : {1, 3, 8, 10}) span(row, x, x, outline);
+            span(row, 2, 2, shackle), span(row, 9, 9, shackle);
+        }
+        span(5, 0, 11, outline);
+        span(6, 0, 0, outline), span(6, 11, 11, outline), span(6, 1, 10, light);
+        for (int row : {7, 8}) {
+            span(row, 0, 0, outline), span(row, 11, 11, outline);
+            span(row, 1, 4, body), span(row, 7, 10, body), span(row, 5, 6, hole);
+        }
+        span(9, 0, 0, outline), span(9, 11, 11, outline), span(9, 1, 5, body), span(9, 7, 10, body), span(9, 6, 6, hole);
+        span(10, 0, 0, outline), span(10, 11, 11, outline), span(10, 1, 10, shade);
+        span(11, 0, 11, outline);
+        engine::Image big(24, 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) big.set_pixel(x, y, small.pixel(x / 2, y / 2));
+        return engine::Texture::from_image(std::move(big), "lock_badge");
+    }();
+    return texture;
+}
+
+std::unique_ptr<engine::UiImage> StatIcons::mystic_line_badge() {
+    auto badge = std::make_unique<engine::UiImage>(engine::Texture::load(MYSTIC_MARK), "MysticLineBadge");
+    badge->set_ignore_picture_size(true);
+    badge->set_stretch(engine::UiImage::Stretch::FitCentered);
+    badge->set_requested_minimum(engine::Vec2(16, 16));
+    badge->set_v_flags(engine::UiControl::CELL_CENTER);
+    badge->set_pointer_mode(engine::UiControl::PointerMode::PassUp);
+    badge->set_tooltip("Ligne retouchée par la Mystique : c'est la seule ligne de cet objet qui peut encore changer.");
+    return badge;
+}
+
+namespace {
+
+// The holder's badge of that name, made on first need; nullptr while none is needed.
+engine::UiImage* badge(engine::UiControl& holder, std::string_view name, bool wanted,
+                       const std::function<std::shared_ptr<const engine::Texture>()>& texture, double size, bool right) {
+    auto* existing = dynamic_cast<engine::UiImage*>(holder.find_child(name));
+    if (!existing && !wanted) return nullptr;
+    if (!existing) {
+        existing = holder.add_child(std::make_unique<engine::UiImage>(texture(), std::string(name)));
+        existing->set_ignore_picture_size(true);
+        existing->set_stretch(engine::UiImage::Stretch::FitCentered);
+        existing->set_pointer_mode(engine::UiControl::PointerMode::Ignore);
+        if (right) {
+            existing->set_anchors(1, 0, 1, 0);
+            existing->set_offsets(-1 - size, 1, -1, 1 + size);
+        } else {
+            existing->set_anchors(0, 0, 0, 0);
+            existing->set_offsets(1, 1, 1 + size, 1 + size);
+        }
+    }
+    existing->set_visible(wanted);
+    return existing;
+}
+
+}  // namespace
+
+void StatIcons::refresh_lock_badge(engine::UiControl& holder, const ItemData* item, double badge_size) {
+    badge(holder, LOCK_BADGE, item && item->locked, [] { return lock_texture(); }, badge_size, false);
+}
+
+void StatIcons::refresh_mystic_badge(engine::UiControl& holder, const ItemData* item, double badge_size) {
+    refresh_lock_badge(holder, item, badge_size);
+    badge(holder, MYSTIC_BADGE, item && !item->mystic_stat.empty(), [] { return engine::Texture::load(MYSTIC_MARK); },
+          badge_size, true);
 }
 
 const StatVocabulary& StatIcons::vocabulary() {

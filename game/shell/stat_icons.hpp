@@ -19,7 +19,9 @@
 #include "game/data/stat_vocabulary.hpp"
 
 namespace velmora::engine {
+class Texture;
 class UiControl;
+class UiImage;
 }
 
 namespace velmora::game {
@@ -115,6 +117,25 @@ public:
     }
     // The vocabulary the rule classes word stats with.
     static const StatVocabulary& vocabulary();
+
+    // The stat's icon, nullptr for none.
+    static std::shared_ptr<const engine::Texture> stat_icon(std::string_view stat);
+    // An image control of ICON_SIZE showing the texture fitted and centred.
+    static std::unique_ptr<engine::UiImage> make_icon(std::shared_ptr<const engine::Texture> texture);
+
+    // --- badges --------------------------------------------------------------------
+    static constexpr double BADGE_SIZE = 16;
+    static constexpr std::string_view MYSTIC_BADGE = "MysticBadge";
+    static constexpr std::string_view LOCK_BADGE = "LockBadge";
+    // The padlock, drawn once per process at 24 x 24.
+    static const std::shared_ptr<const engine::Texture>& lock_texture();
+    // The Mystique's mark beside a rerolled stat line, with its tooltip.
+    static std::unique_ptr<engine::UiImage> mystic_line_badge();
+    // Shows the padlock in the holder's top-left corner while the item is locked; the badge
+    // is made once, when first needed.
+    static void refresh_lock_badge(engine::UiControl& holder, const ItemData* item, double badge_size = BADGE_SIZE);
+    // The lock badge, then the Mystique's mark in the top-right corner for a rerolled item.
+    static void refresh_mystic_badge(engine::UiControl& holder, const ItemData* item, double badge_size = BADGE_SIZE);
 
     // --- kinds and colours ---------------------------------------------------------
     static std::string_view stat_kind(const ItemData* item, std::string_view stat, double value);

@@ -7,7 +7,6 @@
 
 namespace velmora::tools {
 
-namespace fs = std::filesystem;
 using engine::Color;
 
 namespace {
@@ -129,12 +128,7 @@ const std::vector<std::string>& UiArtWriter::header_icons() {
 }
 
 bool UiArtWriter::write_png(const std::string& packaged, const PixelCanvas& canvas) {
-    fs::path path = _root / packaged;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (!canvas.save_png(path)) return false;
-    _written.push_back(packaged);
-    return true;
+    return write_packaged_png(_root, packaged, canvas, _written);
 }
 
 bool UiArtWriter::write_stat_icons() {

@@ -2,6 +2,7 @@
 // questions, and the cursor keeper's eight pointers.
 #include <gtest/gtest.h>
 
+#include "engine/core/paths.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/pointer_cursor.hpp"
 #include "engine/ui/ui_box.hpp"
@@ -116,6 +117,7 @@ TEST_F(DialogueTest, OtherPlayersQuestionsWaitTheirTurn) {
 }
 
 TEST(CursorManager, EightPointersWithTheirHotspotsAndUnknownTypesIgnored) {
+    engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
     engine::PointerCursor& pointer = engine::PointerCursor::shared();
     pointer.clear_arrow_image();
     CursorManager cursors(pointer);

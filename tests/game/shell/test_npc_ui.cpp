@@ -264,3 +264,27 @@ TEST(NpcWindow, ABagFilteredSortedAndHovered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NpcUI, CardsColourTheirLinesAndTabRowsCarryResources) {
+    auto card = NpcUI::card(nullptr, "Lame", {{"Niveau requis: 7", ""}, {"Armure: -3", "malus"}, {"Mana: +5", "boost"}});
+    auto* text = card->find("Row/Text");
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->child_count(), 4);
+    auto colour = [&](int i) { return dynamic_cast<engine::UiLabel*>(text->child(i))->theme_color("text_color"); };
+    EXPECT_EQ(colour(1).r, NpcUI::COL_TEXT.r);
+    EXPECT_EQ(colour(2).r, game::StatIcons::MALUS_COLOR.r);
+    EXPECT_EQ(colour(3).g, game::StatIcons::BOOST_COLOR.g);
+
+    auto tabs = NpcUI::tabs_and_resources({"Acheter", "Vendre"}, {{nullptr, "Sivres"}, {nullptr, ""}});
+    ASSERT_EQ(tabs.tabs.size(), 2u);
+    ASSERT_EQ(tabs.values.size(), 2u);
+    EXPECT_EQ(tabs.values[0]->text(), "0");
+    EXPECT_EQ(tabs.values[0]->tooltip(), "Sivres");
+    EXPECT_EQ(tabs.values[1]->tooltip(), "");
+    NpcUI::set_tab_active(*tabs.tabs[0], true);
+    EXPECT_EQ(tabs.tabs[0]->theme_color("text_color").r, NpcUI::PRIMARY_TEXT.r);
+}
+
+}  // namespace

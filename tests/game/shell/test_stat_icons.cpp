@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/i18n/translation_service.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "game/data/item_record.hpp"
@@ -238,6 +239,41 @@ TEST_F(StatIconsTest, RegistryStartsOverPastItsLimit) {
     StatIcons::item_tooltip_text(ring);
     EXPECT_EQ(StatIcons::registry_size(), 1u);
     EXPECT_TRUE(StatIcons::tooltip_kinds(first).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatIconsTest, BadgesFollowTheItemShownAndAreMadeOnce) {
+    engine::UiControl holder;
+    holder.set_size(engine::Vec2(56, 56));
+    StatIcons::refresh_mystic_badge(holder, nullptr);
+    EXPECT_EQ(holder.child_count(), 0) << "nothing is made while nothing is needed";
+
+    ItemData blade = equipment("Lame");
+    blade.locked = true;
+    blade.mystic_stat = "damage_bonus";
+    StatIcons::refresh_mystic_badge(holder, &blade);
+    auto* lock = dynamic_cast<engine::UiControl*>(holder.find_child("LockBadge"));
+    auto* mark = dynamic_cast<engine::UiControl*>(holder.find_child("MysticBadge"));
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(lock->rect().position, engine::Vec2(1, 1));
+    EXPECT_EQ(mark->rect().position, engine::Vec2(56 - 1 - 16, 1));
+    EXPECT_TRUE(lock->is_visible());
+
+    blade.locked = false;
+    StatIcons::refresh_mystic_badge(holder, &blade);
+    EXPECT_EQ(holder.find_child("LockBadge"), lock);
+    EXPECT_FALSE(lock->is_visible());
+    EXPECT_TRUE(mark->is_visible());
+    EXPECT_EQ(holder.child_count(), 2);
+
+    const auto& padlock = StatIcons::lock_texture();
+    ASSERT_NE(padlock, nullptr);
+    EXPECT_EQ(padlock->size(), engine::Vec2(24, 24));
+    EXPECT_EQ(StatIcons::lock_texture(), padlock);
 }
 
 }  // namespace
