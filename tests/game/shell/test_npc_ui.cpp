@@ -2,6 +2,15 @@
 // window convention, and a small bag window filtered, sorted and hovered like a player would.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "engine/core/paths.hpp"
+#include "engine/platform/platform.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/render_fixture.hpp"
+#include "engine/render/render_window.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_grid.hpp"
@@ -285,6 +294,87 @@ TEST(NpcUI, CardsColourTheirLinesAndTabRowsCarryResources) {
     EXPECT_EQ(tabs.values[1]->tooltip(), "");
     NpcUI::set_tab_active(*tabs.tabs[0], true);
     EXPECT_EQ(tabs.tabs[0]->theme_color("text_color").r, NpcUI::PRIMARY_TEXT.r);
+}
+
+}  // namespace
+
+namespace {
+
+// The share of pixels whose colour is within a small distance of `c`.
+double share_of(const engine::Image& image, const engine::Color& c) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const engine::Color p = image.pixel(x, y);
+            if (std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) < 0.06) ++n;
+        }
+    return static_cast<double>(n) / (static_cast<double>(image.width()) * image.height());
+}
+
+// The mean difference of two pictures of one size, 0 to 1 per channel.
+double difference(const engine::Image& a, const engine::Image& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const engine::Color p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+TEST(NpcWindowOnScreen, TheBagWindowShowsItsFilteredTilesAndAColouredTooltip) {
+    if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
+    engine::set_data_root(VELMORA_DATA_DIR);
+    engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
+    game::ItemFilterBar::forget_last_choice();
+    game::StatIcons::clear_registry();
+    const bool was_headless = engine::Platform::shared().is_headless();
+    engine::Platform::shared().set_headless(false);
+    engine::RenderWindow window;
+    engine::RenderWindow::Options options;
+    options.width = 800;
+    options.height = 600;
+    options.software = true;
+    options.vsync = false;
+    options.hidden = true;
+    ASSERT_TRUE(window.open(options));
+    {
+        engine::test::UiTestScene scene;
+        engine::UiControl::set_view_size(window.size());
+        game::ItemData sword = bag_item("Épée rouillée", game::ItemData::EquipSlot::WEAPON, 3, -4),
+                       boots = bag_item("Bottes de cuir", game::ItemData::EquipSlot::BOOTS, 1, 2),
+                       belt = bag_item("Ceinture tressée", game::ItemData::EquipSlot::BELT, 5, 6);
+        auto* bag = scene.add(std::make_unique<BagWindow>(std::vector<const game::ItemData*>{&sword, &boots, &belt}));
+        bag->open();
+        bag->bar->choose_sort(game::ItemFilterBar::Sort::LEVEL);
+        for (int i = 0; i < 20; ++i) scene.frame(16);  // the fade-in ends
+        auto* tile = dynamic_cast<NpcUI::Tile*>(bag->grid->find_child("Épée rouillée"));
+        ASSERT_NE(tile, nullptr);
+        scene.move_to(tile->global_rect().center());
+        for (int i = 0; i < 40; ++i) scene.frame(16);
+        ASSERT_NE(scene.router->tooltip(), nullptr);
+
+        window.render(scene.tree.root());
+        std::optional<engine::Image> shot = window.capture();
+        ASSERT_TRUE(shot);
+        const auto shots = std::filesystem::path(VELMORA_GENERATED_DATA_DIR).parent_path() / "test-screenshots";
+        std::filesystem::create_directories(shots);
+        shot->save_png(shots / "bag_window.png");
+
+        EXPECT_GT(share_of(*shot, NpcUI::COL_PARCHMENT), 0.05) << "the window panel";
+        EXPECT_GT(share_of(*shot, NpcUI::TILE_BG) + share_of(*shot, NpcUI::TILE_HOVER_BG), 0.005) << "the tiles";
+        EXPECT_GT(share_of(*shot, game::StatIcons::MALUS_COLOR_DARK), 0.0) << "the malus line of the tooltip";
+        auto reference = engine::Image::load(std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/game/shell/reference/bag_window.png");
+        ASSERT_TRUE(reference) << "reference picture";
+        ASSERT_EQ(reference->width(), shot->width());
+        ASSERT_EQ(reference->height(), shot->height());
+        EXPECT_LT(difference(*reference, *shot), 0.02) << "compared with tests/game/shell/reference/bag_window.png";
+    }
+    window.close();
+    engine::UiControl::set_view_size(Vec2(800, 600));
+    engine::Platform::shared().set_headless(was_headless);
+    game::ItemFilterBar::forget_last_choice();
+    game::StatIcons::clear_registry();
 }
 
 }  // namespace
