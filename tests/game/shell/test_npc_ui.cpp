@@ -26,6 +26,7 @@
 #include "game/shell/npc_ui.hpp"
 #include "game/shell/npc_window.hpp"
 #include "game/shell/stat_icons.hpp"
+#include "support/picture_compare.hpp"
 
 using namespace velmora;
 using engine::Vec2;
@@ -300,27 +301,8 @@ TEST(NpcUI, CardsColourTheirLinesAndTabRowsCarryResources) {
 
 namespace {
 
-// The share of pixels whose colour is within a small distance of `c`.
-double share_of(const engine::Image& image, const engine::Color& c) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const engine::Color p = image.pixel(x, y);
-            if (std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) < 0.06) ++n;
-        }
-    return static_cast<double>(n) / (static_cast<double>(image.width()) * image.height());
-}
-
-// The mean difference of two pictures of one size, 0 to 1 per channel.
-double difference(const engine::Image& a, const engine::Image& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const engine::Color p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
+using test::share_differing;
+using test::share_near;
 
 TEST(NpcWindowOnScreen, TheBagWindowShowsItsFilteredTilesAndAColouredTooltip) {
     if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
@@ -361,14 +343,14 @@ TEST(NpcWindowOnScreen, TheBagWindowShowsItsFilteredTilesAndAColouredTooltip) {
         std::filesystem::create_directories(shots);
         shot->save_png(shots / "bag_window.png");
 
-        EXPECT_GT(share_of(*shot, NpcUI::COL_PARCHMENT), 0.05) << "the window panel";
-        EXPECT_GT(share_of(*shot, NpcUI::TILE_BG) + share_of(*shot, NpcUI::TILE_HOVER_BG), 0.005) << "the tiles";
-        EXPECT_GT(share_of(*shot, game::StatIcons::MALUS_COLOR_DARK), 0.0) << "the malus line of the tooltip";
+        EXPECT_GT(share_near(*shot, NpcUI::COL_PARCHMENT), 0.05) << "the window panel";
+        EXPECT_GT(share_near(*shot, NpcUI::TILE_BG) + share_near(*shot, NpcUI::TILE_HOVER_BG), 0.005) << "the tiles";
+        EXPECT_GT(share_near(*shot, game::StatIcons::MALUS_COLOR_DARK), 0.0) << "the malus line of the tooltip";
         auto reference = engine::Image::load(std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/game/shell/reference/bag_window.png");
         ASSERT_TRUE(reference) << "reference picture";
         ASSERT_EQ(reference->width(), shot->width());
         ASSERT_EQ(reference->height(), shot->height());
-        EXPECT_LT(difference(*reference, *shot), 0.02) << "compared with tests/game/shell/reference/bag_window.png";
+        EXPECT_LT(share_differing(*reference, *shot), 0.01) << "compared with tests/game/shell/reference/bag_window.png";
     }
     window.close();
     engine::UiControl::set_view_size(Vec2(800, 600));
