@@ -46,4 +46,9 @@ int32_t KeyNames::key_code_from_name(const std::string& name) {
     return k == SDLK_UNKNOWN ? 0 : static_cast<int32_t>(k);
 }
 
+bool KeyNames::is_valid_key_code(int64_t key_code) {
+    if (key_code > 0 && key_code <= 0x10FFFF) return true;
+    return key_code >= SDLK_SCANCODE_MASK && key_code < int64_t{SDLK_SCANCODE_MASK} + SDL_NUM_SCANCODES;
+}
+
 }  // namespace velmora::engine

@@ -20,6 +20,9 @@ public:
     static std::string mouse_button_display_name(MouseButton button);
     // The key code for a name such as "F1" or "A" (as written in key tables); 0 when unknown.
     static int32_t key_code_from_name(const std::string& name);
+    // True for a code a key can send (a character, or a key without one); false for 0,
+    // negatives and codes past the platform's key table.
+    static bool is_valid_key_code(int64_t key_code);
 };
 
 }  // namespace velmora::engine

@@ -11,6 +11,7 @@
 // own coordinates; a drawer (the UiDrawer, or the renderer through the drawing hook) asks
 // it to draw in its own coordinates. Made by the HUD, the windows and the shell on clients;
 // the dedicated server builds the HUD too and never draws or routes to it.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/signal.hpp"
+#include "engine/core/variant.hpp"
 #include "engine/i18n/translatable_control.hpp"
 #include "engine/input/player_input.hpp"
 #include "engine/math/rect.hpp"
@@ -144,6 +146,30 @@ public:
     // The router frees it when the tooltip goes.
     virtual std::unique_ptr<UiControl> make_tooltip(const std::string& text) const;
 
+    // --- drag and drop --------------------------------------------------------------
+    // What a drag from a point of this control (its own space) carries, and the control
+    // that follows the pointer meanwhile (none: nothing is shown).
+    struct DragStart {
+        Variant data;
+        std::unique_ptr<UiControl> preview;
+    };
+    // Asked when the left button, pressed on this control or a child without a source of
+    // its own, moves far enough; nothing means no drag.
+    using DragSource = std::function<std::optional<DragStart>(Vec2 local)>;
+    using DropTest = std::function<bool(Vec2 local, const Variant& data)>;
+    using DropHandler = std::function<void(Vec2 local, const Variant& data)>;
+    void set_drag_source(DragSource source) { _drag_source = std::move(source); }
+    bool is_drag_source() const { return static_cast<bool>(_drag_source); }
+    // A drop lands on the top control under the pointer, or the nearest ancestor, whose
+    // test accepts the data.
+    void set_drop_target(DropTest can_drop, DropHandler drop) {
+        _drop_test = std::move(can_drop);
+        _drop_handler = std::move(drop);
+    }
+    bool is_drop_target() const { return static_cast<bool>(_drop_handler); }
+    // On the source when its drag ends: true when a target took the data.
+    Signal<bool> drag_ended;
+
     // --- theme ----------------------------------------------------------------------
     void set_theme(std::shared_ptr<const Theme> theme);
     const std::shared_ptr<const Theme>& theme() const { return _theme; }
@@ -244,6 +270,9 @@ private:
     std::unique_ptr<Overrides> _overrides;
     std::shared_ptr<const Theme> _theme;
     std::string _tooltip;
+    DragSource _drag_source;
+    DropTest _drop_test;
+    DropHandler _drop_handler;
     double _anchors[4] = {0, 0, 0, 0};
     double _offsets[4] = {0, 0, 0, 0};
     Rect _rect;

@@ -174,11 +174,19 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
                     if (target->focus_mode() != UiControl::FocusMode::Never) set_focus(target);
                     else if (!focused() || !is_inside(focused(), target)) set_focus(nullptr);
                 }
+                if (e.button == MouseButton::Left) {
+                    _drag.pressed = target;
+                    _drag.press_point = e.position;
+                }
                 UiControl* taker = deliver(target, e);
                 if (!wheel && taker) _mouse_capture = taker;
                 return taker != nullptr;
             }
             _buttons &= ~mouse_button_bit(e.button);
+            if (e.button == MouseButton::Left) {
+                _drag.pressed.reset();
+                if (_drag.active) return finish_drag(e.position);
+            }
             if (UiControl* c = _mouse_capture.get(); c && !wheel) {
                 // The control that took the press hears the release wherever it happens,
                 // and keeps the pointer until the last button is up.
@@ -194,6 +202,11 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
             UiControl* under = control_at(e.position);
             set_hover(under);
             if (_tooltip.valid() && _tooltip_owner.get() != under) hide_tooltip();
+            if (_drag.active) {
+                move_preview();
+                return true;
+            }
+            if (try_start_drag(e)) return true;
             UiControl* c = _mouse_capture.get();
             if (c && c->is_inside_tree()) {
                 deliver(c, e);
@@ -225,6 +238,10 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
                 if (deliver(f, e)) return true;
             }
             if (e.kind == InputKind::Key && e.pressed) {
+                if (e.key_code == SDLK_ESCAPE && _drag.active) {
+                    end_drag(false);
+                    return true;
+                }
                 if (e.key_code == SDLK_ESCAPE) {
                     if (UiOverlayPanel* p = top_overlay()) {
                         p->hide();
@@ -238,6 +255,76 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
         }
     }
     return false;
+}
+
+bool UiEventRouter::try_start_drag(const PlayerInput& e) {
+    if (!(_buttons & mouse_button_bit(MouseButton::Left))) return false;
+    UiControl* pressed = _drag.pressed.get();
+    if (!pressed || !pressed->is_inside_tree()) return false;
+    if ((e.position - _drag.press_point).length() < DRAG_DISTANCE) return false;
+    UiControl* source = pressed;
+    while (source && !source->is_drag_source())
+        source = source->layout_root() == source ? nullptr : source->parent_control();
+    _drag.pressed.reset();  // asked once per press
+    if (!source) return false;
+    std::optional<UiControl::DragStart> start = source->_drag_source(to_local(source, _drag.press_point));
+    if (!start) return false;
+    // The control that took the press lets go without a click: its release lands nowhere.
+    if (UiControl* held = _mouse_capture.get()) {
+        _mouse_capture.reset();
+        PlayerInput away = PlayerInput::mouse_button(MouseButton::Left, false, Vec2(-1e9, -1e9), 0);
+        if (held->is_inside_tree()) deliver(held, away);
+    }
+    hide_tooltip();
+    _drag.active = true;
+    _drag.source = source;
+    _drag.data = std::move(start->data);
+    if (start->preview) {
+        start->preview->set_floating(true);
+        start->preview->set_z_relative(false);
+        start->preview->set_z_index(VisualNode::Z_MAX);
+        ignore_mouse(start->preview.get());
+        _drag.preview = scene_root()->add_child(std::move(start->preview));
+        move_preview();
+    }
+    return true;
+}
+
+void UiEventRouter::move_preview() {
+    UiControl* p = _drag.preview.get();
+    if (!p) return;
+    Vec2 size = p->minimum_size();
+    p->set_position(_mouse - size * 0.5);
+    p->set_size(size);
+}
+
+bool UiEventRouter::finish_drag(Vec2 point) {
+    bool dropped = false;
+    for (UiControl* c = control_at(point); c; c = c->layout_root() == c ? nullptr : c->parent_control()) {
+        if (!c->is_drop_target()) continue;
+        Vec2 local = to_local(c, point);
+        if (c->_drop_test && !c->_drop_test(local, _drag.data)) continue;
+        Variant data = _drag.data;
+        c->_drop_handler(local, data);
+        dropped = true;
+        break;
+    }
+    end_drag(dropped);
+    return true;
+}
+
+void UiEventRouter::end_drag(bool dropped) {
+    if (!_drag.active) return;
+    _drag.active = false;
+    if (UiControl* p = _drag.preview.get()) {
+        p->hide();
+        p->delete_later();
+    }
+    _drag.preview.reset();
+    _drag.data = nullptr;
+    NodeRef<UiControl> source = _drag.source;
+    _drag.source.reset();
+    if (UiControl* s = source.get()) s->drag_ended.emit(dropped);
 }
 
 bool UiEventRouter::move_focus(bool forward) {

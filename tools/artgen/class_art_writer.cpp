@@ -171,12 +171,7 @@ void ClassArtWriter::paint_frame(PixelCanvas& c, int ox, std::string_view kind, 
 }
 
 bool ClassArtWriter::write_png(const std::string& packaged, const PixelCanvas& canvas) {
-    fs::path path = _root / packaged;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (!canvas.save_png(path)) return false;
-    _written.push_back(packaged);
-    return true;
+    return write_packaged_png(_root, packaged, canvas, _written);
 }
 
 bool ClassArtWriter::write_json(const std::string& packaged, const Variant& data) {

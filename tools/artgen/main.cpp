@@ -1,7 +1,7 @@
 // velmora_artgen: draws the placeholder art of every class and gender that the class table
-// names (see ClassArtWriter) into the generated data folder given as its one argument, then
-// writes the stamp file that the build compares with the generator. Run by the build, never
-// by the game. Generated art is never committed.
+// names (see ClassArtWriter) and the interface art (see UiArtWriter) into the generated data
+// folder given as its one argument, then writes the stamp file that the build compares with
+// the generator. Run by the build, never by the game. Generated art is never committed.
 #include <SDL.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
+#include "tools/artgen/ui_art_writer.hpp"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
             files += writer.written().size();
         }
     }
+    velmora::tools::UiArtWriter ui{root};
+    ok &= ui.write_all();
+    files += ui.written().size();
     if (!ok) {
         std::fprintf(stderr, "artgen : des fichiers n'ont pas pu être écrits\n");
         return 1;

@@ -80,4 +80,14 @@ bool PixelCanvas::save_png(const std::filesystem::path& path) const {
     return true;
 }
 
+bool write_packaged_png(const std::filesystem::path& root, const std::string& packaged, const PixelCanvas& canvas,
+                        std::vector<std::string>& written) {
+    std::filesystem::path path = root / packaged;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!canvas.save_png(path)) return false;
+    written.push_back(packaged);
+    return true;
+}
+
 }  // namespace velmora::tools

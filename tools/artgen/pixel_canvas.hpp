@@ -5,6 +5,7 @@
 // time, on the build machine.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/math/color.hpp"
@@ -38,5 +39,10 @@ private:
     int _height;
     std::vector<uint32_t> _pixels;  // 0xAABBGGRR, row after row
 };
+
+// Saves `canvas` at a packaged path under `root` (folders made as needed) and notes the
+// path in `written`; false (and a line on stderr) when it could not be written.
+bool write_packaged_png(const std::filesystem::path& root, const std::string& packaged, const PixelCanvas& canvas,
+                        std::vector<std::string>& written);
 
 }  // namespace velmora::tools

@@ -15,33 +15,14 @@
 #include "engine/scene/view_camera.hpp"
 #include "engine/scene/world_node.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "support/picture_compare.hpp"
 #include "zone_loading_fixture.hpp"
 
 namespace velmora::zone_loading_test {
 namespace {
 
-// Share of the pixels of `a` that differ from `b` by more than a small tolerance.
-double share_differing(const engine::Image& a, const engine::Image& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return 1.0;
-    long differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const engine::Color p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.06) ++differ;
-        }
-    return static_cast<double>(differ) / (static_cast<double>(a.width()) * a.height());
-}
-
-// Share of the pixels close to `c`.
-double share_near(const engine::Image& image, engine::Color c) {
-    long n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const engine::Color p = image.pixel(x, y);
-            if (std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) < 0.06) ++n;
-        }
-    return static_cast<double>(n) / (static_cast<double>(image.width()) * image.height());
-}
+using test::share_differing;
+using test::share_near;
 
 class ZoneChangeOnScreenTest : public ZoneLoadingTest {
 protected:
