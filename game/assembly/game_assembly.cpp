@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/audio/audio_server.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/physics/physics_classes.hpp"
@@ -18,6 +19,9 @@
 #include "game/player/avatar_builder.hpp"
 #include "game/player/player_character.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/shell/cursor_manager.hpp"
+#include "game/shell/dialogue_manager.hpp"
+#include "game/shell/keybind_manager.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
@@ -59,8 +63,17 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
 
     install_hooks(options, setup);
     if (_role != Role::dedicated_server) install_client_road();
+    if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     // A client that draws opens on its character screen, never on an empty window.
     if (setup.has_display && _role == Role::client) CharacterMenu::show(tree);
+}
+
+void GameAssembly::install_client_shell(engine::NodeTree& tree) {
+    // The player's keys, settings, questions and pointer belong to a process that draws:
+    // each is one per process, and the dedicated server reads none of them.
+    KeybindManager::install(tree, _actions, engine::AudioServer::shared());
+    DialogueManager::install(tree);
+    CursorManager::install(tree);
 }
 
 void GameAssembly::install_client_road() {

@@ -1,7 +1,8 @@
 #pragma once
 // GameAssembly: builds one process of the game in a tree: the always-present singletons in
 // their fixed order and names under the root (the physics world, `Loc`, `SaveManager`,
-// `NetworkManager`, `DungeonManager` with its `Arena`), then every hook that has a real
+// `NetworkManager`, `DungeonManager` with its `Arena`; on a process that draws, also
+// `KeybindManager`, `DialogueManager` and `CursorManager`), then every hook that has a real
 // implementation: the zone and world services, the builders of avatars, monsters and pets,
 // the capture of played characters for their saves, the client's road from a confirmed
 // character to its zone, and, on a process that draws, the overlays of its units. The
@@ -15,6 +16,7 @@
 #include "engine/core/command_line.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/variant.hpp"
+#include "engine/input/action_map.hpp"
 #include "game/text/loc.hpp"
 
 namespace velmora::engine {
@@ -62,12 +64,16 @@ public:
     SaveManager& saves() const { return *_saves; }
     NetworkManager& network() const { return *_network; }
     DungeonManager& dungeons() const { return *_dungeons; }
+    // The named actions the key bindings fill; the input of a process that draws reads them.
+    engine::ActionMap& actions() { return _actions; }
 
 private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
+    void install_client_shell(engine::NodeTree& tree);
 
     Role _role;
+    engine::ActionMap _actions;
     Loc* _loc = nullptr;
     SaveManager* _saves = nullptr;
     NetworkManager* _network = nullptr;
