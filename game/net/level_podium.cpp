@@ -140,7 +140,7 @@ bool LevelPodium::flush() {
 bool LevelPodium::write() {
     if (_damaged && !set_aside()) return false;
     engine::ensure_directory(_file.parent_path());
-    return SaveManager::_write_json(_file, _entries, SaveManager::JsonLayout::Tabs);
+    return SaveManager::write_json(_file, _entries, SaveManager::JsonLayout::Tabs);
 }
 
 Variant LevelPodium::equipped_of(const std::map<std::string, ItemData>& equipped) {

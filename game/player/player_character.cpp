@@ -85,7 +85,7 @@ Variant PlayerCharacter::build_state_snapshot() const {
     out["spells"] = std::move(spells);
     out["title"] = active_title;
     Variant cols = Variant::array();
-    for (const auto& c : colors) cols.push_back(SaveManager::_color_to_dict(c));
+    for (const auto& c : colors) cols.push_back(SaveManager::color_to_dict(c));
     out["colors"] = std::move(cols);
     const CharacterStats* s = stats();
     out["invisible"] = s ? s->is_invisible() : invisible;
@@ -125,7 +125,7 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
     }
     active_title = engine::variant_string(snapshot, "title", active_title);
     if (auto c = snapshot.find("colors"); c != snapshot.end() && c->is_array() && c->size() == 4)
-        for (size_t i = 0; i < 4; ++i) colors[i] = SaveManager::_dict_to_color((*c)[i], colors[i]);
+        for (size_t i = 0; i < 4; ++i) colors[i] = SaveManager::dict_to_color((*c)[i], colors[i]);
     invisible = engine::variant_bool(snapshot, "invisible", invisible);
     if (auto p = snapshot.find("paragon"); p != snapshot.end() && p->is_number_integer())
         paragon_total = p->get<int64_t>();
@@ -243,10 +243,10 @@ CharacterState PlayerCharacter::recorded_state() const {
     return s;
 }
 
-void PlayerCharacter::set_identity(const std::string& name, const std::string& class_id_, const std::string& gender_) {
+void PlayerCharacter::set_identity(const std::string& name, const std::string& new_class_id, const std::string& new_gender) {
     character_name = name;
-    class_id = class_id_;
-    gender = gender_;
+    class_id = new_class_id;
+    gender = new_gender;
 }
 
 void PlayerCharacter::apply_class(const Variant& info) { class_info = info; }

@@ -107,10 +107,6 @@ public:
     // --- zone --------------------------------------------------------------------------------
     // The own avatar entered a zone: sets it, redraws, and reports it to the server.
     void set_current_zone(const std::string& zone_path);
-    // Owner to server (the server runs it directly for what it controls).
-    void _report_zone(const std::string& zone_path);
-    // Server to every peer that sees the avatar (the server applies it itself).
-    void _network_zone(const std::string& zone_path);
     void refresh_visibility() override;
 
     // --- SpawnedAvatar -----------------------------------------------------------------------
@@ -145,6 +141,12 @@ public:
     static void register_class(engine::ClassRegistry& registry);
 
 private:
+    // The zone's remote calls, reached through the remote table. Owner to server (the
+    // server runs it directly for what it controls):
+    void _report_zone(const std::string& zone_path);
+    // Server to every peer that sees the avatar (the server applies it itself):
+    void _network_zone(const std::string& zone_path);
+
     // The zone report on the server; `sender` 0 for a local call.
     void server_zone_report(const std::string& zone_path, int sender);
     // The server's side of an accepted zone: hosted, in its physics space, seen by the new zone.

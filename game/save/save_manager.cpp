@@ -164,7 +164,7 @@ Variant SaveManager::create_character(const std::string& name, const std::string
     }
     Variant record = CharacterRecord::new_record(id, name, class_id, gender, colors, static_cast<double>(now),
                                                  START_SCENE, START_RESPAWN_POSITION);
-    if (!_write_json(record_path(folder, id), record)) return Variant::object();
+    if (!write_json(record_path(folder, id), record)) return Variant::object();
     return record;
 }
 
@@ -178,7 +178,7 @@ bool SaveManager::save_character_data(const std::string& id, const Variant& reco
                                               folder.string().c_str()));
         return false;
     }
-    if (!_write_json(record_path(folder, id), record)) return false;
+    if (!write_json(record_path(folder, id), record)) return false;
     if (CharacterRoster* roster = _roster_if_hosted(folder)) roster->roster_note(id, record);
     return true;
 }

@@ -38,15 +38,15 @@ public:
 
     // The record of an item, and a new instance from a record (nothing when the record names
     // no item template). Every subsystem that stores or sends items goes through these.
-    static engine::Variant _serialize_item(const ItemData& item);
-    static std::optional<ItemData> _deserialize_item(const engine::Variant& entry);
+    static engine::Variant serialize_item(const ItemData& item);
+    static std::optional<ItemData> deserialize_item(const engine::Variant& entry);
 
     // Folder of the bank files, inside the per-user folder.
     static constexpr std::string_view BANK_DIR = "banks";
 
     // The whole file parsed, whatever its type; nothing when it cannot be opened or is not
     // valid JSON. Logs nothing: callers test the type of what they get.
-    static std::optional<engine::Variant> _read_json(const std::filesystem::path& path);
+    static std::optional<engine::Variant> read_json(const std::filesystem::path& path);
 
     // Character, bank and auction files are indented with tabs; the other server files
     // (accounts, records, IP log) are written compact.
@@ -54,7 +54,7 @@ public:
 
     // Writes `data` as JSON, atomically. False (and one logged French line) when the write
     // failed or the data holds a NaN or infinite number; the old file is then left as it was.
-    static bool _write_json(const std::filesystem::path& path, const engine::Variant& data,
+    static bool write_json(const std::filesystem::path& path, const engine::Variant& data,
                             JsonLayout layout = JsonLayout::Tabs);
 
     // The file at `path` is at every moment either its old complete self or the new text.
@@ -82,8 +82,8 @@ public:
     // {"r","g","b"} of a colour, opacity dropped; and back, fully opaque, each channel taken
     // from `fallback` when absent or not a finite number. An entry that is not an object
     // (null included) gives `fallback` itself, opacity and all.
-    static engine::Variant _color_to_dict(const engine::Color& color);
-    static engine::Color _dict_to_color(const engine::Variant& entry, const engine::Color& fallback);
+    static engine::Variant color_to_dict(const engine::Color& color);
+    static engine::Color dict_to_color(const engine::Variant& entry, const engine::Color& fallback);
 
     // True when `username` can name a file in a folder of ours: letters, digits, '_', '-'.
     static bool is_safe_file_name(std::string_view username);

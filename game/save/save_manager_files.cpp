@@ -28,11 +28,11 @@ constexpr size_t MAX_FILE_NAME_BYTES = 200;
 
 }  // namespace
 
-Variant SaveManager::_serialize_item(const ItemData& item) { return ItemRecord::write(item); }
+Variant SaveManager::serialize_item(const ItemData& item) { return ItemRecord::write(item); }
 
-std::optional<ItemData> SaveManager::_deserialize_item(const Variant& entry) { return ItemRecord::read(entry); }
+std::optional<ItemData> SaveManager::deserialize_item(const Variant& entry) { return ItemRecord::read(entry); }
 
-std::optional<Variant> SaveManager::_read_json(const fs::path& path) {
+std::optional<Variant> SaveManager::read_json(const fs::path& path) {
     try {
         return engine::read_json(path, true);
     } catch (const std::exception&) {
@@ -66,7 +66,7 @@ bool SaveManager::write_text_atomic(const fs::path& path, std::string_view text)
     return false;
 }
 
-bool SaveManager::_write_json(const fs::path& path, const Variant& data, JsonLayout layout) {
+bool SaveManager::write_json(const fs::path& path, const Variant& data, JsonLayout layout) {
     // JSON has no NaN or infinity: written, they would come back as null and silently
     // replace a stat or a purse. The old file is worth more than such data.
     if (!JsonValue::all_finite(data)) {
@@ -210,14 +210,14 @@ bool SaveManager::save_bank(std::string_view username, const Variant& data) {
     }
     if (existing.state != engine::JsonFileState::Missing && !_is_bank(existing.value) && !_set_aside_damaged(path))
         return false;
-    return _write_json(path, bank);
+    return write_json(path, bank);
 }
 
-Variant SaveManager::_color_to_dict(const engine::Color& color) {
+Variant SaveManager::color_to_dict(const engine::Color& color) {
     return Variant{{"r", color.r}, {"g", color.g}, {"b", color.b}};
 }
 
-engine::Color SaveManager::_dict_to_color(const Variant& entry, const engine::Color& fallback) {
+engine::Color SaveManager::dict_to_color(const Variant& entry, const engine::Color& fallback) {
     if (!entry.is_object()) return fallback;
     auto channel = [&](std::string_view key, double otherwise) {
         const Variant* v = JsonValue::member(entry, key);

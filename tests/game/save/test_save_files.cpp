@@ -28,12 +28,12 @@ TEST(SaveFilesReadJson, MissingEmptyOrBrokenFilesGiveNothingQuietly) {
     write_raw(dir.path / "bad_utf8.json", "\"\xff\"");
     write_raw(dir.path / "list.json", "[1, {\"a\": 2}]");
     LogCapture log;
-    EXPECT_FALSE(SaveManager::_read_json(dir.path / "missing.json"));
-    EXPECT_FALSE(SaveManager::_read_json(dir.path / "empty.json"));
-    EXPECT_FALSE(SaveManager::_read_json(dir.path / "broken.json"));
-    EXPECT_FALSE(SaveManager::_read_json(dir.path / "bad_utf8.json"));
-    EXPECT_FALSE(SaveManager::_read_json(dir.path));  // a folder
-    auto list = SaveManager::_read_json(dir.path / "list.json");
+    EXPECT_FALSE(SaveManager::read_json(dir.path / "missing.json"));
+    EXPECT_FALSE(SaveManager::read_json(dir.path / "empty.json"));
+    EXPECT_FALSE(SaveManager::read_json(dir.path / "broken.json"));
+    EXPECT_FALSE(SaveManager::read_json(dir.path / "bad_utf8.json"));
+    EXPECT_FALSE(SaveManager::read_json(dir.path));  // a folder
+    auto list = SaveManager::read_json(dir.path / "list.json");
     ASSERT_TRUE(list);
     EXPECT_EQ(*list, Variant::parse("[1, {\"a\": 2}]"));
     EXPECT_EQ(log.text(), "");
@@ -43,15 +43,15 @@ TEST(SaveFilesWriteJson, TabIndentedAndReadBackWithLargeIntegersIntact) {
     TempDir dir;
     const fs::path file = dir.path / "hdv.json";
     Variant data{{"sivres", std::numeric_limits<int64_t>::max()}, {"list", {1, 2.5}}, {"name", "Épée"}};
-    ASSERT_TRUE(SaveManager::_write_json(file, data));
+    ASSERT_TRUE(SaveManager::write_json(file, data));
     EXPECT_EQ(read_text(file).value(), "{\n\t\"sivres\": 9223372036854775807,\n\t\"list\": [\n\t\t1,\n\t\t2.5\n\t],\n"
                                        "\t\"name\": \"Épée\"\n}");
-    auto back = SaveManager::_read_json(file);
+    auto back = SaveManager::read_json(file);
     ASSERT_TRUE(back);
     EXPECT_EQ((*back)["sivres"].get<int64_t>(), std::numeric_limits<int64_t>::max());
     EXPECT_FALSE(fs::exists(dir.path / "hdv.json.tmp"));
 
-    ASSERT_TRUE(SaveManager::_write_json(dir.path / "ip_log.json", Variant{{"a", {1, 2}}},
+    ASSERT_TRUE(SaveManager::write_json(dir.path / "ip_log.json", Variant{{"a", {1, 2}}},
                                          SaveManager::JsonLayout::Compact));
     EXPECT_EQ(read_text(dir.path / "ip_log.json").value(), R"({"a":[1,2]})");
 }
@@ -59,13 +59,13 @@ TEST(SaveFilesWriteJson, TabIndentedAndReadBackWithLargeIntegersIntact) {
 TEST(SaveFilesWriteJson, NonFiniteNumbersAreRefusedAndTheOldFileKept) {
     TempDir dir;
     const fs::path file = dir.path / "perso.json";
-    ASSERT_TRUE(SaveManager::_write_json(file, Variant{{"sivres", 10}}));
+    ASSERT_TRUE(SaveManager::write_json(file, Variant{{"sivres", 10}}));
     const std::string before = read_text(file).value();
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                        -std::numeric_limits<double>::infinity()}) {
         LogCapture log;
         Variant data{{"sivres", 11}, {"items", {Variant{{"vitality_bonus", bad}}}}};
-        EXPECT_FALSE(SaveManager::_write_json(file, data));
+        EXPECT_FALSE(SaveManager::write_json(file, data));
         EXPECT_EQ(read_text(file).value(), before);
         EXPECT_TRUE(log.contains("Sauvegarde refusée")) << log.text();
         EXPECT_TRUE(log.contains(file.string()));
@@ -114,13 +114,13 @@ TEST(SaveFilesAtomicWrite, FailedStepsKeepTheOldFileAndSaySo) {
 
 TEST(SaveFilesColours, DictionariesDropOpacityAndFillFromTheFallback) {
     const Color fallback(0.2, 0.3, 0.4, 0.5);
-    EXPECT_EQ(SaveManager::_color_to_dict(Color(0.1, 0.2, 0.3, 0.4)).dump(), R"({"r":0.1,"g":0.2,"b":0.3})");
-    EXPECT_EQ(SaveManager::_dict_to_color(Variant{{"r", 1}}, fallback), Color(1.0, 0.3, 0.4, 1.0));
-    EXPECT_EQ(SaveManager::_dict_to_color(Variant(), fallback), fallback);
-    EXPECT_EQ(SaveManager::_dict_to_color(Variant{{"r", "rouge"}, {"g", std::nan("")}, {"b", 0.9}}, fallback),
+    EXPECT_EQ(SaveManager::color_to_dict(Color(0.1, 0.2, 0.3, 0.4)).dump(), R"({"r":0.1,"g":0.2,"b":0.3})");
+    EXPECT_EQ(SaveManager::dict_to_color(Variant{{"r", 1}}, fallback), Color(1.0, 0.3, 0.4, 1.0));
+    EXPECT_EQ(SaveManager::dict_to_color(Variant(), fallback), fallback);
+    EXPECT_EQ(SaveManager::dict_to_color(Variant{{"r", "rouge"}, {"g", std::nan("")}, {"b", 0.9}}, fallback),
               Color(0.2, 0.3, 0.9, 1.0));
     const Color c(0.25, 0.5, 0.75, 0.1);
-    EXPECT_EQ(SaveManager::_dict_to_color(SaveManager::_color_to_dict(c), fallback), c.with_alpha(1.0));
+    EXPECT_EQ(SaveManager::dict_to_color(SaveManager::color_to_dict(c), fallback), c.with_alpha(1.0));
 }
 
 TEST(SaveFilesItems, RecordsGoThroughTheSaveManager) {
@@ -129,10 +129,10 @@ TEST(SaveFilesItems, RecordsGoThroughTheSaveManager) {
     ASSERT_TRUE(sword);
     velmora::game::ItemData item = sword->create_instance(rng);
     item.uid = 4;
-    Variant record = SaveManager::_serialize_item(item);
+    Variant record = SaveManager::serialize_item(item);
     EXPECT_EQ(record["template_path"], "Items/epee_apprenti");
-    auto back = SaveManager::_deserialize_item(record);
+    auto back = SaveManager::deserialize_item(record);
     ASSERT_TRUE(back);
-    EXPECT_EQ(SaveManager::_serialize_item(*back), record);
-    EXPECT_FALSE(SaveManager::_deserialize_item(Variant{{"template_path", "Items/../../etc/passwd"}}));
+    EXPECT_EQ(SaveManager::serialize_item(*back), record);
+    EXPECT_FALSE(SaveManager::deserialize_item(Variant{{"template_path", "Items/../../etc/passwd"}}));
 }

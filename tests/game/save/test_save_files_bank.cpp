@@ -171,7 +171,7 @@ TEST_F(BankFileTest, FailedSavesReportFalseAndKeepTheOldBank) {
         EXPECT_FALSE(SaveManager::save_bank("fay", after));
         EXPECT_EQ(read_text(bank("fay")).value(), before);
         // The temporary file beside it is complete.
-        auto tmp = SaveManager::_read_json(bank("fay").string() + ".tmp");
+        auto tmp = SaveManager::read_json(bank("fay").string() + ".tmp");
         ASSERT_TRUE(tmp);
         EXPECT_EQ((*tmp)["items"].size(), 2u);
     }
