@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/clock.hpp"
+#include "engine/core/failure_log_limiter.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "support/temp_dir.hpp"
@@ -66,6 +68,22 @@ TEST(WriteTextAtomic, FullDiskFailsTheWriteStep) {
     WriteResult r = write_text_atomic(dir.path / "x", "some text");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failed_step, WriteStep::Write);
+    // The half-written temporary file does not stay behind to take what space is left.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / "x.tmp")));
+}
+
+TEST(FailureLogLimiter, OneLinePerFilePerMinuteUntilItWritesAgain) {
+    ManualClock clock;
+    FailureLogLimiter limiter(&clock);
+    EXPECT_TRUE(limiter.should_log("a.json"));
+    EXPECT_FALSE(limiter.should_log("a.json"));
+    EXPECT_TRUE(limiter.should_log("b.json"));
+    clock.advance_msec(FailureLogLimiter::WINDOW_MS - 1);
+    EXPECT_FALSE(limiter.should_log("a.json"));
+    clock.advance_msec(1);
+    EXPECT_TRUE(limiter.should_log("a.json"));
+    limiter.succeeded("a.json");
+    EXPECT_TRUE(limiter.should_log("a.json"));
 }
 
 TEST(ReadJson, BadFilesGiveNothingAndNameTheFile) {
