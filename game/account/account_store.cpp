@@ -58,13 +58,15 @@ bool AccountStore::_save_accounts() {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
     _dirty = true;
     if (_write_protected) {
-        engine::log_error(engine::format_text(
+        if (_failure_log.should_log(_file.string()))
+            engine::log_error(engine::format_text(
             "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
             _file.string().c_str()));
         return false;
     }
     engine::WriteResult written = engine::write_text_atomic(_file, engine::dump_json(_accounts));
     if (!written) {
+        if (!_failure_log.should_log(_file.string())) return false;
         const char* step = written.failed_step == engine::WriteStep::Open    ? "ouverture"
                            : written.failed_step == engine::WriteStep::Write ? "écriture"
                                                                              : "renommage";
@@ -73,6 +75,7 @@ bool AccountStore::_save_accounts() {
         return false;
     }
     _dirty = false;
+    _failure_log.succeeded(_file.string());
     return true;
 }
 

@@ -7,11 +7,13 @@
 //
 // A file that exists but cannot be read back as an object is never replaced: the store
 // remembers the failure, refuses every later write, and the server refuses to start. A
-// write that fails leaves the table dirty; the save tick writes it again.
+// write that fails leaves the table dirty; the save tick writes it again, and the failure
+// is logged once a minute while it lasts.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "engine/core/failure_log_limiter.hpp"
 #include "engine/core/variant.hpp"
 
 namespace velmora::game {
@@ -63,6 +65,7 @@ private:
     engine::Variant _accounts = engine::Variant::object();
     bool _dirty = false;
     bool _write_protected = false;
+    engine::FailureLogLimiter _failure_log;
 };
 
 }  // namespace velmora::game

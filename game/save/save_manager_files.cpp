@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/failure_log_limiter.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
@@ -39,8 +40,14 @@ std::optional<Variant> SaveManager::_read_json(const fs::path& path) {
 }
 
 bool SaveManager::write_text_atomic(const fs::path& path, std::string_view text) {
+    // A save retried every tick on a full disk says so once a minute per file.
+    static engine::FailureLogLimiter failures;
     engine::WriteResult result = engine::write_text_atomic(path, text);
-    if (result) return true;
+    if (result) {
+        failures.succeeded(path.string());
+        return true;
+    }
+    if (!failures.should_log(path.string())) return false;
     switch (result.failed_step) {
         case engine::WriteStep::Open:
             engine::log_error(engine::format_text("Sauvegarde impossible (%s) : erreur %d",
