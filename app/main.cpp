@@ -1,20 +1,26 @@
 // Velmora's entry point: reads the command line, picks the role (a headless process is the
 // dedicated server, one with a display is the client), builds the tree and runs the loop.
 // Signals only raise a flag: the loop notices it between frames and ends cleanly, so
-// whatever the game saves on the way out happens on the main thread.
+// whatever the game saves on the way out happens on the main thread (SIGHUP's flag reopens
+// the log file there too).
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <set>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "app/program_options.hpp"
+#include "app/startup_checks.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/log_file.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/core/node.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/core/option_parser.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/physics/physics_classes.hpp"
@@ -24,7 +30,9 @@
 #include "engine/render/render_window.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "game/hud/unit_overlays.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/zone/zone_texture_guard.hpp"
@@ -33,15 +41,19 @@
 namespace {
 
 std::atomic<bool> g_stop_requested{false};
+std::atomic<bool> g_reopen_log{false};
 
 extern "C" void on_stop_signal(int) { g_stop_requested.store(true); }
+extern "C" void on_hang_up_signal(int) { g_reopen_log.store(true); }
 
-void install_stop_handlers() {
+void install_signal_handlers() {
     struct sigaction action{};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = on_hang_up_signal;
+    sigaction(SIGHUP, &action, nullptr);
     // A peer that vanishes mid-write must not kill the server.
     signal(SIGPIPE, SIG_IGN);
 }
@@ -53,7 +65,30 @@ constexpr int SERVER_FRAMES_PER_SECOND = 40;
 
 int main(int argc, char** argv) {
     using namespace velmora::engine;
-    CommandLine args(argc, argv);
+    using velmora::app::ProgramOptions;
+    std::string parse_error;
+    const auto specs = ProgramOptions::specs();
+    const auto parsed = OptionParser::parse(std::vector<std::string>(argv + 1, argv + argc), specs, parse_error);
+    if (!parsed) {
+        log_error("Velmora : " + parse_error + " (voir --help).");
+        return 2;
+    }
+    const CommandLine& args = *parsed;
+    if (args.has("--help")) {
+        std::fputs(ProgramOptions::help_text().c_str(), stdout);
+        return 0;
+    }
+    if (args.has("--version")) {
+        std::printf("velmora %s\n", std::string(velmora::game::NetworkManager::GAME_VERSION).c_str());
+        return 0;
+    }
+    if (auto file = args.last_value("--log-file")) {
+        std::string error;
+        if (!open_log_file(*file, error)) {
+            log_error(format_text("Velmora : journal %s impossible à ouvrir (%s).", file->c_str(), error.c_str()));
+            return 1;
+        }
+    }
     if (auto dir = args.last_value("--user-dir")) set_user_dir(*dir);
     if (auto dir = args.last_value("--data-dir")) set_data_root(*dir);
 
@@ -61,6 +96,7 @@ int main(int argc, char** argv) {
     const bool headless = args.has("--headless") || Platform::environment_is_headless();
     platform.set_headless(headless);
     if (headless) platform.set_feature(FEATURE_DEDICATED_SERVER, true);
+    const bool server = headless && !args.has("--test-client");
 
     int quit_after = 0;
     if (args.has("--quit-after")) {
@@ -72,20 +108,31 @@ int main(int argc, char** argv) {
         quit_after = static_cast<int>(*frames);
     }
 
-    install_stop_handlers();
+    if (headless) log_info("Serveur dédié : démarrage (sans affichage).");
+    else log_info("Velmora : démarrage du client.");
+    log_info("Velmora : dossier utilisateur : " + user_dir().string());
+    log_info("Velmora : dossier des données : " + data_root().string());
+    // Nothing is loaded and nobody is let in before the server knows it can keep what it is given.
+    if (server) {
+        if (auto refusal = velmora::app::StartupChecks::server_refusal(user_dir(), data_root())) {
+            log_error(*refusal);
+            return 1;
+        }
+    }
+
+    install_signal_handlers();
     SystemClock clock;
     NodeTree tree(clock);
     MultiplayerSession session(tree);
     MainLoop loop(tree, clock);
     loop.set_stop_flag(&g_stop_requested);
     loop.set_quit_after(quit_after);
-    loop.set_frame_start([&session] { session.poll(); });
-    if (headless) {
-        loop.set_frame_cap(SERVER_FRAMES_PER_SECOND);
-        log_info("Serveur dédié : démarrage (sans affichage).");
-    } else {
-        log_info("Velmora : démarrage du client.");
-    }
+    auto frame_start = [&session] {
+        if (g_reopen_log.exchange(false)) reopen_log_file();
+        session.poll();
+    };
+    loop.set_frame_start(frame_start);
+    if (headless) loop.set_frame_cap(SERVER_FRAMES_PER_SECOND);
 
     // Scene files name physics classes too; and every body needs the world above it.
     PhysicsClasses::register_into(ClassRegistry::shared());
@@ -97,6 +144,7 @@ int main(int argc, char** argv) {
 
     velmora::game::WebSocketFactory transports;
     auto* network = tree.root()->add_child(std::make_unique<velmora::game::NetworkManager>(transports, args));
+    velmora::game::WorldServices::install(*network);
     network->set_frame_cap_hook([&loop](int fps) { loop.set_frame_cap(fps); });
     network->hooks().frame_counters = [&loop] { return velmora::game::ServerStatus::frame_counters(loop); };
     if (auto proxies = args.last_value("--trusted-proxy")) {
@@ -113,6 +161,8 @@ int main(int argc, char** argv) {
         code = loop.run();
         frames = loop.frames_run();
     } else {
+        // Only a process that draws dresses its units with numbers and bars.
+        velmora::game::UnitOverlays::install(tree);
         RenderWindow window;
         if (!window.open(RenderWindow::Options{})) {
             log_error("Velmora : impossible d'ouvrir la fenêtre du jeu.");
@@ -126,7 +176,7 @@ int main(int argc, char** argv) {
         client.resized.connect(tree.root(), [](Vec2 size) { UiControl::set_view_size(size); });
         client.set_stop_flag(&g_stop_requested);
         client.set_quit_after(quit_after);
-        client.main_loop().set_frame_start([&session] { session.poll(); });
+        client.main_loop().set_frame_start(frame_start);
         // Closing the window saves first; the save manager then ends the program.
         client.set_quit_on_close(false);
         client.close_requested.connect(saves, [saves] { saves->handle_close_request(); });
@@ -142,6 +192,10 @@ int main(int argc, char** argv) {
             if (code == 0) code = 1;
         }
     }
+    // A monitor reading the status file learns that the server stopped, and when.
+    if (auto* status = dynamic_cast<velmora::game::ServerStatus*>(
+            network->find_child(velmora::game::ServerStatus::NODE_NAME)))
+        status->write_stopped();
     log_info(format_text("Velmora : fin après %d frames.", frames));
     return code;
 }

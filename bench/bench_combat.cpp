@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/world_node.hpp"
@@ -98,4 +99,4 @@ BENCHMARK(BM_FrameWithBuffAgeing);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/bench_peer.hpp"
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
 #include "engine/core/log.hpp"
@@ -97,4 +98,4 @@ BENCHMARK(BM_HundredLogins)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

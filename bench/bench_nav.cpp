@@ -1,12 +1,14 @@
 // Path finding: one A* search across a 512 x 512 grid from corner to corner (open ground,
-// and with a fifth of the cells blocked), and the navigation worker's throughput in paths
-// answered per second.
+// and with a fifth of the cells blocked), for shortest routes and with the weighted
+// estimate the game's requests use ("longer_%": how much longer that route is than the
+// shortest one), and the navigation worker's throughput in paths answered per second.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/random.hpp"
 #include "engine/nav/grid_path_finder.hpp"
 #include "engine/nav/nav_worker.hpp"
@@ -26,25 +28,37 @@ std::shared_ptr<NavGrid> grid_512(double blocked, CellGeometry::Shape shape) {
     return g;
 }
 
-void corner_to_corner(benchmark::State& state, double blocked, CellGeometry::Shape shape) {
+void corner_to_corner(benchmark::State& state, double blocked, CellGeometry::Shape shape, double weight) {
     auto g = grid_512(blocked, shape);
     GridPathFinder finder;
-    int64_t expanded = 0;
+    const double shortest = finder.find_cells(*g, {0, 0}, {511, 511}).cost;
+    GridPathFinder::CellRoute route;
     for (auto _ : state) {
-        auto route = finder.find_cells(*g, {0, 0}, {511, 511});
-        if (route.status != GridPathFinder::Status::Found) state.SkipWithError("no route");
-        expanded = route.expanded;
+        route = finder.find_cells(*g, {0, 0}, {511, 511}, nullptr, weight);
+        if (route.status != GridPathFinder::Status::Found) {
+            state.SkipWithError("aucun chemin");
+            return;
+        }
         benchmark::DoNotOptimize(route.cells.data());
     }
-    state.counters["expanded"] = static_cast<double>(expanded);
+    state.counters["expanded"] = static_cast<double>(route.expanded);
+    state.counters["longer_%"] = shortest > 0 ? 100.0 * (route.cost / shortest - 1.0) : 0.0;
 }
 
-void BM_AStar512_Open(benchmark::State& s) { corner_to_corner(s, 0.0, CellGeometry::Shape::Square); }
-void BM_AStar512_Blocked20(benchmark::State& s) { corner_to_corner(s, 0.2, CellGeometry::Shape::Square); }
-void BM_AStar512_Iso_Blocked20(benchmark::State& s) { corner_to_corner(s, 0.2, CellGeometry::Shape::Isometric); }
+constexpr auto SQUARE = CellGeometry::Shape::Square;
+constexpr auto ISO = CellGeometry::Shape::Isometric;
+constexpr double FAST_SQUARE = GridPathFinder::FAST_WEIGHT_SQUARE;
+constexpr double FAST_ISO = GridPathFinder::FAST_WEIGHT_ISOMETRIC;
+void BM_AStar512_Open(benchmark::State& s) { corner_to_corner(s, 0.0, SQUARE, 1.0); }
+void BM_AStar512_Blocked20_Shortest(benchmark::State& s) { corner_to_corner(s, 0.2, SQUARE, 1.0); }
+void BM_AStar512_Iso_Blocked20_Shortest(benchmark::State& s) { corner_to_corner(s, 0.2, ISO, 1.0); }
+void BM_AStar512_Blocked20_Fast(benchmark::State& s) { corner_to_corner(s, 0.2, SQUARE, FAST_SQUARE); }
+void BM_AStar512_Iso_Blocked20_Fast(benchmark::State& s) { corner_to_corner(s, 0.2, ISO, FAST_ISO); }
 BENCHMARK(BM_AStar512_Open)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AStar512_Blocked20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AStar512_Iso_Blocked20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AStar512_Blocked20_Shortest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AStar512_Iso_Blocked20_Shortest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AStar512_Blocked20_Fast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AStar512_Iso_Blocked20_Fast)->Unit(benchmark::kMillisecond);
 
 // Zone-sized work: a 200 x 200 grid of 24 px cells (a 4,800 px zone), paths between random
 // points up to the whole zone apart, smoothed, as the path followers ask for them.
@@ -74,4 +88,4 @@ BENCHMARK(BM_NavWorker_PathsPerSecond)->Unit(benchmark::kMillisecond)->UseRealTi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

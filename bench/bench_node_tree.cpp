@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/node.hpp"
 #include "engine/core/node_tree.hpp"
@@ -90,4 +91,4 @@ BENCHMARK(BM_SignalEmit100OwnedHandlers);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

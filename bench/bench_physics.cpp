@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/random.hpp"
@@ -73,4 +74,4 @@ BENCHMARK(BM_PhysicsStep_500Bodies_2000Statics)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

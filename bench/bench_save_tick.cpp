@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "game/account/hosted_characters.hpp"
@@ -107,4 +108,4 @@ void BM_SaveTick(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SaveTick)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/scene/class_registry.hpp"
@@ -87,4 +88,4 @@ BENCHMARK(BM_BuildZoneTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

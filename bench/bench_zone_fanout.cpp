@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
@@ -52,6 +53,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
@@ -101,7 +103,7 @@ public:
         // A report from before a zone change says nothing about the zone the avatar is in now.
         if (!avatar || !entity || zone != entity->current_zone) return;
         avatar->set_position(position);
-        std::vector<int> viewers = _manager.zone_viewers(avatar);
+        std::vector<int> viewers = _manager.visibility().zone_viewers(avatar);
         std::erase(viewers, sender);
         if (!viewers.empty())
             s->call_remote_many(viewers, this, "_relay_motion", avatar->name(), position, velocity, facing, zone);
@@ -128,6 +130,7 @@ struct Peer {
         tree.root()->add_child(std::make_unique<engine::PhysicsWorld>());
         if (server) tree.root()->add_child(std::make_unique<game::SaveManager>());
         manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
+        game::WorldServices::install(*manager);
         relay = tree.root()->add_child(std::make_unique<MotionRelay>(*manager));
     }
     void frame() {
@@ -194,9 +197,9 @@ void BM_ZoneFanout(benchmark::State& state) {
     // to its party's instance, and each client names its party's key).
     std::vector<std::string> zones;
     std::vector<std::string> instances;
-    for (const std::string& listed : nm.zone_listing()) {
+    for (const std::string& listed : nm.zones().zone_listing()) {
         const std::string zone = game::DungeonManager::zone_path(listed);
-        if (listed == game::NetworkManager::ZONE_PRELOAD_EXCLUDED || !nm.hosted_zone_root(zone) ||
+        if (listed == game::ZoneHost::ZONE_PRELOAD_EXCLUDED || !nm.zones().hosted_zone_root(zone) ||
             game::DungeonManager::is_arena_zone(zone))
             continue;
         if (game::DungeonManager::is_dungeon_zone(zone))
@@ -211,7 +214,7 @@ void BM_ZoneFanout(benchmark::State& state) {
         return;
     }
     std::unordered_map<int, std::string> zone_of_peer;
-    nm.spawn_hooks().instance_admits = [&zone_of_peer](int peer, const std::string& zone) {
+    nm.spawning().hooks().instance_admits = [&zone_of_peer](int peer, const std::string& zone) {
         auto it = zone_of_peer.find(peer);
         return it != zone_of_peer.end() && it->second == zone;
     };
@@ -247,7 +250,7 @@ void BM_ZoneFanout(benchmark::State& state) {
         zone_of_peer[b.id] = b.zone;
         const std::string base = game::DungeonManager::strip_instance_key(b.zone);
         const std::string key = game::DungeonManager::instance_key_from_zone(b.zone);
-        b.peer->manager->spawn_hooks().instance_key_for_self = [key] { return key; };
+        b.peer->manager->spawning().hooks().instance_key_for_self = [key] { return key; };
         b.phase = 6.283185307 * i / BOTS;
         Variant record = saves.create_character("Bot" + std::to_string(i), "brask", "male",
                                                 game::SaveManager::hosted_save_dir());
@@ -255,10 +258,10 @@ void BM_ZoneFanout(benchmark::State& state) {
         record["current_scene"] = base;
         saves.save_character_data(id, record, game::SaveManager::hosted_save_dir());
         nm.set_peer_character(b.id, id);
-        nm._prewarm_character(b.id, record);
-        b.centre = nm.server_zone_spawn(b.zone, {});
-        b.peer->manager->_pending_local_identity = record;
-        b.peer->manager->on_zone_entered(b.centre, base);
+        nm.spawning().prewarm_character(b.id, record);
+        b.centre = nm.spawning().server_zone_spawn(b.zone, {});
+        b.peer->manager->pending_local_identity = record;
+        b.peer->manager->spawning().on_zone_entered(b.centre, base);
     }
     // Until every client holds the 25 avatars of its zone and no reveal is pending.
     int settle = 0;
@@ -266,7 +269,7 @@ void BM_ZoneFanout(benchmark::State& state) {
         step_all(bots);
         bool done = true;
         for (const Bot& b : bots)
-            done = done && b.peer->manager->players_root->child_count() >= BOTS / ZONES && nm.reveal_pending(b.id) == 0;
+            done = done && b.peer->manager->players_root->child_count() >= BOTS / ZONES && nm.visibility().reveal_pending(b.id) == 0;
         if (done) break;
     }
     int spawned = 0;
@@ -372,4 +375,4 @@ BENCHMARK(BM_ZoneFanout)->ArgName("websocket")->Arg(0)->Arg(1)->Iterations(1)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

@@ -4,14 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
+#include "game/zone/zone_map_classes.hpp"
 
 namespace {
 
@@ -30,6 +34,18 @@ void load_and_build(benchmark::State& state, const std::string& path) {
         }
         benchmark::DoNotOptimize(root.get());
     }
+}
+
+// One load before timing: a map that does not build, or builds with errors (an unknown
+// class, a missing tile set), would be timed doing less than a real zone load.
+bool loads_cleanly(const std::string& path) {
+    velmora::engine::LogCapture log;
+    ResourceCache cache{0};
+    ZoneMap::register_loader(cache, ClassRegistry::shared());
+    const bool built = ZoneMap::build_path(path, cache) != nullptr;
+    if (built && log.count(velmora::engine::LogLevel::Error) == 0) return true;
+    std::fprintf(stderr, "zone_load : %s ne se charge pas proprement\n%s", path.c_str(), log.text().c_str());
+    return false;
 }
 
 void build_only(benchmark::State& state, const std::string& path) {
@@ -51,20 +67,23 @@ void build_only(benchmark::State& state, const std::string& path) {
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     velmora::engine::set_data_root(VELMORA_DATA_DIR);
+    // Zone maps name the game's own node classes (limits, outlines, decor).
+    velmora::game::ZoneMapClasses::register_into(ClassRegistry::shared());
     std::vector<std::string> zones;
     for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_DATA_DIR) / "Scenes" / "zone"))
         if (entry.path().extension() == ".tmj") zones.push_back(entry.path().stem().string());
     std::sort(zones.begin(), zones.end());
+    if (zones.empty()) {
+        std::fprintf(stderr, "zone_load : aucune carte de zone dans %s/Scenes/zone\n", VELMORA_DATA_DIR);
+        return 1;
+    }
     for (const std::string& zone : zones) {
         const std::string path = "Scenes/zone/" + zone;
+        if (!loads_cleanly(path)) return 1;
         benchmark::RegisterBenchmark(("zone_load/" + zone).c_str(), load_and_build, path)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("zone_build/" + zone).c_str(), build_only, path)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velmora::bench::run_benchmarks(argc, argv);
 }

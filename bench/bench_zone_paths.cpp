@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
@@ -156,10 +157,7 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark(("zone_paths/line_clear/" + g_zone_name).c_str(), line_tests)
         ->Unit(benchmark::kNanosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = velmora::bench::run_benchmarks(argc, argv);
     g_zone.reset();
-    return 0;
+    return status;
 }

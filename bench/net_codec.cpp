@@ -3,6 +3,7 @@
 // handler).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
@@ -96,4 +97,4 @@ BENCHMARK(BM_DeliverCall20);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
@@ -128,25 +129,25 @@ void BM_ServerPush(benchmark::State& state) {
         state.SkipWithError("200 clients did not connect");
         return;
     }
-    const int BATCH = static_cast<int>(state.range(0));
+    const int batch = static_cast<int>(state.range(0));
     long target = r.received[0];
     for (auto _ : state) {
-        for (int k = 0; k < BATCH; ++k) r.session.call_remote(r.node, "state", PAYLOAD);
+        for (int k = 0; k < batch; ++k) r.session.call_remote(r.node, "state", PAYLOAD);
         r.session.poll();
         state.PauseTiming();
-        target += BATCH;
+        target += batch;
         if (!r.wait_all(target)) {
             state.SkipWithError("clients fell behind");
             return;
         }
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * BATCH * CLIENTS);
+    state.SetItemsProcessed(state.iterations() * batch * CLIENTS);
     state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * BATCH), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ServerPush)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

@@ -9,6 +9,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 
 namespace velmora::bench {
 
@@ -17,6 +18,7 @@ public:
     BenchPeer(engine::Clock& clock, game::TransportFactory& factory, const engine::CommandLine& options)
         : tree(clock), session(tree) {
         manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
+        game::WorldServices::install(*manager);
     }
     void frame() {
         session.poll();

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "engine/core/log.hpp"
@@ -64,13 +62,51 @@ WriteResult write_text_atomic(const fs::path& path, std::string_view text) {
     return result;
 }
 
+namespace {
+
+// The whole file, or nothing with the errno of the open or read that failed.
+std::optional<std::string> read_whole(const fs::path& path, int& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
 std::optional<std::string> read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    int error = 0;
+    return read_whole(path, error);
+}
+
+JsonFile read_json_file(const fs::path& path) {
+    JsonFile file;
+    int error = 0;
+    std::optional<std::string> text = read_whole(path, error);
+    if (!text) {
+        file.state = (error == ENOENT || error == ENOTDIR) ? JsonFileState::Missing : JsonFileState::Unreadable;
+        file.error_code = file.state == JsonFileState::Unreadable ? error : 0;
+        return file;
+    }
+    file.value = parse_json(*text);
+    file.state = file.value ? JsonFileState::Read : JsonFileState::Malformed;
+    return file;
 }
 
 std::optional<Variant> parse_json(std::string_view text) {
@@ -82,17 +118,12 @@ std::optional<Variant> parse_json(std::string_view text) {
 }
 
 std::optional<Variant> read_json(const fs::path& path, bool quiet) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return std::nullopt;
-    auto text = read_text(path);
-    if (!text) {
-        if (!quiet) log_error(format_text("Lecture impossible : %s", path.string().c_str()));
-        return std::nullopt;
-    }
-    auto value = parse_json(*text);
-    if (!value && !quiet)
+    JsonFile file = read_json_file(path);
+    if (!quiet && file.state == JsonFileState::Unreadable)
+        log_error(format_text("Lecture impossible : %s", path.string().c_str()));
+    if (!quiet && file.state == JsonFileState::Malformed)
         log_error(format_text("Fichier JSON invalide : %s", path.string().c_str()));
-    return value;
+    return std::move(file.value);
 }
 
 std::string dump_json(const Variant& value, int indent, char indent_char) {

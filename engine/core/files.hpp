@@ -32,6 +32,21 @@ WriteResult write_text_atomic(const std::filesystem::path& path, std::string_vie
 // The whole file, or nothing when it cannot be opened or read.
 std::optional<std::string> read_text(const std::filesystem::path& path);
 
+// How reading a JSON file went. Readers that move damaged files aside need to tell a file
+// that was read and is damaged from one the system would not hand over (descriptors run
+// out, an I/O error, a permission): only the first may be judged; the second is as good as
+// it was and must be left where it is.
+enum class JsonFileState { Missing, Unreadable, Malformed, Read };
+
+struct JsonFile {
+    JsonFileState state = JsonFileState::Missing;
+    int error_code = 0;            // errno of the failed open or read, when Unreadable
+    std::optional<Variant> value;  // the parsed content, when Read
+};
+
+// Reads and parses the whole file; never logs and never throws.
+JsonFile read_json_file(const std::filesystem::path& path);
+
 // Parses the whole file as JSON. A missing file gives nothing silently; an unreadable or
 // malformed one (bad syntax, truncated, invalid UTF-8) gives nothing and, unless `quiet`,
 // one French error line naming the file.

@@ -1,12 +1,20 @@
 #include "engine/core/log.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "engine/core/log_file.hpp"
 
 namespace velmora::engine {
 
@@ -17,6 +25,8 @@ struct LogState {
     int next_id = 1;
     std::atomic<int> minimum{static_cast<int>(LogLevel::Info)};
     std::atomic<bool> console{true};
+    std::filesystem::path file_path;
+    int file = -1;
     LogState() {
         if (const char* env = std::getenv("VELMORA_LOG"); env && std::strcmp(env, "debug") == 0)
             minimum = static_cast<int>(LogLevel::Debug);
@@ -26,7 +36,54 @@ LogState& state() {
     static LogState s;
     return s;
 }
+
+// Writes the whole line or gives up: a log that cannot be written has nowhere to say so.
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// O_APPEND keeps whole lines whole when a second process writes to the same file; the
+// descriptor is not handed to the children the server starts.
+int open_append(const std::filesystem::path& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) error = std::strerror(errno);
+    return fd;
+}
 }  // namespace
+
+std::string_view log_level_name(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "DEBUG";
+        case LogLevel::Info: return "INFO";
+        case LogLevel::Warning: return "AVERT";
+        case LogLevel::Error: return "ERREUR";
+    }
+    return "INFO";
+}
+
+std::string log_line_prefix(LogLevel level, std::chrono::system_clock::time_point when) {
+    const auto since_epoch = when.time_since_epoch();
+    const auto whole = std::chrono::floor<std::chrono::seconds>(since_epoch);
+    const time_t seconds = static_cast<time_t>(whole.count());
+    const int millis = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch - whole).count());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const long offset_minutes = local.tm_gmtoff / 60;
+    const long offset = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld ", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis,
+                  offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    std::string out(text);
+    out.append(log_level_name(level));
+    out.push_back(' ');
+    return out;
+}
 
 void log_message(LogLevel level, std::string_view text) {
     LogState& s = state();
@@ -35,14 +92,55 @@ void log_message(LogLevel level, std::string_view text) {
     {
         std::lock_guard lock(s.mutex);
         for (auto& [id, hook] : s.hooks) hooks.push_back(hook);
-        if (s.console.load()) {
-            FILE* out = level >= LogLevel::Warning ? stderr : stdout;
-            std::fwrite(text.data(), 1, text.size(), out);
-            std::fputc('\n', out);
-            std::fflush(out);
+        const bool console = s.console.load();
+        if (console || s.file >= 0) {
+            std::string line = log_line_prefix(level, std::chrono::system_clock::now());
+            line.append(text);
+            line.push_back('\n');
+            if (console) {
+                FILE* out = level >= LogLevel::Warning ? stderr : stdout;
+                std::fwrite(line.data(), 1, line.size(), out);
+                std::fflush(out);
+            }
+            if (s.file >= 0) write_all(s.file, line);
         }
     }
     for (auto& hook : hooks) hook(level, text);
+}
+
+bool open_log_file(const std::filesystem::path& path, std::string& error) {
+    int fd = open_append(path, error);
+    if (fd < 0) return false;
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file >= 0) ::close(s.file);
+    s.file = fd;
+    s.file_path = path;
+    return true;
+}
+
+void reopen_log_file() {
+    LogState& s = state();
+    std::filesystem::path path;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.file < 0) return;
+        path = s.file_path;
+    }
+    std::string error;
+    if (open_log_file(path, error))
+        log_info(format_text("Journal rouvert : %s", path.string().c_str()));
+    else
+        log_error(format_text("Journal %s impossible à rouvrir (%s) ; l'ancien fichier reste utilisé.",
+                              path.string().c_str(), error.c_str()));
+}
+
+void close_log_file() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file >= 0) ::close(s.file);
+    s.file = -1;
+    s.file_path.clear();
 }
 
 std::string format_text(const char* fmt, ...) {

@@ -249,6 +249,8 @@ void Node::enter_subtree(NodeTree* tree) {
     if (!life->node || _tree != tree) return;
     tree_entered.emit();
     if (!life->node || _tree != tree) return;
+    tree->node_added.emit(this);
+    if (!life->node || _tree != tree) return;
     for (size_t i = 0; i < _children.size(); ++i) {
         Node* c = _children[i].get();
         if (c->_tree) continue;

@@ -89,6 +89,10 @@ public:
     // True while process_frame runs (things started now count from the next frame).
     bool in_frame() const { return _in_frame; }
 
+    // Every node that enters the tree, once its own enter hooks have run and before its
+    // children enter: whoever dresses nodes of some kind as they appear listens here.
+    Signal<Node*> node_added;
+
     void request_quit(int code = 0);
     bool quit_requested() const { return _quit_requested; }
     int exit_code() const { return _exit_code; }

@@ -13,7 +13,7 @@ struct Color {
     double a = 1.0;
 
     constexpr Color() = default;
-    constexpr Color(double r_, double g_, double b_, double a_ = 1.0) : r(r_), g(g_), b(b_), a(a_) {}
+    constexpr Color(double red, double green, double blue, double alpha = 1.0) : r(red), g(green), b(blue), a(alpha) {}
 
     // "#rgb", "#rrggbb", "#rrggbbaa", with or without '#'. Nothing for anything else.
     static std::optional<Color> from_html(std::string_view text);

@@ -13,7 +13,7 @@ struct Transform {
     Vec2 origin{0, 0};
 
     constexpr Transform() = default;
-    constexpr Transform(Vec2 x_, Vec2 y_, Vec2 o) : x(x_), y(y_), origin(o) {}
+    constexpr Transform(Vec2 x_axis, Vec2 y_axis, Vec2 o) : x(x_axis), y(y_axis), origin(o) {}
 
     static Transform from_parts(Vec2 position, double rotation, Vec2 scale) {
         double c = std::cos(rotation), s = std::sin(rotation);

@@ -10,7 +10,7 @@ struct Vec2 {
     double y = 0.0;
 
     constexpr Vec2() = default;
-    constexpr Vec2(double x_, double y_) : x(x_), y(y_) {}
+    constexpr Vec2(double x_value, double y_value) : x(x_value), y(y_value) {}
 
     constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
     constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }

@@ -32,8 +32,38 @@ void GridPathFinder::prepare(size_t cells) {
     _open.clear();
 }
 
+void GridPathFinder::prepare_estimate(const NavGrid& grid) {
+    double costs[8];
+    for (int k = 0; k < 8; ++k) costs[k] = grid.step_cost(k);
+    if (!_estimate.empty() && std::equal(costs, costs + 8, _estimate_costs)) return;
+    std::copy(costs, costs + 8, _estimate_costs);
+    _estimate.clear();
+    for (double c : costs)
+        if (!std::isfinite(c) || c <= 0.0) return;  // no usable costs: no estimate, a plain search
+    // The cheapest open-ground cost of an offset d is the least sum of move costs whose moves
+    // add up to d; as a linear programme its value is the largest w.d over the w with
+    // w.move <= cost for every move, reached at a corner of that polygon. Its corners are
+    // where two of the constraints meet, so the estimate is the largest of those few w.d.
+    const auto& moves = CellGeometry::NEIGHBOURS;
+    for (size_t i = 0; i < 8; ++i)
+        for (size_t j = i + 1; j < 8; ++j) {
+            const double det = moves[i].x * moves[j].y - moves[i].y * moves[j].x;
+            if (det == 0.0) continue;
+            const Linear w{(costs[i] * moves[j].y - costs[j] * moves[i].y) / det,
+                           (moves[i].x * costs[j] - moves[j].x * costs[i]) / det};
+            bool feasible = true;
+            for (size_t k = 0; k < 8 && feasible; ++k)
+                feasible = w.x * moves[k].x + w.y * moves[k].y <= costs[k] * (1.0 + 1e-9);
+            const bool known = std::any_of(_estimate.begin(), _estimate.end(), [&](const Linear& l) {
+                return std::abs(l.x - w.x) + std::abs(l.y - w.y) <= 1e-9 * (costs[i] + costs[j]);
+            });
+            // Shrunk a hair so rounding never lifts the estimate above a real route's cost.
+            if (feasible && !known) _estimate.push_back({w.x * (1.0 - 1e-9), w.y * (1.0 - 1e-9)});
+        }
+}
+
 GridPathFinder::CellRoute GridPathFinder::find_cells(const NavGrid& grid, Cell start, Cell goal,
-                                                     const std::atomic<bool>* cancel) {
+                                                     const std::atomic<bool>* cancel, double estimate_weight) {
     CellRoute route;
     if (grid.is_empty()) return route;
     if (!grid.is_walkable(start)) {
@@ -45,19 +75,13 @@ GridPathFinder::CellRoute GridPathFinder::find_cells(const NavGrid& grid, Cell s
         return route;
     }
     prepare(grid.cell_count());
-
-    // Estimate: on a square grid whose axes stay at right angles, the open-ground cost of
-    // straight and diagonal moves is exact; elsewhere the straight line is a safe bound.
-    const Transform& t = grid.to_world();
-    const bool right_angled = !grid.geometry().is_isometric() && std::abs(t.x.dot(t.y)) <= 1e-9 * t.x.length() * t.y.length();
-    const double cost_x = grid.step_cost(0), cost_y = grid.step_cost(1), cost_diag = grid.step_cost(4);
-    const Vec2 goal_centre = grid.cell_centre(goal);
+    prepare_estimate(grid);
+    const double weight = std::isfinite(estimate_weight) && estimate_weight > 1.0 ? estimate_weight : 1.0;
     auto estimate = [&](Cell c) {
-        if (right_angled) {
-            const double dx = std::abs(c.x - goal.x), dy = std::abs(c.y - goal.y);
-            return dx * cost_x + dy * cost_y - std::min(dx, dy) * (cost_x + cost_y - cost_diag);
-        }
-        return std::sqrt(grid.cell_centre(c).distance_squared_to(goal_centre));
+        const double dx = goal.x - c.x, dy = goal.y - c.y;
+        double best = 0.0;
+        for (const Linear& l : _estimate) best = std::max(best, l.x * dx + l.y * dy);
+        return best * weight;
     };
     auto push = [&](uint32_t index, double g, double f) {
         _open.push_back({f, g, index});
@@ -142,7 +166,8 @@ GridPathFinder::PointPath GridPathFinder::find_points(const NavGrid& grid, Vec2 
         out.status = Status::GoalBlocked;
         return out;
     }
-    CellRoute route = find_cells(grid, *start, *goal, cancel);
+    const double weight = options.estimate_weight > 0.0 ? options.estimate_weight : fast_estimate_weight(grid);
+    CellRoute route = find_cells(grid, *start, *goal, cancel, weight);
     out.status = route.status;
     if (route.status != Status::Found) return out;
     std::vector<Vec2> points{from};

@@ -20,7 +20,12 @@ namespace velmora::engine {
 
 class PhysicsShape {
 public:
+    // GCC's -Wshadow reports this scoped enumerator against the namespace's `Polygon`
+    // (tile_catalog.hpp) although `Kind::Polygon` can never hide it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum class Kind { None, Circle, Rectangle, Capsule, ConvexPolygon, Polygon, Segments };
+#pragma GCC diagnostic pop
 
     // Designer data is untrusted: past this many points a polygon or chain is refused.
     static constexpr size_t MAX_POINTS = 65536;

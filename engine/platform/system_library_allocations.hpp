@@ -17,7 +17,9 @@ public:
     SystemLibraryAllocations() { __lsan_disable(); }
     ~SystemLibraryAllocations() { __lsan_enable(); }
 #else
-    SystemLibraryAllocations() = default;
+    // Written out, so a scope that holds one is not taken for an unused variable.
+    SystemLibraryAllocations() {}
+    ~SystemLibraryAllocations() {}
 #endif
     SystemLibraryAllocations(const SystemLibraryAllocations&) = delete;
     SystemLibraryAllocations& operator=(const SystemLibraryAllocations&) = delete;

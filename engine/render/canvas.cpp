@@ -90,7 +90,7 @@ std::vector<Vec2> Canvas::rounded_contour(const Rect& r, const Corners& radii_in
     // Each corner sweeps a quarter turn, starting where the previous edge arrives.
     const double starts[4] = {std::numbers::pi, 1.5 * std::numbers::pi, 0, 0.5 * std::numbers::pi};
     std::vector<Vec2> pts;
-    pts.reserve(static_cast<size_t>(4 * (segs + 1)));
+    pts.reserve(4 * static_cast<size_t>(segs + 1));
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i <= segs; ++i) {
             double a = starts[c] + 0.5 * std::numbers::pi * i / segs;

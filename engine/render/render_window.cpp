@@ -42,6 +42,10 @@ bool RenderWindow::open(const Options& options) {
     if (!_renderer) {
         if (!options.software)
             log_warn(format_text("Rendu matériel indisponible (%s) : rendu logiciel.", SDL_GetError()));
+        // Left to itself SDL shows a software frame by uploading it to a texture of the GL
+        // rasterizer, which under Xvfb costs about as much as drawing it: hand the frame to
+        // the window system directly instead (the environment may still say otherwise).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!_renderer) {

@@ -61,9 +61,21 @@ SDL_Texture* SdlPainter::sdl_texture(const std::shared_ptr<const Texture>& textu
             apply_clip();
         }
     } else if (const Image* image = texture->image(); image && !image->empty()) {
-        sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width(),
+        // Uploaded in the layout the renderers draw in (the window's and the off-screen
+        // views'), converted once here: the software renderer blends a texture of another
+        // layout through its slow general blitter at every draw.
+        sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image->width(),
                                 image->height());
-        if (sdl) SDL_UpdateTexture(sdl, nullptr, image->data(), image->pitch());
+        if (sdl) {
+            std::vector<uint32_t> pixels(static_cast<size_t>(image->width()) * static_cast<size_t>(image->height()));
+            const int pitch = image->width() * 4;
+            if (SDL_ConvertPixels(image->width(), image->height(), SDL_PIXELFORMAT_RGBA32, image->data(),
+                                  image->pitch(), SDL_PIXELFORMAT_ARGB8888, pixels.data(), pitch) != 0 ||
+                SDL_UpdateTexture(sdl, nullptr, pixels.data(), pitch) != 0) {
+                SDL_DestroyTexture(sdl);
+                sdl = nullptr;
+            }
+        }
     }
     if (!sdl) {
         log_error(format_text("Texture impossible à préparer pour l'affichage : %s (%s)", texture->name().c_str(),

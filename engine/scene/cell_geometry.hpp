@@ -19,7 +19,7 @@ struct Cell {
     int x = 0;
     int y = 0;
     constexpr Cell() = default;
-    constexpr Cell(int x_, int y_) : x(x_), y(y_) {}
+    constexpr Cell(int column, int row) : x(column), y(row) {}
     constexpr Cell operator+(Cell o) const { return {x + o.x, y + o.y}; }
     constexpr Cell operator-(Cell o) const { return {x - o.x, y - o.y}; }
     constexpr bool operator==(const Cell&) const = default;

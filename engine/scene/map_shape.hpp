@@ -11,7 +11,12 @@
 namespace velmora::engine {
 
 struct MapShape {
+    // GCC's -Wshadow reports this scoped enumerator against the namespace's `Polygon`
+    // (tile_catalog.hpp) although `Kind::Polygon` can never hide it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum class Kind { Point, Rectangle, Ellipse, Polygon, Polyline, Tile };
+#pragma GCC diagnostic pop
     Kind kind = Kind::Point;
     Vec2 size;                  // width and height as drawn (rectangles, ellipses, tiles)
     std::vector<Vec2> points;   // corners of a rectangle, points of a polygon or polyline

@@ -44,11 +44,9 @@ void UiBox::arrange_children() {
 
     std::vector<double> mins(n), sizes(n);
     std::vector<bool> expanding(n);
-    double total_min = gap * static_cast<double>(n - 1);
     for (size_t i = 0; i < n; ++i) {
         Vec2 m = children[i]->minimum_size();
         mins[i] = v ? m.y : m.x;
-        total_min += mins[i];
         int flags = v ? children[i]->v_flags() : children[i]->h_flags();
         expanding[i] = (flags & CELL_EXPAND) != 0;
         sizes[i] = mins[i];

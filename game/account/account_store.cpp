@@ -6,6 +6,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/core/write_failure_log.hpp"
 
 namespace velmora::game {
 
@@ -58,24 +59,23 @@ bool AccountStore::_save_accounts() {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
     _dirty = true;
     if (_write_protected) {
-        if (_failure_log.should_log(_file.string()))
-            engine::log_error(engine::format_text(
-            "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
-            _file.string().c_str()));
+        engine::WriteFailureLog::shared().failed(
+            _file, engine::format_text(
+                       "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
+                       _file.string().c_str()));
         return false;
     }
     engine::WriteResult written = engine::write_text_atomic(_file, engine::dump_json(_accounts));
     if (!written) {
-        if (!_failure_log.should_log(_file.string())) return false;
-        const char* step = written.failed_step == engine::WriteStep::Open    ? "ouverture"
-                           : written.failed_step == engine::WriteStep::Write ? "écriture"
-                                                                             : "renommage";
-        engine::log_error(engine::format_text("Enregistrement des comptes impossible (%s, %s) : %s", step,
-                                              std::strerror(written.error_code), _file.string().c_str()));
+        // Tried again at every save tick: one line a minute says it still fails.
+        engine::WriteFailureLog::shared().failed(
+            _file, engine::format_text("Enregistrement des comptes impossible (%s, %s) : %s",
+                                       engine::WriteFailureLog::step_name(written.failed_step),
+                                       std::strerror(written.error_code), _file.string().c_str()));
         return false;
     }
+    engine::WriteFailureLog::shared().succeeded(_file);
     _dirty = false;
-    _failure_log.succeeded(_file.string());
     return true;
 }
 

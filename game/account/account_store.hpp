@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/failure_log_limiter.hpp"
 #include "engine/core/variant.hpp"
 
 namespace velmora::game {
@@ -65,7 +64,6 @@ private:
     engine::Variant _accounts = engine::Variant::object();
     bool _dirty = false;
     bool _write_protected = false;
-    engine::FailureLogLimiter _failure_log;
 };
 
 }  // namespace velmora::game

@@ -7,7 +7,9 @@
 #include "game/account/account_rules.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/account/password_hasher.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/account/account_host.hpp"
+#include "game/account/account_store.hpp"
+#include "game/account/signup_service.hpp"
 #include "game/save/save_manager.hpp"
 
 namespace velmora::game {
@@ -21,7 +23,7 @@ constexpr int64_t HOUR_MS = 3'600'000;
 constexpr const char* TOO_MANY_GUESTS = "Trop de comptes invités créés en ce moment : réessaie dans quelques minutes.";
 }  // namespace
 
-GuestAccounts::GuestAccounts(NetworkManager& network) : _network(network) {}
+GuestAccounts::GuestAccounts(AccountHost& network) : _network(network) {}
 
 void GuestAccounts::reply(int peer, bool ok, const std::string& reason, const std::string& guest_id,
                           const std::string& token, bool forget) {
@@ -30,7 +32,7 @@ void GuestAccounts::reply(int peer, bool ok, const std::string& reason, const st
 
 void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::string& token, int peer) {
     if (!_network.is_admitted(peer)) {
-        reply(peer, false, NetworkManager::QUEUE_WAIT_MESSAGE, "", "", false);
+        reply(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "", "", false);
         return;
     }
     if (_network.login_taken(peer)) {
@@ -81,7 +83,7 @@ void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::str
         _guest_creation_times.push_back(now);
         _client_share.note(client, now);
         _network.signup().note_creation(peer);
-        if (_network.is_dedicated_server)
+        if (_network.hosts_accounts())
             engine::log_info(format_text("Serveur dédié : compte invité \"%s\" créé par le pair %d.", name.c_str(), peer));
     } else {
         const Variant* record = store.record(guest_id);
@@ -116,8 +118,8 @@ void GuestAccounts::_try_guest_login(const std::string& guest_id, const std::str
             return;
         }
     }
-    _network._complete_authentication(peer, name, [this, peer, name, new_token] {
-        if (_network.is_dedicated_server)
+    _network.complete_authentication(peer, name, [this, peer, name, new_token] {
+        if (_network.hosts_accounts())
             engine::log_info(
                 format_text("Serveur dédié : pair %d identifié en tant que \"%s\" (invité).", peer, name.c_str()));
         reply(peer, true, "", name, new_token, false);
@@ -167,7 +169,7 @@ void GuestAccounts::finish_conversion(const SignupService::PendingSignup& pendin
         refuse("Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.");
         return;
     }
-    if (_network.is_dedicated_server)
+    if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : compte invité \"%s\" converti en \"%s\" (email confirmé, pair %d).",
                                      old_name.c_str(), pending.username.c_str(), peer));
     _network.send_reply(peer, "_account_converted", Variant::array({pending.username}));

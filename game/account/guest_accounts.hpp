@@ -16,7 +16,7 @@
 
 namespace velmora::game {
 
-class NetworkManager;
+class AccountHost;
 
 class GuestAccounts {
 public:
@@ -24,7 +24,7 @@ public:
     // What one client address may take of the hourly cap.
     static constexpr int MAX_GUEST_CREATIONS_PER_CLIENT_HOUR = 10;
 
-    explicit GuestAccounts(NetworkManager& network);
+    explicit GuestAccounts(AccountHost& network);
 
     // The renaming's steps owned by other subsystems (the IP log, the auction house); run
     // after everything here succeeded.
@@ -43,7 +43,7 @@ private:
     void reply(int peer, bool ok, const std::string& reason, const std::string& guest_id, const std::string& token,
                bool forget);
 
-    NetworkManager& _network;
+    AccountHost& _network;
     std::deque<int64_t> _guest_creation_times;
     AddressShare _client_share{MAX_GUEST_CREATIONS_PER_CLIENT_HOUR};
 };

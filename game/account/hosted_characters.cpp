@@ -5,10 +5,15 @@
 #include <set>
 
 #include "engine/core/log.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "game/account/account_rules.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/account/account_host.hpp"
+#include "game/account/account_store.hpp"
+#include "game/account/guest_accounts.hpp"
+#include "game/account/password_hasher.hpp"
+#include "game/account/signup_service.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/data/class_table.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -63,7 +68,7 @@ double last_played_of(const Variant& record) {
 
 }  // namespace
 
-HostedCharacters::HostedCharacters(NetworkManager& network, CharacterRosterIndex& roster)
+HostedCharacters::HostedCharacters(AccountHost& network, CharacterRosterIndex& roster)
     : _network(network), _roster(roster) {}
 
 HostedCharacters::~HostedCharacters() = default;
@@ -71,11 +76,15 @@ HostedCharacters::~HostedCharacters() = default;
 void HostedCharacters::collect_writes() {
     if (!_writer) return;
     for (auto& done : _writer->take_done()) {
-        if (done.ok)
+        const auto file = SaveManager::hosted_save_dir() / (done.id + ".json");
+        if (done.ok) {
+            engine::WriteFailureLog::shared().succeeded(file);
             _roster.note_entry(done.id, std::move(done.roster_entry));
-        else
-            engine::log_error(format_text("Sauvegarde du personnage %s impossible ; nouvel essai à la prochaine.",
-                                          done.id.c_str()));
+        } else {
+            engine::WriteFailureLog::shared().failed(
+                file, format_text("Sauvegarde du personnage %s impossible ; nouvel essai à la prochaine.",
+                                  done.id.c_str()));
+        }
     }
 }
 
@@ -93,7 +102,7 @@ void HostedCharacters::reject(int peer, const std::string& reason) {
 
 void HostedCharacters::confirm(int peer, const Variant& record) {
     _network.send_reply(peer, "_confirm_hosted_character", Variant::array({record}));
-    if (_network.is_dedicated_server && _hooks.prewarm) _hooks.prewarm(peer, record);
+    if (_network.hosts_accounts() && _hooks.prewarm) _hooks.prewarm(peer, record);
 }
 
 std::optional<std::string> HostedCharacters::checked_id(const Variant& id) {
@@ -151,10 +160,10 @@ void HostedCharacters::_request_hosted_characters(int peer) {
 void HostedCharacters::_take_over_account(const std::string& account, int peer) {
     for (int other : _network.peers_of_account(account)) {
         if (other == peer || _network.peer_character_id(other).empty()) continue;
-        if (_network.is_dedicated_server)
+        if (_network.hosts_accounts())
             engine::log_info(format_text("Serveur dédié : pair %d reprend le compte %s, ancienne connexion %d retirée du jeu.",
                                          peer, account.c_str(), other));
-        _network._release_character(other);
+        _network.release_character(other);
         _network.forget_peer_account(other);
         if (_network.peer_connected(other)) _network.kick_peer(other, TAKEN_OVER);
     }
@@ -193,7 +202,7 @@ void HostedCharacters::_try_claim_hosted_character(const Variant& id_arg, int pe
     // The record just read names its owner: the first periodic save need not read it again.
     _replica_owner.emplace(*id, account);
     if (_hooks.claim_heroes) _hooks.claim_heroes(peer, *id, record, heroes);
-    if (_network.is_dedicated_server)
+    if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : pair %d joue \"%s\" (%s).", peer,
                                      engine::variant_string(record, "character_name", "?").c_str(), id->c_str()));
     confirm(peer, record);
@@ -241,6 +250,9 @@ void HostedCharacters::_do_create_hosted_character(const Variant& name_arg, cons
     if (!_roster.has(id)) _roster.roster_note(id, record);
     _replica_owner[id] = account;
     _network.set_peer_character(peer, id);
+    engine::log_info(format_text("Serveur dédié : personnage %s \"%s\" (%s) créé par \"%s\" (pair %d, %s).", id.c_str(),
+                                 name.c_str(), class_id.c_str(), account.c_str(), peer,
+                                 _network.peer_address(peer).c_str()));
     confirm(peer, record);
 }
 
@@ -259,6 +271,8 @@ void HostedCharacters::_try_delete_hosted_character(const Variant& id_arg, int p
             if (saves().delete_character(*id, folder)) {
                 _roster.roster_forget(*id);
                 _replica_owner.erase(*id);
+                engine::log_info(format_text("Serveur dédié : personnage %s supprimé par \"%s\" (pair %d, %s).",
+                                             id->c_str(), account.c_str(), peer, _network.peer_address(peer).c_str()));
             } else {
                 reject(peer, "Impossible de supprimer le personnage pour le moment. Réessaie plus tard.");
             }

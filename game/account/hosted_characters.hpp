@@ -22,7 +22,7 @@
 
 namespace velmora::game {
 
-class NetworkManager;
+class AccountHost;
 class SaveManager;
 class CharacterRosterIndex;
 class CharacterSaveWriter;
@@ -50,7 +50,7 @@ public:
         std::function<void(int peer, const engine::Variant& record)> prewarm;
     };
 
-    HostedCharacters(NetworkManager& network, CharacterRosterIndex& roster);
+    HostedCharacters(AccountHost& network, CharacterRosterIndex& roster);
     ~HostedCharacters();
     Hooks& hooks() { return _hooks; }
 
@@ -103,7 +103,7 @@ private:
     // True (and the refusal sent) when the connection is over its request rate.
     bool paced(int peer);
 
-    NetworkManager& _network;
+    AccountHost& _network;
     CharacterRosterIndex& _roster;
     Hooks _hooks;
     std::deque<int> _save_queue;

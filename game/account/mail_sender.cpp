@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,14 +41,27 @@ bool MailSender::script_present() const {
     return fs::is_regular_file(_script, ec);
 }
 
+bool MailSender::append_dev_code(const std::string& line) const {
+    int fd = ::open(_dev_codes_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    // A file made earlier with a wider mode is narrowed: it holds live codes.
+    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
 void MailSender::announce() const {
     if (script_present()) {
         engine::log_info(format_text("Email : codes envoyés par le script %s.", _script.string().c_str()));
     } else if (_dev_mail) {
+        const std::string file =
+            _dev_codes_file.empty() ? std::string() : " et s'ajoutent à " + _dev_codes_file.string();
         engine::log_warn(format_text(
             "ATTENTION : --dev-mail actif, script d'envoi introuvable (%s) : les codes d'inscription et de mot de "
-            "passe s'affichent dans la console du serveur. Réservé au développement.",
-            _script.string().c_str()));
+            "passe s'affichent dans la console du serveur%s. Réservé au développement.",
+            _script.string().c_str(), file.c_str()));
     } else {
         engine::log_warn(format_text("Email : script d'envoi introuvable (%s) ; aucune inscription ne pourra aboutir.",
                                      _script.string().c_str()));
@@ -61,6 +75,10 @@ bool MailSender::send(const std::string& email, const std::string& code, const s
             std::printf("[dev-mail] Code (%s) pour %s (%s) : %s\n", kind.c_str(), email.c_str(), username.c_str(),
                         code.c_str());
             std::fflush(stdout);
+            // The console line already reached the developer, so a file that fails is told, not fatal.
+            if (!_dev_codes_file.empty() && !append_dev_code(email + " " + code + " " + username + " " + kind + "\n"))
+                engine::log_error(format_text("Email : codes de développement non écrits dans %s (%s).",
+                                              _dev_codes_file.string().c_str(), std::strerror(errno)));
             return true;
         }
         engine::log_error(format_text("Email : script d'envoi introuvable (%s).", _script.string().c_str()));

@@ -8,7 +8,9 @@
 //
 // `--dev-mail` prints the codes on the console instead, and only while the script is
 // missing: it is a development switch that the server announces loudly at start, never a
-// silent fallback. Server only, main thread.
+// silent fallback. It also appends each code as an "ADDRESS CODE ACCOUNT KIND" line to the
+// dev codes file (DEV_CODES_FILE in the user folder, readable by its owner only), which a
+// bot's --code-from= reads. Codes never reach the log. Server only, main thread.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -24,6 +26,7 @@ public:
     static constexpr int64_t TIME_LIMIT_MS = 30'000;
     // Children running at once; past this a send fails (a flood must not fill the process table).
     static constexpr size_t MAX_RUNNING = 32;
+    static constexpr const char* DEV_CODES_FILE = "dev_mail_codes.txt";
 
     MailSender(std::filesystem::path script, bool dev_mail, std::string interpreter = INTERPRETER);
     ~MailSender();
@@ -32,6 +35,9 @@ public:
 
     // The script beside the game's own folder: "<folder holding the executable>/../send_mail.py".
     static std::filesystem::path default_script();
+
+    // Where --dev-mail appends its codes (none by default: the console only).
+    void set_dev_codes_file(std::filesystem::path file) { _dev_codes_file = std::move(file); }
 
     // Logs what mailing will do (the loud --dev-mail notice included). Called at start.
     void announce() const;
@@ -51,7 +57,11 @@ private:
         int64_t started_ms = 0;
         bool killed = false;
     };
+    // Appends the line to the dev codes file (created with mode 0600); false when it failed.
+    bool append_dev_code(const std::string& line) const;
+
     std::filesystem::path _script;
+    std::filesystem::path _dev_codes_file;
     bool _dev_mail = false;
     std::string _interpreter;
     std::vector<Child> _children;

@@ -4,7 +4,9 @@
 #include "game/account/account_rules.hpp"
 #include "game/account/guest_accounts.hpp"
 #include "game/account/password_hasher.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/account/account_host.hpp"
+#include "game/account/account_store.hpp"
+#include "game/account/hosted_characters.hpp"
 
 namespace velmora::game {
 
@@ -19,7 +21,7 @@ constexpr const char* TOO_MANY_TRIES = "Trop d'essais : redemande un code.";
 constexpr const char* SAVE_FAILED = "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.";
 }  // namespace
 
-SignupService::SignupService(NetworkManager& network) : _network(network) {}
+SignupService::SignupService(AccountHost& network) : _network(network) {}
 
 void SignupService::reply_code(int peer, bool ok, const std::string& reason, const std::string& email) {
     _network.send_reply(peer, "_account_code_result", Variant::array({ok, reason, ok ? email : std::string()}));
@@ -101,7 +103,7 @@ std::string SignupService::wrong_code_reply(int& attempts, bool& spent) {
 void SignupService::_try_send_account_code(const std::string& username, const std::string& password,
                                            const std::string& raw_email, int peer, bool converting) {
     if (!_network.is_admitted(peer)) {
-        reply_code(peer, false, NetworkManager::QUEUE_WAIT_MESSAGE, "");
+        reply_code(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
     }
     const std::string email = AccountRules::normalise_email(raw_email);
@@ -143,7 +145,7 @@ void SignupService::_try_send_account_code(const std::string& username, const st
         reply_code(peer, false, "Impossible d'envoyer l'email pour le moment. Réessaie plus tard.", "");
         return;
     }
-    if (_network.is_dedicated_server)
+    if (_network.hosts_accounts())
         engine::log_info(
             format_text("Serveur dédié : code d'inscription envoyé pour \"%s\" (pair %d).", username.c_str(), peer));
     reply_code(peer, true, "", email);
@@ -151,7 +153,7 @@ void SignupService::_try_send_account_code(const std::string& username, const st
 
 void SignupService::_try_confirm_account(const std::string& code, int peer) {
     if (!_network.is_admitted(peer)) {
-        reply_code(peer, false, NetworkManager::QUEUE_WAIT_MESSAGE, "");
+        reply_code(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
     }
     auto it = _pending_accounts.find(peer);
@@ -212,15 +214,15 @@ void SignupService::_try_confirm_account(const std::string& code, int peer) {
     const std::string account = done.username;
     _pending_accounts.erase(it);
     note_creation(peer);
-    if (_network.is_dedicated_server)
+    if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : compte \"%s\" créé par le pair %d (email confirmé).",
                                      account.c_str(), peer));
-    _network._complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
+    _network.complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
 }
 
 void SignupService::_try_send_reset_code(const std::string& raw_email, int peer) {
     if (!_network.is_admitted(peer)) {
-        reply_reset(peer, false, NetworkManager::QUEUE_WAIT_MESSAGE, "");
+        reply_reset(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
     }
     const std::string email = AccountRules::normalise_email(raw_email);
@@ -246,7 +248,7 @@ void SignupService::_try_send_reset_code(const std::string& raw_email, int peer)
     reply_reset(peer, true, "", email);
     if (!code || account.empty()) return;
     if (send_mail(email, *code, account, "reset")) {
-        if (_network.is_dedicated_server)
+        if (_network.hosts_accounts())
             engine::log_info(format_text("Serveur dédié : code de nouveau mot de passe envoyé pour \"%s\" (pair %d).",
                                          account.c_str(), peer));
     } else {
@@ -256,7 +258,7 @@ void SignupService::_try_send_reset_code(const std::string& raw_email, int peer)
 
 void SignupService::_try_reset_password(const std::string& code, const std::string& new_password, int peer) {
     if (!_network.is_admitted(peer)) {
-        reply_reset(peer, false, NetworkManager::QUEUE_WAIT_MESSAGE, "");
+        reply_reset(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
     }
     if (_network.login_taken(peer)) {
@@ -311,11 +313,11 @@ void SignupService::_try_reset_password(const std::string& code, const std::stri
     if (!store._save_accounts()) {
         engine::log_error(format_text("Nouveau mot de passe de \"%s\" pas encore enregistré.", account.c_str()));
     }
-    _network._login_guard.clear_name(account);
-    if (_network.is_dedicated_server)
+    _network.forget_login_failures(account);
+    if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : mot de passe de \"%s\" réinitialisé par email (pair %d).",
                                      account.c_str(), peer));
-    _network._complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
+    _network.complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
 }
 
 void SignupService::derive_later(const std::string& account, const std::string& secret, const std::string& salt,

@@ -19,7 +19,7 @@
 
 namespace velmora::game {
 
-class NetworkManager;
+class AccountHost;
 
 class SignupService {
 public:
@@ -47,7 +47,7 @@ public:
         int attempts = 0;
     };
 
-    explicit SignupService(NetworkManager& network);
+    explicit SignupService(AccountHost& network);
 
     // Replaces the mail sender (the server start, and tests with their own script).
     void set_mail_sender(std::unique_ptr<MailSender> sender) { _mail = std::move(sender); }
@@ -90,7 +90,7 @@ private:
     // "Code incorrect (encore %d essai%s)." or "Trop d'essais..." after counting one attempt.
     static std::string wrong_code_reply(int& attempts, bool& spent);
 
-    NetworkManager& _network;
+    AccountHost& _network;
     std::unique_ptr<MailSender> _mail;
     CodeLimits _limits;
     std::unordered_map<int, PendingSignup> _pending_accounts;

@@ -1,6 +1,4 @@
 #include "game/combat/character_stats.hpp"
-#include "game/hud/floating_text.hpp"
-#include "game/hud/status_bars.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,73 +16,6 @@
 namespace velmora::game {
 
 namespace {
-
-struct RealField {
-    std::string_view name;
-    double CharacterStats::*member;
-};
-
-// Every real statistic reachable by name (stat deltas, the stat block, UnitStatsView).
-const std::array<RealField, 49>& real_fields() {
-    static const std::array<RealField, 49> fields = {{
-        {"max_vitality", &CharacterStats::max_vitality},
-        {"max_mana", &CharacterStats::max_mana},
-        {"vitality_regen", &CharacterStats::vitality_regen},
-        {"regen_delay", &CharacterStats::regen_delay},
-        {"mana_regen", &CharacterStats::mana_regen},
-        {"damage_bonus", &CharacterStats::damage_bonus},
-        {"damage_bonus_percent", &CharacterStats::damage_bonus_percent},
-        {"heal_bonus", &CharacterStats::heal_bonus},
-        {"heal_bonus_percent", &CharacterStats::heal_bonus_percent},
-        {"cooldown_reduction_percent", &CharacterStats::cooldown_reduction_percent},
-        {"movement_speed_percent", &CharacterStats::movement_speed_percent},
-        {"armor", &CharacterStats::armor},
-        {"xp_bonus_percent", &CharacterStats::xp_bonus_percent},
-        {"crit_chance_bonus", &CharacterStats::crit_chance_bonus},
-        {"crit_damage_bonus_percent", &CharacterStats::crit_damage_bonus_percent},
-        {"dot_damage_bonus_percent", &CharacterStats::dot_damage_bonus_percent},
-        {"poison_damage_bonus_percent", &CharacterStats::poison_damage_bonus_percent},
-        {"melee_damage_bonus_percent", &CharacterStats::melee_damage_bonus_percent},
-        {"ranged_damage_bonus_percent", &CharacterStats::ranged_damage_bonus_percent},
-        {"armor_penetration_percent", &CharacterStats::armor_penetration_percent},
-        {"heal_over_time_bonus_percent", &CharacterStats::heal_over_time_bonus_percent},
-        {"final_damage_percent", &CharacterStats::final_damage_percent},
-        {"final_heal_percent", &CharacterStats::final_heal_percent},
-        {"aoe_size_percent", &CharacterStats::aoe_size_percent},
-        {"buff_duration_bonus_percent", &CharacterStats::buff_duration_bonus_percent},
-        {"buff_power_bonus_percent", &CharacterStats::buff_power_bonus_percent},
-        {"life_steal_bonus_percent", &CharacterStats::life_steal_bonus_percent},
-        {"damage_reflect_percent", &CharacterStats::damage_reflect_percent},
-        {"dot_resistance_percent", &CharacterStats::dot_resistance_percent},
-        {"poison_resistance_percent", &CharacterStats::poison_resistance_percent},
-        {"melee_resistance_percent", &CharacterStats::melee_resistance_percent},
-        {"ranged_resistance_percent", &CharacterStats::ranged_resistance_percent},
-        {"slow_resistance_percent", &CharacterStats::slow_resistance_percent},
-        {"crit_resistance_percent", &CharacterStats::crit_resistance_percent},
-        {"knockback_resistance_percent", &CharacterStats::knockback_resistance_percent},
-        {"spell_range_bonus", &CharacterStats::spell_range_bonus},
-        {"slow_duration_bonus_percent", &CharacterStats::slow_duration_bonus_percent},
-        {"summon_count_bonus", &CharacterStats::summon_count_bonus},
-        {"summon_power_bonus_percent", &CharacterStats::summon_power_bonus_percent},
-        {"level_vitality_bonus", &CharacterStats::level_vitality_bonus},
-        {"level_damage_bonus_percent", &CharacterStats::level_damage_bonus_percent},
-        {"level_heal_bonus_percent", &CharacterStats::level_heal_bonus_percent},
-        {"equipment_vitality_bonus", &CharacterStats::equipment_vitality_bonus},
-        {"equipment_damage_bonus_percent", &CharacterStats::equipment_damage_bonus_percent},
-        {"equipment_heal_bonus_percent", &CharacterStats::equipment_heal_bonus_percent},
-        {"damage_dealt_percent", &CharacterStats::damage_dealt_percent},
-        {"invisibility", &CharacterStats::invisibility},
-        {"vitality", &CharacterStats::vitality},
-        {"mana", &CharacterStats::mana},
-    }};
-    return fields;
-}
-
-double CharacterStats::*real_member(std::string_view name) {
-    for (const RealField& f : real_fields())
-        if (f.name == name) return f.member;
-    return nullptr;
-}
 
 // Adding to an experience total saturates instead of wrapping.
 int64_t saturating_add(int64_t a, int64_t b) {
@@ -108,27 +39,22 @@ bool CharacterStats::is_authority() const {
 }
 
 void CharacterStats::register_class(engine::ClassRegistry& registry) {
-    registry.add_class<CharacterStats>("CharacterStats")
-        .field("level", [](const CharacterStats& s) { return static_cast<long long>(s.level); },
-               [](CharacterStats& s, long long v) { s.sync_level(v); })
-        .field("xp_reward", [](const CharacterStats& s) { return static_cast<long long>(s.xp_reward); },
-               [](CharacterStats& s, long long v) { s.xp_reward = std::max<long long>(0, v); })
-        .field("max_vitality", [](const CharacterStats& s) { return s.max_vitality; },
-               [](CharacterStats& s, double v) {
-                   s.max_vitality = v;
-                   s.vitality = v;
-               })
-        .field("max_mana", [](const CharacterStats& s) { return s.max_mana; },
-               [](CharacterStats& s, double v) {
-                   s.max_mana = v;
-                   s.mana = v;
-               })
-        .field("vitality_regen", [](const CharacterStats& s) { return s.vitality_regen; },
-               [](CharacterStats& s, double v) { s.vitality_regen = v; })
-        .field("regen_delay", [](const CharacterStats& s) { return s.regen_delay; },
-               [](CharacterStats& s, double v) { s.regen_delay = v; })
-        .field("armor", [](const CharacterStats& s) { return s.armor; },
-               [](CharacterStats& s, double v) { s.armor = v; });
+    auto fields = registry.add_class<CharacterStats>("CharacterStats");
+    for (const StatRow& row : STAT_ROWS) {
+        if (!row.scene) continue;
+        const StatRow* r = &row;
+        if (r->whole) {
+            fields.field(
+                std::string(r->name), [r](const CharacterStats& s) { return static_cast<long long>(s.*(r->whole)); },
+                [r](CharacterStats& s, long long v) { s.*(r->whole) = std::clamp<int64_t>(v, r->low, r->high); });
+        } else {
+            fields.field(std::string(r->name), [r](const CharacterStats& s) { return s.*(r->real); },
+                         [r](CharacterStats& s, double v) {
+                             s.*(r->real) = v;
+                             if (r->pool) s.*(r->pool) = v;
+                         });
+        }
+    }
 }
 
 CharacterStats* CharacterStats::of(engine::Node* unit) {
@@ -152,34 +78,13 @@ void CharacterStats::on_enter_tree() {
     _started = true;
     vitality = effective_max_vitality();
     mana = effective_max_mana();
-    // What players read above the unit (nothing on the dedicated server). The bars join the
-    // unit at the end of the frame: its children are still entering the tree now.
-    FloatingText::follow(*this);
-    tree()->call_deferred([self = engine::NodeRef<CharacterStats>(this)] {
-        if (CharacterStats* stats = self.get()) StatusBars::attach(*stats);
-    });
 }
 
 // --- UnitStatsView ---------------------------------------------------------------------
 
-double CharacterStats::stat(std::string_view field) const {
-    if (field == "level") return static_cast<double>(level);
-    if (field == "xp") return static_cast<double>(xp);
-    if (field == "xp_reward") return static_cast<double>(xp_reward);
-    if (auto m = real_member(field)) return this->*m;
-    return 0.0;
-}
+double CharacterStats::stat(std::string_view field) const { return StatTable::read(*this, field).value_or(0.0); }
 
-void CharacterStats::set_stat(std::string_view field, double value) {
-    if (!std::isfinite(value)) return;
-    if (field == "level") {
-        level = static_cast<int64_t>(std::llround(std::clamp(value, 1.0, double(MAX_LEVEL))));
-    } else if (field == "xp") {
-        xp = value <= 0.0 ? 0 : value >= 9.0e18 ? std::numeric_limits<int64_t>::max() : std::llround(value);
-    } else if (auto m = real_member(field)) {
-        this->*m = value;
-    }
-}
+void CharacterStats::set_stat(std::string_view field, double value) { StatTable::write(*this, field, value); }
 
 double CharacterStats::damage_dealt_multiplier() const {
     return std::max(DAMAGE_DEALT_MIN_MULTIPLIER, 1.0 + damage_dealt_percent / 100.0) * party_damage_multiplier *
@@ -274,25 +179,18 @@ void CharacterStats::apply_stat_delta(std::string_view stat_name, double amount)
         stats_changed.emit();
         return;
     }
-    if (stat_name == "vitality_bonus") {
-        max_vitality += amount;
-        vitality += amount;
-        clamp_vitality();
-        emit_vitality();
-    } else if (stat_name == "mana_bonus") {
-        max_mana += amount;
-        mana += amount;
-        clamp_mana();
-        emit_mana();
-    } else if (stat_name == "vitality_regen_bonus") {
-        vitality_regen += amount;
-    } else if (stat_name == "mana_regen_bonus") {
-        mana_regen += amount;
-    } else if (stat_name == "armor_bonus") {
-        armor += amount;
-    } else if (bonus_stat_index(stat_name) >= 0 || stat_name == "damage_dealt_percent" ||
-               stat_name == "invisibility") {
-        if (auto m = real_member(stat_name)) this->*m += amount;
+    // Bonuses reach their statistic by key; a maximum carries its current value along.
+    if (const StatRow* row = StatTable::find_bonus(stat_name); row && row->real) {
+        this->*(row->real) += amount;
+        if (row->pool == &UnitStatFields::vitality) {
+            vitality += amount;
+            clamp_vitality();
+            emit_vitality();
+        } else if (row->pool == &UnitStatFields::mana) {
+            mana += amount;
+            clamp_mana();
+            emit_mana();
+        }
     }
     stats_changed.emit();
 }

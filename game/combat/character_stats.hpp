@@ -1,8 +1,8 @@
 #pragma once
 // CharacterStats: the statistics node every fighting unit carries as its child named
 // "CharacterStats" (avatars, heroes, monsters, summons, the world boss and its adds). It
-// owns the level and experience, vitality and mana with their regeneration, the 34 combat
-// statistics (stored as totals of every source, capped only where used), the multipliers
+// owns the level and experience, vitality and mana with their regeneration, the combat
+// statistics of the stat table (stored as totals of every source, capped only where used), the multipliers
 // of party, difficulty and hero status, the active buffs, slows and a boss's timed effects.
 // It resolves damage, heals and mana gains against those statistics, applies buffs, slows
 // and knockback, and builds and applies the stat block and buff mirrors clients get.
@@ -11,7 +11,8 @@
 // `is_state_authority` of the NetworkManager holds (a tree without one is offline, hence
 // the authority) and clients keep copies corrected by broadcasts. What belongs to other
 // subsystems (party scaling, rewards, broadcasts, navigation, traps) goes through the
-// installed CombatServices. Main thread, every peer.
+// installed CombatServices. It draws nothing: a client dresses units with their floating
+// numbers and bars from outside, on its signals. Main thread, every peer.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@
 #include "game/combat/party_engagement.hpp"
 #include "game/data/loot_entry.hpp"
 #include "game/data/spell_data.hpp"
+#include "game/data/stat_table.hpp"
+#include "game/data/unit_stat_fields.hpp"
 #include "game/data/unit_stats_view.hpp"
 
 namespace velmora::engine {
@@ -39,9 +42,11 @@ class ClassRegistry;
 
 namespace velmora::game {
 
-class CharacterStats : public engine::Node, public engine::RemoteCallable, public UnitStatsView {
+class CharacterStats : public engine::Node,
+                       public engine::RemoteCallable,
+                       public UnitStatsView,
+                       public UnitStatFields {
 public:
-    static constexpr int64_t MAX_LEVEL = 100;
     static constexpr int64_t XP_BASE = 150;
     static constexpr double XP_EARLY_FACTOR = 0.4;
     static constexpr int64_t XP_EARLY_UNTIL = 32;
@@ -56,86 +61,20 @@ public:
     static constexpr engine::Color MANA_COLOR{0.35, 0.55, 1.0};
     static constexpr std::string_view NODE_NAME = "CharacterStats";
     static constexpr std::string_view REFLECT_SPELL_NAME = "Renvoi de dégâts";
-    // The stat block's names, in their order.
-    static constexpr std::array<std::string_view, 48> MIRRORED_STATS = {
-        "level", "xp", "max_vitality", "max_mana", "vitality_regen", "regen_delay", "mana_regen", "damage_bonus",
-        "damage_bonus_percent", "heal_bonus", "heal_bonus_percent", "cooldown_reduction_percent",
-        "movement_speed_percent", "armor", "xp_bonus_percent", "crit_chance_bonus", "crit_damage_bonus_percent",
-        "dot_damage_bonus_percent", "poison_damage_bonus_percent", "final_damage_percent", "final_heal_percent",
-        "aoe_size_percent", "melee_damage_bonus_percent", "ranged_damage_bonus_percent",
-        "armor_penetration_percent", "heal_over_time_bonus_percent", "buff_duration_bonus_percent",
-        "buff_power_bonus_percent", "life_steal_bonus_percent", "damage_reflect_percent", "dot_resistance_percent",
-        "poison_resistance_percent", "melee_resistance_percent", "ranged_resistance_percent",
-        "slow_resistance_percent", "crit_resistance_percent", "knockback_resistance_percent", "spell_range_bonus",
-        "slow_duration_bonus_percent", "summon_count_bonus", "summon_power_bonus_percent", "level_vitality_bonus",
-        "level_damage_bonus_percent", "level_heal_bonus_percent", "equipment_vitality_bonus",
-        "equipment_damage_bonus_percent", "equipment_heal_bonus_percent", "invisibility"};
+    // The stat block's names, in their order (the stat table holds them).
+    static constexpr std::array<std::string_view, STAT_BLOCK_NAMES.size()> MIRRORED_STATS = STAT_BLOCK_NAMES;
 
     CharacterStats();
     ~CharacterStats() override;
 
-    // --- designer fields -------------------------------------------------------------
-    int64_t level = 1;
-    int64_t xp = 0;
-    int64_t xp_reward = 0;
+    // --- designer fields (the statistics themselves are the UnitStatFields members) -----
     // Item drops of this unit, read by the kill rewards.
     std::vector<std::shared_ptr<const LootEntry>> loot_table;
-    double max_vitality = 100.0;
-    double max_mana = 100.0;
-    double vitality_regen = 5.0;
-    double regen_delay = 0.0;
-    double mana_regen = 5.0;
     engine::Vec2 floating_text_offset{0.0, -50.0};
     engine::Vec2 bars_offset{0.0, -55.0};
 
-    double damage_bonus = 0.0;
-    double damage_bonus_percent = 0.0;
-    double heal_bonus = 0.0;
-    double heal_bonus_percent = 0.0;
-    double cooldown_reduction_percent = 0.0;
-    double movement_speed_percent = 0.0;
-    double armor = 0.0;
-    double xp_bonus_percent = 0.0;
-    double crit_chance_bonus = 0.0;
-    double crit_damage_bonus_percent = 0.0;
-    double dot_damage_bonus_percent = 0.0;
-    double poison_damage_bonus_percent = 0.0;
-    double melee_damage_bonus_percent = 0.0;
-    double ranged_damage_bonus_percent = 0.0;
-    double armor_penetration_percent = 0.0;
-    double heal_over_time_bonus_percent = 0.0;
-    double final_damage_percent = 0.0;
-    double final_heal_percent = 0.0;
-    double aoe_size_percent = 0.0;
-    double buff_duration_bonus_percent = 0.0;
-    double buff_power_bonus_percent = 0.0;
-    double life_steal_bonus_percent = 0.0;
-    double damage_reflect_percent = 0.0;
-    double dot_resistance_percent = 0.0;
-    double poison_resistance_percent = 0.0;
-    double melee_resistance_percent = 0.0;
-    double ranged_resistance_percent = 0.0;
-    double slow_resistance_percent = 0.0;
-    double crit_resistance_percent = 0.0;
-    double knockback_resistance_percent = 0.0;
-    double spell_range_bonus = 0.0;
-    double slow_duration_bonus_percent = 0.0;
-    double summon_count_bonus = 0.0;
-    double summon_power_bonus_percent = 0.0;
-
-    double level_vitality_bonus = 0.0;
-    double level_damage_bonus_percent = 0.0;
-    double level_heal_bonus_percent = 0.0;
-    double equipment_vitality_bonus = 0.0;
-    double equipment_damage_bonus_percent = 0.0;
-    double equipment_heal_bonus_percent = 0.0;
-
     // --- run-time fields ---------------------------------------------------------------
-    double vitality = 100.0;
-    double mana = 100.0;
     bool is_dead = false;
-    double damage_dealt_percent = 0.0;
-    double invisibility = 0.0;
     int64_t party_scale_players = 0;
     double party_damage_multiplier = 1.0;
     // Hit-point factor of party scaling, applied to heals received while scaled.
@@ -159,8 +98,8 @@ public:
     engine::Signal<int64_t> leveled_up;
     engine::Signal<int64_t> max_level_xp;
     engine::Signal<> stats_changed;
-    // A number to float above the unit (amount, colour); the floating-number display
-    // listens to it where there is a display.
+    // A number to float above the unit (amount, colour); a client's unit overlays listen
+    // to it, nothing else draws.
     engine::Signal<double, engine::Color> floating_number;
 
     // --- services and role -------------------------------------------------------------
@@ -170,8 +109,8 @@ public:
     bool is_authority() const;
     // The statistics of a unit body (its child "CharacterStats"), or of the node itself.
     static CharacterStats* of(engine::Node* unit);
-    // Declares "CharacterStats" with the fields unit scenes set (level, rewards, vitals,
-    // regeneration, armour).
+    // Declares "CharacterStats" with the fields unit scenes set (the stat table's scene
+    // rows). A scene's level is only the level: level-up bonuses come with character records.
     static void register_class(engine::ClassRegistry& registry);
 
     // --- UnitStatsView -------------------------------------------------------------------

@@ -217,13 +217,12 @@ void CharacterStats::apply_knockback(engine::Vec2 destination) {
 
 engine::Variant CharacterStats::get_stat_block() const {
     engine::Variant block = engine::Variant::object();
-    for (std::string_view name : MIRRORED_STATS) {
-        if (name == "level")
-            block[std::string(name)] = level;
-        else if (name == "xp")
-            block[std::string(name)] = xp;
+    for (int i : STAT_BLOCK_ROWS) {
+        const StatRow& row = STAT_ROWS[static_cast<size_t>(i)];
+        if (row.whole)
+            block[std::string(row.name)] = this->*(row.whole);
         else
-            block[std::string(name)] = stat(name);
+            block[std::string(row.name)] = this->*(row.real);
     }
     return block;
 }

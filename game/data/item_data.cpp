@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
@@ -41,16 +40,6 @@ constexpr size_t MAX_PATH_BYTES = 512;
 constexpr size_t MAX_TEXT_BYTES = 64 * 1024;
 
 }  // namespace
-
-int bonus_stat_index(std::string_view stat) {
-    static const std::unordered_map<std::string_view, int> index = [] {
-        std::unordered_map<std::string_view, int> m;
-        for (int i = 0; i < BONUS_STAT_COUNT; ++i) m.emplace(BONUS_STATS[i], i);
-        return m;
-    }();
-    auto it = index.find(stat);
-    return it == index.end() ? -1 : it->second;
-}
 
 std::optional<ItemData::EquipSlot> ItemData::slot_kind(std::string_view slot_id) {
     for (const SlotId& s : SLOT_IDS)
@@ -119,11 +108,7 @@ void ItemData::recompute_pet_bonuses() {
     }
 }
 
-double ItemData::capped_stat(std::string_view stat, double value) {
-    for (const StatCap& c : STAT_CAPS)
-        if (c.stat == stat) return value > c.cap ? c.cap : value;
-    return value;
-}
+double ItemData::capped_stat(std::string_view stat, double value) { return StatTable::capped(stat, value); }
 
 bool ItemData::set_socketed_gem(std::string_view path, engine::ResourceCache& cache) {
     _socketed_gem.reset();

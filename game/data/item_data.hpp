@@ -3,7 +3,8 @@
 // Items/, loaded once through the resource cache and shared read-only) and as an instance
 // (a plain copy that its holder owns: a bag, an equipment slot, a ground item, a trade).
 // It also defines what every subsystem shares about items: categories, slot kinds and slot
-// ids, potion effects, the 38 bonus stats in their fixed order and the caps on some totals.
+// ids and potion effects; the bonus stats in their fixed order and their caps come from the
+// stat table.
 // Loot, inventories, services, records and tooltips use it on every peer; only the server
 // decides which instances exist.
 //
@@ -23,80 +24,11 @@
 #include "engine/core/random.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/core/variant.hpp"
+#include "game/data/stat_table.hpp"
 
 namespace velmora::game {
 
 class ItemSet;
-
-inline constexpr int BONUS_STAT_COUNT = 38;
-
-// Every loop over stats (rolls, records, set bonuses, totals) runs in this order.
-inline constexpr std::array<std::string_view, BONUS_STAT_COUNT> BONUS_STATS = {
-    "mana_regen_bonus",
-    "vitality_bonus",
-    "mana_bonus",
-    "vitality_regen_bonus",
-    "damage_bonus",
-    "damage_bonus_percent",
-    "heal_bonus",
-    "heal_bonus_percent",
-    "movement_speed_percent",
-    "cooldown_reduction_percent",
-    "armor_bonus",
-    "xp_bonus_percent",
-    "crit_chance_bonus",
-    "crit_damage_bonus_percent",
-    "dot_damage_bonus_percent",
-    "poison_damage_bonus_percent",
-    "final_damage_percent",
-    "aoe_size_percent",
-    "melee_damage_bonus_percent",
-    "ranged_damage_bonus_percent",
-    "armor_penetration_percent",
-    "heal_over_time_bonus_percent",
-    "final_heal_percent",
-    "buff_duration_bonus_percent",
-    "buff_power_bonus_percent",
-    "life_steal_bonus_percent",
-    "damage_reflect_percent",
-    "dot_resistance_percent",
-    "poison_resistance_percent",
-    "melee_resistance_percent",
-    "ranged_resistance_percent",
-    "slow_resistance_percent",
-    "crit_resistance_percent",
-    "knockback_resistance_percent",
-    "spell_range_bonus",
-    "slow_duration_bonus_percent",
-    "summon_count_bonus",
-    "summon_power_bonus_percent",
-};
-
-struct StatCap {
-    std::string_view stat;
-    double cap;
-};
-
-// Upper bounds applied where a unit's total is used (never to stored totals or items).
-inline constexpr std::array<StatCap, 14> STAT_CAPS = {{
-    {"movement_speed_percent", 100.0},
-    {"cooldown_reduction_percent", 50.0},
-    {"crit_chance_bonus", 75.0},
-    {"aoe_size_percent", 30.0},
-    {"armor_penetration_percent", 50.0},
-    {"life_steal_bonus_percent", 100.0},
-    {"damage_reflect_percent", 100.0},
-    {"dot_resistance_percent", 50.0},
-    {"poison_resistance_percent", 50.0},
-    {"melee_resistance_percent", 50.0},
-    {"ranged_resistance_percent", 50.0},
-    {"slow_resistance_percent", 50.0},
-    {"crit_resistance_percent", 50.0},
-    {"knockback_resistance_percent", 50.0},
-}};
-
-// Position of a stat in BONUS_STATS, or -1 for a name that is not a bonus stat.
-int bonus_stat_index(std::string_view stat);
 
 // One real per bonus stat, indexed as BONUS_STATS.
 using StatValues = std::array<double, BONUS_STAT_COUNT>;

@@ -8,7 +8,7 @@
 #include "game/text/loc.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/json_value.hpp"
-#include "game/data/stat_weights.hpp"
+#include "game/data/stat_table.hpp"
 
 namespace velmora::game {
 
@@ -61,7 +61,9 @@ int64_t ParagonSystem::xp_for_level(int64_t level) {
 
 int64_t ParagonSystem::add_xp(engine::Variant& state, int64_t amount) {
     if (!state.is_object()) state = engine::Variant::object();
-    int64_t level = state_int(state, "level", 0);
+    // A negative level from a damaged or hostile file would count up through every level
+    // below zero at the price of level 0: billions of turns for one call.
+    int64_t level = std::max<int64_t>(0, state_int(state, "level", 0));
     int64_t xp = saturating_add(state_int(state, "xp", 0), std::max<int64_t>(0, amount));
     int64_t gained = 0;
     while (level < INT64_TOP) {
@@ -96,9 +98,8 @@ bool ParagonSystem::migrate_state(engine::Variant& state) {
 }
 
 double ParagonSystem::weight_of(std::string_view stat) {
-    for (const auto& w : STAT_WEIGHTS)
-        if (w.stat == stat) return w.weight;
-    return 1.0;
+    const StatRow* row = StatTable::find_bonus(stat);
+    return row && row->on_items ? row->weight : 1.0;
 }
 
 int64_t ParagonSystem::step_of(std::string_view stat) {

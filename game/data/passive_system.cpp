@@ -412,6 +412,10 @@ SpellRef PassiveSystem::variant(const SpellRef& spell, std::string_view id) {
         copy->also_cast = std::move(list);
     }
     copy->passive_extra_casts = std::move(extras);
+    std::vector<std::string> issues;
+    copy->bound_counts(&issues);
+    for (const std::string& issue : issues)
+        engine::log_warn(engine::format_text("PassiveSystem : %s : %s", std::string(id).c_str(), issue.c_str()));
     SpellRef made = std::move(copy);
     s.variants.emplace(std::move(key), made);
     return made;

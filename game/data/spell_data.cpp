@@ -188,8 +188,12 @@ bool SpellData::hits_point(Vec2 point, Vec2 origin, Vec2 target, const UnitStats
     Vec2 direction;
     bool has_direction = aim_direction(origin, target, direction);
     switch (aoe_shape) {
-        case AoeShape::CIRCLE:
-            return point.distance_to(target) <= aoe_radius_for(stats);
+        case AoeShape::CIRCLE: {
+            // Without the first test a radius of 0 would still touch a unit standing
+            // exactly on the target point.
+            const double radius = aoe_radius_for(stats);
+            return radius > 0.0 && point.distance_to(target) <= radius;
+        }
         case AoeShape::LINE:
             if (!has_direction) return false;
             return in_line(point, origin, direction, aoe_radius_for(stats), aoe_width_for(stats));

@@ -20,6 +20,7 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/math/vec2.hpp"
+#include "game/data/stat_table.hpp"
 #include "game/data/unit_stats_view.hpp"
 
 namespace velmora::game {
@@ -69,10 +70,15 @@ public:
     static constexpr int HIT_RANGED = 2;
     static constexpr int HIT_POISON = 3;
     static constexpr std::array<std::string_view, 2> EXTRA_STAT_FIELDS = {"damage_dealt_percent", "invisibility"};
-    static constexpr size_t STAT_COUNT = 38;
+    static constexpr size_t STAT_COUNT = BONUS_STAT_COUNT;
     // Nested references (extra casts, on-hit spells, faces) deeper than this are refused at
     // load, as are references back to a spell still being loaded.
     static constexpr int MAX_REFERENCE_DEPTH = 16;
+    // Projectiles of one cast and reels of one draw. A count past these is a designer slip
+    // (or a passive's excess) that would put hundreds of projectiles or drawn faces on the
+    // network per cast; loaded records and passive variants are brought within them.
+    static constexpr int MAX_PROJECTILE_COUNT = 36;
+    static constexpr int MAX_REELS = 5;
 
     // Designer fields, with their defaults.
     std::string spell_name;
@@ -207,6 +213,9 @@ public:
     static void register_loader(engine::ResourceCache& cache);
     static SpellRef load(std::string_view packaged_path,
                          engine::ResourceCache& cache = engine::ResourceCache::shared());
+    // Brings `projectile_count` and `tirage_rouleaux` within 1 and their maximum; one issue
+    // (French) per count that was out.
+    void bound_counts(std::vector<std::string>* issues = nullptr);
     static std::shared_ptr<SpellData> from_variant(const engine::Variant& record, const std::string& packaged_path,
                                                    engine::ResourceCache& cache, std::vector<std::string>& issues);
     // A spell reference as written in data ("data://Spells/...", with or without prefix or

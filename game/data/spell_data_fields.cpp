@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -414,6 +415,7 @@ std::shared_ptr<SpellData> SpellData::from_variant(const engine::Variant& record
             }
         }
     }
+    spell->bound_counts(&issues);
     // A face that did not load takes its weight with it, so the remaining weights still
     // belong to their faces.
     if (!face_missing.empty()) {
@@ -423,6 +425,17 @@ std::shared_ptr<SpellData> SpellData::from_variant(const engine::Variant& record
         spell->tirage_poids = std::move(kept);
     }
     return spell;
+}
+
+void SpellData::bound_counts(std::vector<std::string>* issues) {
+    for (auto [name, count, top] : {std::tuple{"projectile_count", &projectile_count, MAX_PROJECTILE_COUNT},
+                                    std::tuple{"tirage_rouleaux", &tirage_rouleaux, MAX_REELS}}) {
+        const int bounded = std::clamp(*count, 1, top);
+        if (bounded == *count) continue;
+        if (issues)
+            issues->push_back(engine::format_text("« %s » vaut %d, ramené à %d (de 1 à %d)", name, *count, bounded, top));
+        *count = bounded;
+    }
 }
 
 void SpellData::register_loader(engine::ResourceCache& cache) {

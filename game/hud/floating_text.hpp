@@ -1,9 +1,10 @@
 #pragma once
 // FloatingText: a number or a short label that floats above a unit for a moment: every
 // hit, heal and mana gain shows its amount in the caller's colour, and a few spell events
-// show a label with an outline. The unit statistics ask for them (through `follow`, which
-// listens to their `floating_number`, and `show_floating_label`) on every process that
-// draws: never on the dedicated server, and only for units in the local avatar's zone.
+// show a label with an outline. A client's UnitOverlays has them follow each unit's
+// statistics (`follow` listens to their `floating_number`); spell events call
+// `show_floating_label`. Never on the dedicated server, and only for units in the local
+// avatar's zone.
 // A text does not move; it waits one frame (so that `setup_text` can lengthen its life
 // first), lives its lifetime, fading out over the last FADE_SECONDS, then frees itself.
 // World coordinates, placed under the root of the tree. Main thread, clients and offline.

@@ -1,8 +1,8 @@
 #pragma once
 // StatusBars: the two thin bars above a unit, vitality over mana, drawn only while the
-// unit is hurt. A child of the unit's body at its statistics' `bars_offset`; the unit
-// statistics keep it current with `update_vitality` and `update_mana` (`attach` connects
-// it to their vitality and mana signals), and the world boss calls `update_vitality`
+// unit is hurt. A child of the unit's body at its statistics' `bars_offset`, put there by
+// a client's UnitOverlays; `attach` connects `update_vitality` and `update_mana` to the
+// statistics' vitality and mana signals, and the world boss calls `update_vitality`
 // after setting its pieces' hit points. Ratios stay within 0..1 whatever the figures
 // given. Local coordinates of the body. Main thread, clients and offline.
 #include "engine/math/color.hpp"

@@ -69,13 +69,13 @@ void Monster::apply_state_snapshot(const engine::Variant& snapshot) {
 
 void Monster::refresh_visibility() {
     NetworkManager* network = NetworkManager::of(this);
-    if (auto shown = network ? network->drawn_here(current_zone) : std::nullopt) set_visible(*shown);
+    if (auto shown = network ? network->visibility().drawn_here(current_zone) : std::nullopt) set_visible(*shown);
 }
 
 void Monster::on_enter_tree() {
     refresh_visibility();
     // A client's copy starts from the spawn payload; its live state comes from the server.
-    if (NetworkManager* network = NetworkManager::of(this)) network->want_monster_state(this);
+    if (NetworkManager* network = NetworkManager::of(this)) network->visibility().want_monster_state(this);
 }
 
 void Monster::register_class(engine::ClassRegistry& registry) {

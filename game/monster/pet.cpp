@@ -9,7 +9,7 @@ namespace velmora::game {
 
 void Pet::refresh_visibility() {
     NetworkManager* network = NetworkManager::of(this);
-    if (auto shown = network ? network->drawn_here(current_zone) : std::nullopt) set_visible(*shown);
+    if (auto shown = network ? network->visibility().drawn_here(current_zone) : std::nullopt) set_visible(*shown);
 }
 
 void Pet::on_enter_tree() {
@@ -26,8 +26,8 @@ void Pet::fixed_update(double) {
     current_zone = owner->current_zone;
     set_position(owner->position());
     refresh_visibility();
-    if (network->is_dedicated_server) network->place_in_zone_space(this);
-    network->refresh_entity_zone_visibility(this);
+    if (network->is_dedicated_server) network->zones().place_in_zone_space(this);
+    network->visibility().refresh_entity_zone_visibility(this);
 }
 
 engine::Node* Pet::owner_avatar(const NetworkManager& network) const {

@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "game/account/account_host.hpp"
+
 namespace velmora::game {
 
 class AdmissionControl {
@@ -32,8 +34,7 @@ public:
     // A queued connection that has not sent a single call in this time is no client.
     static constexpr int64_t SILENT_QUEUED_TIMEOUT_MS = 120'000;
 
-    static constexpr const char* QUEUE_WAIT_MESSAGE =
-        "Serveur plein : tu es dans la file d'attente, patiente encore un peu.";
+    static constexpr const char* QUEUE_WAIT_MESSAGE = AccountHost::QUEUE_WAIT_MESSAGE;
     static constexpr const char* QUEUE_FULL_MESSAGE =
         "Serveur plein et file d'attente complète. Réessaie dans quelques minutes.";
     static constexpr const char* ADDRESS_FULL_MESSAGE =

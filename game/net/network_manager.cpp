@@ -20,8 +20,8 @@
 #include "game/text/loc.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
-#include "game/zone/server_zone_sleep.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/world/server_status.hpp"
 
 namespace velmora::game {
 
@@ -34,8 +34,6 @@ using engine::ReplicatedSpawner;
 
 namespace {
 
-constexpr const char* VERSION_MISMATCH =
-    "Version différente de celle du serveur (serveur : %s, toi : %s). Mets à jour ton jeu.";
 // The entity roots sit above the zone and on the layer the minimap's view leaves out.
 constexpr int ENTITY_Z_INDEX = 1;
 constexpr uint32_t ENTITY_RENDER_LAYER = 2;
@@ -80,17 +78,19 @@ std::unique_ptr<ReplicatedSpawner> make_spawner(const char* name, Node* root, co
 NetworkManager::NetworkManager(TransportFactory& transports, const engine::CommandLine& options)
     : Node("NetworkManager"), _transports(transports), _options(options),
       _hasher(std::make_unique<PasswordHasher>()), _signup(std::make_unique<SignupService>(*this)),
-      _guests(std::make_unique<GuestAccounts>(*this)) {
+      _guests(std::make_unique<GuestAccounts>(*this)), _zones(std::make_unique<ZoneHost>(*this)),
+      _drops(std::make_unique<GroundDrops>(*this)), _visibility(std::make_unique<EntityVisibility>(*this)),
+      _spawning(std::make_unique<EntitySpawning>(*this)), _ladder(std::make_unique<LadderService>(*this)) {
     add_release_step(ReleaseStep::save_replica, [this](int peer) {
         if (_characters) _characters->save_replica(peer);
     });
-    add_release_step(ReleaseStep::drop_background_art, [this](int peer) { _take_prewarmed(peer, false); });
-    add_release_step(ReleaseStep::forget_identity, [this](int peer) { connected_identities.erase(peer); });
-    add_release_step(ReleaseStep::despawn_pet, [this](int peer) { _resolve_pet_despawn(peer); });
+    add_release_step(ReleaseStep::drop_background_art, [this](int peer) { _spawning->take_prewarmed(peer, false); });
+    add_release_step(ReleaseStep::forget_identity, [this](int peer) { _spawning->connected_identities.erase(peer); });
+    add_release_step(ReleaseStep::despawn_pet, [this](int peer) { _spawning->resolve_pet_despawn(peer); });
     add_release_step(ReleaseStep::free_avatar, [this](int peer) {
         if (Node* avatar = player_of(peer)) avatar->delete_later();
     });
-    add_release_step(ReleaseStep::refresh_visibility, [this](int peer) { refresh_peer_zone_visibility(peer); });
+    add_release_step(ReleaseStep::refresh_visibility, [this](int peer) { _visibility->refresh_peer_zone_visibility(peer); });
 }
 
 NetworkManager::~NetworkManager() {
@@ -116,7 +116,7 @@ void NetworkManager::on_enter_tree() {
     build_children();
     _roster = add_child(std::make_unique<CharacterRosterIndex>());
     _characters = std::make_unique<HostedCharacters>(*this, *_roster);
-    _characters->hooks().prewarm = [this](int peer, const engine::Variant& record) { _prewarm_character(peer, record); };
+    _characters->hooks().prewarm = [this](int peer, const engine::Variant& record) { _spawning->prewarm_character(peer, record); };
     save_manager().set_roster(_roster);
     std::error_code ec;
     std::filesystem::create_directories(engine::user_dir() / HOSTED_SAVE_DIR, ec);
@@ -141,7 +141,7 @@ void NetworkManager::on_ready() {
 void NetworkManager::on_exit_tree() { disconnect_session_events(); }
 
 void NetworkManager::build_children() {
-    _register_entity_classes();
+    EntitySpawning::register_entity_classes();
     // Each spawner gets its spawn function before it enters the tree.
     auto with_function = [](std::unique_ptr<ReplicatedSpawner> spawner, ReplicatedSpawner::SpawnFunction fn) {
         spawner->set_spawn_function(std::move(fn));
@@ -159,16 +159,16 @@ void NetworkManager::build_children() {
     };
     players_root = entity_root("Players");
     player_spawner = add_child(with_function(make_spawner("PlayerSpawner", players_root, "avatars"),
-                                             [this](const engine::Variant& d) { return _do_spawn_player(d); }));
+                                             [this](const engine::Variant& d) { return _spawning->spawn_player(d); }));
     monsters_root = entity_root("Monsters");
     monster_spawner = add_child(with_function(make_spawner("MonsterSpawner", monsters_root, "monstres"),
-                                              [this](const engine::Variant& d) { return _do_spawn_monster(d); }));
+                                              [this](const engine::Variant& d) { return _spawning->spawn_monster(d); }));
     items_root = entity_root("GroundItems");
     item_spawner = add_child(with_function(make_spawner("ItemSpawner", items_root, "objets au sol"),
-                                           [this](const engine::Variant& d) { return _do_spawn_item(d); }));
+                                           [this](const engine::Variant& d) { return _drops->spawn_drop(d); }));
     pets_root = entity_root("Pets");
     pet_spawner = add_child(with_function(make_spawner("PetSpawner", pets_root, "familiers"),
-                                          [this](const engine::Variant& d) { return _do_spawn_pet(d); }));
+                                          [this](const engine::Variant& d) { return _spawning->spawn_pet(d); }));
     zones_root = add_child(std::make_unique<Node>("Zones"));
 }
 
@@ -183,12 +183,18 @@ void NetworkManager::update(double) {
         _admission_pending = false;
         admit_from_queue();
     }
-    _visibility_frame_step();
+    _visibility->frame_step();
 }
 
 // ---------------------------------------------------------------------------------------
 // Roles
 // ---------------------------------------------------------------------------------------
+
+NetworkManager* NetworkManager::of(const Node* node) {
+    engine::NodeTree* tree = node ? node->tree() : nullptr;
+    if (!tree || !tree->root()) return nullptr;
+    return dynamic_cast<NetworkManager*>(tree->root()->find_child(NODE_NAME));
+}
 
 engine::MultiplayerSession* NetworkManager::session() const { return engine::MultiplayerSession::of(this); }
 
@@ -201,6 +207,11 @@ bool NetworkManager::is_host() const { return is_active() && session()->is_serve
 
 bool NetworkManager::is_state_authority() const { return !is_active() || session()->is_server(); }
 
+int NetworkManager::own_peer_id() const {
+    auto* s = session();
+    return s ? s->own_peer_id() : 0;
+}
+
 bool NetworkManager::is_server_call() const { return is_host(); }
 
 int NetworkManager::sender() const {
@@ -208,7 +219,6 @@ int NetworkManager::sender() const {
     return s ? s->sender_id() : 0;
 }
 
-bool NetworkManager::from_server() const { return sender() <= engine::Transport::SERVER_PEER; }
 
 // ---------------------------------------------------------------------------------------
 // Connection
@@ -267,7 +277,7 @@ void NetworkManager::leave_game() {
     _version_sent.clear();
     _peers_logging_in.clear();
     _pending_logins.clear();
-    _pending_local_identity = engine::Variant();
+    pending_local_identity = engine::Variant();
     if (_characters) _characters->clear();
     is_dedicated_server = false;
     if (players_root)
@@ -277,7 +287,7 @@ void NetworkManager::leave_game() {
     disconnect_session_events();
     queue_position = -1;
     _admission.clear();
-    _forget_visibility_state();
+    _visibility->forget_state();
     _leaving = false;
 }
 
@@ -325,7 +335,7 @@ int NetworkManager::host_dedicated_server() {
         log_info(format_text("Serveur dédié : %d zones chargées en %d ms.", zones, lap.lap_ms()));
     } else {
         // Every zone is built before listening, so no peer ever reaches a half-loaded world.
-        _preload_all_zones();  // logs its own steps
+        _zones->preload_all_zones();  // logs its own steps
         lap.lap_ms();
     }
     // Every class's book stays loaded for the life of the server, so no cast waits for it.
@@ -372,8 +382,8 @@ int NetworkManager::host_dedicated_server() {
     start_mail();
     start_server_timers();
     _add_server_status();
-    // The zone sleeper comes last: it reads every hosted zone when it enters.
-    if (!find_child(ServerZoneSleep::NODE_NAME)) add_child(std::make_unique<ServerZoneSleep>());
+    // The zone sleep comes last: it reads every hosted zone when it starts.
+    if (_zones->hooks().hosting_started) _zones->hooks().hosting_started();
     return 0;
 }
 
@@ -511,15 +521,17 @@ void NetworkManager::_on_peer_connected(int peer) {
         kick_peer(peer, AdmissionControl::ADDRESS_FULL_MESSAGE);
         break;
     case AdmissionControl::Arrival::Admitted:
-        log_info(format_text("Serveur dédié : pair %d connecté.", peer));
+        log_info(format_text("Serveur dédié : pair %d (%s) connecté.", peer, peer_address(peer).c_str()));
         s->call_remote_to(peer, this, "_queue_status", 0);
         break;
     case AdmissionControl::Arrival::Refused:
-        log_info(format_text("Serveur dédié : pair %d refusé (serveur et file d'attente pleins).", peer));
+        log_info(format_text("Serveur dédié : pair %d (%s) refusé (serveur et file d'attente pleins).", peer,
+                             peer_address(peer).c_str()));
         kick_peer(peer, AdmissionControl::QUEUE_FULL_MESSAGE);
         break;
     case AdmissionControl::Arrival::Queued:
-        log_info(format_text("Serveur dédié : pair %d en file d'attente (position %d).", peer, arrival.position));
+        log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
+                             peer_address(peer).c_str(), arrival.position));
         send_queue_places();
         break;
     }
@@ -552,11 +564,11 @@ void NetworkManager::_on_peer_disconnected(int peer) {
     if (_characters) _characters->forget_peer(peer);
     if (_hooks.forget_peer_accounts) _hooks.forget_peer_accounts(peer);
     // The character goes first, so its save still knows whose it is.
-    _release_character(peer);
+    release_character(peer);
     _peer_username.erase(peer);
 }
 
-void NetworkManager::_release_character(int peer_id) {
+void NetworkManager::release_character(int peer_id) {
     for (const auto& [step, fn] : _release_steps) fn(peer_id);
     auto it = _peer_character_id.find(peer_id);
     if (it != _peer_character_id.end()) {
@@ -583,635 +595,6 @@ void NetworkManager::_check_idle_peers() {
             kick_peer(v.peer, v.reason);
     }
     _login_guard.prune(now_ms(this));
-}
-
-// ---------------------------------------------------------------------------------------
-// Version check
-// ---------------------------------------------------------------------------------------
-
-void NetworkManager::request_version_check() {
-    if (is_host()) {
-        _try_version_check(std::string(GAME_VERSION), 1);
-        return;
-    }
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_version_check", std::string(GAME_VERSION));
-}
-
-void NetworkManager::_do_request_version_check(const std::string& client_version) {
-    if (!is_server_call()) return;
-    _admission.note_heard(sender());
-    if (client_version.size() > REQUEST_TEXT_MAX)
-        return send_reply(sender(), "_version_check_result", engine::Variant::array({false, TEXT_TOO_LONG_MESSAGE}));
-    _try_version_check(client_version, sender());
-}
-
-void NetworkManager::_try_version_check(const std::string& client_version, int peer) {
-    _version_sent[peer] = client_version;
-    const bool ok = client_version == GAME_VERSION;
-    if (ok)
-        _version_passed.insert(peer);
-    else
-        _version_passed.erase(peer);
-    // A client of our version may send whole frames; strangers stay on small messages.
-    if (auto* s = session(); ok && s && s->has_transport() && peer > engine::Transport::SERVER_PEER)
-        s->transport()->raise_message_limit(peer);
-    std::string reason = ok ? std::string() : format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
-                                                          client_version.c_str());
-    if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
-        s->call_remote_to(peer, this, "_version_check_result", ok, reason);
-    else
-        _version_check_result(ok, reason);
-}
-
-void NetworkManager::_version_check_result(bool ok, const std::string& reason) {
-    if (!from_server()) return;
-    if (ok)
-        version_check_passed.emit();
-    else
-        version_check_failed.emit(Loc::translate_message(reason));
-}
-
-// ---------------------------------------------------------------------------------------
-// Login
-// ---------------------------------------------------------------------------------------
-
-void NetworkManager::request_login(const std::string& username, const std::string& password) {
-    if (is_host()) {
-        _try_login(username, password, 1);
-        return;
-    }
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_login", username, password);
-}
-
-void NetworkManager::_do_request_login(const std::string& username, const std::string& password) {
-    if (!is_server_call()) return;
-    // Real clients cap their fields far below this; anything longer is not worth an answer.
-    _admission.note_heard(sender());
-    if (username.size() > REQUEST_TEXT_MAX || password.size() > PasswordHasher::SECRET_MAX_BYTES)
-        return reply_login(sender(), false, TEXT_TOO_LONG_MESSAGE);
-    _try_login(username, password, sender());
-}
-
-void NetworkManager::reply_login(int peer, bool success, const std::string& reason) {
-    if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
-        s->call_remote_to(peer, this, "_login_result", success, reason);
-    else
-        _login_result(success, reason);
-}
-
-bool NetworkManager::login_taken(int peer) const {
-    return !peer_username(peer).empty() || _peers_logging_in.count(peer) > 0;
-}
-
-StoredCredentials NetworkManager::unknown_name_credentials() {
-    // Shaped like a stored record, so a name nobody has costs the same derivation as a
-    // wrong password: the answer's timing tells nothing about which names exist.
-    if (_unknown_name_salt.empty()) _unknown_name_salt = PasswordHasher::new_salt();
-    StoredCredentials stored;
-    stored.has_kdf = true;
-    stored.kdf_iterations = _hasher->target_iterations();
-    stored.kdf_salt = _unknown_name_salt;
-    stored.kdf_hash = std::string(64, '0');
-    return stored;
-}
-
-void NetworkManager::_try_login(const std::string& username, const std::string& password, int peer) {
-    if (is_dedicated_server && peer > engine::Transport::SERVER_PEER && !_version_passed.count(peer)) {
-        auto sent = _version_sent.find(peer);
-        reply_login(peer, false,
-                    format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
-                                sent == _version_sent.end() ? "?" : sent->second.c_str()));
-        return;
-    }
-    if (!is_admitted(peer)) {
-        reply_login(peer, false, QUEUE_WAIT_MESSAGE);
-        return;
-    }
-    // One connection, one account: a check under way counts as a login already.
-    if (login_taken(peer)) {
-        reply_login(peer, false, ALREADY_LOGGED_IN_MESSAGE);
-        return;
-    }
-    const int64_t now = now_ms(this);
-    std::string throttled = _login_guard.throttle_refusal(peer, peer_address(peer), now);
-    if (!throttled.empty()) {
-        reply_login(peer, false, throttled);
-        return;
-    }
-    const engine::Variant* record = _accounts.record(username);
-    if (!record) {
-        auto ticket = _hasher->submit(password, unknown_name_credentials());
-        if (!ticket) {
-            reply_login(peer, false, LOGIN_BUSY_MESSAGE);
-            return;
-        }
-        _pending_logins[*ticket] = PendingLogin{peer, username, {}, {}, 0, true};
-        _peers_logging_in.insert(peer);
-        return;
-    }
-    if (int minutes = _login_guard.lock_minutes_left(username, now); minutes > 0) {
-        reply_login(peer, false,
-                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
-        return;
-    }
-    if (engine::variant_bool(*record, "guest", false)) {
-        reply_login(peer, false,
-                    "Compte invité : utilise le bouton « Jouer en invité » sur l'appareil où tu l'as créé.");
-        return;
-    }
-    // Checks already under way for the name cover every try it has left.
-    if (!_login_guard.begin_check(username, now)) {
-        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
-        return;
-    }
-    StoredCredentials credentials = PasswordHasher::credentials_of(*record);
-    auto ticket = _hasher->submit(password, credentials);
-    if (!ticket) {
-        _login_guard.end_check(username);
-        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
-        return;
-    }
-    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials), password, 0, false};
-    _peers_logging_in.insert(peer);
-}
-
-void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict& verdict) {
-    auto it = _pending_logins.find(ticket);
-    if (it == _pending_logins.end()) return;
-    PendingLogin pending = std::move(it->second);
-    _pending_logins.erase(it);
-    _peers_logging_in.erase(pending.peer);
-    struct Wipe {
-        std::string& s;
-        ~Wipe() {
-            if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-        }
-    } wipe{pending.secret};
-    // The name's check ends here unless it is submitted again below.
-    bool resubmitted = false;
-    struct EndCheck {
-        LoginGuard& guard;
-        const PendingLogin& pending;
-        const bool& resubmitted;
-        ~EndCheck() {
-            if (!pending.unknown_name && !resubmitted) guard.end_check(pending.account);
-        }
-    } end_check{_login_guard, pending, resubmitted};
-    auto* s = session();
-    const bool local = pending.peer <= engine::Transport::SERVER_PEER;
-    if (!local && (!s || !s->is_peer_connected(pending.peer))) return;  // gone while we checked
-    const int64_t now = now_ms(this);
-    if (pending.unknown_name) {
-        _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
-        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
-        return;
-    }
-
-    engine::Variant* record = _accounts.record(pending.account);
-    if (!record) {
-        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
-        return;
-    }
-    // The secret changed while the check ran (a reset): the verdict is about the old one.
-    // (The iterated form of the same secret arriving meanwhile changes nothing.)
-    const StoredCredentials now_stored = PasswordHasher::credentials_of(*record);
-    const bool same_secret = now_stored == pending.credentials ||
-                             (!pending.credentials.has_kdf && now_stored.salt == pending.credentials.salt &&
-                              now_stored.hash == pending.credentials.hash);
-    if (!same_secret) {
-        // The verdict is about the secret as it was: check again against the new one.
-        std::optional<uint64_t> again;
-        if (pending.retries < 3) again = _hasher->submit(pending.secret, now_stored);
-        if (!again) {
-            reply_login(pending.peer, false, LOGIN_BUSY_MESSAGE);
-            return;
-        }
-        _pending_logins[*again] = PendingLogin{pending.peer, pending.account, now_stored, pending.secret,
-                                               pending.retries + 1, false};
-        _peers_logging_in.insert(pending.peer);
-        resubmitted = true;
-        return;
-    }
-    // Locked while this check ran: not even the right password opens it now.
-    if (int minutes = _login_guard.lock_minutes_left(pending.account, now); minutes > 0) {
-        if (!verdict.ok) _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
-        reply_login(pending.peer, false,
-                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
-        return;
-    }
-    if (!verdict.ok) {
-        bool locked = false;
-        std::string reply =
-            _login_guard.record_wrong_password(pending.account, pending.peer, peer_address(pending.peer), now, locked);
-        if (locked)
-            log_info(format_text(
-                "Serveur dédié : compte \"%s\" bloqué %d min après %d mots de passe faux (dernier essai : pair %d).",
-                pending.account.c_str(), static_cast<int>(LoginGuard::LOGIN_LOCK_MS / 60'000),
-                LoginGuard::LOGIN_MAX_FAILURES, pending.peer));
-        reply_login(pending.peer, false, reply);
-        return;
-    }
-    _login_guard.clear_name(pending.account);
-    if (verdict.upgraded_kdf) {
-        (*record)[std::string(PasswordHasher::KDF_KEY)] = *verdict.upgraded_kdf;
-        // The old form still opens the account, so the stronger one can wait for the save
-        // tick: a burst of logins then costs one write, not one flush to disk per login.
-        _accounts.mark_dirty();
-    }
-    const int peer = pending.peer;
-    const std::string account = pending.account;
-    _complete_authentication(peer, account, [this, peer, account] {
-        log_info(format_text("Serveur dédié : pair %d identifié en tant que \"%s\".", peer, account.c_str()));
-        reply_login(peer, true, "");
-    });
-}
-
-void NetworkManager::_complete_authentication(int peer, const std::string& account,
-                                              const std::function<void()>& reply) {
-    if (_hooks.login_refusal) {
-        std::string refusal = _hooks.login_refusal(account, peer);
-        if (!refusal.empty()) {
-            reply_login(peer, false, refusal);
-            return;
-        }
-    }
-    _peer_username[peer] = account;
-    mark_active(peer);
-    reply();
-}
-
-void NetworkManager::_login_result(bool success, const std::string& reason) {
-    if (!from_server()) return;
-    logged_in = success;
-    if (success)
-        login_succeeded.emit();
-    else
-        login_failed.emit(Loc::translate_message(reason));
-}
-
-// ---------------------------------------------------------------------------------------
-// Client-bound admission calls
-// ---------------------------------------------------------------------------------------
-
-void NetworkManager::_queue_status(int position) {
-    if (!from_server()) return;
-    queue_position = position;
-    queue_updated.emit(position);
-}
-
-void NetworkManager::_kicked(const std::string& reason) {
-    if (!from_server()) return;
-    _kick_reason = Loc::translate_message(reason);
-    _kick_received = true;
-}
-
-const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
-    static const engine::RemoteMethodTable table = engine::RemoteMethodTable::build<NetworkManager>()
-        .add("_do_request_version_check", &NetworkManager::_do_request_version_check)
-        .add("_version_check_result", &NetworkManager::_version_check_result)
-        .add("_do_request_login", &NetworkManager::_do_request_login)
-        .add("_login_result", &NetworkManager::_login_result)
-        .add("_queue_status", &NetworkManager::_queue_status)
-        .add("_kicked", &NetworkManager::_kicked)
-        .add("_do_request_account_code", &NetworkManager::_do_request_account_code)
-        .add("_do_request_confirm_account", &NetworkManager::_do_request_confirm_account)
-        .add("_account_code_result", &NetworkManager::_account_code_result)
-        .add("_do_request_password_reset_code", &NetworkManager::_do_request_password_reset_code)
-        .add("_do_request_password_reset", &NetworkManager::_do_request_password_reset)
-        .add("_password_reset_result", &NetworkManager::_password_reset_result)
-        .add("_do_request_guest_login", &NetworkManager::_do_request_guest_login)
-        .add("_guest_login_result", &NetworkManager::_guest_login_result)
-        .add("_do_request_convert_account_code", &NetworkManager::_do_request_convert_account_code)
-        .add("_account_converted", &NetworkManager::_account_converted)
-        .add("_request_hosted_characters", &NetworkManager::_request_hosted_characters)
-        .add("_receive_hosted_characters", &NetworkManager::_receive_hosted_characters)
-        .add("_select_hosted_character", &NetworkManager::_select_hosted_character)
-        .add("_create_hosted_character", &NetworkManager::_create_hosted_character)
-        .add("_delete_hosted_character", &NetworkManager::_delete_hosted_character)
-        .add("_confirm_hosted_character", &NetworkManager::_confirm_hosted_character)
-        .add("_character_selection_rejected", &NetworkManager::_character_selection_rejected)
-        .add("_do_leave_character", &NetworkManager::_do_leave_character)
-        // (calls of world hosting: visibility, resync and the online count)
-        .add("_request_avatar_states", &NetworkManager::_request_avatar_states)
-        .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state)
-        .add("_request_monster_states", &NetworkManager::_request_monster_states)
-        .add("_receive_monster_states", &NetworkManager::_receive_monster_states)
-        .add("_receive_online_count", &NetworkManager::_receive_online_count, engine::RemoteAccess::server_only,
-             engine::Delivery::reliable, engine::RunsOnCaller::yes)
-        // (calls of world hosting: spawning and avatars)
-        .add("_request_spawn", &NetworkManager::_request_spawn)
-        // (calls of world hosting: ladder, podium, status export)
-        .add("_request_ladder", &NetworkManager::_request_ladder)
-        .add("_receive_ladder", &NetworkManager::_receive_ladder)
-        .add("_request_podium", &NetworkManager::_request_podium)
-        .add("_receive_podium", &NetworkManager::_receive_podium);
-    return table;
-}
-
-// ---------------------------------------------------------------------------------------
-// Account and character services
-// ---------------------------------------------------------------------------------------
-
-SaveManager& NetworkManager::save_manager() {
-    if (_own_saves) return *_own_saves;
-    // The app's singleton when it lives in this tree; otherwise one of our own, so that a
-    // second manager in the same process (tests) never shares another's roster.
-    SaveManager* shared = SaveManager::current();
-    if (shared && shared->is_inside_tree() && shared->tree() == tree()) return *shared;
-    _own_saves = std::make_unique<SaveManager>();
-    if (is_inside_tree()) _own_saves->set_clock(&tree()->clock());
-    return *_own_saves;
-}
-
-int64_t NetworkManager::now_msec() const { return tree() ? tree()->clock().ticks_msec() : 0; }
-
-int64_t NetworkManager::unix_now() const { return tree() ? tree()->clock().unix_time() : 0; }
-
-void NetworkManager::send_reply(int peer, const char* method, const engine::Variant& args) {
-    auto* s = session();
-    if (s && s->has_transport() && peer > engine::Transport::SERVER_PEER) {
-        const std::vector<int> to{peer};
-        s->call_remote_variant(&to, this, method, args);
-        return;
-    }
-    if (const engine::RemoteMethod* m = remote_methods().find(method)) m->invoke(*this, args);
-}
-
-bool NetworkManager::player_in_world(int peer) const {
-    return players_root && players_root->find_child(format_text("Player_%d", peer)) != nullptr;
-}
-
-bool NetworkManager::peer_connected(int peer) const {
-    auto* s = session();
-    return s && s->has_transport() && s->is_peer_connected(peer);
-}
-
-std::vector<int> NetworkManager::peers_of_account(const std::string& account) const {
-    std::vector<int> out;
-    for (const auto& [peer, name] : _peer_username)
-        if (name == account) out.push_back(peer);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<int> NetworkManager::playing_peers() const {
-    std::vector<int> out;
-    for (const auto& [peer, id] : _peer_character_id) out.push_back(peer);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-void NetworkManager::rename_logged_in(const std::string& old_name, const std::string& new_name) {
-    for (auto& [peer, name] : _peer_username)
-        if (name == old_name) name = new_name;
-}
-
-void NetworkManager::start_mail() {
-    std::filesystem::path script = MailSender::default_script();
-    if (auto configured = _options.last_value("--mail-script")) script = *configured;
-    auto sender = std::make_unique<MailSender>(script, _options.has("--dev-mail"));
-    sender->announce();
-    _signup->set_mail_sender(std::move(sender));
-}
-
-bool NetworkManager::account_call_allowed(int peer, size_t text_size, const char* reply_method) {
-    if (!is_server_call()) return false;
-    _admission.note_heard(peer);
-    if (text_size <= REQUEST_TEXT_MAX) return true;
-    // Every request is answered, an oversized one with the refusal in its own reply.
-    engine::Variant args = engine::Variant::array({false, TEXT_TOO_LONG_MESSAGE, ""});
-    if (std::string_view(reply_method) == "_guest_login_result") args.insert(args.end(), {"", false});
-    send_reply(peer, reply_method, args);
-    return false;
-}
-
-namespace {
-// Account requests before the version check are answered with the version sentence.
-std::string version_refusal(const std::unordered_map<int, std::string>& sent, int peer) {
-    auto it = sent.find(peer);
-    return format_text(VERSION_MISMATCH, std::string(NetworkManager::GAME_VERSION).c_str(),
-                       it == sent.end() ? "?" : it->second.c_str());
-}
-}  // namespace
-
-// --- client operations ---------------------------------------------------------------------
-
-void NetworkManager::request_account_code(const std::string& username, const std::string& password,
-                                          const std::string& email) {
-    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, false);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_account_code", username, password, email);
-}
-
-void NetworkManager::request_confirm_account(const std::string& code) {
-    if (is_host()) return _signup->_try_confirm_account(code, 1);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_confirm_account", code);
-}
-
-void NetworkManager::request_password_reset_code(const std::string& email) {
-    if (is_host()) return _signup->_try_send_reset_code(email, 1);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset_code", email);
-}
-
-void NetworkManager::request_password_reset(const std::string& code, const std::string& new_password) {
-    if (is_host()) return _signup->_try_reset_password(code, new_password, 1);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset", code, new_password);
-}
-
-void NetworkManager::request_guest_login(const std::string& guest_id, const std::string& token) {
-    if (is_host()) return _guests->_try_guest_login(guest_id, token, 1);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_guest_login", guest_id, token);
-}
-
-void NetworkManager::request_convert_account_code(const std::string& username, const std::string& password,
-                                                  const std::string& email) {
-    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, true);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_convert_account_code", username, password,
-                          email);
-}
-
-void NetworkManager::request_hosted_characters() {
-    if (is_host()) return _characters->_request_hosted_characters(1);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_request_hosted_characters");
-}
-
-void NetworkManager::request_play_hosted_character(const std::string& id, const std::vector<std::string>& hero_ids) {
-    engine::Variant heroes = engine::Variant::array();
-    for (const auto& h : hero_ids) heroes.push_back(h);
-    if (is_host()) return _characters->_try_claim_hosted_character(engine::Variant(id), 1, heroes);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_select_hosted_character", engine::Variant(id), heroes);
-}
-
-void NetworkManager::request_create_hosted_character(const std::string& character_name, const std::string& class_id,
-                                                     const std::string& gender,
-                                                     const std::vector<engine::Variant>& colors) {
-    std::vector<engine::Variant> c = colors;
-    c.resize(4, engine::color_to_variant(engine::Color(1, 1, 1, 1)));
-    if (is_host())
-        return _characters->_do_create_hosted_character(engine::Variant(character_name), engine::Variant(class_id),
-                                                        engine::Variant(gender), c, 1);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_create_hosted_character",
-                          engine::Variant(character_name), engine::Variant(class_id), engine::Variant(gender), c[0],
-                          c[1], c[2], c[3]);
-}
-
-void NetworkManager::request_delete_hosted_character(const std::string& id) {
-    if (is_host()) return _characters->_try_delete_hosted_character(engine::Variant(id), 1);
-    if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_delete_hosted_character", engine::Variant(id));
-}
-
-void NetworkManager::request_leave_character() {
-    if (!is_active()) return;
-    _pending_local_identity = engine::Variant();
-    if (is_host()) return _release_character(1);
-    session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_leave_character");
-}
-
-// --- server-bound calls ----------------------------------------------------------------------
-
-void NetworkManager::_do_request_account_code(const std::string& username, const std::string& password,
-                                              const std::string& email) {
-    const int peer = sender();
-    if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
-        return;
-    if (!_version_passed.count(peer))
-        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_send_account_code(username, password, email, peer, false);
-}
-
-void NetworkManager::_do_request_confirm_account(const std::string& code) {
-    const int peer = sender();
-    if (!account_call_allowed(peer, code.size(), "_account_code_result")) return;
-    if (!_version_passed.count(peer))
-        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_confirm_account(code, peer);
-}
-
-void NetworkManager::_do_request_password_reset_code(const std::string& email) {
-    const int peer = sender();
-    if (!account_call_allowed(peer, email.size(), "_password_reset_result")) return;
-    if (!_version_passed.count(peer))
-        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_send_reset_code(email, peer);
-}
-
-void NetworkManager::_do_request_password_reset(const std::string& code, const std::string& new_password) {
-    const int peer = sender();
-    if (!account_call_allowed(peer, std::max(code.size(), new_password.size()), "_password_reset_result")) return;
-    if (!_version_passed.count(peer))
-        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_reset_password(code, new_password, peer);
-}
-
-void NetworkManager::_do_request_guest_login(const std::string& guest_id, const std::string& token) {
-    const int peer = sender();
-    if (!account_call_allowed(peer, std::max(guest_id.size(), token.size()), "_guest_login_result")) return;
-    if (!_version_passed.count(peer))
-        return send_reply(peer, "_guest_login_result",
-                          engine::Variant::array({false, version_refusal(_version_sent, peer), "", "", false}));
-    _guests->_try_guest_login(guest_id, token, peer);
-}
-
-void NetworkManager::_do_request_convert_account_code(const std::string& username, const std::string& password,
-                                                      const std::string& email) {
-    const int peer = sender();
-    if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
-        return;
-    if (!_version_passed.count(peer))
-        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
-    _signup->_try_send_account_code(username, password, email, peer, true);
-}
-
-void NetworkManager::_request_hosted_characters() {
-    if (!is_server_call()) return;
-    _characters->_request_hosted_characters(sender());
-}
-
-void NetworkManager::_select_hosted_character(const engine::Variant& id, const engine::Variant& hero_ids) {
-    if (!is_server_call()) return;
-    _characters->_try_claim_hosted_character(id, sender(), hero_ids);
-}
-
-void NetworkManager::_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
-                                              const engine::Variant& gender, const engine::Variant& outfit_color,
-                                              const engine::Variant& hair_color, const engine::Variant& accent_color,
-                                              const engine::Variant& skin_color) {
-    if (!is_server_call()) return;
-    // A real client's name is at most 20 characters; a huge text is not worth reading.
-    if (character_name.is_string() && character_name.get_ref<const std::string&>().size() > REQUEST_TEXT_MAX)
-        return send_reply(sender(), "_character_selection_rejected", engine::Variant::array({TEXT_TOO_LONG_MESSAGE}));
-    _characters->_do_create_hosted_character(character_name, class_id, gender,
-                                             {outfit_color, hair_color, accent_color, skin_color}, sender());
-}
-
-void NetworkManager::_delete_hosted_character(const engine::Variant& id) {
-    if (!is_server_call()) return;
-    _characters->_try_delete_hosted_character(id, sender());
-}
-
-void NetworkManager::_do_leave_character() {
-    if (!is_server_call()) return;
-    _release_character(sender());
-}
-
-// --- client-bound calls ----------------------------------------------------------------------
-
-void NetworkManager::_account_code_result(bool success, const std::string& reason, const std::string& email) {
-    if (!from_server()) return;
-    if (success) account_code_sent.emit(email);
-    else account_creation_failed.emit(Loc::translate_message(reason));
-}
-
-void NetworkManager::_password_reset_result(bool success, const std::string& reason, const std::string& email) {
-    if (!from_server()) return;
-    if (success) password_reset_code_sent.emit(email);
-    else password_reset_failed.emit(Loc::translate_message(reason));
-}
-
-void NetworkManager::_guest_login_result(bool success, const std::string& reason, const std::string& guest_id,
-                                         const std::string& token, bool forget) {
-    if (!from_server()) return;
-    if (success) {
-        is_guest = true;
-        guest_login_done.emit(guest_id, token);
-        _login_result(true, "");
-        return;
-    }
-    if (forget) guest_credentials_invalid.emit();
-    _login_result(false, reason);
-}
-
-void NetworkManager::_account_converted(const std::string& username) {
-    if (!from_server()) return;
-    is_guest = false;
-    account_converted.emit(username);
-}
-
-void NetworkManager::_receive_hosted_characters(const engine::Variant& characters) {
-    if (!from_server() || !characters.is_array()) return;
-    hosted_character_list_received.emit(characters);
-}
-
-void NetworkManager::_confirm_hosted_character(const engine::Variant& data) {
-    if (!from_server() || !data.is_object()) return;
-    _pending_local_identity = data;
-    hosted_character_confirmed.emit(data);
-}
-
-void NetworkManager::_character_selection_rejected(const std::string& reason) {
-    if (!from_server()) return;
-    character_selection_rejected.emit(Loc::translate_message(reason));
 }
 
 }  // namespace velmora::game

@@ -9,8 +9,9 @@
 // Requests follow one pattern: the public `request_*` runs the worker directly on the
 // server (sender 1) and otherwise sends the server-bound call; a server-bound handler does
 // nothing unless this process is the server, and takes its sender from the multiplayer
-// layer, never from the frame. Client-bound handlers act only on calls from the server (1)
-// or from this process (0). Refusals are French sentences, translated on the client.
+// layer, never from the frame. Client-bound handlers are declared server-only in the remote
+// table: the multiplayer layer drops them from any other peer before they run. Refusals
+// are French sentences, translated on the client.
 //
 // Work that later subsystems own (announcements, tips, saves, moderation, heroes, parties,
 // trades) is reached through the hooks below; each hook left empty does nothing.
@@ -36,13 +37,20 @@
 #include "engine/net/remote_callable.hpp"
 #include "engine/net/replicated_spawner.hpp"
 #include "engine/net/transport_limits.hpp"
+#include "game/account/account_host.hpp"
 #include "game/account/account_store.hpp"
 #include "game/account/login_guard.hpp"
 #include "game/account/password_hasher.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/math/vec2.hpp"
 #include "game/net/admission_control.hpp"
+#include "game/net/entity_spawning.hpp"
+#include "game/net/entity_visibility.hpp"
+#include "game/net/ground_drops.hpp"
+#include "game/net/ladder_service.hpp"
+#include "game/net/peer_role.hpp"
 #include "game/net/transport_factory.hpp"
+#include "game/net/zone_host.hpp"
 
 namespace velmora::engine {
 class PhysicsSpace;
@@ -60,7 +68,10 @@ class ClassSpellbook;
 class ItemData;
 class PlayerCharacter;
 
-class NetworkManager : public engine::Node, public engine::RemoteCallable {
+class NetworkManager : public engine::Node,
+                       public engine::RemoteCallable,
+                       public PeerRole,
+                       public AccountHost {
 public:
     static constexpr int PORT = 7777;
     static constexpr int MAX_PLAYERS = AdmissionControl::MAX_PLAYERS;
@@ -162,17 +173,17 @@ public:
     // Addresses whose "?ip=" query is believed (a front proxy); loopback always is.
     void set_trusted_proxies(std::set<std::string> addresses) { _trusted_proxies = std::move(addresses); }
     // The accounts file (tests point it at their own folder before the manager enters).
-    AccountStore& account_store() { return _accounts; }
+    AccountStore& account_store() override { return _accounts; }
     const LoginGuard& login_guard() const { return _login_guard; }
     // Secret checks run on these workers; tests make them cheaper.
     void set_password_hasher(std::unique_ptr<PasswordHasher> hasher);
-    PasswordHasher& password_hasher() { return *_hasher; }
+    PasswordHasher& password_hasher() override { return *_hasher; }
 
     // --- roles ------------------------------------------------------------------------
-    bool is_active() const;
-    bool is_host() const;
-    bool is_state_authority() const;
-    bool is_dedicated_server = false;
+    bool is_active() const override;
+    bool is_host() const override;
+    bool is_state_authority() const override;
+    int own_peer_id() const override;
 
     // --- entity roots ------------------------------------------------------------------
     engine::Node* players_root = nullptr;
@@ -208,16 +219,16 @@ public:
     // --- lookups --------------------------------------------------------------------------
     // The multiplayer session of this tree, or null.
     engine::MultiplayerSession* session() const;
-    std::string peer_username(int peer_id) const;
+    std::string peer_username(int peer_id) const override;
     // The address a peer connects from: the "?ip=" of a trusted front proxy, else the
     // socket's own host.
     std::string peer_address(int peer_id) const;
     // The address a per-address share counts a peer under; "" (no share) for the process
     // itself and for peers of the in-memory transport.
-    std::string share_address(int peer_id) const;
-    bool is_admitted(int peer_id) const;
-    void mark_active(int peer_id);
-    void kick_peer(int peer_id, const std::string& reason);
+    std::string share_address(int peer_id) const override;
+    bool is_admitted(int peer_id) const override;
+    void mark_active(int peer_id) override;
+    void kick_peer(int peer_id, const std::string& reason) override;
     bool peer_congested(int peer_id) const;
 
     // --- client requests -------------------------------------------------------------------
@@ -269,255 +280,77 @@ public:
     // The record the server confirmed; the zone change that follows belongs to world hosting.
     engine::Signal<engine::Variant> hosted_character_confirmed;
     // The record of the last confirmation, from which the spawn request is built.
-    engine::Variant _pending_local_identity;
+    engine::Variant pending_local_identity;
 
     // --- server workers (public for in-process callers and tests) ----------------------------
     void _try_version_check(const std::string& client_version, int sender);
     void _try_login(const std::string& username, const std::string& password, int sender);
     // The common end of every successful authentication. `reply` sends the path's own
     // answer once the account is recorded; it is not called on a refusal.
-    void _complete_authentication(int sender, const std::string& account, const std::function<void()>& reply);
-    void _release_character(int peer_id);
+    void complete_authentication(int sender, const std::string& account,
+                                 const std::function<void()>& reply) override;
+    void release_character(int peer_id) override;
+    void reply_login(int peer, bool success, const std::string& reason) override;
+    void forget_login_failures(const std::string& account) override { _login_guard.clear_name(account); }
+    bool hosts_accounts() const override { return is_dedicated_server; }
     void _check_idle_peers();
     // The peer's character id, or "" when it plays none.
-    std::string peer_character_id(int peer_id) const;
+    std::string peer_character_id(int peer_id) const override;
     // Called by the character claim; the release clears it.
-    void set_peer_character(int peer_id, const std::string& character_id);
+    void set_peer_character(int peer_id, const std::string& character_id) override;
     // Saves every played character, then runs the save hook; called by the app when the
     // process is told to stop.
     // False when anything could not be written (the process should then end non-zero).
     bool save_before_exit();
 
     // --- account and character services (server) ---------------------------------------------
-    SignupService& signup() { return *_signup; }
-    GuestAccounts& guests() { return *_guests; }
-    HostedCharacters& characters() { return *_characters; }
+    SignupService& signup() override { return *_signup; }
+    GuestAccounts& guests() override { return *_guests; }
+    HostedCharacters& characters() override { return *_characters; }
     CharacterRosterIndex& roster() { return *_roster; }
+    // The roster, or null before the manager first entered a tree.
+    CharacterRosterIndex* roster_index() const { return _roster; }
     // The save manager singleton, or one of the manager's own when none exists.
-    SaveManager& save_manager();
-    int64_t now_msec() const;
-    int64_t unix_now() const;
+    SaveManager& save_manager() override;
+    int64_t now_msec() const override;
+    int64_t unix_now() const override;
     // Sends a client-bound call to one peer, or runs it here when the peer is this process.
-    void send_reply(int peer, const char* method, const engine::Variant& args);
+    void send_reply(int peer, const char* method, const engine::Variant& args) override;
     // Whether the peer's avatar is in the world.
-    bool player_in_world(int peer) const;
-    bool peer_connected(int peer) const;
-    bool character_locked(const std::string& id) const { return _character_locks.count(id) > 0; }
-    std::vector<int> peers_of_account(const std::string& account) const;
-    std::vector<int> playing_peers() const;
+    bool player_in_world(int peer) const override;
+    bool peer_connected(int peer) const override;
+    bool character_locked(const std::string& id) const override { return _character_locks.count(id) > 0; }
+    std::vector<int> peers_of_account(const std::string& account) const override;
+    std::vector<int> playing_peers() const override;
     // The connection is logged in, or its password is being checked: no other login,
     // sign-up confirmation or reset may start on it.
-    bool login_taken(int peer) const;
+    bool login_taken(int peer) const override;
     // The connection is no longer logged in (a take-over).
-    void forget_peer_account(int peer) { _peer_username.erase(peer); }
+    void forget_peer_account(int peer) override { _peer_username.erase(peer); }
     // Every connection logged into `old_name` is now logged into `new_name`.
-    void rename_logged_in(const std::string& old_name, const std::string& new_name);
+    void rename_logged_in(const std::string& old_name, const std::string& new_name) override;
 
-    // --- world hosting: zones hosted on the server ----------------------------------------
-    // Every zone of the world runs at once on the dedicated server, each in its own physics
-    // space (zones overlap in coordinates); tables are keyed by base zone path (no instance key).
-    static constexpr const char* ZONE_SCENES_DIR = "Scenes/zone/";
-    static constexpr const char* ZONE_PRELOAD_EXCLUDED = "Scenes/zone/Zone_test";
-    // Start-up, before listening: caches and hosts every zone but the test zone.
-    void _preload_all_zones();
-    // Hosts the base zone of `zone_path` when needed (dedicated server only).
-    void _ensure_zone_loaded(const std::string& zone_path);
-    // The zone map of a base path, loaded once per run; null when there is none.
-    std::shared_ptr<const engine::ZoneMap> _get_zone_scene(const std::string& base_path);
-    // The hosted root of the zone's base path; null when not hosted (or the path is empty).
-    engine::Node* hosted_zone_root(const std::string& zone_path) const;
-    // Every hosted zone root still alive, by base path.
-    std::vector<std::pair<std::string, engine::Node*>> hosted_zone_roots() const;
-    // The first `map_limit` group member, in tree order, below the hosted root; else null.
-    engine::Node* get_zone_map_limit(const std::string& zone_path) const;
-    // Units placed by hand in the zone scene: freed in a dungeon, else given the zone.
-    void _tag_scene_monsters(const std::string& zone_path);
-    // Top-level zone scene paths found at start ("Scenes/zone/olvaris"), test zone included, sorted.
-    const std::vector<std::string>& zone_listing() const { return _zone_listing; }
-    // Whether the hosted root of that base zone is asleep (asked of the ServerZoneSleep child).
-    bool is_zone_root_asleep(const std::string& base_zone) const;
-    // The key of the tables: the base path as entities carry it ("data://Scenes/zone/x.tmj"),
-    // whatever form `zone_path` takes; "" for an empty path or one outside the zone folder.
-    static std::string hosted_zone_key(std::string_view zone_path);
-    // The hosted zone's own physics space; null when the zone is not hosted (an empty path
-    // included) or the tree has no physics world.
-    engine::PhysicsSpace* zone_physics_space(const std::string& zone_path) const;
-    // Entities stand under the entity roots, outside their zone's sub-tree: this moves the
-    // collision objects of `entity` into the space of its `current_zone` (the shared default
-    // space when that zone is not hosted). Called after a spawn and after each zone change.
-    void place_in_zone_space(engine::Node* entity) const;
-    // On a client the zone is the current scene; the zone loader tells which node that is.
-    std::function<engine::Node*()> client_zone_root;
-    // --- world hosting: visibility, resync and the online count ---------------------------
-    // Every spawned entity carries a per-peer gate, the child "ZoneVisibility": the server
-    // opens it for a peer while the peer owns the entity or its player avatar stands in the
-    // entity's very zone path (instance key included). A zone entry reveals the zone's
-    // entities staged: nothing for REVEAL_DELAY_MS, then REVEAL_PER_FRAME a frame, avatars
-    // and pets first, nearest first. Clients keep the art of departed avatars and pets for
-    // RETAIN_MS so a quick return does not load it again.
-    static constexpr const char* ZONE_VISIBILITY_NODE = "ZoneVisibility";
-    static constexpr int REVEAL_PER_FRAME = 8;
-    static constexpr int64_t REVEAL_DELAY_MS = 400;
-    static constexpr int64_t RETAIN_MS = 90000;
-    static constexpr int64_t RETAIN_PURGE_MS = 5000;
-    static constexpr double AVATAR_RESYNC_INTERVAL = 10.0;
-    static constexpr double MONSTER_STATE_BATCH = 0.25;
-    static constexpr int MONSTER_STATE_MAX = 300;
-    // Called by every spawn function, on every peer, before the spawner places the entity.
-    void _attach_zone_visibility(engine::Node* entity);
-    // The entity's own gate, or null (anything not built by the four spawn functions).
-    engine::VisibilityGate* zone_gate_of(const engine::Node* entity) const;
-    // The peer owning the entity (hero owner, player, pet owner), 0 for none.
-    int _zone_owner_peer(const engine::Node* entity) const;
-    bool zone_visible_to(const engine::Node* entity, int peer_id) const;
-    // Server: who sees this entity now / what this peer sees now.
-    void refresh_entity_zone_visibility(engine::Node* entity);
-    void refresh_peer_zone_visibility(int peer_id);
-    // Server: a player avatar's accepted zone change, or a hero following its leader.
-    void on_avatar_zone_changed(engine::Node* avatar);
-    // The peers any per-entity message goes to: a gated entity's open gates, in transport
-    // order; an ungated one's zone watchers (peers_in_zone); anything else, the connected
-    // peers whose avatar is in the world. Nothing for a missing entity.
-    std::vector<int> zone_viewers(const engine::Node* entity) const;
-    // Connected, non-congested peers whose player avatar stands in exactly this zone.
-    std::vector<int> peers_in_zone(const std::string& zone_path) const;
-    // Whether a player avatar stands in exactly this zone, congested or not.
-    bool zone_has_player(const std::string& zone_path) const;
+    // --- services ----------------------------------------------------------------------------
+    // Zone hosting (server); the client's zone root.
+    ZoneHost& zones() { return *_zones; }
+    const ZoneHost& zones() const { return *_zones; }
+    // Drops on the ground (every peer builds them; the authority makes them).
+    GroundDrops& drops() { return *_drops; }
+    // Per-zone visibility, staged reveal, retained art, state resync (every peer).
+    EntityVisibility& visibility() { return *_visibility; }
+    const EntityVisibility& visibility() const { return *_visibility; }
+    // Replicated spawning of avatars, monsters and pets; zone entry and the spawn request.
+    EntitySpawning& spawning() { return *_spawning; }
+    const EntitySpawning& spawning() const { return *_spawning; }
     // "Player_<peer>" under Players while it is not being freed; else null.
     engine::Node* player_of(int peer_id) const;
-    // Entities still waiting in a peer's staged reveal (server).
-    size_t reveal_pending(int peer_id) const;
-    // Client: every entity redraws whether it stands in the own avatar's zone.
-    void _refresh_all_visibility();
-    // Networked client: whether an entity of that zone is drawn here (the own avatar stands
-    // in it); nothing on the server, offline or without a network.
-    std::optional<bool> drawn_here(const std::string& zone_path) const;
-    // Client retention of a departed avatar's or pet's art.
-    void _retain_resources(engine::Node* node);
-    // Background loads (of resources of type T) that an avatar leaving the tree started:
-    // taken over and kept RETAIN_MS under "chargement <path>" once done.
-    template <class T>
-    void adopt_threaded_loads(const std::vector<std::string>& paths) {
-        for (const auto& path : paths)
-            _adopted_loads.push_back(AdoptedLoad{
-                path, [path] { return engine::ResourceCache::shared().background_progress<T>(path); },
-                [path] {
-                    return std::static_pointer_cast<const engine::Resource>(
-                        engine::ResourceCache::shared().cached<T>(path));
-                }});
-    }
-    // Keeps resources under a key for RETAIN_MS (a later call with the same key replaces it).
-    void retain_for_a_while(const std::string& key, std::vector<std::shared_ptr<const engine::Resource>> res);
-    bool is_retained(const std::string& key) const { return _retained.count(key) > 0; }
-    // State resync (client side): avatar states every AVATAR_RESYNC_INTERVAL once the own
-    // avatar exists, after zone entries and as avatars appear; monster states in batches.
-    void _start_avatar_resync();
-    void request_avatar_states_soon(double delay);
-    void request_avatar_states();
-    void queue_avatar_state_request();
-    void want_monster_state(engine::Node* monster);
-    // Forgets the resync and reveal state of the connection (leave_game).
-    void _forget_visibility_state();
-    // The per-frame step: staged reveals, adopted loads, purge of retained art.
-    void _visibility_frame_step();
     // The last player count the server sent (the server's own count on the server).
     int online_player_count = 0;
     engine::Signal<int> online_count_changed;
-    // --- world hosting: spawning and avatars ----------------------------------------------
-    // Avatars (players and heroes), monsters and pets reach every peer through the player,
-    // monster and pet spawners; the spawn functions below build the same node from the same
-    // payload on the server and on each peer whose visibility gate opens.
-    std::unique_ptr<engine::Node> _do_spawn_player(const engine::Variant& identity);
-    std::unique_ptr<engine::Node> _do_spawn_monster(const engine::Variant& data);
-    std::unique_ptr<engine::Node> _do_spawn_pet(const engine::Variant& data);
-    // Pets, on the authority only (server, or the offline game where the owner peer is 1).
-    void request_pet_spawn(const ItemData& pet_item, engine::Node* owner, bool can_loot = true);
-    void request_pet_despawn(engine::Node* owner);
-    void _resolve_pet_despawn(int owner_peer_id);
-    // The live pet of an owner peer, or null.
-    engine::Node* pet_of(int owner_peer_id) const;
-    // The zone's own avatar spawn point on the server (its first spawner with a spawn
-    // position); `fallback` when the zone is not hosted or has none, and always on clients.
-    engine::Vec2 server_zone_spawn(const std::string& zone_path, engine::Vec2 fallback);
-    // The same, nothing when the zone has no spawn point of its own.
-    std::optional<engine::Vec2> zone_spawn_point(const std::string& zone_path);
-    // The zone's avatar spawner reports that its scene is ready (client and server).
-    void on_zone_entered(engine::Vec2 default_spawn_position, const std::string& entered_zone_path);
-    // Server worker of a spawn request (the sender's claimed character, its hosted save).
-    void _try_spawn_avatar(const engine::Variant& request, int peer);
-    // Dedicated server: the claimed character's class art starts loading in the background
-    // while the client loads its zone; the spawn takes it (waiting for what still loads),
-    // the release of the character without waiting.
-    void _prewarm_character(int peer_id, const engine::Variant& data);
-    std::vector<std::shared_ptr<const engine::Resource>> _take_prewarmed(int peer_id, bool wait = true);
-    // Paths whose background load was started, by peer (server).
-    const std::unordered_map<int, std::vector<std::string>>& prewarm_paths() const { return _prewarm_paths; }
-    // The zone a spawn request may place the peer in: the request's zone when it is a
-    // hosted zone of the listing and the saved one, else the saved zone; an instance key
-    // only where the dungeon rules admitted the peer (else the dungeon's return zone).
-    std::string _sanitized_spawn_zone(const engine::Variant& requested_zone, const engine::Variant& save, int peer) const;
-    // A spawn point inside the zone's limit (the nearest point of its outline when outside);
-    // unchanged when the zone is not hosted or has no limit.
-    engine::Vec2 _clamped_to_zone(const std::string& zone_path, engine::Vec2 point) const;
-    // A zone change of the avatar, as its owner reported it; false when refused.
-    bool server_accept_zone_change(PlayerCharacter& avatar, const std::string& zone_path, int sender);
-    // The normalised top-level zone path ("data://Scenes/zone/x.tmj" + key) of a text, or
-    // "" when it names no zone of the start-up listing nor one the server sends players to.
-    std::string listed_zone_path(const std::string& zone_path) const;
-    // Seams of the subsystems that come later; each empty one does nothing (or says no).
-    struct SpawnHooks {
-        // Whether the server itself sends players to this zone although the start-up listing
-        // does not name it (the tutorial's configured zone).
-        std::function<bool(const std::string& zone)> server_sends_to;
-        // Whether the dungeon rules admitted the peer to this instance (zone path with key).
-        std::function<bool(int peer, const std::string& zone)> instance_admits;
-        // The difficulty of a zone path; 1 outside live dungeon instances.
-        std::function<int(const std::string& zone)> zone_difficulty;
-        // End-of-frame steps of an avatar spawn: its private state from the full save (the
-        // pet refresh happens there), then the hero team, then the auction notices.
-        std::function<void(PlayerCharacter& avatar, const engine::Variant& full_save)> init_private;
-        std::function<void(int peer)> spawn_team;
-        std::function<void(int peer)> deliver_notices;
-        // Client: the dungeon preparation of an entered zone and the instance requests.
-        std::function<void(const std::string& zone)> prepare_zone;
-        std::function<std::string()> instance_key_for_self;
-        std::function<void(const std::string& zone)> request_enter_instance;
-        std::function<void(const std::string& zone)> request_leave_instance;
-        // A changed avatar zone on the server: its summons go and its heroes follow.
-        std::function<void(PlayerCharacter& avatar)> leader_zone_changed;
-        // Sends a player's avatar to a zone the server chose (a refused zone change).
-        std::function<void(PlayerCharacter& avatar, const std::string& zone)> send_to_zone;
-        // Client: the dungeon return point, taken once per zone entry.
-        std::function<std::optional<engine::Vec2>()> consume_return_position;
-    };
-    SpawnHooks& spawn_hooks() { return _spawn_hooks; }
     // The manager of the tree a node is in (the child "NetworkManager" of its root), or null.
     static NetworkManager* of(const engine::Node* node);
-    // The public record of each spawned avatar, by peer (server).
-    std::unordered_map<int, engine::Variant> connected_identities;
-    // Client: the default spawn point of the zone last announced, and an arrival point
-    // the avatar sets before a zone change (consumed by the next zone entry).
-    engine::Vec2 current_zone_spawn;
-    std::optional<engine::Vec2> respawn_override;
-    // Client: the own avatar once spawned.
-    engine::NodeRef<engine::Node> local_player;
-    // --- world hosting: ladder, podium, status export ---------------------------------------
-    // The experience ladder (top LADDER_SIZE hosted characters by total experience) and the
-    // podium of the first three characters to reach level 100. Answers go to logged-in peers
-    // only, at most one of each kind per peer every LADDER_ANSWER_INTERVAL seconds; requests
-    // in between are answered once, at the end of that window.
-    static constexpr int LADDER_SIZE = 20;
-    static constexpr double LADDER_ANSWER_INTERVAL = 0.25;
-    void request_ladder();
-    void request_podium();
-    // Server: a player or hero avatar has just reached the top level.
-    void server_podium_reached(engine::Node* player);
-    // Ladder entries {name, class, level, xp}, highest total experience first.
-    engine::Variant _build_ladder();
-    // Experience within `level` plus every level's cost from 1 to level - 1 (level clamped 1..100).
-    static int64_t _total_xp(int64_t level, int64_t xp);
-    // The podium store of this server (read from its file on first use).
-    class LevelPodium& level_podium();
+    // --- ladder, podium, status export ---------------------------------------------------------
+    LadderService& ladder() { return *_ladder; }
     // Client: the answers; server: every zone line, global line and operator announcement
     // (channel, sender_name, text with readable item links, sender's zone path).
     engine::Signal<engine::Variant> ladder_received;
@@ -532,16 +365,6 @@ public:
     int64_t peer_last_activity_msec(int peer_id) const;
     // The status exporter of the dedicated server (added by host_dedicated_server); null before.
     class ServerStatus* server_status() const;
-    // --- ground items -------------------------------------------------------------------------
-    // The packaged scene path every ground item is built as (the tutorial reads it).
-    static constexpr const char* GroundItemScene = "Scenes/GroundItem";
-    // Spawn function of the item spawner: the drop named "Item_<item_id>" on every peer.
-    std::unique_ptr<engine::Node> _do_spawn_item(const engine::Variant& data);
-    // Server (or the offline game): a drop at a position of a zone that only the peers of
-    // `owners` may see and take; empty owners: anyone.
-    void drop_item(ItemData item, engine::Vec2 position, const std::string& zone, std::vector<int> owners = {});
-    void drop_sivres(int64_t amount, engine::Vec2 position, const std::string& zone, std::vector<int> owners = {});
-
     const engine::RemoteMethodTable& remote_methods() const override;
 
 protected:
@@ -587,13 +410,8 @@ private:
     bool account_call_allowed(int peer, size_t text_size, const char* reply_method);
     void start_mail();
 
-    friend class SignupService;
-    friend class GuestAccounts;
-
     bool is_server_call() const;
-    bool from_server() const;
     int sender() const;
-    void reply_login(int peer, bool success, const std::string& reason);
 
     void build_children();
     void start_server_timers();
@@ -657,80 +475,24 @@ private:
     std::unique_ptr<HostedCharacters> _characters;
     std::unique_ptr<SaveManager> _own_saves;
 
-    // (state of world hosting: zones hosted on the server)
-    std::map<std::string, std::shared_ptr<const engine::ZoneMap>> _zone_scene_cache;
-    std::map<std::string, engine::NodeRef<engine::Node>> _loaded_zones;
-    std::vector<std::string> _zone_listing;
-    // (state of world hosting: visibility, resync and the online count)
+    std::unique_ptr<ZoneHost> _zones;
+    std::unique_ptr<GroundDrops> _drops;
+    std::unique_ptr<EntityVisibility> _visibility;
     void _request_avatar_states();
     void _receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot);
     void _request_monster_states(const engine::Variant& names);
     void _receive_monster_states(const engine::Variant& states);
     void _receive_online_count(int count);
-    void _queue_online_count();
-    void _send_online_count();
-    void _queue_reveal(int peer_id, engine::Node* entity);
-    void _set_zone_visibility(engine::Node* entity, int peer_id, bool visible);
-    void _reveal_step();
-    void _send_avatar_states(int peer_id);
-    void _send_monster_states(int peer_id, const std::vector<std::string>& names);
-    void _collect_adopted_loads();
-    void _purge_retained();
-    void _flush_monster_state_wanted();
-    void _hook_entity_root_changes(engine::Node* entity);
-    const std::unordered_map<std::string, std::vector<int>>& _zone_avatar_peers() const;
-    struct RevealQueue {
-        int64_t at = 0;
-        std::vector<engine::NodeRef<engine::Node>> list;
-    };
-    std::map<int, RevealQueue> _reveal_queue;
-    // Per-frame scan of the player avatars: zone path to its peers (connected or not).
-    mutable std::unordered_map<std::string, std::vector<int>> _zone_peers_cache;
-    mutable uint64_t _zone_peers_frame = 0;
-    mutable bool _zone_peers_valid = false;
-    struct RetainedResources {
-        int64_t until = 0;
-        std::vector<std::shared_ptr<const engine::Resource>> res;
-    };
-    std::map<std::string, RetainedResources> _retained;
-    int64_t _retain_purge_at = 0;
-    struct AdoptedLoad {
-        std::string path;
-        std::function<double()> progress;
-        std::function<std::shared_ptr<const engine::Resource>()> take;
-    };
-    std::vector<AdoptedLoad> _adopted_loads;
-    engine::NodeRef<engine::Timer> _avatar_resync_timer;
-    bool _avatar_state_queued = false;
-    std::vector<std::string> _monster_state_wanted;
-    bool _online_count_queued = false;
-    // (state of world hosting: spawning and avatars)
+    std::unique_ptr<EntitySpawning> _spawning;
     void _request_spawn(const engine::Variant& identity);
-    // The scene classes of the entities (avatars, monsters, their AI, pets), declared once at start.
-    static void _register_entity_classes();
-    SpawnHooks _spawn_hooks;
-    // Owner peer to its pet (authority side); one pet per owner.
-    std::unordered_map<int, engine::NodeRef<engine::Node>> _pets;
-    std::unordered_map<int, std::vector<std::string>> _prewarm_paths;
-    // (state of world hosting: ladder, podium, status export)
+    std::unique_ptr<LadderService> _ladder;
     void _request_ladder();
     void _receive_ladder(const engine::Variant& entries);
     void _request_podium();
     void _receive_podium(const engine::Variant& entries);
-    // Answers of one kind, per peer: when the last one went, and who waits for the next.
-    struct CoalescedAnswers {
-        std::unordered_map<int, int64_t> answered_at;
-        std::unordered_set<int> waiting;
-    };
-    void _answer_coalesced(CoalescedAnswers& book, int peer, void (NetworkManager::*send)(int));
-    void _send_ladder(int peer);
-    void _send_podium(int peer);
     void _add_server_status();
-    CoalescedAnswers _ladder_answers;
-    CoalescedAnswers _podium_answers;
-    std::shared_ptr<LevelPodium> _podium;
     engine::NodeRef<ServerStatus> _server_status;
-    // (state of ground items)
+    // (ids)
     int _next_item_uid = 0;
     int _next_monster_id = 0;
     int _next_item_id = 0;

@@ -45,7 +45,7 @@ void PlayerCharacter::apply_network_identity(const Variant& identity) {
     _identity_applied = true;
     // A client learns another avatar's changing state (look, zone, title) from the server.
     if (network && network->is_active() && !network->is_host() && !is_controlled_here())
-        network->queue_avatar_state_request();
+        network->visibility().queue_avatar_state_request();
     refresh_visibility();
     if (_held_snapshot) {
         Variant held = std::move(*_held_snapshot);
@@ -159,11 +159,11 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
     if (zone_path.size() > ZONE_PATH_MAX) return;
     if (sender != 0) network->mark_active(sender);
     const bool changed = zone_path != current_zone;
-    if (changed && sender != 0 && !network->server_accept_zone_change(*this, zone_path, sender)) return;
+    if (changed && sender != 0 && !network->spawning().server_accept_zone_change(*this, zone_path, sender)) return;
     if (auto* session = network->session(); session && session->has_transport())
         session->call_remote(this, "_network_zone", zone_path);
     server_apply_zone(zone_path);
-    if (changed && network->spawn_hooks().leader_zone_changed) network->spawn_hooks().leader_zone_changed(*this);
+    if (changed && network->spawning().hooks().leader_zone_changed) network->spawning().hooks().leader_zone_changed(*this);
 }
 
 void PlayerCharacter::_network_zone(const std::string& zone_path) {
@@ -183,15 +183,15 @@ void PlayerCharacter::server_apply_zone(const std::string& zone_path) {
     if (!network) return;
     const bool changed = zone_path != current_zone;
     current_zone = zone_path;
-    network->_ensure_zone_loaded(zone_path);
-    if (network->is_dedicated_server) network->place_in_zone_space(this);
-    if (changed) network->on_avatar_zone_changed(this);
+    network->zones().ensure_zone_loaded(zone_path);
+    if (network->is_dedicated_server) network->zones().place_in_zone_space(this);
+    if (changed) network->visibility().on_avatar_zone_changed(this);
 }
 
 void PlayerCharacter::refresh_visibility() {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || is_controlled_here()) return;
-    if (auto shown = network->drawn_here(current_zone)) set_visible(*shown);
+    if (auto shown = network->visibility().drawn_here(current_zone)) set_visible(*shown);
 }
 
 const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {

@@ -23,6 +23,7 @@
 #include "engine/scene/world_node.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/data/recorded_character.hpp"
+#include "game/net/entity_visibility.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
 
@@ -43,7 +44,7 @@ class PlayerCharacter : public engine::WorldNode,
 public:
     static constexpr size_t ZONE_PATH_MAX = 512;
     // A hero carries its leader's peer under this metadata key (an avatar of its own).
-    static constexpr const char* HERO_OWNER_META = "hero_owner_peer";
+    static constexpr const char* HERO_OWNER_META = EntityVisibility::HERO_OWNER_META;
     // The leader of a hero node; nothing when the key is absent or not a whole number.
     static std::optional<int64_t> hero_owner_of(const engine::Node* node);
 

@@ -166,16 +166,19 @@ bool SaveManager::save_character_data(const std::string& id, const Variant& reco
 Variant SaveManager::load_character(const std::string& id, const fs::path& folder) {
     if (!is_character_id(id)) return Variant::object();
     fs::path path = record_path(folder, id);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return Variant::object();
-    std::optional<Variant> content = _read_json(path);
-    if (!content || !content->is_object()) {
+    engine::JsonFile file = engine::read_json_file(path);
+    if (file.state == engine::JsonFileState::Missing) return Variant::object();
+    if (file.state == engine::JsonFileState::Unreadable) {
+        _report_unreadable(path, file.error_code);
+        return Variant::object();
+    }
+    if (!file.value || !file.value->is_object()) {
         // An empty answer means "no such character": whatever is left of this one is kept
         // aside for the operator before any save can take its name.
         _set_aside_damaged(path);
         return Variant::object();
     }
-    return *content;
+    return std::move(*file.value);
 }
 
 bool SaveManager::delete_character(const std::string& id, const fs::path& folder) {

@@ -66,12 +66,17 @@ public:
     static std::filesystem::path bank_path(std::string_view username);
 
     // The account's bank: {"items": [...], "sivres": integer}. A missing file is an empty
-    // bank. A file that exists but does not read back as a bank is moved aside first
-    // (name + ".corrompu_" + unix seconds) so that no later save can write over it.
+    // bank. A file that was read and does not hold a bank is moved aside first
+    // (name + ".corrompu_" + unix seconds) so that no later save can write over it. A file
+    // the system would not hand over (no descriptor left, an I/O error, a permission) is
+    // reported and left alone: `read_bank` then gives nothing, and a caller about to change
+    // the bank must refuse; `load_bank` gives an empty bank, for display only.
+    static std::optional<engine::Variant> read_bank(std::string_view username);
     static engine::Variant load_bank(std::string_view username);
     // Writes the bank file (creating the folder), every item without its `uid`. A damaged
-    // file in the way is moved aside first, and never written over when it cannot be. False
-    // when nothing was written: callers must then undo their change in memory.
+    // file in the way is moved aside first, and never written over when it cannot be, nor
+    // when it cannot be read at all. False when nothing was written: callers must then undo
+    // their change in memory.
     static bool save_bank(std::string_view username, const engine::Variant& data);
 
     // {"r","g","b"} of a colour, opacity dropped; and back, fully opaque, each channel taken
@@ -91,6 +96,8 @@ private:
     static int64_t _file_unix_time();
     // Moves a damaged file aside; false when it could not be moved.
     static bool _set_aside_damaged(const std::filesystem::path& path);
+    // Logs a file that exists but could not be read, and is therefore left where it is.
+    static void _report_unreadable(const std::filesystem::path& path, int error_code);
     // Whether a file's parsed content is a bank: an object whose `items`, when present, is
     // a list.
     static bool _is_bank(const std::optional<engine::Variant>& content);
@@ -163,9 +170,9 @@ public:
     // failed (the old file then stays whole).
     bool save_character_data(const std::string& id, const engine::Variant& record,
                              const std::filesystem::path& folder);
-    // The record, or an empty object when there is none. A file that exists but does not
+    // The record, or an empty object when there is none. A file that was read and does not
     // hold a JSON object is moved aside first, so that no later save writes over what is left
-    // of the character.
+    // of the character; one that could not be read at all is reported and left alone.
     static engine::Variant load_character(const std::string& id, const std::filesystem::path& folder);
     // Removes the record file; the roster forgets it when it was in the hosted-saves folder.
     // False when the id is no character id or a file that exists could not be removed.

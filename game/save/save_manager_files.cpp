@@ -1,14 +1,15 @@
 // The file half of SaveManager: JSON files, atomic writes, bank files and colours. These
 // are static and need no tree, so the server, tools and tests share them.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
 #include "engine/core/clock.hpp"
-#include "engine/core/failure_log_limiter.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/data/item_record.hpp"
 #include "game/data/json_value.hpp"
@@ -40,27 +41,26 @@ std::optional<Variant> SaveManager::_read_json(const fs::path& path) {
 }
 
 bool SaveManager::write_text_atomic(const fs::path& path, std::string_view text) {
-    // A save retried every tick on a full disk says so once a minute per file.
-    static engine::FailureLogLimiter failures;
     engine::WriteResult result = engine::write_text_atomic(path, text);
+    engine::WriteFailureLog& failures = engine::WriteFailureLog::shared();
     if (result) {
-        failures.succeeded(path.string());
+        failures.succeeded(path);
         return true;
     }
-    if (!failures.should_log(path.string())) return false;
+    // Saves are retried on their own schedule; the same failure of a file is told once a minute.
     switch (result.failed_step) {
         case engine::WriteStep::Open:
-            engine::log_error(engine::format_text("Sauvegarde impossible (%s) : erreur %d",
-                                                  result.temporary_path.c_str(), result.error_code));
+            failures.failed(path, engine::format_text("Sauvegarde impossible (%s) : erreur %d",
+                                                      result.temporary_path.c_str(), result.error_code));
             break;
         case engine::WriteStep::Write:
-            engine::log_error(engine::format_text("Sauvegarde incomplète (%s), le fichier d'origine est conservé",
-                                                  result.temporary_path.c_str()));
+            failures.failed(path, engine::format_text("Sauvegarde incomplète (%s), le fichier d'origine est conservé",
+                                                      result.temporary_path.c_str()));
             break;
         default:
-            engine::log_error(engine::format_text("Sauvegarde : renommage %s -> %s impossible (erreur %d)",
-                                                  result.temporary_path.c_str(), path.string().c_str(),
-                                                  result.error_code));
+            failures.failed(path, engine::format_text("Sauvegarde : renommage %s -> %s impossible (erreur %d)",
+                                                      result.temporary_path.c_str(), path.string().c_str(),
+                                                      result.error_code));
             break;
     }
     return false;
@@ -119,6 +119,11 @@ bool SaveManager::_set_aside_damaged(const fs::path& path) {
     return true;
 }
 
+void SaveManager::_report_unreadable(const fs::path& path, int error_code) {
+    engine::log_error(engine::format_text("Lecture impossible de %s (%s) : fichier laissé tel quel",
+                                          path.string().c_str(), std::strerror(error_code)));
+}
+
 bool SaveManager::_is_bank(const std::optional<Variant>& content) {
     if (!content || !content->is_object()) return false;
     const Variant* items = JsonValue::member(*content, "items");
@@ -131,23 +136,29 @@ Variant empty_bank() { return Variant{{"items", Variant::array()}, {"sivres", 0}
 
 }  // namespace
 
-Variant SaveManager::load_bank(std::string_view username) {
+Variant SaveManager::load_bank(std::string_view username) { return read_bank(username).value_or(empty_bank()); }
+
+std::optional<Variant> SaveManager::read_bank(std::string_view username) {
     if (!is_safe_file_name(username)) {
         engine::log_error("Banque : nom de compte refusé pour un fichier");
-        return empty_bank();
+        return std::nullopt;
     }
     fs::path path = bank_path(username);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return empty_bank();
-    std::optional<Variant> content = _read_json(path);
-    if (!_is_bank(content)) {
+    engine::JsonFile file = engine::read_json_file(path);
+    if (file.state == engine::JsonFileState::Missing) return empty_bank();
+    if (file.state == engine::JsonFileState::Unreadable) {
+        _report_unreadable(path, file.error_code);
+        return std::nullopt;
+    }
+    if (!_is_bank(file.value)) {
         // Read as empty, the next deposit would write an empty bank over the player's
         // goods: the damaged file is kept for the operator before anything is written.
         _set_aside_damaged(path);
         return empty_bank();
     }
+    const Variant& content = *file.value;
     Variant bank = empty_bank();
-    if (const Variant* items = JsonValue::member(*content, "items")) {
+    if (const Variant* items = JsonValue::member(content, "items")) {
         size_t dropped = 0;
         for (const Variant& entry : *items) {
             if (entry.is_object()) bank["items"].push_back(entry);
@@ -157,7 +168,7 @@ Variant SaveManager::load_bank(std::string_view username) {
             engine::log_warn(engine::format_text("Banque de %.*s : %zu entrée(s) qui ne sont pas des objets ignorée(s)",
                                                  static_cast<int>(username.size()), username.data(), dropped));
     }
-    if (const Variant* sivres = JsonValue::member(*content, "sivres"))
+    if (const Variant* sivres = JsonValue::member(content, "sivres"))
         bank["sivres"] = JsonValue::to_int64(*sivres).value_or(0);
     return bank;
 }
@@ -191,8 +202,14 @@ bool SaveManager::save_bank(std::string_view username, const Variant& data) {
         return false;
     }
     fs::path path = bank_path(username);
-    std::error_code ec;
-    if (fs::exists(path, ec) && !_is_bank(_read_json(path)) && !_set_aside_damaged(path)) return false;
+    engine::JsonFile existing = engine::read_json_file(path);
+    if (existing.state == engine::JsonFileState::Unreadable) {
+        // Whatever it holds is still there and may well be a good bank.
+        _report_unreadable(path, existing.error_code);
+        return false;
+    }
+    if (existing.state != engine::JsonFileState::Missing && !_is_bank(existing.value) && !_set_aside_damaged(path))
+        return false;
     return _write_json(path, bank);
 }
 

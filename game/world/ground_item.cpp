@@ -1,6 +1,7 @@
 #include "game/world/ground_item.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
@@ -13,6 +14,7 @@
 #include "engine/scene/view_camera.hpp"
 #include "engine/ui/ui_control.hpp"
 #include "engine/ui/flat_box_style.hpp"
+#include "game/data/item_record.hpp"
 #include "game/text/loc.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_inventory.hpp"
@@ -38,7 +40,34 @@ bool is_plain_node_name(const std::string& name) {
            name.find("..") == std::string::npos;
 }
 
+// The owner set of the spawn data; entries that are no peer id are left out.
+std::vector<int> read_owners(const engine::Variant& data) {
+    std::vector<int> out;
+    auto it = data.find("owners");
+    if (it == data.end() || !it->is_array()) return out;
+    for (const engine::Variant& v : *it)
+        if (v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() <= std::numeric_limits<int>::max())
+            out.push_back(static_cast<int>(v.get<int64_t>()));
+    return out;
+}
+
 }  // namespace
+
+std::unique_ptr<GroundItem> GroundItem::from_spawn_data(const engine::Variant& data) {
+    const long long item_id = engine::variant_int(data, "item_id", 0);
+    auto drop = std::make_unique<GroundItem>(engine::format_text("Item_%lld", item_id));
+    if (auto at = data.find("position"); at != data.end()) drop->set_position(engine::variant_to_vec2(*at));
+    drop->set_authority_peer(engine::Transport::SERVER_PEER);
+    drop->current_zone = engine::variant_string(data, "zone");
+    drop->owners = read_owners(data);
+    const long long amount = engine::variant_int(data, "sivres", 0);
+    if (amount > 0) {
+        drop->setup_sivres(amount);
+    } else if (auto entry = data.find("item"); entry != data.end()) {
+        if (auto read = ItemRecord::read(*entry)) drop->setup(std::move(*read));
+    }
+    return drop;
+}
 
 GroundItem::GroundItem(std::string name)
     : engine::WorldNode(std::move(name)),

@@ -63,6 +63,9 @@ public:
 
     void setup(ItemData new_item);
     void setup_sivres(int64_t amount);
+    // The drop "Item_<item_id>" of the item spawner's data, on every peer: its place, zone,
+    // owners (entries that are no peer id left out) and contents.
+    static std::unique_ptr<GroundItem> from_spawn_data(const engine::Variant& data);
 
     bool is_collectable() const;
     // `owners` is empty or holds the player's network owner.

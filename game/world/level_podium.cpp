@@ -1,5 +1,6 @@
 #include "game/world/level_podium.hpp"
 
+#include <cstring>
 #include <system_error>
 #include <unordered_set>
 
@@ -25,11 +26,18 @@ int64_t LevelPodium::unix_now() const {
 
 void LevelPodium::load() {
     if (_loaded) return;
-    _loaded = true;
     _entries = Variant::array();
-    std::error_code ec;
-    if (!fs::exists(_file, ec)) return;
-    std::optional<Variant> content = SaveManager::_read_json(_file);
+    engine::JsonFile file = engine::read_json_file(_file);
+    if (file.state == engine::JsonFileState::Unreadable) {
+        // The places on disk are unknown, not gone: nothing is given or written until the
+        // file can be read (the next use tries again).
+        engine::log_error(engine::format_text("[PODIUM] Lecture impossible de %s (%s) : fichier laissé tel quel",
+                                              _file.string().c_str(), std::strerror(file.error_code)));
+        return;
+    }
+    _loaded = true;
+    if (file.state == engine::JsonFileState::Missing) return;
+    std::optional<Variant>& content = file.value;
     if (!content || !content->is_array()) {
         // Read as empty, the next place would be written over whatever is left of the old
         // podium: it is moved aside first, so the operator can still get it back.
@@ -98,6 +106,7 @@ bool LevelPodium::holds(std::string_view id) {
 
 int LevelPodium::take_place(const Contender& contender, double date) {
     load();
+    if (!_loaded) return 0;
     if (contender.id.empty() || holds(contender.id) || static_cast<int>(_entries.size()) >= PODIUM_SIZE) {
         // Nothing changes, but an earlier place may still wait for its file.
         if (_pending) flush();

@@ -4,7 +4,8 @@
 // written atomically). The file is read once, on first use; from then on the copy in memory
 // decides who holds which place, so a write that fails (logged, and tried again at the next
 // change) can never hand one place to two characters. A file that exists but does not read
-// back as a podium is moved aside before anything is written over it. The network manager
+// back as a podium is moved aside before anything is written over it; one that cannot be
+// read at all is left alone. The network manager
 // owns it and does the announcing; server only, main thread.
 #include <array>
 #include <cstdint>
@@ -59,7 +60,8 @@ public:
     bool holds(std::string_view id);
 
     // Gives the contender the next free place and writes the file. The place (1 to
-    // PODIUM_SIZE), or 0 when the id is empty, already on the podium, or the podium is full.
+    // PODIUM_SIZE), or 0 when the id is empty, already on the podium, the podium is full, or
+    // its file exists but cannot be read now (it is left alone, and read again next time).
     // A place is given once it is in memory, whether or not the file could be written.
     int take_place(const Contender& contender, double date);
     // Writes the podium when a change still waits for its file; true when nothing waits.

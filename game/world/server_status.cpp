@@ -13,6 +13,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/timer.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/net/network_manager.hpp"
@@ -70,7 +71,7 @@ double resident_bytes() {
 
 }  // namespace
 
-ServerStatus::ServerStatus(NetworkManager& network) : Node("ServerStatus"), _network(network) {}
+ServerStatus::ServerStatus(NetworkManager& network) : Node(std::string(NODE_NAME)), _network(network) {}
 
 std::filesystem::path ServerStatus::status_path() const { return engine::user_dir() / STATUS_FILE; }
 
@@ -217,7 +218,7 @@ bool ServerStatus::write_chat() {
     Variant messages = Variant::array();
     for (const Variant& line : _chat) messages.push_back(line);
     const Variant file{{"started", _started}, {"messages", std::move(messages)}};
-    if (!engine::write_text_atomic(chat_path(), engine::dump_json(file))) return false;
+    if (!engine::WriteFailureLog::shared().write(chat_path(), engine::dump_json(file))) return false;
     _chat_waiting = false;
     return true;
 }
@@ -226,7 +227,15 @@ bool ServerStatus::write_chat() {
 
 bool ServerStatus::write_status() {
     update_peak();
-    return static_cast<bool>(engine::write_text_atomic(status_path(), engine::dump_json(build_status())));
+    return engine::WriteFailureLog::shared().write(status_path(), engine::dump_json(build_status()));
+}
+
+bool ServerStatus::write_stopped() {
+    update_peak();
+    Variant snapshot = build_status();
+    snapshot["state"] = "stopped";
+    snapshot["stopped"] = snapshot["generated"];
+    return engine::WriteFailureLog::shared().write(status_path(), engine::dump_json(snapshot));
 }
 
 Variant ServerStatus::player_row(Node* avatar, int64_t now_ms, int64_t now_unix) {
@@ -284,7 +293,7 @@ Variant ServerStatus::zone_rows() {
         if (fresh) order.push_back(name);
         return it->second;
     };
-    for (const auto& [base, root] : _network.hosted_zone_roots()) row(zone_name(base));
+    for (const auto& [base, root] : _network.zones().hosted_zone_roots()) row(zone_name(base));
     if (Node* players = _network.players_root)
         for (int i = 0; i < players->child_count(); ++i)
             if (std::string name = zone_name(zone_of(players->child(i))); !name.empty()) ++row(name).players;

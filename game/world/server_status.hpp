@@ -29,6 +29,7 @@ class NetworkManager;
 
 class ServerStatus : public engine::Node {
 public:
+    static constexpr std::string_view NODE_NAME = "ServerStatus";
     static constexpr std::string_view STATUS_FILE = "server_status.json";
     static constexpr double STATUS_INTERVAL = 30.0;
     static constexpr size_t MAX_EVENTS = 40;
@@ -42,8 +43,12 @@ public:
 
     // The snapshot as the status file holds it.
     engine::Variant build_status();
-    // Updates the peak, then writes the snapshot; false when the file could not be written.
+    // Updates the peak, then writes the snapshot; false when the file could not be written
+    // (logged, and tried again at the next interval).
     bool write_status();
+    // The last write, as the server stops: the snapshot with "state": "stopped" and the
+    // unix time of the stop in "stopped" (keys that only this write has).
+    bool write_stopped();
     // Writes the chat file when lines wait for it; false (the lines still waiting) when the
     // write failed.
     bool write_chat();

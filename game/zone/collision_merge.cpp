@@ -105,9 +105,18 @@ bool rect_from_variant(const Variant& v, TileLayer::CellRect& out) {
     return out.size.x >= 0 && out.size.y >= 0;
 }
 
-// The authored quadrilaterals; nothing when the list is not a list of points.
+// Twice the signed area of a quadrilateral (shoelace).
+double doubled_area(const Vec2* q) {
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) sum += q[i].cross(q[(i + 1) % 4]);
+    return sum;
+}
+
+// The authored quadrilaterals; nothing when the list is not a list of points, holds no
+// complete quadrilateral, or one of them encloses no area (a slip of the author's tool).
+// Taken as they stand, such lists would leave the zone without walls.
 std::optional<std::vector<Vec2>> authored_shapes(const Variant& list) {
-    if (!list.is_array() || list.size() > engine::PhysicsShape::MAX_POINTS) return std::nullopt;
+    if (!list.is_array() || list.size() < 4 || list.size() > engine::PhysicsShape::MAX_POINTS) return std::nullopt;
     std::vector<Vec2> points;
     points.reserve(list.size());
     for (const Variant& p : list) {
@@ -117,6 +126,8 @@ std::optional<std::vector<Vec2>> authored_shapes(const Variant& list) {
             return std::nullopt;
         points.push_back(point);
     }
+    for (size_t i = 0; i + 4 <= points.size(); i += 4)
+        if (std::abs(doubled_area(&points[i])) < CollisionMerge::MIN_SHAPE_AREA * 2.0) return std::nullopt;
     return points;
 }
 

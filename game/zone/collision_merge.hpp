@@ -44,6 +44,9 @@ public:
     // in SMALL_BITMAP bytes whatever the layer; past that the layer keeps its tiles.
     static constexpr int64_t BITMAP_BYTES_PER_CELL = 16;
     static constexpr int64_t SMALL_BITMAP = 1 << 16;
+    // A prepared quadrilateral enclosing less than this (square pixels) is degenerate: the
+    // whole prepared list is then refused and the walls are computed from the tiles.
+    static constexpr double MIN_SHAPE_AREA = 1.0;
 
     struct Result {
         // Four points per quadrilateral, in the layer's coordinates.

@@ -7,7 +7,7 @@
 #include "engine/platform/platform.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/sprite_node.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/peer_role.hpp"
 
 namespace velmora::game {
 
@@ -34,9 +34,9 @@ void DecorFondu::on_enter_tree() {
 }
 
 bool DecorFondu::avatar_feet(Vec2& feet) const {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network) return false;
-    auto* avatar = dynamic_cast<engine::WorldNode*>(network->local_player.get());
+    PeerRole* role = PeerRole::of(this);
+    if (!role) return false;
+    auto* avatar = dynamic_cast<engine::WorldNode*>(role->local_player.get());
     if (!avatar || !avatar->is_inside_tree()) return false;
     feet = avatar->global_position();
     return true;

@@ -69,7 +69,7 @@ MapLimit* MapLimit::_resolve_limit(engine::NodeTree* tree, const std::string& zo
     if (manager && manager->is_dedicated_server) {
         // Every zone is hosted at once there: the first limit found would be any zone's.
         if (zone_path.empty()) return nullptr;
-        return dynamic_cast<MapLimit*>(manager->get_zone_map_limit(zone_path));
+        return dynamic_cast<MapLimit*>(manager->zones().zone_map_limit(zone_path));
     }
     for (engine::Node* node : tree->nodes_in_group(GROUP))
         if (!node->is_queued_for_deletion())

@@ -3,7 +3,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape_node.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/peer_role.hpp"
 
 namespace velmora::game {
 
@@ -12,8 +12,8 @@ using engine::Vec2;
 namespace {
 
 bool on_dedicated_server(const engine::Node* node) {
-    const NetworkManager* manager = NetworkManager::of(node);
-    return manager && manager->is_dedicated_server;
+    const PeerRole* role = PeerRole::of(node);
+    return role && role->is_dedicated_server;
 }
 
 bool near(Vec2 a, std::optional<Vec2> b, double distance) {

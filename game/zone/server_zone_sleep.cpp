@@ -71,7 +71,7 @@ int ServerZoneSleep::switch_off_areas(Node& below) {
 
 bool ServerZoneSleep::is_zone_root_asleep(const std::string& base_zone) const {
     const NetworkManager* nm = manager();
-    const Node* root = nm ? nm->hosted_zone_root(base_zone) : nullptr;
+    const Node* root = nm ? nm->zones().hosted_zone_root(base_zone) : nullptr;
     return root && root->has_meta(META_ROOT_MODE);
 }
 
@@ -80,7 +80,7 @@ void ServerZoneSleep::zone_hosted(Node* zone_root) {
     switch_off_areas(*zone_root);
     NetworkManager* nm = manager();
     if (!_roots_follow || !nm) return;
-    for (const auto& [base, root] : nm->hosted_zone_roots())
+    for (const auto& [base, root] : nm->zones().hosted_zone_roots())
         if (root == zone_root) apply_zone_root(base, *root, occupied_bases());
 }
 
@@ -123,7 +123,7 @@ void ServerZoneSleep::fixed_update(double delta) {
 
 std::vector<std::string> ServerZoneSleep::occupied_bases() const {
     std::vector<std::string> bases;
-    for (const auto& [zone, positions] : _occupied) bases.push_back(NetworkManager::hosted_zone_key(zone));
+    for (const auto& [zone, positions] : _occupied) bases.push_back(ZoneHost::hosted_zone_key(zone));
     return bases;
 }
 
@@ -131,7 +131,7 @@ void ServerZoneSleep::apply_zone_roots() {
     NetworkManager* nm = manager();
     if (!nm) return;
     const std::vector<std::string> bases = occupied_bases();
-    for (const auto& [base, root] : nm->hosted_zone_roots()) apply_zone_root(base, *root, bases);
+    for (const auto& [base, root] : nm->zones().hosted_zone_roots()) apply_zone_root(base, *root, bases);
 }
 
 void ServerZoneSleep::apply_zone_root(const std::string& base, Node& root, const std::vector<std::string>& bases) {

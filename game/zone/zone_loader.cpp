@@ -82,8 +82,8 @@ engine::Node* ZoneLoader::set_current_scene(engine::NodeTree* tree, std::unique_
         old->delete_later();
     }
     scene->set_meta(CURRENT_SCENE_META, true);
-    if (auto* network = NetworkManager::of(tree->root()); network && !network->client_zone_root)
-        network->client_zone_root = [tree] { return current_scene(tree); };
+    if (auto* network = NetworkManager::of(tree->root()); network && !network->zones().client_zone_root)
+        network->zones().client_zone_root = [tree] { return current_scene(tree); };
     engine::Node* root = tree->root();
     engine::Node* added = root->add_child(std::move(scene));
     // The screen stays on top of the tree order too: input listeners hear later siblings

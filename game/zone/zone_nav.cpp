@@ -190,7 +190,7 @@ void ZoneNav::set_up() {
 bool ZoneNav::zone_asleep() const {
     if (!_on_server) return false;
     const NetworkManager* manager = NetworkManager::of(this);
-    return manager && manager->is_zone_root_asleep(_key);
+    return manager && manager->zones().is_zone_root_asleep(_key);
 }
 
 void ZoneNav::fixed_update(double delta) {

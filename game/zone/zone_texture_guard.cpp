@@ -17,7 +17,7 @@
 #include "engine/scene/tile_catalog.hpp"
 #include "engine/scene/tile_layer.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/peer_role.hpp"
 #include "game/zone/crash_journal.hpp"
 
 namespace velmora::game {
@@ -114,7 +114,7 @@ void ZoneTextureGuard::watch(engine::Node* zone) {
     const engine::Platform& platform = engine::Platform::shared();
     if (platform.is_headless() || platform.has_feature(engine::FEATURE_DEDICATED_SERVER)) return;
     engine::NodeTree* tree = zone->tree();
-    if (NetworkManager* network = NetworkManager::of(zone); network && network->is_dedicated_server) return;
+    if (const PeerRole* role = PeerRole::of(zone); role && role->is_dedicated_server) return;
     tree->create_timer(CHECK_DELAY)->timeout.connect([ref = engine::NodeRef<engine::Node>(zone)] {
         engine::Node* target = ref.get();
         if (target && target->is_inside_tree()) check(target);

@@ -8,14 +8,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_server [ARG...]: the headless server on a random free port with the user folder
-# $dir and any extra arguments; sets port and server_pid once it listens. Another process
-# may take the port first, so it tries five ports; fails when none works.
+# start_server [--port-apart] [ARG...]: the headless server on a random free port with the
+# user folder $dir and any extra arguments; sets port and server_pid once it listens.
+# --port-apart gives the port as "--port N" instead of "--port=N". Another process may take
+# the port first, so it tries five ports; fails when none works.
 start_server() {
-  local attempt
+  local attempt apart=""
+  if [ "${1:-}" = "--port-apart" ]; then apart=1; shift; fi
   for attempt in 1 2 3 4 5; do
     port=$(( 20000 + RANDOM % 40000 ))
-    "$server_bin" --headless --user-dir="$dir" --port="$port" "$@" >"$log" 2>&1 &
+    local port_args=("--port=$port")
+    if [ -n "$apart" ]; then port_args=(--port "$port"); fi
+    "$server_bin" --headless --user-dir="$dir" "${port_args[@]}" "$@" >"$log" 2>&1 &
     server_pid=$!
     for _ in $(seq 100); do
       grep -q "en écoute sur le port $port" "$log" && break

@@ -14,6 +14,7 @@
 #include "engine/net/loopback_transport.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 #include "game/net/transport_factory.hpp"
 
 namespace velmora::testing {
@@ -44,6 +45,7 @@ struct GamePeer {
         auto made = std::make_unique<game::NetworkManager>(factory, options);
         made->set_password_hasher(std::make_unique<game::PasswordHasher>(1, 64, 1000));
         manager = tree.root()->add_child(std::move(made));
+        game::WorldServices::install(*manager);
     }
     engine::CommandLine options;
     engine::NodeTree tree;

@@ -12,7 +12,7 @@ namespace velmora::test {
 class UnitStatsTable : public game::UnitStatsView {
 public:
     UnitStatsTable() = default;
-    UnitStatsTable(std::initializer_list<std::pair<const std::string, double>> values) : values(values) {}
+    UnitStatsTable(std::initializer_list<std::pair<const std::string, double>> stats) : values(stats) {}
 
     double stat(std::string_view field) const override {
         auto it = values.find(field);

@@ -33,6 +33,7 @@
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/platform/platform.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 #include "game/net/web_socket_factory.hpp"
 
 namespace {
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     loop.set_frame_start([&session] { session.poll(); });
     game::WebSocketFactory transports;
     auto* network = tree.root()->add_child(std::make_unique<game::NetworkManager>(transports, manager_options));
+    game::WorldServices::install(*network);
 
     int status = 3;
     double waited = 0.0;

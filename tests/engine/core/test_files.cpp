@@ -2,13 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/clock.hpp"
-#include "engine/core/failure_log_limiter.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "support/no_descriptors_left.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -72,18 +74,18 @@ TEST(WriteTextAtomic, FullDiskFailsTheWriteStep) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / "x.tmp")));
 }
 
-TEST(FailureLogLimiter, OneLinePerFilePerMinuteUntilItWritesAgain) {
+TEST(WriteFailureLog, OneLinePerFilePerMinuteUntilItWritesAgain) {
     ManualClock clock;
-    FailureLogLimiter limiter(&clock);
-    EXPECT_TRUE(limiter.should_log("a.json"));
-    EXPECT_FALSE(limiter.should_log("a.json"));
-    EXPECT_TRUE(limiter.should_log("b.json"));
-    clock.advance_msec(FailureLogLimiter::WINDOW_MS - 1);
-    EXPECT_FALSE(limiter.should_log("a.json"));
+    WriteFailureLog limiter(clock);
+    EXPECT_TRUE(limiter.failed("a.json", "a"));
+    EXPECT_FALSE(limiter.failed("a.json", "a"));
+    EXPECT_TRUE(limiter.failed("b.json", "b"));
+    clock.advance_msec(WriteFailureLog::REPEAT_MS - 1);
+    EXPECT_FALSE(limiter.failed("a.json", "a"));
     clock.advance_msec(1);
-    EXPECT_TRUE(limiter.should_log("a.json"));
+    EXPECT_TRUE(limiter.failed("a.json", "a"));
     limiter.succeeded("a.json");
-    EXPECT_TRUE(limiter.should_log("a.json"));
+    EXPECT_TRUE(limiter.failed("a.json", "a"));
 }
 
 TEST(ReadJson, BadFilesGiveNothingAndNameTheFile) {
@@ -109,6 +111,29 @@ TEST(ReadJson, BadFilesGiveNothingAndNameTheFile) {
     LogCapture log;
     EXPECT_FALSE(read_json(dir.path / "missing.json").has_value());
     EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+TEST(ReadJson, AFileThatWasReadIsToldFromOneThatCouldNotBe) {
+    TempDir dir;
+    write_raw(dir.path / "good.json", "{\"sivres\": 5}");
+    write_raw(dir.path / "bad.json", "{\"sivres\": ");
+    fs::create_directory(dir.path / "folder.json");
+    EXPECT_EQ(read_json_file(dir.path / "missing.json").state, JsonFileState::Missing);
+    EXPECT_EQ(read_json_file(dir.path / "nowhere" / "x.json").state, JsonFileState::Missing);
+    EXPECT_EQ(read_json_file(dir.path / "bad.json").state, JsonFileState::Malformed);
+    JsonFile good = read_json_file(dir.path / "good.json");
+    ASSERT_EQ(good.state, JsonFileState::Read);
+    EXPECT_EQ(good.value.value()["sivres"], 5);
+    JsonFile folder = read_json_file(dir.path / "folder.json");
+    EXPECT_EQ(folder.state, JsonFileState::Unreadable);
+    EXPECT_EQ(folder.error_code, EISDIR);
+    EXPECT_FALSE(folder.value);
+    {
+        velmora::test::NoDescriptorsLeft exhausted;
+        JsonFile busy = read_json_file(dir.path / "good.json");
+        EXPECT_EQ(busy.state, JsonFileState::Unreadable);
+        EXPECT_EQ(busy.error_code, EMFILE);
+    }
 }
 
 TEST(ReadJson, ReadsAnyJsonValueKeepingKeyOrder) {

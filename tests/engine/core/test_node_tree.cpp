@@ -103,6 +103,22 @@ TEST_F(NodeTreeTest, SignalsFollowTheHooks) {
     EXPECT_EQ(seen, (Journal{"entered", "ready", "exiting", "exited"}));
 }
 
+TEST_F(NodeTreeTest, EveryEnteringNodeIsAnnouncedAfterItsEnterHookBeforeItsChildren) {
+    Node listener("Listener");
+    tree.node_added.connect(&listener, [this](Node* node) { journal.push_back("added " + node->name()); });
+    auto a = probe("A");
+    add_probe(add_probe(a.get(), "B"), "C");
+    Probe* pa = tree.root()->add_child(std::move(a));
+    EXPECT_EQ(journal, (Journal{"enter A", "added A", "enter B", "added B", "enter C", "added C", "ready C",
+                                "ready B", "ready A"}));
+
+    // A branch moved elsewhere enters again, and is announced again.
+    journal.clear();
+    tree.root()->add_child(tree.root()->remove_child(pa));
+    EXPECT_EQ(journal, (Journal{"exit C", "exit B", "exit A", "enter A", "added A", "enter B", "added B", "enter C",
+                                "added C"}));
+}
+
 TEST_F(NodeTreeTest, ClashingNamesGetANumberAndPathsResolve) {
     Node* zones = tree.root()->add_child(std::make_unique<Node>("Zones"));
     Node* morbel = zones->add_child(std::make_unique<Node>("Zone_Morbel"));

@@ -2,6 +2,7 @@
 
 #include "engine/core/command_line.hpp"
 #include "engine/core/config_file.hpp"
+#include "engine/core/option_parser.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/variant.hpp"
 
@@ -26,6 +27,42 @@ TEST(CommandLine, IntValueRejectsJunk) {
         CommandLine cl({bad});
         EXPECT_FALSE(cl.int_value("--port").has_value()) << bad;
     }
+}
+
+// "--name value" reads as "--name=value"; whatever the program does not know is refused by name.
+TEST(OptionParser, AcceptsBothFormsAndRefusesUnknownOrMisshapenOptions) {
+    const OptionParser::Option known[] = {{"--port", true}, {"--headless", false}, {"--user-dir", true}};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> parsed;  // empty with an error
+        std::string error;
+    } cases[] = {
+        {{"--port", "7796", "--headless"}, {"--port=7796", "--headless"}, ""},
+        {{"--port=7796", "--user-dir", "/tmp/a b"}, {"--port=7796", "--user-dir=/tmp/a b"}, ""},
+        {{"--user-dir==x"}, {"--user-dir==x"}, ""},
+        {{"--prot=7796"}, {}, "option inconnue « --prot=7796 »"},
+        {{"7796"}, {}, "option inconnue « 7796 »"},
+        {{"--port"}, {}, "l'option --port attend une valeur (--port=VALEUR)"},
+        {{"--port="}, {}, "l'option --port attend une valeur (--port=VALEUR)"},
+        {{"--port", "--headless"}, {}, "l'option --port attend une valeur (--port=VALEUR)"},
+        {{"--headless=1"}, {}, "l'option --headless ne prend pas de valeur"},
+        {{"--head"}, {}, "option inconnue « --head »"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto cl = OptionParser::parse(c.args, known, error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(cl.has_value()) << c.args[0] << ": " << error;
+            EXPECT_EQ(cl->all(), c.parsed);
+        } else {
+            EXPECT_FALSE(cl.has_value()) << c.args[0];
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    std::string error;
+    auto cl = OptionParser::parse({"--port", "7000", "--port=7001"}, known, error);
+    ASSERT_TRUE(cl);
+    EXPECT_EQ(cl->int_value("--port"), 7001);
 }
 
 TEST(PackagedPath, NormalizesAndRefusesEscapes) {

@@ -48,7 +48,9 @@ TEST(TextPattern, HostileTextsEndAsNoMatchInsteadOfHangingOrOverflowing) {
     std::string matching = std::string(5000, 'y') + " dit : salut !";
     auto m = lazy->match_whole(matching);
     // Either it matched within the limit or it gave up; it must not crash.
-    if (m) EXPECT_EQ((*m)[1], "salut");
+    if (m) {
+        EXPECT_EQ((*m)[1], "salut");
+    }
 }
 
 TEST(TextPattern, InvalidUtf8SubjectIsMatchedWhereValid) {

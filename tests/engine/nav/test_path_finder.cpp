@@ -121,6 +121,50 @@ TEST(GridPathFinder, MatchesAPlainShortestPathSearchOnRandomGrids) {
     }
 }
 
+// The game's searches: never longer than their weight allows, a few % longer than the
+// shortest routes in all, and still never past a blocked corner.
+TEST(GridPathFinder, WeightedSearchesStayCloseToTheShortestRoute) {
+    Random random(4321);
+    GridPathFinder finder;
+    for (const Shape shape : {Shape::Square, Shape::Isometric}) {
+        double found_cost = 0.0, shortest_cost = 0.0, worst = 1.0;
+        for (int round = 0; round < 40; ++round) {
+            const int w = 40 + round % 25, h = 30 + round % 17;
+            NavGrid g(CellGeometry(shape, shape == Shape::Square ? Vec2{24, 24} : Vec2{64, 32}), {0, 0}, w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) g.set_walkable({x, y}, !random.chance(round % 2 ? 0.2 : 0.3));
+            auto any_cell = [&] {
+                return Cell{static_cast<int>(random.range_int(0, w - 1)), static_cast<int>(random.range_int(0, h - 1))};
+            };
+            const Cell s = any_cell(), t = any_cell();
+            g.set_walkable(s, true);
+            g.set_walkable(t, true);
+            const double expected = reference_cost(g, s, t);
+            auto route = finder.find_cells(g, s, t, nullptr, GridPathFinder::fast_estimate_weight(g));
+            if (std::isinf(expected)) {
+                EXPECT_EQ(route.status, Status::Unreachable) << "round " << round;
+                continue;
+            }
+            ASSERT_EQ(route.status, Status::Found) << "round " << round;
+            EXPECT_EQ(route.cells.front(), s);
+            EXPECT_EQ(route.cells.back(), t);
+            EXPECT_TRUE(route_is_walkable(g, route.cells)) << "round " << round;
+            double walked = 0.0;
+            for (size_t i = 1; i < route.cells.size(); ++i)
+                walked += g.cell_centre(route.cells[i - 1]).distance_to(g.cell_centre(route.cells[i]));
+            EXPECT_NEAR(route.cost, walked, 1e-6) << "round " << round;
+            found_cost += route.cost;
+            shortest_cost += expected;
+            if (expected > 0) worst = std::max(worst, route.cost / expected);
+        }
+        const char* name = shape == Shape::Square ? "square" : "isometric";
+        const double weight =
+            shape == Shape::Square ? GridPathFinder::FAST_WEIGHT_SQUARE : GridPathFinder::FAST_WEIGHT_ISOMETRIC;
+        EXPECT_LE(worst, weight + 1e-9) << name;
+        EXPECT_LE(found_cost, shortest_cost * 1.05) << name;  // a few % longer in all
+    }
+}
+
 TEST(GridPathFinder, RefusesBlockedEndsAndStopsWhenCancelled) {
     auto drawn = draw_grid({"S.#", "...", "..G"}, Shape::Square, {10, 10});
     GridPathFinder finder;

@@ -59,7 +59,8 @@ inline Image solid(int w, int h, Color c) { return Image(w, h, c); }
 // One line of text with its top-left corner on the node.
 class TextNode : public WorldNode {
 public:
-    explicit TextNode(std::string text, TextStyle style = {}) : WorldNode("TextNode"), text(std::move(text)), style(style) {}
+    explicit TextNode(std::string line, TextStyle line_style = {})
+        : WorldNode("TextNode"), text(std::move(line)), style(line_style) {}
     void draw(Painter& painter) override { painter.draw_text(text, Vec2(), style); }
     std::string text;
     TextStyle style;

@@ -30,7 +30,7 @@ using test::TempArt;
 // A node that shows a texture made elsewhere (an off-screen view's picture).
 class PictureNode : public WorldNode {
 public:
-    explicit PictureNode(std::shared_ptr<const Texture> texture) : WorldNode("Picture"), texture(std::move(texture)) {}
+    explicit PictureNode(std::shared_ptr<const Texture> picture) : WorldNode("Picture"), texture(std::move(picture)) {}
     void draw(Painter& painter) override { painter.draw_texture(texture, Rect(Vec2(), texture->size())); }
     std::shared_ptr<const Texture> texture;
 };

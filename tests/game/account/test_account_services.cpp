@@ -24,6 +24,7 @@
 #include "game/account/signup_service.hpp"
 #include "game/save/save_manager.hpp"
 #include "support/loopback_world.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace velmora;
 using engine::Variant;
@@ -259,6 +260,34 @@ TEST(MailSenderChildren, DevMailOnlyWithoutScriptAndTheCodeNeverInTheLog) {
     game::MailSender off("/nonexistent/send_mail.py", false);
     EXPECT_FALSE(off.send("a@b.co", "654321", "bob", "signup", 1));
     EXPECT_TRUE(log.contains("Email : script d'envoi introuvable (/nonexistent/send_mail.py)."));
+}
+
+// The bot's --code-from reads this file: one "ADDRESS CODE ACCOUNT KIND" line per code,
+// readable by the owner only, and still never a code in the log.
+TEST(MailSenderChildren, DevMailAppendsEachCodeToItsOwnerOnlyFile) {
+    velmora::test::TempDir dir;
+    const fs::path file = dir.path / game::MailSender::DEV_CODES_FILE;
+    velmora::test::write_raw(file, "old@b.co 111111 old signup\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    game::MailSender sender("/nonexistent/send_mail.py", true);
+    sender.set_dev_codes_file(file);
+    engine::LogCapture log;
+    sender.announce();
+    EXPECT_TRUE(log.contains(file.string()));
+    EXPECT_TRUE(sender.send("a@b.co", "654321", "bob", "signup", 1));
+    EXPECT_TRUE(sender.send("c@d.co", "123987", "carole", "reset", 1));
+    EXPECT_EQ(engine::read_text(file).value_or(""),
+              "old@b.co 111111 old signup\na@b.co 654321 bob signup\nc@d.co 123987 carole reset\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(log.contains("654321"));
+
+    // A file that cannot be written is told; the console line still carried the code.
+    game::MailSender broken("/nonexistent/send_mail.py", true);
+    broken.set_dev_codes_file(dir.path / "absent" / game::MailSender::DEV_CODES_FILE);
+    EXPECT_TRUE(broken.send("a@b.co", "222333", "bob", "signup", 1));
+    EXPECT_TRUE(log.contains("Email : codes de développement non écrits dans")) << log.text();
+    EXPECT_FALSE(log.contains("222333"));
 }
 
 // --- sign-up and reset -----------------------------------------------------------------------

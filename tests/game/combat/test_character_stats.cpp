@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "combat_fixture.hpp"
+#include "engine/scene/class_registry.hpp"
+#include "game/data/stat_table.hpp"
 
 using velmora::game::CharacterStats;
 using velmora::test::CombatTest;
@@ -158,6 +160,64 @@ TEST_F(StatsTest, StatDeltasByName) {
     EXPECT_TRUE(s->is_invisible());
     EXPECT_DOUBLE_EQ(s->max_vitality, 100.0);
     EXPECT_EQ(changes, 6);
+}
+
+TEST_F(StatsTest, EveryBonusKeyMovesItsOwnStatisticAndNoOther) {
+    for (std::string_view key : velmora::game::BONUS_STATS) {
+        CharacterStats* s = spawn("Unit")->stats;
+        const velmora::engine::Variant before = s->get_stat_block();
+        s->apply_stat_delta(key, 3.0);
+        const velmora::engine::Variant after = s->get_stat_block();
+        int moved = 0;
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            const double delta = after.at(it.key()).get<double>() - it.value().get<double>();
+            if (delta == 0.0) continue;
+            ++moved;
+            EXPECT_DOUBLE_EQ(delta, 3.0) << key << " moved " << it.key();
+        }
+        EXPECT_EQ(moved, 1) << key;
+    }
+    // The block keeps its order, whatever the order of the table.
+    CharacterStats* s = spawn("Ordered")->stats;
+    const velmora::engine::Variant block = s->get_stat_block();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : block.items()) keys.push_back(key);
+    ASSERT_EQ(keys.size(), CharacterStats::MIRRORED_STATS.size());
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], CharacterStats::MIRRORED_STATS[i]);
+    EXPECT_EQ(keys.front(), "level");
+    EXPECT_EQ(keys.back(), "invisibility");
+}
+
+TEST(StatsScene, ASceneLevelIsTheLevelWithoutLevelUpBonuses) {
+    velmora::engine::ClassRegistry registry;
+    CharacterStats::register_class(registry);
+    CharacterStats s;
+    ASSERT_TRUE(registry.set_field(s, "level", 50));
+    EXPECT_EQ(s.level, 50);
+    EXPECT_DOUBLE_EQ(s.damage_bonus_percent, 0.0);
+    EXPECT_DOUBLE_EQ(s.heal_bonus_percent, 0.0);
+    EXPECT_DOUBLE_EQ(s.max_vitality, 100.0);
+    EXPECT_DOUBLE_EQ(s.level_damage_bonus_percent, 0.0);
+    ASSERT_TRUE(registry.set_field(s, "level", 900));
+    EXPECT_EQ(s.level, CharacterStats::MAX_LEVEL);
+
+    // The other scene fields: a maximum fills its pool, rewards never go below 0.
+    ASSERT_TRUE(registry.set_field(s, "max_vitality", 340.0));
+    EXPECT_DOUBLE_EQ(s.vitality, 340.0);
+    ASSERT_TRUE(registry.set_field(s, "max_mana", 20.0));
+    EXPECT_DOUBLE_EQ(s.mana, 20.0);
+    ASSERT_TRUE(registry.set_field(s, "xp_reward", -5));
+    EXPECT_EQ(s.xp_reward, 0);
+    ASSERT_TRUE(registry.set_field(s, "armor", 12.5));
+    ASSERT_TRUE(registry.set_field(s, "regen_delay", 3.0));
+    ASSERT_TRUE(registry.set_field(s, "vitality_regen", 2.0));
+    EXPECT_DOUBLE_EQ(s.armor, 12.5);
+    EXPECT_DOUBLE_EQ(s.regen_delay, 3.0);
+    EXPECT_DOUBLE_EQ(s.vitality_regen, 2.0);
+    EXPECT_EQ(registry.get_field(s, "level"), 100);
+    // Not a scene field.
+    std::string why;
+    EXPECT_FALSE(registry.set_field(s, "crit_chance_bonus", 10.0, why));
 }
 
 TEST(StatsFormulas, ArmourReduction) {

@@ -43,6 +43,20 @@ TEST(ParagonCurveTest, HugeAmountsSaturateInsteadOfWrapping) {
     EXPECT_EQ(state["level"].get<int64_t>(), gained);
 }
 
+TEST(ParagonCurveTest, ANegativeStoredLevelCountsFromZero) {
+    // A few levels below zero would level up from there; the lowest 64-bit level, with a
+    // saturated purse, would keep the loop busy for years.
+    for (int64_t stored : {int64_t{-3}, std::numeric_limits<int64_t>::min()}) {
+        Variant state = {{"level", stored}, {"xp", 0}};
+        EXPECT_EQ(ParagonSystem::add_xp(state, 4'850'000), 1) << stored;
+        EXPECT_EQ(state["level"], 1) << stored;
+        EXPECT_EQ(state["xp"], 0) << stored;
+        state = {{"level", stored}, {"xp", TOP}};
+        EXPECT_GT(ParagonSystem::add_xp(state, 0), 10'000) << stored;
+        EXPECT_LT(state["xp"].get<int64_t>(), ParagonSystem::XP_MAX_COST) << stored;
+    }
+}
+
 TEST(ParagonMigrationTest, FirstCurveStatesAreUpgradedOnce) {
     Variant ten = {{"level", 10}, {"xp", 0}};
     EXPECT_TRUE(ParagonSystem::migrate_state(ten));

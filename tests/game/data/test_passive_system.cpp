@@ -159,6 +159,19 @@ TEST_F(PassiveTest, VariantsAreBuiltFromTheBaseSpell) {
     EXPECT_EQ(PassiveSystem::effective_spell(nullptr, {"tir_plus"}), nullptr);
 }
 
+TEST_F(PassiveTest, AVariantKeepsItsCountsWithinTheirBounds) {
+    spell("Spells/PTest/gerbe", {{"projectile_count", 12}, {"tirage_rouleaux", 3}});
+    table({{{"id", "deluge"}, {"class", "kelsh"}, {"spell", "data://Spells/PTest/gerbe.json"},
+            {"mul", {{"projectile_count", 1000}, {"tirage_rouleaux", 10}}}}});
+    PassiveSystem::reload();
+    SpellRef base = SpellData::load("Spells/PTest/gerbe");
+    ASSERT_TRUE(base);
+    SpellRef deluge = PassiveSystem::variant(base, "deluge");
+    ASSERT_NE(deluge, base);
+    EXPECT_EQ(deluge->projectile_count, SpellData::MAX_PROJECTILE_COUNT);
+    EXPECT_EQ(deluge->tirage_rouleaux, SpellData::MAX_REELS);
+}
+
 TEST_F(PassiveTest, DisplayTexts) {
     standard();
     Vocabulary words;

@@ -141,6 +141,20 @@ TEST(SpellAreaTest, DirectedShapesAimedAtTheCasterTouchNothing) {
     }
 }
 
+TEST(SpellAreaTest, AnAreaWithoutRadiusTouchesNoUnit) {
+    const Vec2 origin{0.0, 0.0}, target{100.0, 0.0};
+    for (AoeShape shape : {AoeShape::CIRCLE, AoeShape::LINE, AoeShape::CROSS, AoeShape::CONE}) {
+        for (double radius : {0.0, -5.0}) {
+            SpellData spell;
+            spell.aoe_shape = shape;
+            spell.aoe_radius = radius;
+            for (Vec2 point : {target, origin})
+                EXPECT_FALSE(spell.hits_point(point, origin, target, nullptr))
+                    << static_cast<int>(shape) << " radius " << radius << " at " << point.x;
+        }
+    }
+}
+
 TEST(SpellAreaTest, ShapesHitWhatTheyCover) {
     Vec2 origin{0.0, 0.0};
     Vec2 target{100.0, 0.0};
@@ -259,6 +273,28 @@ TEST_F(SpellLoadTest, BadFieldsAreReportedAndKeepTheirDefaults) {
     for (const char* word : {"spell_nme", "cooldown", "FIREBALL", "level_required", "Art/absente.png", "Spells/T/absent",
                              "Items/pas_un_sort"})
         EXPECT_NE(all.find(word), std::string::npos) << word;
+}
+
+TEST_F(SpellLoadTest, DesignerCountsAreBoundedAtLoad) {
+    struct Case {
+        const char* field;
+        int written;
+        int loaded;
+    };
+    const Case cases[] = {
+        {"projectile_count", 36, 36}, {"projectile_count", 5000, 36}, {"projectile_count", 0, 1},
+        {"projectile_count", -4, 1},  {"tirage_rouleaux", 5, 5},      {"tirage_rouleaux", 2'000'000'000, 5},
+        {"tirage_rouleaux", 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> issues;
+        auto spell = SpellData::from_variant({{"resource_type", "SpellData"}, {c.field, c.written}}, "Spells/T/n",
+                                             root.cache, issues);
+        ASSERT_TRUE(spell);
+        const int loaded = std::string(c.field) == "projectile_count" ? spell->projectile_count : spell->tirage_rouleaux;
+        EXPECT_EQ(loaded, c.loaded) << c.field << " " << c.written;
+        EXPECT_EQ(issues.size(), c.written == c.loaded ? 0u : 1u) << c.field << " " << c.written;
+    }
 }
 
 TEST_F(SpellLoadTest, CircularReferencesAreCutAtLoad) {

@@ -9,6 +9,7 @@
 #include "game/combat/character_stats.hpp"
 #include "game/hud/floating_text.hpp"
 #include "game/hud/status_bars.hpp"
+#include "game/hud/unit_overlays.hpp"
 #include "game/monster/monster.hpp"
 #include "support/item_test_data.hpp"
 #include "support/loopback_game.hpp"
@@ -17,6 +18,7 @@ using namespace velmora;
 using game::CharacterStats;
 using game::FloatingText;
 using game::StatusBars;
+using game::UnitOverlays;
 
 namespace {
 
@@ -78,7 +80,8 @@ TEST(FloatingText, NumbersAreRoundedHalfAwayFromZero) {
 TEST(FloatingText, HitsHealsAndManaFloatAboveTheUnitInTheirColours) {
     engine::ManualClock clock;
     engine::NodeTree tree(clock);
-    // The statistics show their own numbers from the moment they enter the tree.
+    // A client's overlays show a unit's numbers from the moment it enters the tree.
+    UnitOverlays::install(tree);
     Unit u = add_unit(tree.root(), {100, 200});
 
     u.stats->take_damage(12.5);
@@ -255,8 +258,9 @@ TEST(StatusBars, RatiosAreClampedAndBarsShowOnlyWhileHurt) {
 TEST(StatusBars, AttachedBarsFollowTheUnitsVitals) {
     engine::ManualClock clock;
     engine::NodeTree tree(clock);
+    UnitOverlays::install(tree);
     Unit u = add_unit(tree.root(), {10, 10});
-    // The statistics give their unit its bars at the end of the frame they enter in.
+    // The overlays give the unit its bars at the end of the frame it enters in.
     EXPECT_EQ(u.body->find_child(StatusBars::NODE_NAME), nullptr);
     tree.process_frame(0.025);
     auto* bars = dynamic_cast<StatusBars*>(u.body->find_child(StatusBars::NODE_NAME));
@@ -279,4 +283,38 @@ TEST(StatusBars, AttachedBarsFollowTheUnitsVitals) {
     u.stats->take_damage(0.5);
     EXPECT_GE(bars->vitality_ratio, 0.0);
     EXPECT_LE(bars->vitality_ratio, 1.0);
+}
+
+// --- who dresses units -------------------------------------------------------------------
+
+TEST(UnitOverlays, WithoutThemAUnitFightsAndNothingIsDrawn) {
+    // The dedicated server's tree: combat runs, no display node is ever made.
+    engine::ManualClock clock;
+    engine::NodeTree tree(clock);
+    Unit u = add_unit(tree.root(), {10, 10});
+    tree.process_frame(FRAME);
+    u.stats->take_damage(25);
+    u.stats->heal(5);
+    EXPECT_DOUBLE_EQ(u.stats->vitality, 80.0);
+    tree.process_frame(FRAME);
+    EXPECT_TRUE(texts_in(tree).empty());
+    EXPECT_EQ(u.body->find_child(StatusBars::NODE_NAME), nullptr);
+}
+
+TEST(UnitOverlays, AUnitMovedToAnotherBranchKeepsOneSetOfOverlays) {
+    engine::ManualClock clock;
+    engine::NodeTree tree(clock);
+    EXPECT_EQ(UnitOverlays::install(tree), UnitOverlays::install(tree));
+    auto* zone_a = tree.root()->add_child(std::make_unique<engine::Node>("ZoneA"));
+    auto* zone_b = tree.root()->add_child(std::make_unique<engine::Node>("ZoneB"));
+    Unit u = add_unit(zone_a, {10, 10});
+    tree.process_frame(FRAME);
+    zone_b->add_child(zone_a->remove_child(u.body));
+    tree.process_frame(FRAME);
+
+    u.stats->take_damage(10);
+    EXPECT_EQ(texts_in(tree).size(), 1u);
+    int bars = 0;
+    for (int i = 0; i < u.body->child_count(); ++i) bars += dynamic_cast<StatusBars*>(u.body->child(i)) ? 1 : 0;
+    EXPECT_EQ(bars, 1);
 }

@@ -20,6 +20,7 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/map_shape_receiver.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
@@ -111,14 +112,16 @@ protected:
     static std::string zone(const std::string& name) { return game::DungeonManager::zone_path("Scenes/zone/" + name); }
 
     game::NetworkManager& manager() {
-        if (!_manager)
+        if (!_manager) {
             _manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
+            game::WorldServices::install(*_manager);
+        }
         return *_manager;
     }
     // Plays the dedicated server's start: every zone hosted, then the sleeper last.
     void host(bool with_sleeper = true) {
         manager().is_dedicated_server = true;
-        manager()._preload_all_zones();
+        manager().zones().preload_all_zones();
         if (with_sleeper) sleeper = manager().add_child(std::make_unique<game::ServerZoneSleep>());
     }
 

@@ -106,8 +106,8 @@ protected:
     // entry that its zone's avatar spawner announces.
     void enter(GamePeer* c, const engine::Variant& record, const std::string& zone_path,
                engine::Vec2 default_spawn = OLVARIS_SPAWN) {
-        c->manager->_pending_local_identity = record;
-        c->manager->on_zone_entered(default_spawn, zone_path);
+        c->manager->pending_local_identity = record;
+        c->manager->spawning().on_zone_entered(default_spawn, zone_path);
     }
     // A client with its avatar standing in `zone_path` on every peer that sees it.
     GamePeer* player_in(const std::string& zone_path) {
@@ -123,7 +123,7 @@ protected:
 
     // A square limit (0, 0)-(size, size) in the hosted zone.
     void add_square_limit(const std::string& zone_path, double size) {
-        engine::Node* root = nm().hosted_zone_root(zone_path);
+        engine::Node* root = nm().zones().hosted_zone_root(zone_path);
         ASSERT_NE(root, nullptr);
         auto limit = std::make_unique<game::MapLimit>("Map_Limit");
         limit->add_child(std::make_unique<engine::ShapeNode>(

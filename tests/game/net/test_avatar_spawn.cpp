@@ -22,7 +22,7 @@ protected:
     game::PlayerCharacter* spawn_direct(int peer, const std::string& saved_zone, const Variant& request,
                                         Vec2 saved_position = {30, 40}) {
         claim(peer, saved_zone, saved_position);
-        nm()._try_spawn_avatar(request, peer);
+        nm().spawning().try_spawn_avatar(request, peer);
         return avatar(*server, peer);
     }
 };
@@ -50,7 +50,7 @@ TEST_F(AvatarSpawn, ARequestedZoneOtherThanTheSavedOneLeadsToTheSavedZone) {
         game::PlayerCharacter* a = spawn_direct(++peer, zone("olvaris"), request);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->current_zone, zone("olvaris"));
-        EXPECT_EQ(nm().connected_identities.at(peer)["zone"], zone("olvaris"));
+        EXPECT_EQ(nm().spawning().connected_identities.at(peer)["zone"], zone("olvaris"));
         // The zone's own spawn point wins over whatever the client sent.
         EXPECT_EQ(a->position(), OLVARIS_SPAWN);
     }
@@ -58,7 +58,7 @@ TEST_F(AvatarSpawn, ARequestedZoneOtherThanTheSavedOneLeadsToTheSavedZone) {
 
 TEST_F(AvatarSpawn, ADungeonKeyStandsOnlyForAnInstanceTheDungeonRulesAdmitted) {
     start_server();
-    nm().spawn_hooks().instance_admits = [](int peer, const std::string& z) {
+    nm().spawning().hooks().instance_admits = [](int peer, const std::string& z) {
         return z == zone("grotte_varth") + ":p" + std::to_string(peer);
     };
     const std::string back = game::DungeonManager::return_scene_of(zone("grotte_varth"));
@@ -85,7 +85,7 @@ TEST_F(AvatarSpawn, AZoneTheServerSendsPlayersToIsAcceptedOnlyThroughItsHook) {
     start_server();
     const std::string tuto = zone("tuto/entree");
     EXPECT_EQ(spawn_direct(301, tuto, Variant{{"zone", tuto}})->current_zone, zone("Zone_Morbel"));
-    nm().spawn_hooks().server_sends_to = [tuto](const std::string& z) { return z == tuto; };
+    nm().spawning().hooks().server_sends_to = [tuto](const std::string& z) { return z == tuto; };
     EXPECT_EQ(spawn_direct(302, tuto, Variant{{"zone", "Scenes/zone/tuto/entree"}})->current_zone, tuto);
 }
 
@@ -132,7 +132,7 @@ TEST_F(AvatarSpawn, TheIdentityIsTheServersOwnSaveWhateverTheRequestCarries) {
                       {"hero_owner", 77}};
     game::PlayerCharacter* a = spawn_direct(501, zone("olvaris"), forged);
     ASSERT_NE(a, nullptr);
-    const Variant& identity = nm().connected_identities.at(501);
+    const Variant& identity = nm().spawning().connected_identities.at(501);
     EXPECT_EQ(identity["class_id"], "brask");
     EXPECT_EQ(identity["character_name"], "Arlette");
     EXPECT_EQ(identity["level"], 1);
@@ -146,8 +146,8 @@ TEST_F(AvatarSpawn, TheIdentityIsTheServersOwnSaveWhateverTheRequestCarries) {
     EXPECT_EQ(a->authority_peer(), 501);
 
     // One avatar per connection, and none without a claim.
-    nm()._try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, 501);
-    nm()._try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, 502);
+    nm().spawning().try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, 501);
+    nm().spawning().try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, 502);
     EXPECT_EQ(nm().players_root->child_count(), 1);
 }
 
@@ -173,7 +173,7 @@ TEST_F(AvatarSpawn, AvatarsAndHeroesAreNamedAndOwnedAsTheirIdentitySays) {
         EXPECT_EQ(node->authority_peer(), c.authority);
         EXPECT_TRUE(node->is_in_group(c.group));
         EXPECT_EQ(node->is_in_group("player"), std::string(c.group) == "player");
-        EXPECT_NE(node->find_child(game::NetworkManager::ZONE_VISIBILITY_NODE), nullptr);
+        EXPECT_NE(node->find_child(game::EntityVisibility::ZONE_VISIBILITY_NODE), nullptr);
     }
     // A hero respawned in the frame its predecessor is freed takes the very same name.
     nm().players_root->find_child("Hero_7_0")->delete_later();
@@ -203,13 +203,13 @@ TEST_F(AvatarSpawn, TheClientsFirstArrivalBringsItsAvatarToEveryPeerOfTheZone) {
 
 TEST_F(AvatarSpawn, FirstArrivalInADungeonAsksForTheInstanceBeforeTheAvatar) {
     start_server();
-    nm().spawn_hooks().instance_admits = [](int peer, const std::string& z) {
+    nm().spawning().hooks().instance_admits = [](int peer, const std::string& z) {
         return z == zone("grotte_varth") + ":p" + std::to_string(peer);
     };
     GamePeer* c = connect();
     const std::string own = zone("grotte_varth") + ":p" + std::to_string(peer_of(c));
     std::vector<std::string> asked;
-    c->manager->spawn_hooks().request_enter_instance = [&](const std::string& z) {
+    c->manager->spawning().hooks().request_enter_instance = [&](const std::string& z) {
         asked.push_back(z);
         EXPECT_EQ(c->manager->local_player.get(), nullptr);
     };
@@ -227,7 +227,7 @@ TEST_F(AvatarSpawn, LaterArrivalsKeepTheAvatarAndChooseItsPoint) {
     game::NetworkManager& client = *c->manager;
     int returns_taken = 0;
     std::optional<Vec2> pending_return;
-    client.spawn_hooks().consume_return_position = [&] {
+    client.spawning().hooks().consume_return_position = [&] {
         ++returns_taken;
         return std::exchange(pending_return, std::nullopt);
     };
@@ -250,12 +250,12 @@ TEST_F(AvatarSpawn, LaterArrivalsKeepTheAvatarAndChooseItsPoint) {
     int taken = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        client.respawn_override = k.override_point;
+        client.spawning().respawn_override = k.override_point;
         pending_return = k.return_point;
-        client.on_zone_entered(spawn, k.entered);
+        client.spawning().on_zone_entered(spawn, k.entered);
         EXPECT_EQ(++taken, returns_taken);
         EXPECT_FALSE(pending_return.has_value());  // taken every time, used at most once
-        EXPECT_FALSE(client.respawn_override.has_value());
+        EXPECT_FALSE(client.spawning().respawn_override.has_value());
         EXPECT_EQ(avatar(*c, peer_of(c)), own);
         EXPECT_EQ(own->position(), k.expected);
         world.step(3);
@@ -273,10 +273,10 @@ protected:
         AvatarSpawn::SetUp();
         start_server();
         pet.pet_scene = "Scenes/test/familier";
-        auto& hooks = nm().spawn_hooks();
+        auto& hooks = nm().spawning().hooks();
         hooks.init_private = [this](game::PlayerCharacter& a, const Variant& full_save) {
             inits.push_back(full_save);
-            nm().request_pet_spawn(pet, &a);
+            nm().spawning().request_pet_spawn(pet, &a);
         };
         hooks.spawn_team = [this](int peer) { teams.push_back(peer); };
     }
@@ -294,7 +294,7 @@ TEST_F(SpawnEndOfFrame, TheyRunOnceWithTheFullSave) {
     EXPECT_EQ(inits[0]["sivres"], 1234);
     EXPECT_EQ(inits[0]["owner"], "alice");
     EXPECT_EQ(teams, std::vector<int>{peer});
-    EXPECT_NE(nm().pet_of(peer), nullptr);
+    EXPECT_NE(nm().spawning().pet_of(peer), nullptr);
 }
 
 TEST_F(SpawnEndOfFrame, ADisconnectInTheSpawnFrameLeavesNothingBehind) {
@@ -305,7 +305,7 @@ TEST_F(SpawnEndOfFrame, ADisconnectInTheSpawnFrameLeavesNothingBehind) {
     // before the server hears of it at its next poll.
     bool spawned = false;
     server->tree.call_deferred([&] {
-        nm()._try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, peer);
+        nm().spawning().try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, peer);
         spawned = nm().player_of(peer) != nullptr;
         server->session.disconnect_peer(peer);
     });
@@ -315,8 +315,8 @@ TEST_F(SpawnEndOfFrame, ADisconnectInTheSpawnFrameLeavesNothingBehind) {
     EXPECT_TRUE(teams.empty());
     EXPECT_EQ(nm().players_root->child_count(), 0);
     EXPECT_EQ(nm().pets_root->child_count(), 0);
-    EXPECT_EQ(nm().pet_of(peer), nullptr);
-    EXPECT_EQ(nm().connected_identities.count(peer), 0u);
+    EXPECT_EQ(nm().spawning().pet_of(peer), nullptr);
+    EXPECT_EQ(nm().spawning().connected_identities.count(peer), 0u);
 }
 
 TEST_F(SpawnEndOfFrame, APeerThatTookAnotherCharacterInTheSpawnFrameGetsNoneOfThem) {
@@ -324,7 +324,7 @@ TEST_F(SpawnEndOfFrame, APeerThatTookAnotherCharacterInTheSpawnFrameGetsNoneOfTh
     const int peer = peer_of(c);
     claim(peer, zone("olvaris"));
     server->tree.call_deferred([&] {
-        nm()._try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, peer);
+        nm().spawning().try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, peer);
         // Another character claimed before the frame ended, the avatar not yet released.
         claim(peer, zone("olvaris"));
     });
@@ -337,22 +337,22 @@ TEST_F(SpawnEndOfFrame, APeerThatTookAnotherCharacterInTheSpawnFrameGetsNoneOfTh
 TEST_F(AvatarSpawn, TheClaimedCharactersClassArtIsLoadedAheadAndHeldByTheAvatar) {
     start_server();
     Variant record = claim(600, zone("olvaris"));
-    nm()._prewarm_character(600, record);
-    ASSERT_EQ(nm().prewarm_paths().count(600), 1u);
-    const std::vector<std::string> started = nm().prewarm_paths().at(600);
+    nm().spawning().prewarm_character(600, record);
+    ASSERT_EQ(nm().spawning().prewarm_paths().count(600), 1u);
+    const std::vector<std::string> started = nm().spawning().prewarm_paths().at(600);
     EXPECT_FALSE(started.empty());  // the class's generated body art
-    nm()._try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, 600);
+    nm().spawning().try_spawn_avatar(Variant{{"zone", zone("olvaris")}}, 600);
     game::PlayerCharacter* a = avatar(*server, 600);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(nm().prewarm_paths().count(600), 0u);
+    EXPECT_EQ(nm().spawning().prewarm_paths().count(600), 0u);
     EXPECT_EQ(a->prewarmed_art.size(), started.size());
     EXPECT_EQ(a->get_meta("prewarmed").size(), started.size());
 
     // A release before the spawn drops the entry without waiting.
     claim(601, zone("olvaris"));
-    nm()._prewarm_character(601, record);
-    nm()._release_character(601);
-    EXPECT_EQ(nm().prewarm_paths().count(601), 0u);
+    nm().spawning().prewarm_character(601, record);
+    nm().release_character(601);
+    EXPECT_EQ(nm().spawning().prewarm_paths().count(601), 0u);
 }
 
 }  // namespace

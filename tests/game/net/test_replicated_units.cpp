@@ -35,7 +35,7 @@ protected:
 TEST_F(ReplicatedUnits, AMonsterPayloadSetsNameMetadataAndFactionAndOnlyEnemiesAreScaled) {
     start_server();
     const std::string instance = zone("grotte_varth") + ":p3";
-    nm().spawn_hooks().zone_difficulty = [instance](const std::string& z) { return z == instance ? 2 : 1; };
+    nm().spawning().hooks().zone_difficulty = [instance](const std::string& z) { return z == instance ? 2 : 1; };
 
     game::Monster* plain = spawn_monster();
     ASSERT_NE(plain, nullptr);
@@ -43,7 +43,7 @@ TEST_F(ReplicatedUnits, AMonsterPayloadSetsNameMetadataAndFactionAndOnlyEnemiesA
     EXPECT_EQ(plain->position(), Vec2(40, 50));
     EXPECT_TRUE(plain->is_in_group("enemies"));  // the scene's own faction
     EXPECT_EQ(plain->authority_peer(), 1);
-    EXPECT_NE(plain->find_child(game::NetworkManager::ZONE_VISIBILITY_NODE), nullptr);
+    EXPECT_NE(plain->find_child(game::EntityVisibility::ZONE_VISIBILITY_NODE), nullptr);
     const double base = max_vitality(plain);
 
     game::Monster* dungeon = spawn_monster({{"zone", instance},
@@ -103,10 +103,10 @@ TEST_F(ReplicatedUnits, APetReplacedWithinOneFrameIsPetNOnEveryPeer) {
     world.step(30);
     game::PlayerCharacter* a = avatar(*server, peer_of(owner));
     ASSERT_NE(a, nullptr);
-    nm().request_pet_spawn(pet_item(), a);
+    nm().spawning().request_pet_spawn(pet_item(), a);
     world.step(30);
-    nm().request_pet_spawn(pet_item(), a, false);
-    nm().request_pet_spawn(pet_item(), a);
+    nm().spawning().request_pet_spawn(pet_item(), a, false);
+    nm().spawning().request_pet_spawn(pet_item(), a);
     world.step(30);
     const std::string name = "Pet_" + std::to_string(peer_of(owner));
     for (GamePeer* on : {server, owner, other}) {
@@ -118,13 +118,13 @@ TEST_F(ReplicatedUnits, APetReplacedWithinOneFrameIsPetNOnEveryPeer) {
         EXPECT_EQ(pet->owner_peer_id, peer_of(owner));
         EXPECT_EQ(pet->current_zone, zone("olvaris"));
     }
-    EXPECT_EQ(nm().pet_of(peer_of(owner)), nm().pets_root->child(0));
+    EXPECT_EQ(nm().spawning().pet_of(peer_of(owner)), nm().pets_root->child(0));
 
     // An item without a pet scene keeps the current pet; a despawn takes it off every peer.
-    nm().request_pet_spawn(pet_item(""), a);
+    nm().spawning().request_pet_spawn(pet_item(""), a);
     world.step(2);
     EXPECT_EQ(nm().pets_root->child_count(), 1);
-    nm().request_pet_despawn(a);
+    nm().spawning().request_pet_despawn(a);
     world.step(5);
     for (GamePeer* on : {server, owner, other}) EXPECT_EQ(on->manager->pets_root->child_count(), 0);
 }
@@ -134,16 +134,16 @@ TEST_F(ReplicatedUnits, APetFollowsItsOwnerIntoANewZone) {
     GamePeer* owner = player_in(zone("olvaris"));
     GamePeer* watcher = player_in(zone("plaine"));
     game::PlayerCharacter* a = avatar(*server, peer_of(owner));
-    nm().request_pet_spawn(pet_item(), a);
+    nm().spawning().request_pet_spawn(pet_item(), a);
     world.step(30);
     EXPECT_EQ(watcher->manager->pets_root->child_count(), 0);
 
-    owner->manager->on_zone_entered({64, 64}, zone("plaine"));
+    owner->manager->spawning().on_zone_entered({64, 64}, zone("plaine"));
     for (int i = 0; i < 40; ++i) {
         server->tree.process_fixed(0.025);  // the pet keeps to its owner's zone at the fixed rate
         world.step();
     }
-    auto* pet = dynamic_cast<game::Pet*>(nm().pet_of(peer_of(owner)));
+    auto* pet = dynamic_cast<game::Pet*>(nm().spawning().pet_of(peer_of(owner)));
     ASSERT_NE(pet, nullptr);
     EXPECT_EQ(pet->current_zone, zone("plaine"));
     EXPECT_EQ(pet->position(), a->position());
@@ -156,16 +156,16 @@ TEST_F(ReplicatedUnits, OfflineThePetIsPet1AndASecondOneReplacesIt) {
     player->add_to_group("player");
     player->current_zone = zone("olvaris");
     game::NetworkManager& offline = *game->manager;
-    offline.request_pet_spawn(pet_item(), player);
-    engine::NodeRef<engine::Node> first(offline.pet_of(1));
+    offline.spawning().request_pet_spawn(pet_item(), player);
+    engine::NodeRef<engine::Node> first(offline.spawning().pet_of(1));
     ASSERT_TRUE(first.valid());
     EXPECT_EQ(first->name(), "Pet_1");
-    offline.request_pet_spawn(pet_item(), player);
+    offline.spawning().request_pet_spawn(pet_item(), player);
     world.step();
     EXPECT_FALSE(first.valid());
     ASSERT_EQ(offline.pets_root->child_count(), 1);
     EXPECT_EQ(offline.pets_root->child(0)->name(), "Pet_1");
-    EXPECT_EQ(offline.pet_of(1), offline.pets_root->child(0));
+    EXPECT_EQ(offline.spawning().pet_of(1), offline.pets_root->child(0));
 }
 
 TEST_F(ReplicatedUnits, LateChangesOfRealAvatarsAndMonstersReachAWatcherThroughTheResync) {
@@ -183,8 +183,8 @@ TEST_F(ReplicatedUnits, LateChangesOfRealAvatarsAndMonstersReachAWatcherThroughT
     monster->set_position({300, 310});
     auto* copy = dynamic_cast<game::Monster*>(watcher->manager->monsters_root->find_child(monster->name()));
     ASSERT_NE(copy, nullptr);
-    watcher->manager->want_monster_state(copy);
-    watcher->manager->request_avatar_states();
+    watcher->manager->visibility().want_monster_state(copy);
+    watcher->manager->visibility().request_avatar_states();
     world.step(20);
 
     EXPECT_EQ(copy->position(), Vec2(300, 310));

@@ -50,22 +50,22 @@ TEST_F(RetainedArt, ADepartedAvatarOrPetKeepsItsArtFor90SecondsAndAHeroNothing) 
     world.move(avatar, ZONE_B);
     world.move(hero, ZONE_B);
     pet->current_zone = ZONE_B;
-    world.nm().refresh_entity_zone_visibility(pet);
+    world.nm().visibility().refresh_entity_zone_visibility(pet);
     world.pump();
     ASSERT_EQ(world.copy_on(viewer, avatar), nullptr);
     ASSERT_EQ(world.copy_on(viewer, pet), nullptr);
-    EXPECT_TRUE(viewer.manager->is_retained(avatar->name()));
+    EXPECT_TRUE(viewer.manager->visibility().is_retained(avatar->name()));
     EXPECT_FALSE(avatar_art.expired());
     EXPECT_FALSE(pet_art.expired());
     EXPECT_TRUE(hero_art.expired()) << "heroes come back with their leader";
-    EXPECT_FALSE(world.nm().is_retained(avatar->name())) << "the server keeps nothing";
+    EXPECT_FALSE(world.nm().visibility().is_retained(avatar->name())) << "the server keeps nothing";
 
     world.pump(89'000 / 25);
     EXPECT_FALSE(avatar_art.expired());
     world.pump(6'100 / 25);  // past 90 s and the next 5 s purge
     EXPECT_TRUE(avatar_art.expired());
     EXPECT_TRUE(pet_art.expired());
-    EXPECT_FALSE(viewer.manager->is_retained(avatar->name()));
+    EXPECT_FALSE(viewer.manager->visibility().is_retained(avatar->name()));
 }
 
 TEST_F(RetainedArt, ADepartedAvatarKeepsTheFramesOfItsAnimatedSpritesDeepDown) {
@@ -118,10 +118,10 @@ TEST_F(RetainedArt, AdoptedLoadsAreKeptOnceDoneAndFailedOnesAreNot) {
     const std::string missing = "Items/bottes_introuvables";
     cache.request_background<game::ItemData>(good);
     cache.request_background<game::ItemData>(missing);
-    client.manager->adopt_threaded_loads<game::ItemData>({good, missing});
+    client.manager->visibility().adopt_threaded_loads<game::ItemData>({good, missing});
 
     cache.wait_background();
     world.pump();
-    EXPECT_TRUE(client.manager->is_retained("chargement " + good));
-    EXPECT_FALSE(client.manager->is_retained("chargement " + missing));
+    EXPECT_TRUE(client.manager->visibility().is_retained("chargement " + good));
+    EXPECT_FALSE(client.manager->visibility().is_retained("chargement " + missing));
 }

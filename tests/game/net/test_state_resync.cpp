@@ -46,7 +46,7 @@ TEST_F(StateResync, AvatarStatesGoToTheAskerForWhatItMaySeeAndItsOwnHeroesAnywhe
     world.pump(SETTLE_FRAMES);
     Probe* leak = decoy(asker.manager->players_root, player(world.id(far)));
 
-    asker.manager->request_avatar_states();
+    asker.manager->visibility().request_avatar_states();
     world.pump(2);
     EXPECT_EQ(applied(asker, "Players", player(world.id(mate))), 1u);
     EXPECT_EQ(applied(asker, "Players", "Hero_" + std::to_string(me) + "_0"), 1u);
@@ -56,7 +56,7 @@ TEST_F(StateResync, AvatarStatesGoToTheAskerForWhatItMaySeeAndItsOwnHeroesAnywhe
     // Without an own avatar a client does not ask at all.
     auto& lobby = world.connect_client();
     Probe* lobby_leak = decoy(lobby.manager->players_root, player(world.id(mate)));
-    lobby.manager->request_avatar_states();
+    lobby.manager->visibility().request_avatar_states();
     world.pump(2);
     EXPECT_TRUE(lobby_leak->applied.empty());
 }
@@ -69,8 +69,8 @@ TEST_F(StateResync, TheResyncAsksAfterOneAndFourSecondsThenEveryTenOncePerConnec
     world.pump(SETTLE_FRAMES);
     const std::string name = player(world.id(mate));
 
-    asker.manager->_start_avatar_resync();
-    asker.manager->_start_avatar_resync();  // a second start changes nothing
+    asker.manager->visibility().start_avatar_resync();
+    asker.manager->visibility().start_avatar_resync();  // a second start changes nothing
     struct Step {
         int frames;
         size_t expected;
@@ -89,12 +89,12 @@ TEST_F(StateResync, AvatarArrivalsWithinAQuarterSecondCostOneRequest) {
     world.spawn_avatar(world.id(mate), ZONE_A);
     world.pump(SETTLE_FRAMES);
 
-    asker.manager->queue_avatar_state_request();
+    asker.manager->visibility().queue_avatar_state_request();
     world.pump(4);
-    asker.manager->queue_avatar_state_request();
+    asker.manager->visibility().queue_avatar_state_request();
     world.pump(20);
     EXPECT_EQ(applied(asker, "Players", player(world.id(mate))), 1u);
-    asker.manager->queue_avatar_state_request();
+    asker.manager->visibility().queue_avatar_state_request();
     world.pump(20);
     EXPECT_EQ(applied(asker, "Players", player(world.id(mate))), 2u);
 }
@@ -113,9 +113,9 @@ TEST_F(StateResync, MonsterWishesAreBatchedAndServedOnlyForVisibleMonstersByThei
     one->applied.clear();
 
     // Wishes collected within 0.25 s leave as one request.
-    asker.manager->want_monster_state(one);
-    asker.manager->want_monster_state(VisibilityWorld::copy_on(asker, monsters, "Monster_2"));
-    asker.manager->want_monster_state(leak_far);
+    asker.manager->visibility().want_monster_state(one);
+    asker.manager->visibility().want_monster_state(VisibilityWorld::copy_on(asker, monsters, "Monster_2"));
+    asker.manager->visibility().want_monster_state(leak_far);
     world.pump(12);
     EXPECT_EQ(one->applied.size(), 1u);
     EXPECT_EQ(applied(asker, "Monsters", "Monster_2"), 1u);
@@ -152,7 +152,7 @@ TEST_F(StateResync, AMonsterRequestServesItsFirst300NamesAndNothingWhenNoneRemai
     Probe* stale = VisibilityWorld::copy_on(asker, monsters, "Monster_1");
     ASSERT_NE(stale, nullptr);
     gone->delete_later();
-    asker.manager->want_monster_state(stale);
+    asker.manager->visibility().want_monster_state(stale);
     world.pump(12);
     EXPECT_EQ(applied(asker, "Monsters", "Monster_2"), 1u);
 }

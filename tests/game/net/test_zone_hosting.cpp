@@ -54,28 +54,28 @@ TEST_F(ZoneHosting, StartHostsEveryTopLevelZoneButTheTestZoneWhichHostsOnRequest
 
     const std::vector<std::string> listing = {"Scenes/zone/Zone_test", "Scenes/zone/alpha", "Scenes/zone/beta",
                                               "Scenes/zone/grotte_varth"};
-    EXPECT_EQ(nm.zone_listing(), listing);
+    EXPECT_EQ(nm.zones().zone_listing(), listing);
     EXPECT_TRUE(log.contains("Serveur dédié : 3 zones préchargées en ")) << log.text();
     EXPECT_TRUE(log.contains("Serveur dédié : 3 zones instanciées en ")) << log.text();
     EXPECT_TRUE(log.contains("Serveur dédié : zone chargée data://Scenes/zone/alpha.tmj.")) << log.text();
     EXPECT_FALSE(log.contains("Zone_test"));
     EXPECT_EQ(hosted_count(), 3);
-    EXPECT_EQ(nm.hosted_zone_root(zone("Zone_test")), nullptr);
-    ASSERT_NE(nm.hosted_zone_root(zone("alpha")), nullptr);
-    EXPECT_EQ(nm.hosted_zone_root(zone("alpha"))->name(), "alpha");
+    EXPECT_EQ(nm.zones().hosted_zone_root(zone("Zone_test")), nullptr);
+    ASSERT_NE(nm.zones().hosted_zone_root(zone("alpha")), nullptr);
+    EXPECT_EQ(nm.zones().hosted_zone_root(zone("alpha"))->name(), "alpha");
 
-    nm._ensure_zone_loaded(zone("Zone_test"));
+    nm.zones().ensure_zone_loaded(zone("Zone_test"));
     EXPECT_EQ(hosted_count(), 4);
-    ASSERT_NE(nm.hosted_zone_root(zone("Zone_test")), nullptr);
+    ASSERT_NE(nm.zones().hosted_zone_root(zone("Zone_test")), nullptr);
     EXPECT_TRUE(log.contains("Serveur dédié : zone chargée data://Scenes/zone/Zone_test.tmj."));
 
     // Each hosted zone has a physics space of its own.
     auto* world = engine::PhysicsWorld::of(*tree.root());
     std::vector<engine::PhysicsSpace*> spaces;
-    for (const auto& [key, root] : nm.hosted_zone_roots()) {
+    for (const auto& [key, root] : nm.zones().hosted_zone_roots()) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(world->has_own_space(*root));
-        spaces.push_back(nm.zone_physics_space(key));
+        spaces.push_back(nm.zones().zone_physics_space(key));
         EXPECT_NE(spaces.back(), &world->default_space());
     }
     std::sort(spaces.begin(), spaces.end());
@@ -87,13 +87,13 @@ TEST_F(ZoneHosting, ZonePathsHostTheirBaseOnceAndPathsOutsideTheFolderHostNothin
     auto& nm = manager();
 
     // Two instances of one zone share its one scene.
-    nm._ensure_zone_loaded(zone("Zone_test") + ":p3");
-    Node* instanced = nm.hosted_zone_root(zone("Zone_test") + ":p3");
+    nm.zones().ensure_zone_loaded(zone("Zone_test") + ":p3");
+    Node* instanced = nm.zones().hosted_zone_root(zone("Zone_test") + ":p3");
     ASSERT_NE(instanced, nullptr);
-    nm._ensure_zone_loaded(zone("Zone_test") + ":g4");
-    EXPECT_EQ(nm.hosted_zone_root(zone("Zone_test") + ":g4"), instanced);
-    EXPECT_EQ(nm.hosted_zone_root("Scenes/zone/Zone_test"), instanced);
-    EXPECT_EQ(nm.hosted_zone_root(zone("grotte_varth") + ":g12"), nm.hosted_zone_root(zone("grotte_varth")));
+    nm.zones().ensure_zone_loaded(zone("Zone_test") + ":g4");
+    EXPECT_EQ(nm.zones().hosted_zone_root(zone("Zone_test") + ":g4"), instanced);
+    EXPECT_EQ(nm.zones().hosted_zone_root("Scenes/zone/Zone_test"), instanced);
+    EXPECT_EQ(nm.zones().hosted_zone_root(zone("grotte_varth") + ":g12"), nm.zones().hosted_zone_root(zone("grotte_varth")));
     const int hosted = hosted_count();
     EXPECT_EQ(hosted, 4);
 
@@ -107,24 +107,24 @@ TEST_F(ZoneHosting, ZonePathsHostTheirBaseOnceAndPathsOutsideTheFolderHostNothin
                                    "data:///Scenes/zone/alpha.tmj"};
     for (const char* path : nowhere) {
         SCOPED_TRACE(path);
-        nm._ensure_zone_loaded(path);
+        nm.zones().ensure_zone_loaded(path);
         EXPECT_EQ(hosted_count(), hosted);
-        EXPECT_EQ(nm.hosted_zone_root(path), nullptr);
-        EXPECT_EQ(nm.get_zone_map_limit(path), nullptr);
-        EXPECT_EQ(nm.zone_physics_space(path), nullptr);
+        EXPECT_EQ(nm.zones().hosted_zone_root(path), nullptr);
+        EXPECT_EQ(nm.zones().zone_map_limit(path), nullptr);
+        EXPECT_EQ(nm.zones().zone_physics_space(path), nullptr);
     }
 
     // Only the dedicated server hosts.
     nm.is_dedicated_server = false;
-    nm._ensure_zone_loaded("data://Scenes/zone/sub/gamma.tmj");
+    nm.zones().ensure_zone_loaded("data://Scenes/zone/sub/gamma.tmj");
     EXPECT_EQ(hosted_count(), hosted);
 }
 
 TEST_F(ZoneHosting, MapLimitIsTheFirstInTreeOrderBelowTheZonesOwnRoot) {
     host(false);
     auto& nm = manager();
-    Node* alpha = nm.hosted_zone_root(zone("alpha"));
-    Node* beta = nm.hosted_zone_root(zone("beta"));
+    Node* alpha = nm.zones().hosted_zone_root(zone("alpha"));
+    Node* beta = nm.zones().hosted_zone_root(zone("beta"));
     ASSERT_TRUE(alpha && beta);
 
     // Joined the group first, but stands later in the tree.
@@ -138,12 +138,12 @@ TEST_F(ZoneHosting, MapLimitIsTheFirstInTreeOrderBelowTheZonesOwnRoot) {
     beta_limit->add_to_group("map_limit");
     nm.players_root->add_child(std::make_unique<Node>("Stray"))->add_to_group("map_limit");
 
-    EXPECT_EQ(nm.get_zone_map_limit(zone("alpha")), first);
-    EXPECT_EQ(nm.get_zone_map_limit(zone("alpha") + ":g2"), first);
-    EXPECT_EQ(nm.get_zone_map_limit(zone("beta")), beta_limit);
-    EXPECT_EQ(nm.get_zone_map_limit(zone("grotte_varth")), nullptr);
-    EXPECT_EQ(nm.get_zone_map_limit(zone("Zone_test")), nullptr);
-    EXPECT_EQ(nm.get_zone_map_limit(""), nullptr);
+    EXPECT_EQ(nm.zones().zone_map_limit(zone("alpha")), first);
+    EXPECT_EQ(nm.zones().zone_map_limit(zone("alpha") + ":g2"), first);
+    EXPECT_EQ(nm.zones().zone_map_limit(zone("beta")), beta_limit);
+    EXPECT_EQ(nm.zones().zone_map_limit(zone("grotte_varth")), nullptr);
+    EXPECT_EQ(nm.zones().zone_map_limit(zone("Zone_test")), nullptr);
+    EXPECT_EQ(nm.zones().zone_map_limit(""), nullptr);
 }
 
 TEST_F(ZoneHosting, SceneUnitsAreFreedInADungeonAndTakeTheZoneElsewhere) {
@@ -151,8 +151,8 @@ TEST_F(ZoneHosting, SceneUnitsAreFreedInADungeonAndTakeTheZoneElsewhere) {
     write_zone("grotte_varth", engine::Variant::array({map_object(1, "Gardien", "TestScenePlacedMonster", 60, 60)}));
     host(false);
     auto& nm = manager();
-    Node* alpha = nm.hosted_zone_root(zone("alpha"));
-    Node* dungeon = nm.hosted_zone_root(zone("grotte_varth"));
+    Node* alpha = nm.zones().hosted_zone_root(zone("alpha"));
+    Node* dungeon = nm.zones().hosted_zone_root(zone("grotte_varth"));
     ASSERT_TRUE(alpha && dungeon);
     auto* gobelin = alpha->find_as<TestScenePlacedMonster>("Reperes/Gobelin");
     auto* gardien = dungeon->find_as<TestScenePlacedMonster>("Reperes/Gardien");
@@ -164,7 +164,7 @@ TEST_F(ZoneHosting, SceneUnitsAreFreedInADungeonAndTakeTheZoneElsewhere) {
     // Entering the tree refreshes once by itself; only the tagging's refresh counts here.
     for (TestScenePlacedMonster* unit : {gobelin, placed}) unit->visibility_refreshes = 0;
 
-    nm._tag_scene_monsters(zone("alpha"));
+    nm.zones().tag_scene_monsters(zone("alpha"));
     EXPECT_EQ(gobelin->current_zone, zone("alpha"));
     EXPECT_EQ(gobelin->visibility_refreshes, 1);
     EXPECT_EQ(placed->current_zone, zone("beta"));
@@ -173,7 +173,7 @@ TEST_F(ZoneHosting, SceneUnitsAreFreedInADungeonAndTakeTheZoneElsewhere) {
     EXPECT_FALSE(gardien->is_queued_for_deletion());
 
     engine::NodeRef<Node> gardien_ref(gardien);
-    nm._tag_scene_monsters(zone("grotte_varth") + ":g1");
+    nm.zones().tag_scene_monsters(zone("grotte_varth") + ":g1");
     EXPECT_TRUE(gardien->is_queued_for_deletion());
     step();
     EXPECT_FALSE(gardien_ref.alive());
@@ -184,8 +184,8 @@ TEST_F(ZoneHosting, SceneUnitsAreFreedInADungeonAndTakeTheZoneElsewhere) {
     Node* scene = tree.root()->add_child(std::make_unique<Node>("CurrentScene"));
     auto* local = scene->add_child(std::make_unique<TestScenePlacedMonster>());
     local->visibility_refreshes = 0;
-    nm.client_zone_root = [scene] { return scene; };
-    nm._tag_scene_monsters(zone("beta"));
+    nm.zones().client_zone_root = [scene] { return scene; };
+    nm.zones().tag_scene_monsters(zone("beta"));
     EXPECT_EQ(local->current_zone, zone("beta"));
     EXPECT_EQ(local->visibility_refreshes, 1);
 }
@@ -196,8 +196,8 @@ TEST_F(ZoneHosting, AnotherZonesWallAtTheSameCoordinatesIsIgnored) {
     auto* world = engine::PhysicsWorld::of(*tree.root());
     const engine::Vec2 inside_wall{132, 132};
 
-    engine::PhysicsSpace* alpha_space = nm.zone_physics_space(zone("alpha"));
-    engine::PhysicsSpace* beta_space = nm.zone_physics_space(zone("beta"));
+    engine::PhysicsSpace* alpha_space = nm.zones().zone_physics_space(zone("alpha"));
+    engine::PhysicsSpace* beta_space = nm.zones().zone_physics_space(zone("beta"));
     ASSERT_TRUE(alpha_space && beta_space);
     EXPECT_EQ(beta_space->intersect_point(inside_wall).size(), 1u);
     EXPECT_TRUE(alpha_space->intersect_point(inside_wall).empty());
@@ -208,7 +208,7 @@ TEST_F(ZoneHosting, AnotherZonesWallAtTheSameCoordinatesIsIgnored) {
         made->current_zone = zone_path;
         made->set_position({20, 132});
         auto* walker = nm.players_root->add_child(std::move(made));
-        nm.place_in_zone_space(walker);
+        nm.zones().place_in_zone_space(walker);
         return walker;
     };
     TestWalker* in_alpha = walker_in(zone("alpha"));
@@ -248,11 +248,11 @@ TEST_F(ZoneHosting, EveryHostedZoneHasItsFinishedNavigationProbedInItsOwnSpace) 
 
     // On the server a unit without a zone has no navigation and no limit, not some zone's.
     EXPECT_EQ(game::ZoneNav::for_zone(&tree, ""), nullptr);
-    EXPECT_EQ(nm.get_zone_map_limit(""), nullptr);
-    EXPECT_NE(nm.get_zone_map_limit(zone("alpha")), nullptr);
+    EXPECT_EQ(nm.zones().zone_map_limit(""), nullptr);
+    EXPECT_NE(nm.zones().zone_map_limit(zone("alpha")), nullptr);
 
     // A zone hosted on demand is navigable within the call that hosts it.
-    nm._ensure_zone_loaded(zone("Zone_test"));
+    nm.zones().ensure_zone_loaded(zone("Zone_test"));
     game::ZoneNav* late = game::ZoneNav::for_zone(&tree, zone("Zone_test"));
     ASSERT_NE(late, nullptr);
     EXPECT_TRUE(late->is_ready());
@@ -270,16 +270,16 @@ TEST_F(ZoneHosting, TheRealWorldHostsEveryZoneBeforeListeningAndAddsTheSleeperLa
     ASSERT_EQ(server->manager->host_dedicated_server(), 0) << log.text();
     auto& nm = *server->manager;
 
-    const size_t zones = nm.zone_listing().size();
+    const size_t zones = nm.zones().zone_listing().size();
     EXPECT_GE(zones, 12u);
-    EXPECT_EQ(nm.hosted_zone_roots().size(), zones - 1);
-    EXPECT_EQ(nm.hosted_zone_root(zone("Zone_test")), nullptr);
-    EXPECT_NE(nm.hosted_zone_root(game::DungeonManager::ARENA_ZONE), nullptr);
+    EXPECT_EQ(nm.zones().hosted_zone_roots().size(), zones - 1);
+    EXPECT_EQ(nm.zones().hosted_zone_root(zone("Zone_test")), nullptr);
+    EXPECT_NE(nm.zones().hosted_zone_root(game::DungeonManager::ARENA_ZONE), nullptr);
     const std::string counted = engine::format_text("Serveur dédié : %d zones instanciées en ", int(zones - 1));
     const size_t hosted_at = log.text().find(counted);
     ASSERT_NE(hosted_at, std::string::npos) << log.text();
     EXPECT_LT(hosted_at, log.text().find("Serveur dédié démarré"));
     EXPECT_EQ(nm.child(-1)->name(), game::ServerZoneSleep::NODE_NAME);
     EXPECT_TRUE(log.contains(" aires de détection coupées dans les zones."));
-    EXPECT_FALSE(nm.is_zone_root_asleep(zone("olvaris")));
+    EXPECT_FALSE(nm.zones().is_zone_root_asleep(zone("olvaris")));
 }

@@ -38,7 +38,7 @@ protected:
         use_temp_data();
         host();
     }
-    Node* root(const std::string& name) { return manager().hosted_zone_root(zone(name)); }
+    Node* root(const std::string& name) { return manager().zones().hosted_zone_root(zone(name)); }
     // Long enough for the sleeper's periodic pass.
     void settle() { step(static_cast<int>(ServerZoneSleep::PASS_INTERVAL / 0.025) + 1); }
 };
@@ -51,32 +51,32 @@ TEST_F(ZoneSleep, ZoneRootsSleepWithoutPlayersAndWakeWhenOneEntersAnyInstance) {
     root("arene")->set_processing(false);  // a mode of its own, given back on waking
     settle();
     // Until a player is somewhere, every zone keeps running.
-    for (const auto& [key, r] : nm.hosted_zone_roots()) EXPECT_FALSE(nm.is_zone_root_asleep(key)) << key;
+    for (const auto& [key, r] : nm.zones().hosted_zone_roots()) EXPECT_FALSE(nm.zones().is_zone_root_asleep(key)) << key;
     EXPECT_GT(counter->frames, 0);
 
     auto* player = add_player(zone("alpha"), {0, 0});
     step();
-    EXPECT_FALSE(nm.is_zone_root_asleep(zone("alpha")));
-    for (const char* name : {"beta", "grotte_varth", "arene"}) EXPECT_TRUE(nm.is_zone_root_asleep(zone(name))) << name;
+    EXPECT_FALSE(nm.zones().is_zone_root_asleep(zone("alpha")));
+    for (const char* name : {"beta", "grotte_varth", "arene"}) EXPECT_TRUE(nm.zones().is_zone_root_asleep(zone(name))) << name;
     const int frames = counter->frames;
     settle();
     EXPECT_EQ(counter->frames, frames);
 
     player->current_zone = zone("grotte_varth") + ":g2";
     step();
-    EXPECT_FALSE(nm.is_zone_root_asleep(zone("grotte_varth")));
-    EXPECT_TRUE(nm.is_zone_root_asleep(zone("alpha")));
+    EXPECT_FALSE(nm.zones().is_zone_root_asleep(zone("grotte_varth")));
+    EXPECT_TRUE(nm.zones().is_zone_root_asleep(zone("alpha")));
 
     player->current_zone = zone("arene") + ":p1";
     step();
-    EXPECT_FALSE(nm.is_zone_root_asleep(zone("arene")));
+    EXPECT_FALSE(nm.zones().is_zone_root_asleep(zone("arene")));
     EXPECT_FALSE(root("arene")->processing());
 
     // The last player leaves: every root sleeps at the next fixed frame.
     player->delete_later();
     step(2);
-    for (const auto& [key, r] : nm.hosted_zone_roots()) EXPECT_TRUE(nm.is_zone_root_asleep(key)) << key;
-    EXPECT_EQ(nm.is_zone_root_asleep(zone("absente")), false);
+    for (const auto& [key, r] : nm.zones().hosted_zone_roots()) EXPECT_TRUE(nm.zones().is_zone_root_asleep(key)) << key;
+    EXPECT_EQ(nm.zones().is_zone_root_asleep(zone("absente")), false);
 }
 
 TEST_F(ZoneSleep, AreasAreSwitchedOffAndALateHostedZoneSleepsLikeTheOthers) {
@@ -88,10 +88,10 @@ TEST_F(ZoneSleep, AreasAreSwitchedOffAndALateHostedZoneSleepsLikeTheOthers) {
 
     add_player(zone("alpha"), {0, 0});
     step();
-    nm._ensure_zone_loaded(zone("Zone_test"));
+    nm.zones().ensure_zone_loaded(zone("Zone_test"));
     Node* late = root("Zone_test");
     ASSERT_NE(late, nullptr);
-    EXPECT_TRUE(nm.is_zone_root_asleep(zone("Zone_test")));
+    EXPECT_TRUE(nm.zones().is_zone_root_asleep(zone("Zone_test")));
     auto* trap = late->find_as<engine::SensorArea>("Reperes/Piege");
     ASSERT_NE(trap, nullptr);
     EXPECT_FALSE(trap->is_monitoring());
@@ -99,7 +99,7 @@ TEST_F(ZoneSleep, AreasAreSwitchedOffAndALateHostedZoneSleepsLikeTheOthers) {
 
     add_player(zone("Zone_test"), {0, 0});
     step();
-    EXPECT_FALSE(nm.is_zone_root_asleep(zone("Zone_test")));
+    EXPECT_FALSE(nm.zones().is_zone_root_asleep(zone("Zone_test")));
 }
 
 TEST_F(ZoneSleep, MonstersWakeWithin1400AndSleepBeyond1700) {
@@ -213,7 +213,7 @@ TEST_F(ZoneSleep, DungeonInstancesAreAwakeOnlyWhereAPlayerIs) {
     EXPECT_FALSE(asleep(deep));
     EXPECT_TRUE(asleep(other_instance));
     EXPECT_FALSE(asleep(arena_far));
-    EXPECT_FALSE(manager().is_zone_root_asleep(zone("grotte_varth")));
+    EXPECT_FALSE(manager().zones().is_zone_root_asleep(zone("grotte_varth")));
 }
 
 TEST_F(ZoneSleep, AMonsterSpawnedInAnEmptyZoneSleepsFromTheEndOfItsFrame) {

@@ -17,7 +17,7 @@ using velmora::testing::GamePeer;
 namespace {
 
 // Frames of 25 ms before a zone-entry reveal may start (400 ms).
-constexpr int DELAY_FRAMES = static_cast<int>(game::NetworkManager::REVEAL_DELAY_MS / 25);
+constexpr int DELAY_FRAMES = static_cast<int>(game::EntityVisibility::REVEAL_DELAY_MS / 25);
 
 class ZoneVisibility : public ::testing::Test {
 protected:
@@ -82,7 +82,7 @@ TEST_F(ZoneVisibility, EachPeerHoldsExactlyTheEntitiesOfItsOwnZonePath) {
     }
     // Per-entity messages go to the open gates, in transport order.
     const int p1 = world.id(a1), p2 = world.id(a2);
-    EXPECT_EQ(world.nm().zone_viewers(in_a), transport_order([&](int p) { return p == p1 || p == p2; }));
+    EXPECT_EQ(world.nm().visibility().zone_viewers(in_a), transport_order([&](int p) { return p == p1 || p == p2; }));
 }
 
 TEST_F(ZoneVisibility, OwnEntitiesFollowTheOwnerEverywhereAndEmptyZonesShowNothingElse) {
@@ -98,13 +98,13 @@ TEST_F(ZoneVisibility, OwnEntitiesFollowTheOwnerEverywhereAndEmptyZonesShowNothi
     world.pump(DELAY_FRAMES + 2);
 
     auto& nm = world.nm();
-    EXPECT_TRUE(nm.zone_visible_to(hero, o));
-    EXPECT_TRUE(nm.zone_visible_to(pet, o));
-    EXPECT_TRUE(nm.zone_visible_to(hero, world.id(there)));
-    EXPECT_TRUE(nm.zone_visible_to(nowhere_hero, o));
-    EXPECT_FALSE(nm.zone_visible_to(nowhere_hero, world.id(there)));
-    EXPECT_FALSE(nm.zone_visible_to(nowhere_monster, o));
-    EXPECT_FALSE(nm.zone_visible_to(nowhere_monster, world.id(there)));
+    EXPECT_TRUE(nm.visibility().zone_visible_to(hero, o));
+    EXPECT_TRUE(nm.visibility().zone_visible_to(pet, o));
+    EXPECT_TRUE(nm.visibility().zone_visible_to(hero, world.id(there)));
+    EXPECT_TRUE(nm.visibility().zone_visible_to(nowhere_hero, o));
+    EXPECT_FALSE(nm.visibility().zone_visible_to(nowhere_hero, world.id(there)));
+    EXPECT_FALSE(nm.visibility().zone_visible_to(nowhere_monster, o));
+    EXPECT_FALSE(nm.visibility().zone_visible_to(nowhere_monster, world.id(there)));
     // What the clients hold agrees with the rule.
     EXPECT_TRUE(has(owner, "Players", hero->name()));
     EXPECT_TRUE(has(owner, "Pets", pet->name()));
@@ -154,7 +154,7 @@ TEST_F(ZoneVisibility, AZoneEntryRevealsAvatarsFirstThenTheNearestEightAFrameAft
     world.pump(2);
     ASSERT_EQ(arrivals.size(), 32u);
     for (int i = 2; i < 32; ++i) EXPECT_EQ(arrivals[i], "Monster_" + std::to_string(i - 1)) << "nearest first";
-    EXPECT_EQ(world.nm().reveal_pending(world.id(p)), 0u);
+    EXPECT_EQ(world.nm().visibility().reveal_pending(world.id(p)), 0u);
 }
 
 TEST_F(ZoneVisibility, AZoneChangeHidesAndShowsTheAvatarAtOnceWhileItsPeerGetsTheNewZoneStaged) {
@@ -232,7 +232,7 @@ TEST_F(ZoneVisibility, EntitiesGoneOrMovedAwayWhileQueuedAreSkippedWithoutUsingT
     EXPECT_EQ(names.size(), 8u);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Monster_1"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Monster_2"), 0);
-    EXPECT_EQ(world.nm().reveal_pending(world.id(p)), 0u);
+    EXPECT_EQ(world.nm().visibility().reveal_pending(world.id(p)), 0u);
 }
 
 TEST_F(ZoneVisibility, APeerLeavingItsCharacterKeepsOnlyWhatItOwnsAndLosesItsQueue) {
@@ -247,12 +247,12 @@ TEST_F(ZoneVisibility, APeerLeavingItsCharacterKeepsOnlyWhatItOwnsAndLosesItsQue
     world.pump(DELAY_FRAMES + 2);
     world.move(own, ZONE_B);
     world.move(own, ZONE_A);  // a new entry is pending
-    ASSERT_GT(world.nm().reveal_pending(pid), 0u);
+    ASSERT_GT(world.nm().visibility().reveal_pending(pid), 0u);
 
     // The release frees the avatar, then refreshes what the peer sees.
     own->delete_later();
-    world.nm().refresh_peer_zone_visibility(pid);
-    EXPECT_EQ(world.nm().reveal_pending(pid), 0u);
+    world.nm().visibility().refresh_peer_zone_visibility(pid);
+    EXPECT_EQ(world.nm().visibility().reveal_pending(pid), 0u);
     world.pump(DELAY_FRAMES + 2);
     EXPECT_EQ(VisibilityWorld::names_on(p, "Players"), std::vector<std::string>{"Hero_" + std::to_string(pid) + "_0"});
     EXPECT_EQ(VisibilityWorld::names_on(p, "Pets"), std::vector<std::string>{"Pet_" + std::to_string(pid)});
@@ -273,9 +273,9 @@ TEST_F(ZoneVisibility, APersonalDropIsKeptForItsOwnersInTheZone) {
 
     EXPECT_EQ(VisibilityWorld::names_on(owner, "GroundItems"), (std::vector<std::string>{"Item_1", "Item_2"}));
     EXPECT_EQ(VisibilityWorld::names_on(other, "GroundItems"), std::vector<std::string>{"Item_2"});
-    EXPECT_EQ(world.nm().zone_viewers(mine), std::vector<int>{o});
-    EXPECT_EQ(world.nm().zone_viewers(free_for_all).size(), 2u);
-    EXPECT_TRUE(world.nm().zone_viewers(mine_elsewhere).empty());
+    EXPECT_EQ(world.nm().visibility().zone_viewers(mine), std::vector<int>{o});
+    EXPECT_EQ(world.nm().visibility().zone_viewers(free_for_all).size(), 2u);
+    EXPECT_TRUE(world.nm().visibility().zone_viewers(mine_elsewhere).empty());
 }
 
 TEST_F(ZoneVisibility, FanOutOfNodesWithoutGateReachesOnlyPeersInTheGameAndLeavesCongestedOnesOut) {
@@ -294,14 +294,14 @@ TEST_F(ZoneVisibility, FanOutOfNodesWithoutGateReachesOnlyPeersInTheGameAndLeave
     zone_node->current_zone = ZONE_A;
     auto* plain = nm.zones_root->add_child(std::make_unique<engine::Node>("Horloge"));
 
-    EXPECT_TRUE(nm.zone_viewers(nullptr).empty());
+    EXPECT_TRUE(nm.visibility().zone_viewers(nullptr).empty());
     const auto in_game = transport_order([&](int p) { return p == p1 || p == p2; });
-    EXPECT_EQ(nm.zone_viewers(plain), in_game);
+    EXPECT_EQ(nm.visibility().zone_viewers(plain), in_game);
     auto sorted = [](std::vector<int> v) {
         std::sort(v.begin(), v.end());
         return v;
     };
-    EXPECT_EQ(sorted(nm.zone_viewers(zone_node)), sorted(in_game));
+    EXPECT_EQ(sorted(nm.visibility().zone_viewers(zone_node)), sorted(in_game));
     (void)lobby;
 
     // a2 stops reading while more than 256 KiB wait for it.
@@ -309,11 +309,11 @@ TEST_F(ZoneVisibility, FanOutOfNodesWithoutGateReachesOnlyPeersInTheGameAndLeave
                                          std::string(300 * 1024, 'x'));
     world.pump_without(&a2);
     ASSERT_TRUE(nm.peer_congested(p2));
-    EXPECT_EQ(nm.peers_in_zone(ZONE_A), std::vector<int>{p1});
-    EXPECT_EQ(nm.zone_viewers(zone_node), std::vector<int>{p1});
-    EXPECT_TRUE(nm.zone_has_player(ZONE_A));
+    EXPECT_EQ(nm.visibility().peers_in_zone(ZONE_A), std::vector<int>{p1});
+    EXPECT_EQ(nm.visibility().zone_viewers(zone_node), std::vector<int>{p1});
+    EXPECT_TRUE(nm.visibility().zone_has_player(ZONE_A));
     // A gated entity keeps addressing every open gate; the transport holds the rest.
-    EXPECT_EQ(nm.zone_viewers(monster), in_game);
+    EXPECT_EQ(nm.visibility().zone_viewers(monster), in_game);
 }
 
 TEST_F(ZoneVisibility, AClientRedrawsEveryEntityButItsOwnAvatar) {
@@ -327,7 +327,7 @@ TEST_F(ZoneVisibility, AClientRedrawsEveryEntityButItsOwnAvatar) {
     world.spawn_pet(world.id(p), ZONE_A);
     world.pump(DELAY_FRAMES + 2);
 
-    p.manager->_refresh_all_visibility();
+    p.manager->visibility().refresh_all_visibility();
     for (const char* root : {"Players", "Monsters", "GroundItems", "Pets"})
         for (const auto& name : VisibilityWorld::names_on(p, root)) {
             Probe* copy = VisibilityWorld::copy_on(p, p.manager->find_child(root), name);

@@ -123,7 +123,7 @@ public:
     // The server accepts an avatar's (or a hero's) move to another zone.
     void move(Probe* entity, const std::string& zone) {
         entity->current_zone = zone;
-        nm().on_avatar_zone_changed(entity);
+        nm().visibility().on_avatar_zone_changed(entity);
     }
 
     // --- what a peer has ---------------------------------------------------------------------
@@ -173,7 +173,7 @@ private:
         if (d.contains("hero_owner")) probe->set_meta("hero_owner_peer", d["hero_owner"]);
         probe->owner_peer = d.value("owner_peer_id", 0);
         probe->owners = d.value("owners", std::vector<int>());
-        m._attach_zone_visibility(probe.get());
+        m.visibility().attach_zone_visibility(probe.get());
         return probe;
     }
 
@@ -183,7 +183,7 @@ private:
         return node;
     }
     void schedule_peer_refresh(int peer) {
-        server->tree.call_deferred([m = server->manager, peer] { m->refresh_peer_zone_visibility(peer); });
+        server->tree.call_deferred([m = server->manager, peer] { m->visibility().refresh_peer_zone_visibility(peer); });
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/data/currency.hpp"
 #include "rename_fault.hpp"
 #include "support/item_test_data.hpp"
+#include "support/no_descriptors_left.hpp"
 
 namespace fs = std::filesystem;
 using velmora::engine::LogCapture;
@@ -133,6 +135,31 @@ TEST_F(BankFileTest, ADamagedFileThatCannotBeMovedIsNeverWrittenOver) {
     EXPECT_FALSE(SaveManager::save_bank("erin", Variant{{"items", Variant::array()}, {"sivres", 0}}));
     EXPECT_EQ(read_text(bank("erin")).value(), "[\"objet précieux\"]");
     EXPECT_TRUE(log.contains("il ne sera pas écrasé")) << log.text();
+}
+
+TEST_F(BankFileTest, ABankThatCannotBeReadIsReportedAndLeftAlone) {
+    ASSERT_TRUE(SaveManager::save_bank("gina", Variant{{"items", {record("Items/jeton_arene", 2)}}, {"sivres", 700}}));
+    const std::string before = read_text(bank("gina")).value();
+    // A folder where the file should be: it opens, but reading it fails.
+    fs::create_directories(bank("hugo"));
+    for (const char* name : {"gina", "hugo"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        {
+            std::optional<velmora::test::NoDescriptorsLeft> exhausted;
+            if (name == std::string("gina")) exhausted.emplace();
+            EXPECT_FALSE(SaveManager::read_bank(name));
+            // Nothing may be written over a bank nobody could read.
+            EXPECT_FALSE(SaveManager::save_bank(name, Variant{{"items", Variant::array()}, {"sivres", 1}}));
+        }
+        EXPECT_TRUE(log.contains("laissé tel quel")) << log.text();
+        EXPECT_FALSE(log.contains("Fichier endommagé")) << log.text();
+        EXPECT_TRUE(set_aside_copies(name).empty());
+    }
+    EXPECT_FALSE(SaveManager::read_bank("hugo"));
+    EXPECT_TRUE(fs::is_directory(bank("hugo")));
+    EXPECT_EQ(read_text(bank("gina")).value(), before);
+    EXPECT_EQ(SaveManager::load_bank("gina")["sivres"].get<int64_t>(), 700);
 }
 
 TEST_F(BankFileTest, FailedSavesReportFalseAndKeepTheOldBank) {

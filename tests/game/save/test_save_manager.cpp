@@ -11,6 +11,7 @@
 #include "engine/core/paths.hpp"
 #include "game/save/save_manager.hpp"
 #include "support/temp_dir.hpp"
+#include "support/no_descriptors_left.hpp"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -245,6 +246,17 @@ TEST_F(SaveManagerTest, DamagedRecordIsMovedAsideNotReplaced) {
         if (p.filename().string().find(".corrompu_") != std::string::npos) ++aside;
     EXPECT_EQ(aside, 2u);
     EXPECT_FALSE(fs::exists(folder / "gribbel_9.json"));
+}
+
+TEST_F(SaveManagerTest, ARecordThatCannotBeReadIsLeftWhereItIs) {
+    write_file(folder / "gribbel_11.json", "{\"character_name\": \"Lina\"}");
+    engine::LogCapture log;
+    {
+        velmora::test::NoDescriptorsLeft exhausted;
+        EXPECT_EQ(SaveManager::load_character("gribbel_11", folder), Variant::object());
+    }
+    EXPECT_TRUE(log.contains("laissé tel quel")) << log.text();
+    EXPECT_EQ(SaveManager::load_character("gribbel_11", folder)["character_name"], "Lina");
 }
 
 TEST_F(SaveManagerTest, CaptureApplyCaptureGivesTheSameRecord) {

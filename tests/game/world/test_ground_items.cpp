@@ -262,7 +262,7 @@ TEST_F(GroundItems, BagRoomStackingAndCurrency) {
 
 TEST_F(GroundItems, SpawnDataBuildsTheNamedDropForItsOwners) {
     auto& server = world.start_server();
-    auto pile = server.manager->_do_spawn_item(
+    auto pile = server.manager->drops().spawn_drop(
         {{"sivres", 35}, {"item_id", 7}, {"position", {{"x", 12.0}, {"y", -4.0}}}, {"zone", ZONE}, {"owners", {4}}});
     auto* drop = dynamic_cast<GroundItem*>(pile.get());
     ASSERT_NE(drop, nullptr);
@@ -277,7 +277,7 @@ TEST_F(GroundItems, SpawnDataBuildsTheNamedDropForItsOwners) {
     EXPECT_EQ(drop->own_authority_peer(), 1);
 
     game::ItemData sword = instance_of(SWORD);
-    auto built = server.manager->_do_spawn_item(
+    auto built = server.manager->drops().spawn_drop(
         {{"item", game::ItemRecord::write(sword)}, {"item_id", 8}, {"position", {1, 2}}, {"zone", ZONE}, {"owners", {}}});
     auto* item_drop = dynamic_cast<GroundItem*>(built.get());
     ASSERT_NE(item_drop, nullptr);
@@ -287,20 +287,20 @@ TEST_F(GroundItems, SpawnDataBuildsTheNamedDropForItsOwners) {
     EXPECT_FALSE(item_drop->hidden_from(5));
 
     // Spawn data that names no drop builds nothing.
-    EXPECT_EQ(server.manager->_do_spawn_item({{"sivres", 3}}), nullptr);
-    EXPECT_EQ(server.manager->_do_spawn_item({{"sivres", 3}, {"item_id", "1"}}), nullptr);
-    EXPECT_EQ(server.manager->_do_spawn_item(engine::Variant::array()), nullptr);
+    EXPECT_EQ(server.manager->drops().spawn_drop({{"sivres", 3}}), nullptr);
+    EXPECT_EQ(server.manager->drops().spawn_drop({{"sivres", 3}, {"item_id", "1"}}), nullptr);
+    EXPECT_EQ(server.manager->drops().spawn_drop(engine::Variant::array()), nullptr);
 }
 
 TEST_F(GroundItems, TheServerDropsThroughTheItemSpawnerWithFreshIds) {
     auto& server = world.start_server();
     auto* nm = server.manager;
-    nm->item_spawner->set_spawn_function([nm](const engine::Variant& data) { return nm->_do_spawn_item(data); });
+    nm->item_spawner->set_spawn_function([nm](const engine::Variant& data) { return nm->drops().spawn_drop(data); });
     engine::LogCapture log;
     game::ItemData sword = instance_of(SWORD);
-    nm->drop_item(sword, {10, 20}, ZONE, {4});
-    nm->drop_sivres(35, {30, 40}, ZONE);
-    nm->drop_sivres(0, {30, 40}, ZONE);
+    nm->drops().drop_item(sword, {10, 20}, ZONE, {4});
+    nm->drops().drop_sivres(35, {30, 40}, ZONE);
+    nm->drops().drop_sivres(0, {30, 40}, ZONE);
     EXPECT_TRUE(log.contains("[LOOT] drop item=" + sword.item_name + " zone=" + ZONE));
 
     auto* first = GroundWorld::drop_named(server, "Item_1");
@@ -457,10 +457,10 @@ TEST_F(GroundItemsOnline, TheServerAsksForTheDropsZoneAndARangeOf220) {
 TEST_F(GroundItemsOnline, AServerDropReachesItsOwnersClientAloneAndGoesWhenTaken) {
     for (auto* peer : {world.server, a, b}) {
         auto* nm = peer->manager;
-        nm->item_spawner->set_spawn_function([nm](const engine::Variant& data) { return nm->_do_spawn_item(data); });
+        nm->item_spawner->set_spawn_function([nm](const engine::Variant& data) { return nm->drops().spawn_drop(data); });
     }
-    world.server->manager->drop_sivres(35, {100, 0}, ZONE, {peer_a});
-    world.server->manager->drop_sivres(20, {-100, 0}, ZONE);
+    world.server->manager->drops().drop_sivres(35, {100, 0}, ZONE, {peer_a});
+    world.server->manager->drops().drop_sivres(20, {-100, 0}, ZONE);
     world.pump(40);
     GroundItem* mine = GroundWorld::drop_named(*a, "Item_1");
     ASSERT_NE(mine, nullptr);
@@ -487,11 +487,11 @@ public:
     explicit ServerDrops(game::NetworkManager& nm) : _nm(nm) {}
     void drop_item(game::ItemData item, engine::Vec2 position, const std::string& zone,
                    const std::vector<int64_t>& owner_set) override {
-        _nm.drop_item(std::move(item), position, zone, std::vector<int>(owner_set.begin(), owner_set.end()));
+        _nm.drops().drop_item(std::move(item), position, zone, std::vector<int>(owner_set.begin(), owner_set.end()));
     }
     void drop_sivres(int64_t amount, engine::Vec2 position, const std::string& zone,
                      const std::vector<int64_t>& owner_set) override {
-        _nm.drop_sivres(amount, position, zone, std::vector<int>(owner_set.begin(), owner_set.end()));
+        _nm.drops().drop_sivres(amount, position, zone, std::vector<int>(owner_set.begin(), owner_set.end()));
     }
 
 private:

@@ -62,12 +62,12 @@ TEST(LadderExperience, TotalsAddEveryEarlierLevelAndClampTheLevel) {
         {1, -30, 0},                  // no negative totals
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NetworkManager::_total_xp(c.level, c.xp), c.total) << c.level << " " << c.xp;
+        EXPECT_EQ(LadderService::total_xp(c.level, c.xp), c.total) << c.level << " " << c.xp;
 }
 
 TEST_F(LadderAndPodium, TheLadderRanksTheTopTwentyAndGoesToLoggedInPeersOnly) {
     start_server();
-    EXPECT_EQ(nm()._build_ladder(), Variant::array());  // no character yet
+    EXPECT_EQ(nm().ladder().build_ladder(), Variant::array());  // no character yet
 
     for (int i = 1; i <= 25; ++i)
         write_character("brask_" + std::to_string(1700000000 + i), "Alice", "Perso" + std::to_string(i), "brask", 1,
@@ -75,10 +75,10 @@ TEST_F(LadderAndPodium, TheLadderRanksTheTopTwentyAndGoesToLoggedInPeersOnly) {
     write_character("thornak_1700000100", "Bob", "", "thornak", 900, 0);           // level out of range, no name
     write_character("brask_1700000101", "Bob", "Inconnu", "personne", 1, 1000000);  // class the table does not know
 
-    const Variant ladder = nm()._build_ladder();
+    const Variant ladder = nm().ladder().build_ladder();
     ASSERT_EQ(ladder.size(), 20u);
     EXPECT_EQ(ladder[0], (Variant{{"name", "?"}, {"class", "Thornak"}, {"level", 100},
-                                  {"xp", NetworkManager::_total_xp(100, 0)}}));
+                                  {"xp", LadderService::total_xp(100, 0)}}));
     EXPECT_EQ(ladder[1]["class"], "personne");
     EXPECT_EQ(ladder[2]["name"], "Perso25");
     for (size_t i = 1; i < ladder.size(); ++i) EXPECT_GE(ladder[i - 1]["xp"], ladder[i]["xp"]);
@@ -88,8 +88,8 @@ TEST_F(LadderAndPodium, TheLadderRanksTheTopTwentyAndGoesToLoggedInPeersOnly) {
     GamePeer* alice = logged_in("Alice");
     auto anon_box = ladder_inbox(anonymous);
     auto alice_box = ladder_inbox(alice);
-    anonymous->manager->request_ladder();
-    alice->manager->request_ladder();
+    anonymous->manager->ladder().request_ladder();
+    alice->manager->ladder().request_ladder();
     step(3);
     EXPECT_TRUE(anon_box->got.empty());
     ASSERT_EQ(alice_box->got.size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(LadderAndPodium, TheLadderRanksTheTopTwentyAndGoesToLoggedInPeersOnly) {
 
     // The server process asks itself: straight to the signal.
     auto own = ladder_inbox(server);
-    nm().request_ladder();
+    nm().ladder().request_ladder();
     EXPECT_EQ(own->got.size(), 1u);
 }
 
@@ -111,10 +111,10 @@ TEST_F(LadderAndPodium, RequestsArePacedToOneAnswerPerPeerAndWindow) {
     auto bob_ladder = ladder_inbox(bob);
 
     for (int i = 0; i < 6; ++i) {
-        alice->manager->request_ladder();
-        alice->manager->request_podium();
+        alice->manager->ladder().request_ladder();
+        alice->manager->ladder().request_podium();
     }
-    bob->manager->request_ladder();
+    bob->manager->ladder().request_ladder();
     step(2);
     // The first of each kind at once; the others wait for the end of the window, and
     // another peer's request is not held back by them.
@@ -128,7 +128,7 @@ TEST_F(LadderAndPodium, RequestsArePacedToOneAnswerPerPeerAndWindow) {
     EXPECT_EQ(alice_ladder->got.size(), 2u);
 
     // After a quiet window a request is answered at once again.
-    alice->manager->request_ladder();
+    alice->manager->ladder().request_ladder();
     step(2);
     EXPECT_EQ(alice_ladder->got.size(), 3u);
 }
@@ -167,7 +167,7 @@ TEST_F(LadderAndPodium, ReachingTheTopLevelTakesAPlaceAnnouncesItAndPushesThePod
     player->equipped["hat"] = hat;
 
     engine::LogCapture log;
-    nm().server_podium_reached(player);
+    nm().ladder().server_podium_reached(player);
     step(3);
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0],
@@ -184,12 +184,12 @@ TEST_F(LadderAndPodium, ReachingTheTopLevelTakesAPlaceAnnouncesItAndPushesThePod
     EXPECT_EQ((*disk)[0]["id"], "brask_1700000001");
 
     // Again for the same character (a second level-up at the top): nothing.
-    nm().server_podium_reached(player);
+    nm().ladder().server_podium_reached(player);
     // Heroes take places under their own save id; a fourth character changes nothing.
-    nm().server_podium_reached(hero("brask_1700000002", "Bert"));
-    nm().server_podium_reached(hero("brask_1700000003", "Cyl"));
-    nm().server_podium_reached(hero("brask_1700000004", "Dom"));
-    nm().server_podium_reached(hero("", "SansId"));
+    nm().ladder().server_podium_reached(hero("brask_1700000002", "Bert"));
+    nm().ladder().server_podium_reached(hero("brask_1700000003", "Cyl"));
+    nm().ladder().server_podium_reached(hero("brask_1700000004", "Dom"));
+    nm().ladder().server_podium_reached(hero("", "SansId"));
     step(3);
     ASSERT_EQ(announced.size(), 3u);
     EXPECT_EQ(announced[1].rfind("Bert (Brask) est le deuxième personnage", 0), 0u);
@@ -207,17 +207,17 @@ TEST_F(LadderAndPodium, AFailedPodiumWriteNeverGivesAPlaceTwice) {
     fs::create_directory(user.path / "podium_niveau_100.json.tmp");
 
     engine::LogCapture log;
-    nm().server_podium_reached(hero("brask_1700000002", "Bert"));
-    nm().server_podium_reached(hero("brask_1700000003", "Cyl"));
+    nm().ladder().server_podium_reached(hero("brask_1700000002", "Bert"));
+    nm().ladder().server_podium_reached(hero("brask_1700000003", "Cyl"));
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_NE(announced[0].find("premier"), std::string::npos);
     EXPECT_NE(announced[1].find("deuxième"), std::string::npos);
     EXPECT_FALSE(fs::exists(user.path / "podium_niveau_100.json"));
     EXPECT_TRUE(log.contains("[PODIUM] Écriture de"));
-    EXPECT_EQ(nm().level_podium().public_entries().size(), 2u);  // what clients are told
+    EXPECT_EQ(nm().ladder().level_podium().public_entries().size(), 2u);  // what clients are told
 
     fs::remove(user.path / "podium_niveau_100.json.tmp");
-    nm().server_podium_reached(hero("brask_1700000004", "Dom"));
+    nm().ladder().server_podium_reached(hero("brask_1700000004", "Dom"));
     const auto disk = engine::read_json(user.path / "podium_niveau_100.json");
     ASSERT_TRUE(disk && disk->size() == 3u);
     EXPECT_EQ((*disk)[0]["id"], "brask_1700000002");
@@ -231,7 +231,7 @@ TEST_F(LadderAndPodium, NothingHappensOutsideTheServer) {
     avatar->network_save_id = "brask_1700000001";
     std::vector<std::string> announced;
     offline->manager->hooks().broadcast_global = [&](const std::string& text) { announced.push_back(text); };
-    offline->manager->server_podium_reached(avatar);
+    offline->manager->ladder().server_podium_reached(avatar);
     EXPECT_TRUE(announced.empty());
     EXPECT_FALSE(fs::exists(user.path / "podium_niveau_100.json"));
 }

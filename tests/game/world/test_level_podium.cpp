@@ -8,6 +8,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "game/world/level_podium.hpp"
+#include "support/no_descriptors_left.hpp"
 #include "support/temp_dir.hpp"
 
 using velmora::engine::Variant;
@@ -154,6 +155,27 @@ TEST_F(PodiumStore, ADamagedFileIsSetAsideBeforeTheFirstWrite) {
         ASSERT_EQ(on_disk_of(path).size(), 1u);
         EXPECT_TRUE(log.contains("mis de côté sous"));
     }
+}
+
+TEST_F(PodiumStore, AFileThatCannotBeReadGivesNoPlaceAndStaysAsItIs) {
+    {
+        LevelPodium first(file(), &clock);
+        ASSERT_EQ(first.take_place(contender("brask_1", "Aude"), 1.0), 1);
+    }
+    const std::string before = velmora::engine::read_text(file()).value_or("");
+    velmora::engine::LogCapture log;
+    LevelPodium podium(file(), &clock);
+    {
+        velmora::test::NoDescriptorsLeft exhausted;
+        // Unknown places are not free places: nobody takes first place over Aude.
+        EXPECT_EQ(podium.take_place(contender("brask_2", "Bert"), 2.0), 0);
+    }
+    EXPECT_TRUE(log.contains("laissé tel quel")) << log.text();
+    EXPECT_EQ(velmora::engine::read_text(file()).value_or(""), before);
+    EXPECT_FALSE(fs::exists(file().string() + ".corrompu_" + std::to_string(clock.unix_time())));
+    // Once the file reads again, the places on it count.
+    EXPECT_EQ(podium.take_place(contender("brask_2", "Bert"), 3.0), 2);
+    EXPECT_EQ(on_disk().size(), 2u);
 }
 
 TEST(PodiumEquipment, OnlyTheStatueSlotsThatHoldAnItemInTheirOrder) {

@@ -234,6 +234,18 @@ TEST_F(StatusExport, TheStatusFileIsRewrittenEveryThirtySeconds) {
     EXPECT_EQ(read(status_file())["generated"].get<int64_t>(), first + 90);
 }
 
+TEST_F(StatusExport, TheLastWriteSaysTheServerStoppedAndWhen) {
+    start_server();
+    EXPECT_FALSE(read(status_file()).contains("state"));
+    seconds(5);
+    ASSERT_TRUE(status().write_stopped());
+    const Variant s = read(status_file());
+    EXPECT_EQ(s["state"], "stopped");
+    EXPECT_EQ(s["stopped"], s["generated"]);
+    EXPECT_GE(s["stopped"].get<int64_t>(), s["started"].get<int64_t>() + 5);
+    EXPECT_TRUE(s.contains("players"));
+}
+
 TEST_F(StatusExport, ChatLinesAreExportedEveryTwoSecondsWhenNewOnesCame) {
     start_server();
     chat("zone", "Aude", "salut [Casque]", DungeonManager::composite_zone(GROTTE, "g1"));

@@ -32,6 +32,7 @@
 #include "engine/scene/world_node.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/world/world_services.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/zone/map_limit.hpp"
 #include "game/net/zone_entity.hpp"
@@ -201,11 +202,12 @@ protected:
     game::NetworkManager& server() {
         if (!_manager) {
             _manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
+            game::WorldServices::install(*_manager);
             _manager->is_dedicated_server = true;
         }
         return *_manager;
     }
-    void host(const std::string& name) { server()._ensure_zone_loaded(zone(name)); }
+    void host(const std::string& name) { server().zones().ensure_zone_loaded(zone(name)); }
 
     // One frame of 25 ms: the fixed step, then the frame (deferred calls run at its end).
     void step(int frames = 1) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/static_body.hpp"
@@ -382,6 +383,36 @@ TEST_F(MergeTree, PreparedShapesAreUsedAndTheTilesKept) {
     EXPECT_FALSE(layer->is_enabled());
     EXPECT_TRUE(CollisionMerge::is_blocked(layer, {1, 0}));
     EXPECT_FALSE(CollisionMerge::is_blocked(layer, {2, 0}));
+}
+
+TEST_F(MergeTree, EmptyOrDegeneratePreparedShapesAreRefusedForTheTiles) {
+    struct Case {
+        const char* what;
+        std::vector<Vec2> points;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"fewer than four points", {Vec2(0, 0), Vec2(32, 16), Vec2(0, 32)}},
+        {"all on one point", {Vec2(5, 5), Vec2(5, 5), Vec2(5, 5), Vec2(5, 5)}},
+        {"on one line, after a sound one",
+         {Vec2(0, 0), Vec2(32, 16), Vec2(0, 32), Vec2(-32, 16), Vec2(0, 0), Vec2(10, 0), Vec2(20, 0), Vec2(30, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TileLayer* layer = zone_with(diamond_catalog(), {{0, 0}, {1, 0}, {0, 1}});
+        Variant shapes = Variant::array();
+        for (Vec2 p : c.points) shapes.push_back(vec2_to_variant(p));
+        layer->set_meta(CollisionMerge::META_SHAPES, shapes);
+        velmora::engine::LogCapture log;
+        CollisionMerge::merge(layer);
+        StaticBody* body = body_of(*layer);
+        ASSERT_NE(body, nullptr);
+        // The walls of the painted cells, as a computed merge makes them.
+        EXPECT_EQ(body->own_shape_count(), 2);
+        EXPECT_TRUE(layer->has_meta(CollisionMerge::META_BITS));
+        EXPECT_TRUE(CollisionMerge::is_blocked(layer, {0, 1}));
+        EXPECT_TRUE(log.contains("fusion recalculée")) << log.text();
+    }
 }
 
 TEST(CollisionMergeTests, PointAreaAndGroundTests) {

@@ -31,11 +31,11 @@ TEST_F(ZoneLoaderWithNetworkTest, AConnectedClientWithoutAvatarArrivesAtOnceAndH
     velmora::testing::GamePeer* client = connect_client(TEST_PORT);
     ASSERT_TRUE(client->manager->is_active());
     engine::NodeTree& t = client->tree;
-    EXPECT_FALSE(client->manager->client_zone_root);
+    EXPECT_FALSE(client->manager->zones().client_zone_root);
 
     ASSERT_TRUE(ZoneLoader::change_scene_plainly(&t, zone("alpha")));
-    ASSERT_TRUE(client->manager->client_zone_root);
-    EXPECT_EQ(client->manager->client_zone_root(), ZoneLoader::current_scene(&t));
+    ASSERT_TRUE(client->manager->zones().client_zone_root);
+    EXPECT_EQ(client->manager->zones().client_zone_root(), ZoneLoader::current_scene(&t));
 
     ZoneLoader::change_scene(&t, zone("olvaris"));
     engine::NodeRef<ZoneLoadingScreen> s(ZoneLoader::running_screen());
@@ -47,7 +47,7 @@ TEST_F(ZoneLoaderWithNetworkTest, AConnectedClientWithoutAvatarArrivesAtOnceAndH
     }
     ASSERT_TRUE(s.valid());
     // The manager's zone root follows the current scene through the change.
-    EXPECT_EQ(client->manager->client_zone_root(), ZoneLoader::current_scene(&t));
+    EXPECT_EQ(client->manager->zones().client_zone_root(), ZoneLoader::current_scene(&t));
     int arriving = 0;
     while (s.valid() && s->phase() == Phase::ARRIVING && arriving < 500) {
         step();

@@ -298,8 +298,8 @@ TEST_F(ZoneNavServer, TheStartUpBuildIgnoresSleepAndStepsWaitForIt) {
     host("salles");
     server().add_child(std::make_unique<game::ServerZoneSleep>());
     for (const char* name : {"mur", "salles"})
-        game::ServerZoneSleep::put_to_sleep(*server().hosted_zone_root(zone(name)), game::ServerZoneSleep::META_ROOT_MODE);
-    ASSERT_TRUE(server().is_zone_root_asleep(zone("mur")));
+        game::ServerZoneSleep::put_to_sleep(*server().zones().hosted_zone_root(zone(name)), game::ServerZoneSleep::META_ROOT_MODE);
+    ASSERT_TRUE(server().zones().is_zone_root_asleep(zone("mur")));
 
     std::vector<std::unique_ptr<Node>> gone;
     std::vector<ZoneNav*> waiting;
@@ -323,7 +323,7 @@ TEST_F(ZoneNavServer, TheWorkerAnswersPathsAndLinesOnSquareAndIsometricZones) {
     write_zone("pilier", iso_map(PILLAR));
     host("mur");
     host("pilier");
-    auto* layer = dynamic_cast<engine::TileLayer*>(server().hosted_zone_root(zone("pilier"))->find_child("Collision"));
+    auto* layer = dynamic_cast<engine::TileLayer*>(server().zones().hosted_zone_root(zone("pilier"))->find_child("Collision"));
     ASSERT_TRUE(layer);
     struct Case {
         const char* zone;
@@ -386,7 +386,7 @@ TEST_P(ZoneNavRealMaps, EveryZoneBuildsAndLeadsFromItsSpawnerAcrossItsIsland) {
     host(name);
     ZoneNav* nav = ZoneNav::build_zone_now(&tree, zone(name));
     ASSERT_TRUE(nav && nav->is_ready());
-    Node* root = server().hosted_zone_root(zone(name));
+    Node* root = server().zones().hosted_zone_root(zone(name));
     auto* layer = dynamic_cast<engine::TileLayer*>(root->find_child("Collision"));
     ASSERT_TRUE(layer);
     EXPECT_EQ(nav->kind(), layer->geometry().is_isometric() ? ZoneNav::Kind::Isometric : ZoneNav::Kind::Square);

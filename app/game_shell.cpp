@@ -1,1 +1,0 @@
-// velmora_game is built from game/; until game/ holds a class this keeps the library valid.

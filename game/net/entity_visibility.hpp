@@ -1,0 +1,164 @@
+#pragma once
+// EntityVisibility: who sees which spawned entity. Every spawned entity carries a per-peer
+// gate, the child "ZoneVisibility": the server opens it for a peer while the peer owns the
+// entity or its player avatar stands in the entity's very zone path (instance key
+// included). A zone entry reveals the zone's entities staged: nothing for REVEAL_DELAY_MS,
+// then REVEAL_PER_FRAME a frame, avatars and pets first, nearest first. Clients only build
+// the gates (so node paths match), redraw what stands in their own zone, keep the art of
+// departed avatars and pets for RETAIN_MS so a quick return does not load it again, and
+// resync avatar and monster states with the server. The server also tells every peer the
+// online count.
+//
+// Owned by NetworkManager (`manager.visibility()`), on every peer; called by the spawn
+// functions, the avatars, monsters and pets, the combat fan-out and the manager's remote
+// handlers, which check role and sender before they hand a request over.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/node.hpp"
+#include "engine/core/node_ref.hpp"
+#include "engine/core/resource_cache.hpp"
+#include "engine/core/timer.hpp"
+#include "engine/core/variant.hpp"
+#include "engine/net/visibility_gate.hpp"
+
+namespace velmora::game {
+
+class NetworkManager;
+
+class EntityVisibility {
+public:
+    static constexpr const char* ZONE_VISIBILITY_NODE = "ZoneVisibility";
+    static constexpr int REVEAL_PER_FRAME = 8;
+    static constexpr int64_t REVEAL_DELAY_MS = 400;
+    static constexpr int64_t RETAIN_MS = 90000;
+    static constexpr int64_t RETAIN_PURGE_MS = 5000;
+    static constexpr double AVATAR_RESYNC_INTERVAL = 10.0;
+    static constexpr double MONSTER_STATE_BATCH = 0.25;
+    static constexpr int MONSTER_STATE_MAX = 300;
+    // The meta that makes an avatar a hero of the peer it holds.
+    static constexpr const char* HERO_OWNER_META = "hero_owner_peer";
+
+    explicit EntityVisibility(NetworkManager& network);
+
+    // --- gates and the rule (server decides, every peer builds) ----------------------------
+    // Called by every spawn function, on every peer, before the spawner places the entity.
+    void attach_zone_visibility(engine::Node* entity);
+    // The entity's own gate, or null (anything not built by the four spawn functions).
+    engine::VisibilityGate* zone_gate_of(const engine::Node* entity) const;
+    // The peer owning the entity (hero owner, player, pet owner), 0 for none.
+    int zone_owner_peer(const engine::Node* entity) const;
+    bool zone_visible_to(const engine::Node* entity, int peer_id) const;
+    // Server: who sees this entity now / what this peer sees now.
+    void refresh_entity_zone_visibility(engine::Node* entity);
+    void refresh_peer_zone_visibility(int peer_id);
+    // Server: a player avatar's accepted zone change, or a hero following its leader.
+    void on_avatar_zone_changed(engine::Node* avatar);
+    // Entities still waiting in a peer's staged reveal (server).
+    size_t reveal_pending(int peer_id) const;
+
+    // --- fan-out ----------------------------------------------------------------------------
+    // The peers any per-entity message goes to: a gated entity's open gates, in transport
+    // order; an ungated one's zone watchers (peers_in_zone); anything else, the connected
+    // peers whose avatar is in the world. Nothing for a missing entity.
+    std::vector<int> zone_viewers(const engine::Node* entity) const;
+    // Connected, non-congested peers whose player avatar stands in exactly this zone.
+    std::vector<int> peers_in_zone(const std::string& zone_path) const;
+    // Whether a player avatar stands in exactly this zone, congested or not.
+    bool zone_has_player(const std::string& zone_path) const;
+
+    // --- the client's drawing ---------------------------------------------------------------
+    // Every entity redraws whether it stands in the own avatar's zone.
+    void refresh_all_visibility();
+    // Networked client: whether an entity of that zone is drawn here (the own avatar stands
+    // in it); nothing on the server, offline or without a network.
+    std::optional<bool> drawn_here(const std::string& zone_path) const;
+
+    // --- retention of departed art (clients and the offline game) ---------------------------
+    // Background loads (of resources of type T) that an avatar leaving the tree started:
+    // taken over and kept RETAIN_MS under "chargement <path>" once done.
+    template <class T>
+    void adopt_threaded_loads(const std::vector<std::string>& paths) {
+        for (const auto& path : paths)
+            _adopted_loads.push_back(AdoptedLoad{
+                path, [path] { return engine::ResourceCache::shared().background_progress<T>(path); },
+                [path] {
+                    return std::static_pointer_cast<const engine::Resource>(
+                        engine::ResourceCache::shared().cached<T>(path));
+                }});
+    }
+    // Keeps resources under a key for RETAIN_MS (a later call with the same key replaces it).
+    void retain_for_a_while(const std::string& key, std::vector<std::shared_ptr<const engine::Resource>> res);
+    bool is_retained(const std::string& key) const { return _retained.count(key) > 0; }
+
+    // --- state resync -------------------------------------------------------------------------
+    // Client: avatar states every AVATAR_RESYNC_INTERVAL once the own avatar exists, after
+    // zone entries and as avatars appear; monster states in batches.
+    void start_avatar_resync();
+    void request_avatar_states_soon(double delay);
+    void request_avatar_states();
+    void queue_avatar_state_request();
+    void want_monster_state(engine::Node* monster);
+    // Server: the answers to a checked peer (names at most MONSTER_STATE_MAX, already read).
+    void send_avatar_states(int peer);
+    void send_monster_states(int peer, const std::vector<std::string>& names);
+    // Client: the server's answers.
+    void apply_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot);
+    void apply_monster_states(const engine::Variant& states);
+
+    // --- frame and connection -----------------------------------------------------------------
+    // The per-frame step: staged reveals, adopted loads, purge of retained art.
+    void frame_step();
+    // Forgets the resync and reveal state of the connection (leave_game).
+    void forget_state();
+
+private:
+    struct RevealQueue {
+        int64_t at = 0;
+        std::vector<engine::NodeRef<engine::Node>> list;
+    };
+    struct RetainedResources {
+        int64_t until = 0;
+        std::vector<std::shared_ptr<const engine::Resource>> res;
+    };
+    struct AdoptedLoad {
+        std::string path;
+        std::function<double()> progress;
+        std::function<std::shared_ptr<const engine::Resource>()> take;
+    };
+
+    void queue_reveal(int peer_id, engine::Node* entity);
+    void set_zone_visibility(engine::Node* entity, int peer_id, bool visible);
+    void reveal_step();
+    void collect_adopted_loads();
+    void purge_retained();
+    void flush_monster_state_wanted();
+    void hook_entity_root_changes(engine::Node* entity);
+    void retain_resources(engine::Node* node);
+    void queue_online_count();
+    void send_online_count();
+    const std::unordered_map<std::string, std::vector<int>>& zone_avatar_peers() const;
+
+    NetworkManager& _network;
+    std::map<int, RevealQueue> _reveal_queue;
+    // Per-frame scan of the player avatars: zone path to its peers (connected or not).
+    mutable std::unordered_map<std::string, std::vector<int>> _zone_peers_cache;
+    mutable uint64_t _zone_peers_frame = 0;
+    mutable bool _zone_peers_valid = false;
+    std::map<std::string, RetainedResources> _retained;
+    int64_t _retain_purge_at = 0;
+    std::vector<AdoptedLoad> _adopted_loads;
+    engine::NodeRef<engine::Timer> _avatar_resync_timer;
+    bool _avatar_state_queued = false;
+    std::vector<std::string> _monster_state_wanted;
+    bool _online_count_queued = false;
+};
+
+}  // namespace velmora::game

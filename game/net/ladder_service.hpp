@@ -1,0 +1,63 @@
+#pragma once
+// LadderService: the experience ladder (top LADDER_SIZE hosted characters by total
+// experience, built from the roster of hosted characters) and the podium of the first
+// three characters to reach the top level, kept by LevelPodium, with its announcement.
+// Answers go to logged-in peers only, at most one of each kind per peer every
+// LADDER_ANSWER_INTERVAL seconds; requests in between are answered once, at the end of that
+// window, so a client that hammers the buttons costs one sort of the roster per window.
+//
+// Owned by NetworkManager (`manager.ladder()`); the server answers, clients ask and hear
+// the answers through the manager's `ladder_received` and `podium_received`. The manager's
+// remote handlers check role, sender and login before they hand a request over.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/node.hpp"
+#include "engine/core/variant.hpp"
+
+namespace velmora::game {
+
+class LevelPodium;
+class NetworkManager;
+
+class LadderService {
+public:
+    static constexpr int LADDER_SIZE = 20;
+    static constexpr double LADDER_ANSWER_INTERVAL = 0.25;
+
+    explicit LadderService(NetworkManager& network);
+
+    // Client (or the server itself): asks; the answer comes as the manager's signal.
+    void request_ladder();
+    void request_podium();
+    // Server: the answers to a checked, logged-in peer, coalesced per peer.
+    void answer_ladder(int peer);
+    void answer_podium(int peer);
+    // Server: a player or hero avatar has just reached the top level.
+    void server_podium_reached(engine::Node* player);
+    // Ladder entries {name, class, level, xp}, highest total experience first.
+    engine::Variant build_ladder();
+    // Experience within `level` plus every level's cost from 1 to level - 1 (level clamped 1..100).
+    static int64_t total_xp(int64_t level, int64_t xp);
+    // The podium store of this server (read from its file on first use).
+    LevelPodium& level_podium();
+
+private:
+    // Answers of one kind, per peer: when the last one went, and who waits for the next.
+    struct CoalescedAnswers {
+        std::unordered_map<int, int64_t> answered_at;
+        std::unordered_set<int> waiting;
+    };
+    void answer_coalesced(CoalescedAnswers& book, int peer, void (LadderService::*send)(int));
+    void send_ladder(int peer);
+    void send_podium(int peer);
+
+    NetworkManager& _network;
+    CoalescedAnswers _ladder_answers;
+    CoalescedAnswers _podium_answers;
+    std::shared_ptr<LevelPodium> _podium;
+};
+
+}  // namespace velmora::game

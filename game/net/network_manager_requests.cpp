@@ -1,0 +1,767 @@
+// NetworkManager, the requests it answers: the version check and the login, the
+// client-bound calls of admission, the remote handlers of its services (visibility,
+// spawning, ladder), the status export's counts, the remote table, and the account and
+// character road of the login screen.
+#include "game/net/network_manager.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include <openssl/crypto.h>
+
+#include "engine/core/files.hpp"
+#include "engine/core/lap_timer.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/platform/platform.hpp"
+#include "engine/scene/world_node.hpp"
+#include "game/account/character_roster_index.hpp"
+#include "game/account/guest_accounts.hpp"
+#include "game/account/hosted_characters.hpp"
+#include "game/account/signup_service.hpp"
+#include "game/text/loc.hpp"
+#include "game/data/class_spellbook.hpp"
+#include "game/data/class_table.hpp"
+#include "game/save/save_manager.hpp"
+#include "game/world/server_status.hpp"
+
+namespace velmora::game {
+
+using engine::format_text;
+using engine::log_error;
+using engine::log_info;
+using engine::log_warn;
+using engine::Node;
+using engine::ReplicatedSpawner;
+
+namespace {
+
+constexpr const char* VERSION_MISMATCH =
+    "Version différente de celle du serveur (serveur : %s, toi : %s). Mets à jour ton jeu.";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Version check
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::request_version_check() {
+    if (is_host()) {
+        _try_version_check(std::string(GAME_VERSION), 1);
+        return;
+    }
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_version_check", std::string(GAME_VERSION));
+}
+
+void NetworkManager::_do_request_version_check(const std::string& client_version) {
+    if (!is_server_call()) return;
+    _admission.note_heard(sender());
+    if (client_version.size() > REQUEST_TEXT_MAX)
+        return send_reply(sender(), "_version_check_result", engine::Variant::array({false, TEXT_TOO_LONG_MESSAGE}));
+    _try_version_check(client_version, sender());
+}
+
+void NetworkManager::_try_version_check(const std::string& client_version, int peer) {
+    _version_sent[peer] = client_version;
+    const bool ok = client_version == GAME_VERSION;
+    if (ok)
+        _version_passed.insert(peer);
+    else
+        _version_passed.erase(peer);
+    // A client of our version may send whole frames; strangers stay on small messages.
+    if (auto* s = session(); ok && s && s->has_transport() && peer > engine::Transport::SERVER_PEER)
+        s->transport()->raise_message_limit(peer);
+    std::string reason = ok ? std::string() : format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
+                                                          client_version.c_str());
+    if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
+        s->call_remote_to(peer, this, "_version_check_result", ok, reason);
+    else
+        _version_check_result(ok, reason);
+}
+
+void NetworkManager::_version_check_result(bool ok, const std::string& reason) {
+    if (ok)
+        version_check_passed.emit();
+    else
+        version_check_failed.emit(Loc::translate_message(reason));
+}
+
+// ---------------------------------------------------------------------------------------
+// Login
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::request_login(const std::string& username, const std::string& password) {
+    if (is_host()) {
+        _try_login(username, password, 1);
+        return;
+    }
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_login", username, password);
+}
+
+void NetworkManager::_do_request_login(const std::string& username, const std::string& password) {
+    if (!is_server_call()) return;
+    // Real clients cap their fields far below this; anything longer is not worth an answer.
+    _admission.note_heard(sender());
+    if (username.size() > REQUEST_TEXT_MAX || password.size() > PasswordHasher::SECRET_MAX_BYTES)
+        return reply_login(sender(), false, TEXT_TOO_LONG_MESSAGE);
+    _try_login(username, password, sender());
+}
+
+void NetworkManager::reply_login(int peer, bool success, const std::string& reason) {
+    if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
+        s->call_remote_to(peer, this, "_login_result", success, reason);
+    else
+        _login_result(success, reason);
+}
+
+bool NetworkManager::login_taken(int peer) const {
+    return !peer_username(peer).empty() || _peers_logging_in.count(peer) > 0;
+}
+
+StoredCredentials NetworkManager::unknown_name_credentials() {
+    // Shaped like a stored record, so a name nobody has costs the same derivation as a
+    // wrong password: the answer's timing tells nothing about which names exist.
+    if (_unknown_name_salt.empty()) _unknown_name_salt = PasswordHasher::new_salt();
+    StoredCredentials stored;
+    stored.has_kdf = true;
+    stored.kdf_iterations = _hasher->target_iterations();
+    stored.kdf_salt = _unknown_name_salt;
+    stored.kdf_hash = std::string(64, '0');
+    return stored;
+}
+
+void NetworkManager::_try_login(const std::string& username, const std::string& password, int peer) {
+    if (is_dedicated_server && peer > engine::Transport::SERVER_PEER && !_version_passed.count(peer)) {
+        auto sent = _version_sent.find(peer);
+        reply_login(peer, false,
+                    format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
+                                sent == _version_sent.end() ? "?" : sent->second.c_str()));
+        return;
+    }
+    if (!is_admitted(peer)) {
+        reply_login(peer, false, QUEUE_WAIT_MESSAGE);
+        return;
+    }
+    // One connection, one account: a check under way counts as a login already.
+    if (login_taken(peer)) {
+        reply_login(peer, false, ALREADY_LOGGED_IN_MESSAGE);
+        return;
+    }
+    const int64_t now = now_ms(this);
+    std::string throttled = _login_guard.throttle_refusal(peer, peer_address(peer), now);
+    if (!throttled.empty()) {
+        reply_login(peer, false, throttled);
+        return;
+    }
+    const engine::Variant* record = _accounts.record(username);
+    if (!record) {
+        auto ticket = _hasher->submit(password, unknown_name_credentials());
+        if (!ticket) {
+            reply_login(peer, false, LOGIN_BUSY_MESSAGE);
+            return;
+        }
+        _pending_logins[*ticket] = PendingLogin{peer, username, {}, {}, 0, true};
+        _peers_logging_in.insert(peer);
+        return;
+    }
+    if (int minutes = _login_guard.lock_minutes_left(username, now); minutes > 0) {
+        reply_login(peer, false,
+                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
+        return;
+    }
+    if (engine::variant_bool(*record, "guest", false)) {
+        reply_login(peer, false,
+                    "Compte invité : utilise le bouton « Jouer en invité » sur l'appareil où tu l'as créé.");
+        return;
+    }
+    // Checks already under way for the name cover every try it has left.
+    if (!_login_guard.begin_check(username, now)) {
+        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
+        return;
+    }
+    StoredCredentials credentials = PasswordHasher::credentials_of(*record);
+    auto ticket = _hasher->submit(password, credentials);
+    if (!ticket) {
+        _login_guard.end_check(username);
+        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
+        return;
+    }
+    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials), password, 0, false};
+    _peers_logging_in.insert(peer);
+}
+
+void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict& verdict) {
+    auto it = _pending_logins.find(ticket);
+    if (it == _pending_logins.end()) return;
+    PendingLogin pending = std::move(it->second);
+    _pending_logins.erase(it);
+    _peers_logging_in.erase(pending.peer);
+    struct Wipe {
+        std::string& s;
+        ~Wipe() {
+            if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+        }
+    } wipe{pending.secret};
+    // The name's check ends here unless it is submitted again below.
+    bool resubmitted = false;
+    struct EndCheck {
+        LoginGuard& guard;
+        const PendingLogin& pending;
+        const bool& resubmitted;
+        ~EndCheck() {
+            if (!pending.unknown_name && !resubmitted) guard.end_check(pending.account);
+        }
+    } end_check{_login_guard, pending, resubmitted};
+    auto* s = session();
+    const bool local = pending.peer <= engine::Transport::SERVER_PEER;
+    if (!local && (!s || !s->is_peer_connected(pending.peer))) return;  // gone while we checked
+    const int64_t now = now_ms(this);
+    if (pending.unknown_name) {
+        _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
+        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
+        return;
+    }
+
+    engine::Variant* record = _accounts.record(pending.account);
+    if (!record) {
+        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
+        return;
+    }
+    // The secret changed while the check ran (a reset): the verdict is about the old one.
+    // (The iterated form of the same secret arriving meanwhile changes nothing.)
+    const StoredCredentials now_stored = PasswordHasher::credentials_of(*record);
+    const bool same_secret = now_stored == pending.credentials ||
+                             (!pending.credentials.has_kdf && now_stored.salt == pending.credentials.salt &&
+                              now_stored.hash == pending.credentials.hash);
+    if (!same_secret) {
+        // The verdict is about the secret as it was: check again against the new one.
+        std::optional<uint64_t> again;
+        if (pending.retries < 3) again = _hasher->submit(pending.secret, now_stored);
+        if (!again) {
+            reply_login(pending.peer, false, LOGIN_BUSY_MESSAGE);
+            return;
+        }
+        _pending_logins[*again] = PendingLogin{pending.peer, pending.account, now_stored, pending.secret,
+                                               pending.retries + 1, false};
+        _peers_logging_in.insert(pending.peer);
+        resubmitted = true;
+        return;
+    }
+    // Locked while this check ran: not even the right password opens it now.
+    if (int minutes = _login_guard.lock_minutes_left(pending.account, now); minutes > 0) {
+        if (!verdict.ok) _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
+        reply_login(pending.peer, false,
+                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
+        return;
+    }
+    if (!verdict.ok) {
+        bool locked = false;
+        std::string reply =
+            _login_guard.record_wrong_password(pending.account, pending.peer, peer_address(pending.peer), now, locked);
+        log_warn(format_text("Serveur dédié : mot de passe faux pour \"%s\" (pair %d, %s).", pending.account.c_str(),
+                             pending.peer, peer_address(pending.peer).c_str()));
+        if (locked)
+            log_info(format_text(
+                "Serveur dédié : compte \"%s\" bloqué %d min après %d mots de passe faux (dernier essai : pair %d).",
+                pending.account.c_str(), static_cast<int>(LoginGuard::LOGIN_LOCK_MS / 60'000),
+                LoginGuard::LOGIN_MAX_FAILURES, pending.peer));
+        reply_login(pending.peer, false, reply);
+        return;
+    }
+    _login_guard.clear_name(pending.account);
+    if (verdict.upgraded_kdf) {
+        (*record)[std::string(PasswordHasher::KDF_KEY)] = *verdict.upgraded_kdf;
+        // The old form still opens the account, so the stronger one can wait for the save
+        // tick: a burst of logins then costs one write, not one flush to disk per login.
+        _accounts.mark_dirty();
+    }
+    const int peer = pending.peer;
+    const std::string account = pending.account;
+    complete_authentication(peer, account, [this, peer, account] {
+        log_info(format_text("Serveur dédié : pair %d (%s) identifié en tant que \"%s\".", peer,
+                             peer_address(peer).c_str(), account.c_str()));
+        reply_login(peer, true, "");
+    });
+}
+
+void NetworkManager::complete_authentication(int peer, const std::string& account,
+                                              const std::function<void()>& reply) {
+    if (_hooks.login_refusal) {
+        std::string refusal = _hooks.login_refusal(account, peer);
+        if (!refusal.empty()) {
+            reply_login(peer, false, refusal);
+            return;
+        }
+    }
+    _peer_username[peer] = account;
+    mark_active(peer);
+    reply();
+}
+
+void NetworkManager::_login_result(bool success, const std::string& reason) {
+    logged_in = success;
+    if (success)
+        login_succeeded.emit();
+    else
+        login_failed.emit(Loc::translate_message(reason));
+}
+
+// ---------------------------------------------------------------------------------------
+// Client-bound admission calls
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::_queue_status(int position) {
+    queue_position = position;
+    queue_updated.emit(position);
+}
+
+void NetworkManager::_kicked(const std::string& reason) {
+    _kick_reason = Loc::translate_message(reason);
+    _kick_received = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Visibility: the state resync and the online count
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::_request_avatar_states() {
+    if (!is_server_call()) return;
+    const int peer = sender();
+    if (peer <= engine::Transport::SERVER_PEER) return;
+    _visibility->send_avatar_states(peer);
+}
+
+void NetworkManager::_request_monster_states(const engine::Variant& names) {
+    if (!is_server_call() || !names.is_array()) return;
+    const int peer = sender();
+    if (peer <= engine::Transport::SERVER_PEER) return;
+    std::vector<std::string> wanted;
+    const size_t count = std::min(names.size(), static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX));
+    for (size_t i = 0; i < count; ++i) {
+        if (!names[i].is_string()) return;  // a list of names or nothing
+        // Looked up with find_child, which matches a child's own name and never reads a path.
+        wanted.push_back(names[i].get<std::string>());
+    }
+    _visibility->send_monster_states(peer, wanted);
+}
+
+void NetworkManager::_receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot) {
+    _visibility->apply_avatar_state(avatar_name, snapshot);
+}
+
+void NetworkManager::_receive_monster_states(const engine::Variant& states) {
+    _visibility->apply_monster_states(states);
+}
+
+void NetworkManager::_receive_online_count(int count) {
+    online_player_count = count;
+    online_count_changed.emit(count);
+}
+
+void NetworkManager::_request_spawn(const engine::Variant& identity) {
+    if (!is_server_call()) return;
+    _spawning->try_spawn_avatar(identity, sender());
+}
+
+// ---------------------------------------------------------------------------------------
+// Ladder and podium
+// ---------------------------------------------------------------------------------------
+
+void NetworkManager::_request_ladder() {
+    if (!is_server_call()) return;
+    const int peer = sender();
+    if (peer <= engine::Transport::SERVER_PEER || peer_username(peer).empty()) return;
+    _ladder->answer_ladder(peer);
+}
+
+void NetworkManager::_receive_ladder(const engine::Variant& entries) {
+    if (!entries.is_array()) return;
+    ladder_received.emit(entries);
+}
+
+void NetworkManager::_request_podium() {
+    if (!is_server_call()) return;
+    const int peer = sender();
+    if (peer <= engine::Transport::SERVER_PEER || peer_username(peer).empty()) return;
+    _ladder->answer_podium(peer);
+}
+
+void NetworkManager::_receive_podium(const engine::Variant& entries) {
+    if (!entries.is_array()) return;
+    podium_received.emit(entries);
+}
+
+// ---------------------------------------------------------------------------------------
+// Status export
+// ---------------------------------------------------------------------------------------
+
+int NetworkManager::queued_peer_count() const { return static_cast<int>(_admission.queued_count()); }
+
+bool NetworkManager::peer_congestion_stamped(int peer_id) const { return _admission.has_congestion_stamp(peer_id); }
+
+int NetworkManager::congested_peer_count() const { return static_cast<int>(_admission.congestion_stamp_count()); }
+
+int64_t NetworkManager::peer_last_activity_msec(int peer_id) const { return _admission.last_activity_or(peer_id, -1); }
+
+ServerStatus* NetworkManager::server_status() const { return _server_status.get(); }
+
+void NetworkManager::_add_server_status() {
+    if (_server_status.valid()) return;
+    _server_status = add_child(std::make_unique<ServerStatus>(*this));
+}
+
+
+const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
+    static const engine::RemoteMethodTable table = engine::RemoteMethodTable::build<NetworkManager>()
+        .add("_do_request_version_check", &NetworkManager::_do_request_version_check)
+        .add("_version_check_result", &NetworkManager::_version_check_result, engine::RemoteAccess::server_only)
+        .add("_do_request_login", &NetworkManager::_do_request_login)
+        .add("_login_result", &NetworkManager::_login_result, engine::RemoteAccess::server_only)
+        .add("_queue_status", &NetworkManager::_queue_status, engine::RemoteAccess::server_only)
+        .add("_kicked", &NetworkManager::_kicked, engine::RemoteAccess::server_only)
+        .add("_do_request_account_code", &NetworkManager::_do_request_account_code)
+        .add("_do_request_confirm_account", &NetworkManager::_do_request_confirm_account)
+        .add("_account_code_result", &NetworkManager::_account_code_result, engine::RemoteAccess::server_only)
+        .add("_do_request_password_reset_code", &NetworkManager::_do_request_password_reset_code)
+        .add("_do_request_password_reset", &NetworkManager::_do_request_password_reset)
+        .add("_password_reset_result", &NetworkManager::_password_reset_result, engine::RemoteAccess::server_only)
+        .add("_do_request_guest_login", &NetworkManager::_do_request_guest_login)
+        .add("_guest_login_result", &NetworkManager::_guest_login_result, engine::RemoteAccess::server_only)
+        .add("_do_request_convert_account_code", &NetworkManager::_do_request_convert_account_code)
+        .add("_account_converted", &NetworkManager::_account_converted, engine::RemoteAccess::server_only)
+        .add("_request_hosted_characters", &NetworkManager::_request_hosted_characters)
+        .add("_receive_hosted_characters", &NetworkManager::_receive_hosted_characters, engine::RemoteAccess::server_only)
+        .add("_select_hosted_character", &NetworkManager::_select_hosted_character)
+        .add("_create_hosted_character", &NetworkManager::_create_hosted_character)
+        .add("_delete_hosted_character", &NetworkManager::_delete_hosted_character)
+        .add("_confirm_hosted_character", &NetworkManager::_confirm_hosted_character, engine::RemoteAccess::server_only)
+        .add("_character_selection_rejected", &NetworkManager::_character_selection_rejected, engine::RemoteAccess::server_only)
+        .add("_do_leave_character", &NetworkManager::_do_leave_character)
+        // (calls of world hosting: visibility, resync and the online count)
+        .add("_request_avatar_states", &NetworkManager::_request_avatar_states)
+        .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state, engine::RemoteAccess::server_only)
+        .add("_request_monster_states", &NetworkManager::_request_monster_states)
+        .add("_receive_monster_states", &NetworkManager::_receive_monster_states, engine::RemoteAccess::server_only)
+        .add("_receive_online_count", &NetworkManager::_receive_online_count, engine::RemoteAccess::server_only,
+             engine::Delivery::reliable, engine::RunsOnCaller::yes)
+        // (calls of world hosting: spawning and avatars)
+        .add("_request_spawn", &NetworkManager::_request_spawn)
+        // (calls of world hosting: ladder, podium, status export)
+        .add("_request_ladder", &NetworkManager::_request_ladder)
+        .add("_receive_ladder", &NetworkManager::_receive_ladder, engine::RemoteAccess::server_only)
+        .add("_request_podium", &NetworkManager::_request_podium)
+        .add("_receive_podium", &NetworkManager::_receive_podium, engine::RemoteAccess::server_only);
+    return table;
+}
+
+// ---------------------------------------------------------------------------------------
+// Account and character services
+// ---------------------------------------------------------------------------------------
+
+SaveManager& NetworkManager::save_manager() {
+    if (_own_saves) return *_own_saves;
+    // The app's singleton when it lives in this tree; otherwise one of our own, so that a
+    // second manager in the same process (tests) never shares another's roster.
+    SaveManager* shared = SaveManager::current();
+    if (shared && shared->is_inside_tree() && shared->tree() == tree()) return *shared;
+    _own_saves = std::make_unique<SaveManager>();
+    if (is_inside_tree()) _own_saves->set_clock(&tree()->clock());
+    return *_own_saves;
+}
+
+int64_t NetworkManager::now_msec() const { return tree() ? tree()->clock().ticks_msec() : 0; }
+
+int64_t NetworkManager::unix_now() const { return tree() ? tree()->clock().unix_time() : 0; }
+
+void NetworkManager::send_reply(int peer, const char* method, const engine::Variant& args) {
+    auto* s = session();
+    if (s && s->has_transport() && peer > engine::Transport::SERVER_PEER) {
+        const std::vector<int> to{peer};
+        s->call_remote_variant(&to, this, method, args);
+        return;
+    }
+    if (const engine::RemoteMethod* m = remote_methods().find(method)) m->invoke(*this, args);
+}
+
+Node* NetworkManager::player_of(int peer_id) const {
+    if (!players_root || peer_id <= 0) return nullptr;
+    Node* avatar = players_root->find_child(format_text("Player_%d", peer_id));
+    return avatar && !avatar->is_queued_for_deletion() ? avatar : nullptr;
+}
+
+bool NetworkManager::player_in_world(int peer) const {
+    return players_root && players_root->find_child(format_text("Player_%d", peer)) != nullptr;
+}
+
+bool NetworkManager::peer_connected(int peer) const {
+    auto* s = session();
+    return s && s->has_transport() && s->is_peer_connected(peer);
+}
+
+std::vector<int> NetworkManager::peers_of_account(const std::string& account) const {
+    std::vector<int> out;
+    for (const auto& [peer, name] : _peer_username)
+        if (name == account) out.push_back(peer);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<int> NetworkManager::playing_peers() const {
+    std::vector<int> out;
+    for (const auto& [peer, id] : _peer_character_id) out.push_back(peer);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void NetworkManager::rename_logged_in(const std::string& old_name, const std::string& new_name) {
+    for (auto& [peer, name] : _peer_username)
+        if (name == old_name) name = new_name;
+}
+
+void NetworkManager::start_mail() {
+    std::filesystem::path script = MailSender::default_script();
+    if (auto configured = _options.last_value("--mail-script")) script = *configured;
+    auto sender = std::make_unique<MailSender>(script, _options.has("--dev-mail"));
+    sender->set_dev_codes_file(engine::user_dir() / MailSender::DEV_CODES_FILE);
+    sender->announce();
+    _signup->set_mail_sender(std::move(sender));
+}
+
+bool NetworkManager::account_call_allowed(int peer, size_t text_size, const char* reply_method) {
+    if (!is_server_call()) return false;
+    _admission.note_heard(peer);
+    if (text_size <= REQUEST_TEXT_MAX) return true;
+    // Every request is answered, an oversized one with the refusal in its own reply.
+    engine::Variant args = engine::Variant::array({false, TEXT_TOO_LONG_MESSAGE, ""});
+    if (std::string_view(reply_method) == "_guest_login_result") args.insert(args.end(), {"", false});
+    send_reply(peer, reply_method, args);
+    return false;
+}
+
+namespace {
+// Account requests before the version check are answered with the version sentence.
+std::string version_refusal(const std::unordered_map<int, std::string>& sent, int peer) {
+    auto it = sent.find(peer);
+    return format_text(VERSION_MISMATCH, std::string(NetworkManager::GAME_VERSION).c_str(),
+                       it == sent.end() ? "?" : it->second.c_str());
+}
+}  // namespace
+
+// --- client operations ---------------------------------------------------------------------
+
+void NetworkManager::request_account_code(const std::string& username, const std::string& password,
+                                          const std::string& email) {
+    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, false);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_account_code", username, password, email);
+}
+
+void NetworkManager::request_confirm_account(const std::string& code) {
+    if (is_host()) return _signup->_try_confirm_account(code, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_confirm_account", code);
+}
+
+void NetworkManager::request_password_reset_code(const std::string& email) {
+    if (is_host()) return _signup->_try_send_reset_code(email, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset_code", email);
+}
+
+void NetworkManager::request_password_reset(const std::string& code, const std::string& new_password) {
+    if (is_host()) return _signup->_try_reset_password(code, new_password, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_password_reset", code, new_password);
+}
+
+void NetworkManager::request_guest_login(const std::string& guest_id, const std::string& token) {
+    if (is_host()) return _guests->_try_guest_login(guest_id, token, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_guest_login", guest_id, token);
+}
+
+void NetworkManager::request_convert_account_code(const std::string& username, const std::string& password,
+                                                  const std::string& email) {
+    if (is_host()) return _signup->_try_send_account_code(username, password, email, 1, true);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_request_convert_account_code", username, password,
+                          email);
+}
+
+void NetworkManager::request_hosted_characters() {
+    if (is_host()) return _characters->_request_hosted_characters(1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_request_hosted_characters");
+}
+
+void NetworkManager::request_play_hosted_character(const std::string& id, const std::vector<std::string>& hero_ids) {
+    engine::Variant heroes = engine::Variant::array();
+    for (const auto& h : hero_ids) heroes.push_back(h);
+    if (is_host()) return _characters->_try_claim_hosted_character(engine::Variant(id), 1, heroes);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_select_hosted_character", engine::Variant(id), heroes);
+}
+
+void NetworkManager::request_create_hosted_character(const std::string& character_name, const std::string& class_id,
+                                                     const std::string& gender,
+                                                     const std::vector<engine::Variant>& colors) {
+    std::vector<engine::Variant> c = colors;
+    c.resize(4, engine::color_to_variant(engine::Color(1, 1, 1, 1)));
+    if (is_host())
+        return _characters->_do_create_hosted_character(engine::Variant(character_name), engine::Variant(class_id),
+                                                        engine::Variant(gender), c, 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_create_hosted_character",
+                          engine::Variant(character_name), engine::Variant(class_id), engine::Variant(gender), c[0],
+                          c[1], c[2], c[3]);
+}
+
+void NetworkManager::request_delete_hosted_character(const std::string& id) {
+    if (is_host()) return _characters->_try_delete_hosted_character(engine::Variant(id), 1);
+    if (auto* s = session(); s && s->has_transport())
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_delete_hosted_character", engine::Variant(id));
+}
+
+void NetworkManager::request_leave_character() {
+    if (!is_active()) return;
+    pending_local_identity = engine::Variant();
+    if (is_host()) return release_character(1);
+    session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_do_leave_character");
+}
+
+// --- server-bound calls ----------------------------------------------------------------------
+
+void NetworkManager::_do_request_account_code(const std::string& username, const std::string& password,
+                                              const std::string& email) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
+        return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_send_account_code(username, password, email, peer, false);
+}
+
+void NetworkManager::_do_request_confirm_account(const std::string& code) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, code.size(), "_account_code_result")) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_confirm_account(code, peer);
+}
+
+void NetworkManager::_do_request_password_reset_code(const std::string& email) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, email.size(), "_password_reset_result")) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_send_reset_code(email, peer);
+}
+
+void NetworkManager::_do_request_password_reset(const std::string& code, const std::string& new_password) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, std::max(code.size(), new_password.size()), "_password_reset_result")) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_reset_password(code, new_password, peer);
+}
+
+void NetworkManager::_do_request_guest_login(const std::string& guest_id, const std::string& token) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, std::max(guest_id.size(), token.size()), "_guest_login_result")) return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_guest_login_result",
+                          engine::Variant::array({false, version_refusal(_version_sent, peer), "", "", false}));
+    _guests->_try_guest_login(guest_id, token, peer);
+}
+
+void NetworkManager::_do_request_convert_account_code(const std::string& username, const std::string& password,
+                                                      const std::string& email) {
+    const int peer = sender();
+    if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
+        return;
+    if (!_version_passed.count(peer))
+        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+    _signup->_try_send_account_code(username, password, email, peer, true);
+}
+
+void NetworkManager::_request_hosted_characters() {
+    if (!is_server_call()) return;
+    _characters->_request_hosted_characters(sender());
+}
+
+void NetworkManager::_select_hosted_character(const engine::Variant& id, const engine::Variant& hero_ids) {
+    if (!is_server_call()) return;
+    _characters->_try_claim_hosted_character(id, sender(), hero_ids);
+}
+
+void NetworkManager::_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
+                                              const engine::Variant& gender, const engine::Variant& outfit_color,
+                                              const engine::Variant& hair_color, const engine::Variant& accent_color,
+                                              const engine::Variant& skin_color) {
+    if (!is_server_call()) return;
+    // A real client's name is at most 20 characters; a huge text is not worth reading.
+    if (character_name.is_string() && character_name.get_ref<const std::string&>().size() > REQUEST_TEXT_MAX)
+        return send_reply(sender(), "_character_selection_rejected", engine::Variant::array({TEXT_TOO_LONG_MESSAGE}));
+    _characters->_do_create_hosted_character(character_name, class_id, gender,
+                                             {outfit_color, hair_color, accent_color, skin_color}, sender());
+}
+
+void NetworkManager::_delete_hosted_character(const engine::Variant& id) {
+    if (!is_server_call()) return;
+    _characters->_try_delete_hosted_character(id, sender());
+}
+
+void NetworkManager::_do_leave_character() {
+    if (!is_server_call()) return;
+    release_character(sender());
+}
+
+// --- client-bound calls ----------------------------------------------------------------------
+
+void NetworkManager::_account_code_result(bool success, const std::string& reason, const std::string& email) {
+    if (success) account_code_sent.emit(email);
+    else account_creation_failed.emit(Loc::translate_message(reason));
+}
+
+void NetworkManager::_password_reset_result(bool success, const std::string& reason, const std::string& email) {
+    if (success) password_reset_code_sent.emit(email);
+    else password_reset_failed.emit(Loc::translate_message(reason));
+}
+
+void NetworkManager::_guest_login_result(bool success, const std::string& reason, const std::string& guest_id,
+                                         const std::string& token, bool forget) {
+    if (success) {
+        is_guest = true;
+        guest_login_done.emit(guest_id, token);
+        _login_result(true, "");
+        return;
+    }
+    if (forget) guest_credentials_invalid.emit();
+    _login_result(false, reason);
+}
+
+void NetworkManager::_account_converted(const std::string& username) {
+    is_guest = false;
+    account_converted.emit(username);
+}
+
+void NetworkManager::_receive_hosted_characters(const engine::Variant& characters) {
+    if (!characters.is_array()) return;
+    hosted_character_list_received.emit(characters);
+}
+
+void NetworkManager::_confirm_hosted_character(const engine::Variant& data) {
+    if (!data.is_object()) return;
+    pending_local_identity = data;
+    hosted_character_confirmed.emit(data);
+}
+
+void NetworkManager::_character_selection_rejected(const std::string& reason) {
+    character_selection_rejected.emit(Loc::translate_message(reason));
+}
+
+}  // namespace velmora::game
