@@ -3,14 +3,14 @@
 #include "engine/core/files.hpp"
 #include "engine/core/folder_probe.hpp"
 #include "engine/core/log.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/zone_host.hpp"
 
 namespace velmora::app {
 
 namespace fs = std::filesystem;
 
 int StartupChecks::zone_map_count(const fs::path& data_folder) {
-    return static_cast<int>(engine::list_directory(data_folder / game::NetworkManager::ZONE_SCENES_DIR, ".tmj").size());
+    return static_cast<int>(engine::list_directory(data_folder / game::ZoneHost::ZONE_SCENES_DIR, ".tmj").size());
 }
 
 std::optional<std::string> StartupChecks::server_refusal(const fs::path& user_folder, const fs::path& data_folder) {
@@ -21,7 +21,7 @@ std::optional<std::string> StartupChecks::server_refusal(const fs::path& user_fo
             user_folder.string().c_str(), error.c_str());
     if (zone_map_count(data_folder) == 0)
         return engine::format_text("Serveur dédié : démarrage refusé : aucune carte de zone dans %s.",
-                                   (data_folder / game::NetworkManager::ZONE_SCENES_DIR).lexically_normal().string().c_str());
+                                   (data_folder / game::ZoneHost::ZONE_SCENES_DIR).lexically_normal().string().c_str());
     return std::nullopt;
 }
 

@@ -222,7 +222,7 @@ public:
     std::string peer_username(int peer_id) const override;
     // The address a peer connects from: the "?ip=" of a trusted front proxy, else the
     // socket's own host.
-    std::string peer_address(int peer_id) const;
+    std::string peer_address(int peer_id) const override;
     // The address a per-address share counts a peer under; "" (no share) for the process
     // itself and for peers of the in-memory transport.
     std::string share_address(int peer_id) const override;

@@ -202,7 +202,7 @@ TEST(ClassTable, EveryPathResolvesAfterABuild) {
             SDL_FreeSurface(picture);
             for (std::string_view region : ClassTable::RECOLOR_REGIONS) {
                 engine::Color c = ClassTable::art_region_color(id, gender, region);
-                auto byte = [](double v) { return static_cast<uint32_t>(std::lround(v * 255.0)); };
+                auto byte = [](double channel) { return static_cast<uint32_t>(std::lround(channel * 255.0)); };
                 uint32_t packed = byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16) | (0xFFu << 24);
                 EXPECT_TRUE(colours.count(packed)) << where << " " << region;
             }

@@ -18,11 +18,11 @@ constexpr const char* PET_SCENE = "Scenes/test/familier";
 class ReplicatedUnits : public SpawnWorld {
 protected:
     game::Monster* spawn_monster(Variant extra = Variant::object()) {
-        Variant data = {{"scene_path", GOBELIN},
+        Variant payload = {{"scene_path", GOBELIN},
                         {"monster_id", nm().next_monster_id()},
                         {"position", engine::vec2_to_variant({40, 50})}};
-        for (const auto& [k, v] : extra.items()) data[k] = v;
-        return dynamic_cast<game::Monster*>(nm().monster_spawner->spawn(data));
+        for (const auto& [k, v] : extra.items()) payload[k] = v;
+        return dynamic_cast<game::Monster*>(nm().monster_spawner->spawn(payload));
     }
     static double max_vitality(game::Monster* m) { return m->stats()->effective_max_vitality(); }
     static game::ItemData pet_item(const std::string& scene = PET_SCENE) {
@@ -92,7 +92,7 @@ TEST_F(ReplicatedUnits, APayloadWithoutSceneOrIdSpawnsNothing) {
         Variant{{"scene_path", "../../etc/passwd"}, {"monster_id", 6}},
         Variant{{"scene_path", PET_SCENE}, {"monster_id", 7}},  // not a monster
     };
-    for (const Variant& data : bad) EXPECT_EQ(nm().monster_spawner->spawn(data), nullptr) << data.dump();
+    for (const Variant& entry : bad) EXPECT_EQ(nm().monster_spawner->spawn(entry), nullptr) << entry.dump();
     EXPECT_EQ(nm().monsters_root->child_count(), 0);
 }
 

@@ -218,8 +218,8 @@ TEST_F(ZoneSleep, DungeonInstancesAreAwakeOnlyWhereAPlayerIs) {
 
 TEST_F(ZoneSleep, AMonsterSpawnedInAnEmptyZoneSleepsFromTheEndOfItsFrame) {
     auto& nm = manager();
-    nm.monster_spawner->set_spawn_function([this](const engine::Variant& data) -> std::unique_ptr<Node> {
-        return make_monster(data.at("zone").get<std::string>(), {data.at("x").get<double>(), 0});
+    nm.monster_spawner->set_spawn_function([this](const engine::Variant& payload) -> std::unique_ptr<Node> {
+        return make_monster(payload.at("zone").get<std::string>(), {payload.at("x").get<double>(), 0});
     });
     add_player(zone("alpha"), {0, 0});
     settle();

@@ -62,7 +62,7 @@ TEST(LadderExperience, TotalsAddEveryEarlierLevelAndClampTheLevel) {
         {1, -30, 0},                  // no negative totals
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LadderService::total_xp(c.level, c.xp), c.total) << c.level << " " << c.xp;
+        EXPECT_EQ(game::LadderService::total_xp(c.level, c.xp), c.total) << c.level << " " << c.xp;
 }
 
 TEST_F(LadderAndPodium, TheLadderRanksTheTopTwentyAndGoesToLoggedInPeersOnly) {
@@ -78,7 +78,7 @@ TEST_F(LadderAndPodium, TheLadderRanksTheTopTwentyAndGoesToLoggedInPeersOnly) {
     const Variant ladder = nm().ladder().build_ladder();
     ASSERT_EQ(ladder.size(), 20u);
     EXPECT_EQ(ladder[0], (Variant{{"name", "?"}, {"class", "Thornak"}, {"level", 100},
-                                  {"xp", LadderService::total_xp(100, 0)}}));
+                                  {"xp", game::LadderService::total_xp(100, 0)}}));
     EXPECT_EQ(ladder[1]["class"], "personne");
     EXPECT_EQ(ladder[2]["name"], "Perso25");
     for (size_t i = 1; i < ladder.size(); ++i) EXPECT_GE(ladder[i - 1]["xp"], ladder[i]["xp"]);

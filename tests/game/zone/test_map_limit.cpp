@@ -91,7 +91,7 @@ TEST_F(MapLimitLookup, TheWorldOutlineFollowsTheOutlineNode) {
 TEST_F(MapLimitLookup, AClientFindsTheLoadedZonesLimitWhateverThePath) {
     write_zone("carre", square_map({320, 320}, SQUARE));
     enter_zone("carre");
-    for (const std::string path : {std::string(), zone("carre"), zone("ailleurs") + ":g4"}) {
+    for (const std::string& path : {std::string(), zone("carre"), zone("ailleurs") + ":g4"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(MapLimit::get_polygon(&tree, path), SQUARE);
         EXPECT_EQ(MapLimit::clamp_position(&tree, {-20, 50}, path), Vec2(0, 50));
@@ -110,7 +110,7 @@ TEST_F(MapLimitLookup, TheServerFindsALimitByZonePathOnly) {
     EXPECT_EQ(MapLimit::clamp_position(&tree, {250, 50}, zone("beta")), Vec2(250, 50));
     EXPECT_EQ(MapLimit::clamp_position(&tree, {250, 50}, zone("alpha")), Vec2(100, 50));
     // Zones overlap on the server: no path (or a zone that is not hosted) names no limit.
-    for (const std::string path : {std::string(), zone("absente")}) {
+    for (const std::string& path : {std::string(), zone("absente")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(MapLimit::_resolve_limit(&tree, path), nullptr);
         EXPECT_EQ(MapLimit::clamp_position(&tree, {250, 50}, path), Vec2(250, 50));
