@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/write_failure_log.hpp"
+#include "engine/net/transport.hpp"
 #include "game/account/account_rules.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"

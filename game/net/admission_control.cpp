@@ -42,10 +42,10 @@ bool AdmissionControl::on_disconnected(int peer) {
     _last_activity.erase(peer);
     _congested_since.erase(peer);
     _heard.erase(peer);
-    if (auto it = _address_of.find(peer); it != _address_of.end()) {
-        auto slots = _slots_by_address.find(it->second);
+    if (auto address = _address_of.find(peer); address != _address_of.end()) {
+        auto slots = _slots_by_address.find(address->second);
         if (slots != _slots_by_address.end() && --slots->second <= 0) _slots_by_address.erase(slots);
-        _address_of.erase(it);
+        _address_of.erase(address);
     }
     return freed;
 }

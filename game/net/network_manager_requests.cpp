@@ -151,7 +151,7 @@ void NetworkManager::_try_login(const std::string& username, const std::string& 
         reply_login(peer, false, ALREADY_LOGGED_IN_MESSAGE);
         return;
     }
-    const int64_t now = now_ms(this);
+    const int64_t now = now_msec();
     std::string throttled = _login_guard.throttle_refusal(peer, peer_address(peer), now);
     if (!throttled.empty()) {
         reply_login(peer, false, throttled);
@@ -219,7 +219,7 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
     auto* s = session();
     const bool local = pending.peer <= engine::Transport::SERVER_PEER;
     if (!local && (!s || !s->is_peer_connected(pending.peer))) return;  // gone while we checked
-    const int64_t now = now_ms(this);
+    const int64_t now = now_msec();
     if (pending.unknown_name) {
         _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
         reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
