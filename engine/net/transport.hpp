@@ -57,6 +57,9 @@ public:
     // dropped. An unreliable packet that does not fit the outbound limits is dropped; a
     // reliable one ends that connection.
     virtual bool send(int peer_id, const SharedPacket& packet, Delivery mode) = 0;
+    // Lets the peer send messages up to the full inbound buffer, where a server holds
+    // strangers to a smaller size (TransportLimits::untrusted_message_size).
+    virtual void raise_message_limit(int /*peer_id*/) {}
     // Bytes queued for the peer and not yet written out; 0 for an unknown peer.
     virtual size_t bytes_waiting(int peer_id) const = 0;
 

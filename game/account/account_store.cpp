@@ -59,9 +59,10 @@ bool AccountStore::save_accounts() {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
     _dirty = true;
     if (_write_protected) {
-        engine::log_error(engine::format_text(
-            "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
-            _file.string().c_str()));
+        engine::WriteFailureLog::shared().failed(
+            _file, engine::format_text(
+                       "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
+                       _file.string().c_str()));
         return false;
     }
     engine::WriteResult written = engine::write_text_atomic(_file, engine::dump_json(_accounts));

@@ -7,7 +7,8 @@
 //
 // A file that exists but cannot be read back as an object is never replaced: the store
 // remembers the failure, refuses every later write, and the server refuses to start. A
-// write that fails leaves the table dirty; the save tick writes it again.
+// write that fails leaves the table dirty; the save tick writes it again, and the failure
+// is logged once a minute while it lasts.
 #include <filesystem>
 #include <string>
 #include <string_view>

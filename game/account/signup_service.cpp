@@ -18,6 +18,7 @@ constexpr const char* ALREADY_LOGGED_IN = "Tu es déjà connecté à un compte."
 constexpr const char* NAME_TAKEN = "Ce nom d'utilisateur est déjà pris.";
 constexpr const char* EMAIL_TAKEN = "Cette adresse email est déjà utilisée par un autre compte.";
 constexpr const char* TOO_MANY_TRIES = "Trop d'essais : redemande un code.";
+constexpr const char* SAVE_FAILED = "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.";
 }  // namespace
 
 SignupService::SignupService(AccountHost& network) : _network(network) {}
@@ -109,7 +110,7 @@ void SignupService::try_send_account_code(const std::string& username, const std
     const int64_t now = _network.now_msec();
     std::string refusal;
     if (converting) refusal = _network.guests().validate_conversion(peer);
-    else if (!_network.peer_username(peer).empty()) refusal = ALREADY_LOGGED_IN;
+    else if (_network.login_taken(peer)) refusal = ALREADY_LOGGED_IN;
     if (refusal.empty() && creations(peer) >= MAX_ACCOUNT_CREATIONS_PER_PEER)
         refusal = "Trop de comptes créés depuis cette connexion.";
     if (refusal.empty()) refusal = AccountRules::username_shape_error(username);
@@ -118,7 +119,7 @@ void SignupService::try_send_account_code(const std::string& username, const std
     if (refusal.empty()) refusal = username_taken_error(username);
     if (refusal.empty()) refusal = AccountRules::email_format_error(email);
     if (refusal.empty()) refusal = email_taken_error(email);
-    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now);
+    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now, _network.share_address(peer));
     if (!refusal.empty()) {
         reply_code(peer, false, refusal, "");
         return;
@@ -138,7 +139,7 @@ void SignupService::try_send_account_code(const std::string& username, const std
     if (converting) pending.convert_from = _network.peer_username(peer);
     derive_later(username, password, pending.salt, pending.hash);
     _pending_accounts[peer] = std::move(pending);
-    _limits.note_request(peer, email, now);
+    _limits.note_request(peer, email, now, _network.share_address(peer));
     if (!send_mail(email, *code, username, "signup")) {
         _pending_accounts.erase(peer);
         reply_code(peer, false, "Impossible d'envoyer l'email pour le moment. Réessaie plus tard.", "");
@@ -162,7 +163,7 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     }
     PendingSignup& pending = it->second;
     // A plain sign-up may not land in a second account of a logged-in connection.
-    if (!pending.convert_from && !_network.peer_username(peer).empty()) {
+    if (!pending.convert_from && _network.login_taken(peer)) {
         reply_code(peer, false, ALREADY_LOGGED_IN, "");
         return;
     }
@@ -186,12 +187,13 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
         reply_code(peer, false, taken, "");
         return;
     }
-    PendingSignup done = std::move(pending);
-    _pending_accounts.erase(it);
-    if (done.convert_from) {
+    if (pending.convert_from) {
+        PendingSignup done = std::move(pending);
+        _pending_accounts.erase(it);
         _network.guests().finish_conversion(done, peer);
         return;
     }
+    const PendingSignup& done = pending;
     Variant record = Variant::object();
     record["salt"] = done.salt;
     record["hash"] = done.hash;
@@ -201,14 +203,20 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     AccountStore& store = _network.account_store();
     store.set_record(done.username, record);
     if (!store.save_accounts()) {
-        // The account exists in memory and the save tick retries; the player may go on.
-        engine::log_error(format_text("Compte \"%s\" créé mais pas encore enregistré.", done.username.c_str()));
+        // An account only in memory would be gone at the next stop: the player is not let in,
+        // and the sign-up stays pending so the same code can be sent again.
+        store.erase_record(done.username);
+        engine::log_error(format_text("Compte \"%s\" non créé : le fichier des comptes n'a pas pu être écrit.",
+                                      done.username.c_str()));
+        reply_code(peer, false, SAVE_FAILED, "");
+        return;
     }
+    const std::string account = done.username;
+    _pending_accounts.erase(it);
     note_creation(peer);
     if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : compte \"%s\" créé par le pair %d (email confirmé).",
-                                     done.username.c_str(), peer));
-    const std::string account = done.username;
+                                     account.c_str(), peer));
     _network.complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
 }
 
@@ -220,35 +228,32 @@ void SignupService::try_send_reset_code(const std::string& raw_email, int peer) 
     const std::string email = AccountRules::normalise_email(raw_email);
     const int64_t now = _network.now_msec();
     std::string refusal;
-    if (!_network.peer_username(peer).empty()) refusal = ALREADY_LOGGED_IN;
+    if (_network.login_taken(peer)) refusal = ALREADY_LOGGED_IN;
     if (refusal.empty()) refusal = AccountRules::email_format_error(email);
-    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now);
+    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now, _network.share_address(peer));
     if (refusal.empty()) refusal = _limits.reset_refusal(email, now);
     if (!refusal.empty()) {
         reply_reset(peer, false, refusal, "");
         return;
     }
-    _limits.note_request(peer, email, now);
+    _limits.note_request(peer, email, now, _network.share_address(peer));
     _limits.note_reset(email, now);
     _pending_resets.erase(peer);
     // A pending reset is made whether or not an account uses the address, so neither the
     // reply nor its work tells the two apart.
     auto code = AccountRules::new_code();
     const std::string account = username_for_email(email);
-    if (code) {
-        _pending_resets[peer] = PendingReset{account, email, *code, now + CODE_TTL_MS, 0};
-        if (!account.empty()) {
-            if (send_mail(email, *code, account, "reset")) {
-                if (_network.hosts_accounts())
-                    engine::log_info(format_text(
-                        "Serveur dédié : code de nouveau mot de passe envoyé pour \"%s\" (pair %d).", account.c_str(),
-                        peer));
-            } else {
-                engine::log_error(format_text("Mot de passe oublié : envoi impossible pour \"%s\".", account.c_str()));
-            }
-        }
-    }
+    if (code) _pending_resets[peer] = PendingReset{account, email, *code, now + CODE_TTL_MS, 0};
+    // The answer goes before any mail process starts, so its timing says nothing either.
     reply_reset(peer, true, "", email);
+    if (!code || account.empty()) return;
+    if (send_mail(email, *code, account, "reset")) {
+        if (_network.hosts_accounts())
+            engine::log_info(format_text("Serveur dédié : code de nouveau mot de passe envoyé pour \"%s\" (pair %d).",
+                                         account.c_str(), peer));
+    } else {
+        engine::log_error(format_text("Mot de passe oublié : envoi impossible pour \"%s\".", account.c_str()));
+    }
 }
 
 void SignupService::try_reset_password(const std::string& code, const std::string& new_password, int peer) {
@@ -256,7 +261,7 @@ void SignupService::try_reset_password(const std::string& code, const std::strin
         reply_reset(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
     }
-    if (!_network.peer_username(peer).empty()) {
+    if (_network.login_taken(peer)) {
         reply_reset(peer, false, ALREADY_LOGGED_IN, "");
         return;
     }

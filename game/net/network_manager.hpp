@@ -98,8 +98,9 @@ public:
     static constexpr int ACCOUNT_NAME_MAX = 20;
     static constexpr int ACCOUNT_PASSWORD_MIN = 6;
     static constexpr int ACCOUNT_EMAIL_MAX = 254;
-    // Longest text any login-road argument may carry; longer requests are dropped unread.
+    // Longest text any login-road argument may carry; longer requests get TEXT_TOO_LONG_MESSAGE.
     static constexpr size_t REQUEST_TEXT_MAX = 1024;
+    static constexpr const char* TEXT_TOO_LONG_MESSAGE = "Demande refusée : un des textes envoyés est trop long.";
 
     static constexpr const char* QUEUE_WAIT_MESSAGE = AdmissionControl::QUEUE_WAIT_MESSAGE;
     static constexpr const char* ALREADY_LOGGED_IN_MESSAGE = "Tu es déjà connecté à un compte.";
@@ -224,6 +225,9 @@ public:
     // The address a peer connects from: the "?ip=" of a trusted front proxy, else the
     // socket's own host.
     std::string peer_address(int peer_id) const override;
+    // The address a per-address share counts a peer under; "" (no share) for the process
+    // itself and for peers of the in-memory transport.
+    std::string share_address(int peer_id) const override;
     bool is_admitted(int peer_id) const override;
     void mark_active(int peer_id) override;
     void kick_peer(int peer_id, const std::string& reason) override;
@@ -295,7 +299,8 @@ public:
     void set_peer_character(int peer_id, const std::string& character_id) override;
     // Saves every played character, then runs the save hook; called by the app when the
     // process is told to stop.
-    void save_before_exit();
+    // False when anything could not be written (the process should then end non-zero).
+    bool save_before_exit();
 
     // --- account and character services (server) ---------------------------------------------
     SignupService& signup() override { return *_signup; }
@@ -316,6 +321,9 @@ public:
     bool character_locked(const std::string& id) const override { return _character_locks.count(id) > 0; }
     std::vector<int> peers_of_account(const std::string& account) const override;
     std::vector<int> playing_peers() const override;
+    // The connection is logged in, or its password is being checked: no other login,
+    // sign-up confirmation or reset may start on it.
+    bool login_taken(int peer) const override;
     // The connection is no longer logged in (a take-over).
     void forget_peer_account(int peer) override { _peer_username.erase(peer); }
     // Every connection logged into `old_name` is now logged into `new_name`.
@@ -398,7 +406,9 @@ private:
     void _character_selection_rejected(const std::string& reason);
     void _do_leave_character();
     // Account requests from a connection that has not passed the version check get no worker.
-    bool account_call_allowed(int peer, size_t text_size);
+    // A server call from `peer` whose longest text fits; an oversized one is answered with
+    // the refusal through `reply_method` and goes no further.
+    bool account_call_allowed(int peer, size_t text_size, const char* reply_method);
     void start_mail();
 
     bool is_server_call() const;
@@ -426,7 +436,11 @@ private:
         // secret can run again against the new one.
         std::string secret;
         int retries = 0;
+        // No account has the name: the check is the dummy derivation.
+        bool unknown_name = false;
     };
+    StoredCredentials unknown_name_credentials();
+    std::string _unknown_name_salt;
 
     std::vector<std::shared_ptr<const ClassSpellbook>> _spellbooks;
     TransportFactory& _transports;
