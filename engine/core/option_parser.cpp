@@ -9,15 +9,15 @@ std::optional<CommandLine> OptionParser::parse(const std::vector<std::string>& a
         const std::string& arg = args[i];
         const size_t equals = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, equals);
-        const Option* spec = nullptr;
+        const Option* option = nullptr;
         if (name.starts_with("--"))
             for (const Option& candidate : known)
-                if (candidate.name == name) spec = &candidate;
-        if (!spec) {
+                if (candidate.name == name) option = &candidate;
+        if (!option) {
             error = "option inconnue « " + arg + " »";
             return std::nullopt;
         }
-        if (!spec->takes_value) {
+        if (!option->takes_value) {
             if (equals != std::string::npos) {
                 error = "l'option " + std::string(name) + " ne prend pas de valeur";
                 return std::nullopt;

@@ -113,7 +113,7 @@ double ParagonSystem::value_of(std::string_view stat, int64_t points) {
 }
 
 int64_t ParagonSystem::points_to_cap(std::string_view stat) {
-    for (const auto& c : STAT_CAPS)
+    for (const StatCap& c : STAT_CAPS)
         if (c.stat == stat) return static_cast<int64_t>(std::ceil(c.cap * weight_of(stat) - 0.0001));
     return -1;
 }

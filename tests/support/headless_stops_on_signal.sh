@@ -7,8 +7,8 @@ log="$user_dir/log.txt"
 trap 'rm -rf "$user_dir"' EXIT
 "$binary" --headless --user-dir="$user_dir" --port=$(( 20000 + RANDOM % 40000 )) >"$log" 2>&1 &
 pid=$!
-for _ in $(seq 100); do
-  grep -q "Serveur dédié : démarrage" "$log" && break
+for _ in $(seq 200); do
+  grep -q "en écoute sur le port" "$log" && break
   sleep 0.1
 done
 sleep 0.3
