@@ -177,11 +177,10 @@ private:
     void on_read(boost::beast::error_code ec, size_t) {
         if (_finished) return;
         if (ec) {
-            if (ec == boost::beast::websocket::error::closed) {
-                const auto& why = ws.reason();
-                finish(why.code, std::string(why.reason.data(), why.reason.size()));
-            } else if (ec == boost::beast::websocket::error::message_too_big) {
+            if (ec == boost::beast::websocket::error::message_too_big) {
                 finish(Transport::CLOSE_TOO_BIG, "Message trop grand.");
+            } else if (ec == boost::beast::websocket::error::closed || (!_closing && peer_closed())) {
+                finish_with_peer_reason();
             } else {
                 finish(_closing ? _close_code : Transport::CLOSE_GOING_AWAY,
                        _closing ? _close_reason : ec.message());
@@ -273,13 +272,24 @@ private:
         }
         _in_flight = 0;
         if (ec) {
-            finish(Transport::CLOSE_GOING_AWAY, ec.message());
+            // A peer that refused what we sent closes at once; its close frame, read before
+            // the write failed, says why.
+            if (peer_closed())
+                finish_with_peer_reason();
+            else
+                finish(Transport::CLOSE_GOING_AWAY, ec.message());
             return;
         }
         if (!_outbox.empty())
             write();
         else if (_closing)
             close_now();
+    }
+
+    bool peer_closed() const { return ws.reason().code != boost::beast::websocket::close_code::none; }
+    void finish_with_peer_reason() {
+        const auto& why = ws.reason();
+        finish(why.code, std::string(why.reason.data(), why.reason.size()));
     }
 
     void close_now() {

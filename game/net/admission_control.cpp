@@ -10,7 +10,8 @@ using engine::format_text;
 
 AdmissionControl::ArrivalResult AdmissionControl::on_connected(int peer, int64_t now, const std::string& address) {
     if (!address.empty() && slots_of_address(address) >= MAX_SLOTS_PER_ADDRESS) return {Arrival::AddressFull, 0};
-    const bool room = static_cast<int>(_admitted.size()) < MAX_PLAYERS;
+    // A slot freed this frame goes to the line's head, not to whoever connects next.
+    const bool room = static_cast<int>(_admitted.size()) < MAX_PLAYERS && _queue.empty();
     if (!room && static_cast<int>(_queue.size()) >= MAX_QUEUE) return {Arrival::Refused, 0};
     if (!address.empty()) {
         _address_of[peer] = address;

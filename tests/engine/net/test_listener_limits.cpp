@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -45,20 +46,21 @@ TEST(CallBudget, FrameShareRateAndBacklogLimit) {
     EXPECT_EQ(budget.arrive(7, more), V::discard);
     EXPECT_EQ(budget.backlog(7), 0u);
 
-    // Another peer is not held back by the first one.
+    // Another peer is not held back by the first one: it runs its own three of the frame.
     std::string other = call;
     EXPECT_EQ(budget.arrive(8, other), V::run);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         std::string c = call;
         budget.arrive(8, c);
     }
-    // Next frame: the bucket holds one call left of its five, then refills at ten a second.
+    EXPECT_EQ(budget.backlog(8), 4u);
+    // Next frame: the bucket holds the two calls left of its five, then refills at ten a second.
     budget.begin_frame(0);
-    EXPECT_EQ(budget.take_ready().size(), 1u);
-    budget.begin_frame(200);
     EXPECT_EQ(budget.take_ready().size(), 2u);
-    budget.begin_frame(1000);
-    EXPECT_EQ(budget.take_ready().size(), 2u);  // what was left
+    budget.begin_frame(100);
+    EXPECT_EQ(budget.take_ready().size(), 1u);
+    budget.begin_frame(300);
+    EXPECT_EQ(budget.take_ready().size(), 1u);  // what was left
     EXPECT_EQ(budget.backlog(8), 0u);
     budget.forget(7);
     std::string again = call;
@@ -200,6 +202,80 @@ TEST(WebSocketServerLimits, OneAddressFillsOnlyItsShareOfHandshakes) {
     with_server_running(net, [&] { opened = other.open(net.port(), "127.0.0.2"); });
     EXPECT_TRUE(opened);
     ASSERT_TRUE(net.run_until([&] { return net.server->connected.size() == 1; }));
+}
+
+TEST(WebSocketServerLimits, OneAddressHoldsOnlyItsShareOfConnectionsUntilOneCloses) {
+    set_log_console(false);
+    TransportLimits limits;
+    limits.connections_per_address = 2;
+    NetHarness net(TransportKind::websocket, limits);
+    net.start_server();
+    RawClient first, second, third, other;
+    std::vector<bool> opened;
+    with_server_running(net, [&] {
+        opened = {first.open(net.port()), second.open(net.port()), third.open(net.port()),
+                  other.open(net.port(), "127.0.0.2")};
+    });
+    EXPECT_EQ(opened, (std::vector<bool>{true, true, false, true}));
+    ASSERT_TRUE(net.run_until([&] { return net.server->connected.size() == 3; }));
+
+    // A connection that ends gives its address its place back.
+    boost::system::error_code ec;
+    first.ws.next_layer().close(ec);
+    ASSERT_TRUE(net.run_until([&] { return net.server->disconnected.size() == 1; }));
+    RawClient again;
+    bool reopened = false;
+    with_server_running(net, [&] { reopened = again.open(net.port()); });
+    EXPECT_TRUE(reopened);
+    set_log_console(true);
+}
+
+TEST(WebSocketServerLimits, UnreadPacketsOfAllPeersStayUnderTheSharedBoundAndReadingResumes) {
+    TransportLimits limits;
+    limits.total_inbound_bytes = 64 * 1024;
+    WebSocketServerTransport server(limits);
+    ASSERT_TRUE(server.listen(0, "127.0.0.1").ok());
+    const std::string message(8 * 1024, 'm');
+    constexpr int PER_PEER = 40;
+    std::atomic<bool> sent{false};
+    std::atomic<bool> done{false};
+    std::thread clients([&] {
+        RawClient a, b;  // two peers, one bound for both
+        if (a.open(server.port()) && b.open(server.port(), "127.0.0.2")) {
+            for (int i = 0; i < PER_PEER; ++i) {
+                a.ws.write(asio::buffer(message));
+                b.ws.write(asio::buffer(message));
+            }
+        }
+        sent = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    // The packets are never taken: every link stops reading once the bound is reached.
+    size_t peak = 0;
+    while (!sent && elapsed() < std::chrono::seconds(3)) {
+        server.poll();
+        peak = std::max(peak, server.inbound_bytes_held());
+    }
+    for (int i = 0; i < 200; ++i) {
+        server.poll();
+        peak = std::max(peak, server.inbound_bytes_held());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_GE(peak, limits.total_inbound_bytes);
+    EXPECT_LE(peak, limits.total_inbound_bytes + 2 * message.size());  // one message a link past it at most
+    // Taking them makes room, and every message arrives.
+    int received = 0;
+    TransportEvent e;
+    while (received < 2 * PER_PEER && elapsed() < std::chrono::seconds(15)) {
+        server.poll();
+        while (server.next_event(e))
+            if (e.kind == TransportEvent::Kind::packet && e.data == message) ++received;
+    }
+    EXPECT_EQ(received, 2 * PER_PEER);
+    done = true;
+    clients.join();
 }
 
 TEST(WebSocketServerLimits, AnIPv4ClientOfTheDualStackListenerHasItsIPv4Address) {
