@@ -79,6 +79,10 @@ NetworkManager::NetworkManager(TransportFactory& transports, const engine::Comma
       _hasher(std::make_unique<PasswordHasher>()), _signup(std::make_unique<SignupService>(*this)),
       _guests(std::make_unique<GuestAccounts>(*this)), _zones(std::make_unique<ZoneHost>(*this)),
       _drops(std::make_unique<GroundDrops>(*this)), _visibility(std::make_unique<EntityVisibility>(*this)),
+      _avatar_state_answers(*this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { _visibility->send_avatar_states(peer); },
+                            [this](int peer) { return peer_connected(peer); }),
+      _monster_state_answers(*this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { send_monster_states_wanted(peer); },
+                             [this](int peer) { return peer_connected(peer); }),
       _spawning(std::make_unique<EntitySpawning>(*this)), _ladder(std::make_unique<LadderService>(*this)) {
     add_release_step(ReleaseStep::save_replica, [this](int peer) {
         if (_characters) _characters->save_replica(peer);
@@ -427,6 +431,7 @@ void NetworkManager::start_server_timers() {
     add_timer(REPLICA_SAVE_TICK, [this] {
         // A save of the accounts that failed earlier is tried again on the same tick.
         _accounts.save_if_dirty();
+        _ladder->flush_podium();
         if (_characters) _characters->save_some_replicas();
         if (_hooks.save_some_replicas) _hooks.save_some_replicas();
     });
@@ -438,7 +443,8 @@ bool NetworkManager::save_before_exit() {
     if (_characters && is_dedicated_server) all_written = _characters->save_every_played();
     if (_hooks.save_before_exit) _hooks.save_before_exit();
     _accounts.save_if_dirty();
-    return all_written && !_accounts.dirty();
+    const bool podium_written = _ladder->flush_podium();
+    return all_written && !_accounts.dirty() && podium_written;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -532,6 +538,7 @@ void NetworkManager::_on_peer_connected(int peer) {
         log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
                              peer_address(peer).c_str(), arrival.position));
         send_queue_places();
+        if (static_cast<int>(_admission.admitted_count()) < AdmissionControl::MAX_PLAYERS) _admission_pending = true;
         break;
     }
 }
@@ -558,6 +565,7 @@ void NetworkManager::_on_peer_disconnected(int peer) {
     _version_passed.erase(peer);
     _version_sent.erase(peer);
     _peers_logging_in.erase(peer);
+    _monster_states_wanted.erase(peer);
     _login_guard.forget_peer(peer);
     _signup->forget_peer(peer);
     if (_characters) _characters->forget_peer(peer);

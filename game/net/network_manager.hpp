@@ -44,6 +44,7 @@
 #include "engine/core/variant.hpp"
 #include "engine/math/vec2.hpp"
 #include "game/net/admission_control.hpp"
+#include "game/net/answer_coalescer.hpp"
 #include "game/net/entity_spawning.hpp"
 #include "game/net/entity_visibility.hpp"
 #include "game/net/ground_drops.hpp"
@@ -93,6 +94,8 @@ public:
     static constexpr double RULE_OFFSET = 75.0;
     static constexpr double REPLICA_SAVE_TICK = 0.25;
     static constexpr double KICK_DELAY = 0.5;
+    // A peer's avatar or monster state requests are answered at most once per window each.
+    static constexpr int64_t STATE_ANSWER_INTERVAL_MS = 250;
 
     static constexpr int ACCOUNT_NAME_MIN = 3;
     static constexpr int ACCOUNT_NAME_MAX = 20;
@@ -297,8 +300,9 @@ public:
     std::string peer_character_id(int peer_id) const override;
     // Called by the character claim; the release clears it.
     void set_peer_character(int peer_id, const std::string& character_id) override;
-    // Saves every played character, then runs the save hook; called by the app when the
-    // process is told to stop.
+    // Saves every played character, runs the save hook, then writes the accounts and a
+    // podium change still waiting for its file; called by the app when the process is told
+    // to stop.
     // False when anything could not be written (the process should then end non-zero).
     bool save_before_exit();
 
@@ -479,6 +483,15 @@ private:
     std::unique_ptr<ZoneHost> _zones;
     std::unique_ptr<GroundDrops> _drops;
     std::unique_ptr<EntityVisibility> _visibility;
+    AnswerCoalescer _avatar_state_answers;
+    AnswerCoalescer _monster_state_answers;
+    // The monster names a peer asked for since its last monster answer, each once.
+    struct WantedNames {
+        std::vector<std::string> names;
+        std::unordered_set<std::string> seen;
+    };
+    std::unordered_map<int, WantedNames> _monster_states_wanted;
+    void send_monster_states_wanted(int peer);
     void _request_avatar_states();
     void _receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot);
     void _request_monster_states(const engine::Variant& names);

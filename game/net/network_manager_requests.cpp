@@ -331,21 +331,32 @@ void NetworkManager::_request_avatar_states() {
     if (!is_server_call()) return;
     const int peer = sender();
     if (peer <= engine::Transport::SERVER_PEER) return;
-    _visibility->send_avatar_states(peer);
+    _avatar_state_answers.request(peer);
 }
 
 void NetworkManager::_request_monster_states(const engine::Variant& names) {
     if (!is_server_call() || !names.is_array()) return;
     const int peer = sender();
     if (peer <= engine::Transport::SERVER_PEER) return;
-    std::vector<std::string> wanted;
     const size_t count = std::min(names.size(), static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX));
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
         if (!names[i].is_string()) return;  // a list of names or nothing
+    // Requests inside one answer window add up to one answer, still at most MONSTER_STATE_MAX names.
+    WantedNames& wanted = _monster_states_wanted[peer];
+    for (size_t i = 0; i < count && wanted.names.size() < static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX); ++i) {
         // Looked up with find_child, which matches a child's own name and never reads a path.
-        wanted.push_back(names[i].get<std::string>());
+        const std::string& name = names[i].get_ref<const std::string&>();
+        if (wanted.seen.insert(name).second) wanted.names.push_back(name);
     }
-    _visibility->send_monster_states(peer, wanted);
+    _monster_state_answers.request(peer);
+}
+
+void NetworkManager::send_monster_states_wanted(int peer) {
+    auto it = _monster_states_wanted.find(peer);
+    if (it == _monster_states_wanted.end()) return;
+    const std::vector<std::string> names = std::move(it->second.names);
+    _monster_states_wanted.erase(it);
+    _visibility->send_monster_states(peer, names);
 }
 
 void NetworkManager::_receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot) {

@@ -126,9 +126,45 @@ TEST_F(StateResync, MonsterWishesAreBatchedAndServedOnlyForVisibleMonstersByThei
     Probe* leak_path = decoy(monsters, player(world.id(asker)));
     engine::Variant names = engine::Variant::array({mate_path, "Monster_1/..", "Monster_1"});
     asker.session.call_remote_to(1, asker.manager, "_request_monster_states", names);
-    world.pump(2);
+    world.pump(12);  // inside the window of the answer above: answered at its end
     EXPECT_EQ(one->applied.size(), 2u);
     EXPECT_TRUE(leak_path->applied.empty());
+}
+
+TEST_F(StateResync, StateRequestsInsideAQuarterSecondAreAnsweredOnceAtItsEnd) {
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_avatar(world.id(mate), ZONE_A);
+    world.spawn_monster(1, ZONE_A);
+    world.spawn_monster(2, ZONE_A);
+    world.pump(SETTLE_FRAMES);
+    auto* monsters = asker.manager->monsters_root;
+    Probe* one = VisibilityWorld::copy_on(asker, monsters, "Monster_1");
+    Probe* two = VisibilityWorld::copy_on(asker, monsters, "Monster_2");
+    ASSERT_TRUE(one && two);
+    one->applied.clear();
+    two->applied.clear();
+    const std::string mate_name = player(world.id(mate));
+
+    for (int i = 0; i < 10; ++i) {
+        asker.session.call_remote_to(1, asker.manager, "_request_avatar_states");
+        asker.session.call_remote_to(1, asker.manager, "_request_monster_states",
+                                     engine::Variant::array({i % 2 == 0 ? "Monster_1" : "Monster_2"}));
+    }
+    world.pump(2);
+    // The first of each kind is answered at once...
+    EXPECT_EQ(applied(asker, "Players", mate_name), 1u);
+    EXPECT_EQ(one->applied.size(), 1u);
+    EXPECT_EQ(two->applied.size(), 0u);
+    // ...the other nine once, together, when the quarter second is over, and nothing more.
+    world.pump(12);
+    EXPECT_EQ(applied(asker, "Players", mate_name), 2u);
+    EXPECT_EQ(one->applied.size(), 2u);
+    EXPECT_EQ(two->applied.size(), 1u);
+    world.pump(40);
+    EXPECT_EQ(applied(asker, "Players", mate_name), 2u);
+    EXPECT_EQ(two->applied.size(), 1u);
 }
 
 TEST_F(StateResync, AMonsterRequestServesItsFirst300NamesAndNothingWhenNoneRemains) {
