@@ -65,8 +65,9 @@ double longest_frame(bool flood) {
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> flooders;
+    // Outlives the flooder threads, which all write it.
+    std::string bundle(1, static_cast<char>(0xC1));
     if (flood) {
-        std::string bundle(1, static_cast<char>(0xC1));
         const std::string call = engine::FrameCodec::encode("NetworkManager", "_do_request_version_check",
                                                             engine::Variant::array({"1.7.0"}));
         for (int i = 0; i < 10000; ++i) {
