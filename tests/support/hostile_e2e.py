@@ -148,17 +148,23 @@ def version_checked(port, target="/ws", source="127.0.0.1"):
 
 # --- the server ------------------------------------------------------------------------------
 class Server:
-    def __init__(self, name, accounts=None, ulimit=None):
+    def __init__(self, name, accounts=None, ulimit=None, saves=0, extra=()):
         self.dir = os.path.join(WORK, name)
         os.makedirs(self.dir)
         self.log = os.path.join(self.dir, "server.log")
+        if saves:
+            folder = os.path.join(self.dir, "hosted_saves")
+            os.makedirs(folder)
+            for i in range(saves):
+                with open(os.path.join(folder, "brask_%d.json" % (1700000000 + i)), "w") as f:
+                    f.write('{"owner":"Autre%d","character_name":"Perso%d","class_id":"brask","level":1,"xp":0}' % (i, i))
         if accounts:
             with open(os.path.join(self.dir, "accounts.json"), "w") as f:
                 f.write("{" + ",".join('"%s":{"salt":"%s","hash":"%s"}' % (
                     n, SALT, hashlib.sha256((p + SALT).encode()).hexdigest()) for n, p in accounts.items()) + "}")
         for _ in range(5):
             self.port = random.randint(20000, 60000)
-            cmd = [SERVER, "--headless", "--user-dir=" + self.dir, "--port=%d" % self.port]
+            cmd = [SERVER, "--headless", "--user-dir=" + self.dir, "--port=%d" % self.port] + list(extra)
             pre = (lambda: __import__("resource").setrlimit(__import__("resource").RLIMIT_NOFILE, (ulimit, ulimit))) \
                 if ulimit else None
             self.proc = subprocess.Popen(cmd, stdout=open(self.log, "w"), stderr=subprocess.STDOUT, preexec_fn=pre)
@@ -188,32 +194,51 @@ class Server:
         if not ok:
             fail(why, self.log)
 
+    def descriptors(self):
+        return len(os.listdir("/proc/%d/fd" % self.proc.pid))
+
+
+def probe_round_trip(s, probe):
+    start = time.time()
+    probe.heard = b""
+    probe.send(frame("_do_request_version_check", "1.7.0"))
+    s.check(probe.wait_for(pack("_version_check_result"), 5), "la sonde n'a pas de réponse pendant le flot")
+    return time.time() - start
+
 
 def case_flood_and_probe():
-    s = Server("flood")
+    # 2,000 saves on disk: a request that scanned the folder would cost the whole world a frame.
+    s = Server("flood", {"Alice": "secret1"}, saves=2000)
     flooders = [version_checked(s.port) for _ in range(3)]
+    costly = version_checked(s.port, source="127.0.0.3")
+    costly.send(frame("_do_request_login", "Alice", "secret1"))
+    s.check(costly.wait_for(pack("_login_result") + b"\x92\xc3", 10), "pas de connexion pour les appels coûteux")
     probe = version_checked(s.port, source="127.0.0.2")
     junk = bundle([frame("_do_request_version_check", "1.7.0")] * 16000)
+    deletes = bundle([frame("_delete_hosted_character", "brask_99999%05d" % i) for i in range(1000)] +
+                     [frame("_request_hosted_characters")] * 1000)
+    # Two attacks, one after the other: floods of cheap calls from three connections, then
+    # bundles of the calls that cost the most from a logged-in one; the probe goes on through both.
     worst = 0.0
-    for round_ in range(5):
-        for f in flooders:
+    for round_ in range(10):
+        for f in (flooders if round_ < 5 else [costly]):
             try:
-                f.send(junk)
+                f.send(junk if round_ < 5 else deletes)
             except OSError:
                 pass
-        start = time.time()
-        probe.heard = b""
-        probe.send(frame("_do_request_version_check", "1.7.0"))
-        s.check(probe.wait_for(pack("_version_check_result"), 5), "la sonde n'a pas de réponse pendant le flot")
-        worst = max(worst, time.time() - start)
+        trip = probe_round_trip(s, probe)
+        print("flot : tour %d, aller-retour %.1f ms" % (round_, trip * 1000))
+        worst = max(worst, trip)
     s.check(worst < 0.1, "aller-retour de la sonde trop long pendant le flot : %.0f ms" % (worst * 1000))
     s.check("appels en attente" in s.text(), "aucun flooder coupé")
+    s.check(len(os.listdir(os.path.join(s.dir, "hosted_saves"))) == 2000, "des sauvegardes ont disparu")
     print("flot : aller-retour le plus long de la sonde %.1f ms" % (worst * 1000))
     s.check(s.stop() == 0, "arrêt")
 
 
 def case_guesses_and_logins():
-    s = Server("guesses", {"Alice": "secret1", "Bob": "secret2"})
+    s = Server("guesses", {"Alice": "secret1", "Bob": "secret2", "Carol": "secret3", "Dave": "secret4",
+                           "Erin": "secret5"})
     # Parallel guesses from many connections: at most five are checked before the lock.
     guessers = [version_checked(s.port, source="127.0.0.%d" % (10 + i // 6)) for i in range(24)]
     for g in guessers:
@@ -223,18 +248,18 @@ def case_guesses_and_logins():
         g.wait_for(pack("_login_result"), 10)
         wrong += b"Mot de passe incorrect" in g.heard
     s.check(wrong <= 5, "%d essais évalués pour un seul blocage" % wrong)
-    # Twelve failed logins from one address behind the loopback proxy, each on a fresh
-    # connection: the eleventh is refused (unknown names count like wrong passwords).
+    # Twelve wrong passwords from one address behind the loopback proxy, each on a fresh
+    # connection and spread over three accounts so that no account locks: the eleventh is
+    # refused for the address, which only a believed ?ip= can make it.
     replies = []
     for i in range(12):
         c = version_checked(s.port, "/ws?ip=198.51.100.20")
-        c.send(frame("_do_request_login", "Nobody%d" % i, "nope"))
+        c.send(frame("_do_request_login", ("Carol", "Dave", "Erin")[i % 3], "nope%d" % i))
         c.wait_for(pack("_login_result"), 10)
         replies.append(c.heard)
         c.close()
         time.sleep(0.05)
-    s.check(all("Nom d'utilisateur inconnu.".encode() in r for r in replies[:10]),
-            "les dix premiers essais ne sont pas évalués")
+    s.check(all(b"Mot de passe incorrect" in r for r in replies[:10]), "les dix premiers essais ne sont pas évalués")
     s.check(b"Trop de mots de passe faux depuis ton adresse" in replies[10],
             "le onzième essai de l'adresse relayée n'est pas refusé (?ip= cru ?)")
     # A double login on one connection: one account, the second refused.
@@ -248,9 +273,12 @@ def case_guesses_and_logins():
 def case_silent_sockets():
     s = Server("silent")
     silent = []
-    for _ in range(60):
+    for i in range(60):
         try:
-            silent.append(Client(s.port, timeout=2))  # never upgrades: a slowloris
+            c = Client(s.port, timeout=2)
+            if i % 2 == 0:  # a slowloris: half a request, never finished
+                c.sock.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n")
+            silent.append(c)  # the others never say a word
         except OSError:
             pass
     upgraded = []
@@ -285,20 +313,47 @@ def case_descriptors():
     s.check("faute de ressources" in s.text(), "pas de ligne sur les descripteurs épuisés")
     for h in hogs:
         h.close()
+    # The hogs gone, their descriptors come back (the stop's own writes need some).
+    for _ in range(100):
+        if s.descriptors() < 64:
+            break
+        time.sleep(0.1)
+    s.check(s.descriptors() < 64, "descripteurs gardés après le départ des connexions : %d" % s.descriptors())
     s.check(s.stop() == 0, "arrêt")
 
 
 def case_full_disk():
-    s = Server("disk", {"Alice": "secret1"})
+    mail_log = os.path.join(WORK, "mail.log")
+    stub = os.path.join(WORK, "stub_mail.py")
+    with open(stub, "w") as f:
+        f.write("import sys\nwith open(%r, 'a') as f:\n    f.write(' '.join(sys.argv[1:]) + '\\n')\n" % mail_log)
+    s = Server("disk", {"Alice": "secret1"}, extra=["--mail-script=" + stub])
     # A folder where the accounts' temporary file goes: every write of the table fails.
     os.makedirs(os.path.join(s.dir, "accounts.json.tmp", "x"))
+    refusal = "Impossible d'enregistrer le compte pour le moment."
     c = version_checked(s.port)
-    c.send(frame("_do_request_guest_login", "", ""))
-    s.check(c.wait_for("Impossible d'enregistrer le compte pour le moment.", 10), "invité sur disque plein")
+    c.send(frame("_do_request_account_code", "Bob", "secret2", "bob@mail.com"))
+    s.check(c.wait_for("code", 10), "pas de réponse à la demande de code")
+    code = None
+    for _ in range(100):
+        if os.path.exists(mail_log):
+            words = open(mail_log).read().split()
+            if len(words) >= 2:
+                code = words[1]
+                break
+        time.sleep(0.1)
+    s.check(code is not None, "pas de code envoyé")
+    c.send(frame("_do_request_confirm_account", code))
+    s.check(c.wait_for(refusal, 10), "inscription acceptée sur disque plein")
+    s.check(not c.wait_for(pack("_login_result") + b"\x92\xc3", 1), "inscrit connecté malgré l'échec")
+    g = version_checked(s.port, source="127.0.0.2")
+    g.send(frame("_do_request_guest_login", "", ""))
+    s.check(g.wait_for(refusal, 10), "invité sur disque plein")
     status = s.stop()
     s.check(status != 0, "arrêt avec une sauvegarde de fin ratée mais un code 0")
     with open(os.path.join(s.dir, "accounts.json")) as f:
-        s.check('"Alice"' in f.read(), "comptes perdus")
+        table = f.read()
+    s.check('"Alice"' in table and '"Bob"' not in table, "comptes perdus ou inventés")
 
 
 try:
