@@ -65,7 +65,8 @@ public:
 
     // Ends one connection after its queued packets, with a WebSocket close code and reason.
     // The peer leaves peers() now; its peer_disconnected (or, on a client, server_lost)
-    // event follows. A client closes its one connection with peer 1.
+    // event follows. A client closes its one connection with peer 1. A server may drop the
+    // packets it received from the peer and had not handed over yet.
     virtual void disconnect_peer(int peer_id, int code = CLOSE_NORMAL, const std::string& reason = {}) = 0;
     // Stops listening and ends every connection at once; no event follows.
     virtual void close() = 0;

@@ -339,6 +339,13 @@ void WebSocketServerTransport::disconnect_peer(int peer_id, int code, const std:
     WebSocketLinkBase* link = _impl->open_link(peer_id);
     if (!link) return;
     std::erase(_impl->order, peer_id);
+    // What it sent and nobody took yet is never taken now: a flooder that was cut costs no
+    // more work, however many packets its last bundles held.
+    std::erase_if(_impl->events, [&](const TransportEvent& e) {
+        if (e.kind != TransportEvent::Kind::packet || e.peer_id != peer_id) return false;
+        link->packet_consumed(e.data.size());
+        return true;
+    });
     link->request_close(code, reason);
 }
 

@@ -278,6 +278,35 @@ TEST(WebSocketServerLimits, UnreadPacketsOfAllPeersStayUnderTheSharedBoundAndRea
     clients.join();
 }
 
+TEST(WebSocketServerLimits, ACutPeersPacketsNotYetTakenAreDropped) {
+    WebSocketServerTransport server;
+    ASSERT_TRUE(server.listen(0, "127.0.0.1").ok());
+    const std::string bundle = [] {
+        std::string b(1, static_cast<char>(0xC1));
+        for (int i = 0; i < 1000; ++i) b += std::string("\0\0\0\2ab", 6);
+        return b;
+    }();
+    std::atomic<bool> sent{false};
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        RawClient raw;
+        if (raw.open(server.port())) raw.ws.write(asio::buffer(bundle));
+        sent = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!sent || server.inbound_bytes_held() < 2000) && std::chrono::steady_clock::now() < until) server.poll();
+    ASSERT_EQ(server.peers().size(), 1u);
+    server.disconnect_peer(server.peers()[0], Transport::CLOSE_OVERLOADED, "Trop de messages.");
+    EXPECT_EQ(server.inbound_bytes_held(), 0u);
+    int packets = 0;
+    TransportEvent e;
+    while (server.next_event(e)) packets += e.kind == TransportEvent::Kind::packet;
+    EXPECT_EQ(packets, 0);
+    done = true;
+    client.join();
+}
+
 TEST(WebSocketServerLimits, AnIPv4ClientOfTheDualStackListenerHasItsIPv4Address) {
     auto server = std::make_unique<WebSocketServerTransport>();
     ASSERT_TRUE(server->listen(0, "*").ok());
