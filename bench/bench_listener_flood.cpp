@@ -106,6 +106,8 @@ double longest_frame(bool flood) {
         }
     }
     stop = true;
+    // A flooder may be stuck writing to a server that no longer reads: closing it frees them.
+    server.session.clear_transport();
     for (auto& t : flooders) t.join();
     return worst;
 }
