@@ -171,8 +171,11 @@ int main(int argc, char** argv) {
     }
     if (g_stop_requested.load()) {
         log_info("Velmora : arrêt demandé, fermeture propre.");
-        // Nothing played may be lost to a stop: save on the way out.
-        network->save_before_exit();
+        // Nothing played may be lost to a stop: save on the way out, and say when it failed.
+        if (!network->save_before_exit()) {
+            log_error("Velmora : la sauvegarde de fin a échoué, des données peuvent manquer.");
+            if (code == 0) code = 1;
+        }
     }
     // A monitor reading the status file learns that the server stopped, and when.
     if (auto* status = dynamic_cast<velmora::game::ServerStatus*>(

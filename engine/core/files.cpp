@@ -45,7 +45,9 @@ WriteResult write_text_atomic(const fs::path& path, std::string_view text) {
         written = false;
         write_errno = errno;
     }
+    // A half-written temporary file would only take the space a full disk lacks.
     if (!written) {
+        ::unlink(result.temporary_path.c_str());
         result.ok = false;
         result.failed_step = WriteStep::Write;
         result.error_code = write_errno;

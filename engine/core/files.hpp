@@ -24,7 +24,9 @@ struct WriteResult {
 };
 
 // Writes `text` to path + ".tmp", flushes it to disk, then renames it over `path`. The file
-// at `path` is only ever touched by the rename. The failure is returned, not logged.
+// at `path` is only ever touched by the rename. The failure is returned, not logged. A
+// temporary file whose write failed is removed (on a full disk it only takes space); one
+// complete but not renamed stays, a full copy of the new text.
 WriteResult write_text_atomic(const std::filesystem::path& path, std::string_view text);
 
 // The whole file, or nothing when it cannot be opened or read.

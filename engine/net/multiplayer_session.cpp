@@ -71,6 +71,7 @@ void MultiplayerSession::clear_transport() {
     std::unique_ptr<Transport> old = std::move(_transport);
     old->close();
     _peer_rank.clear();
+    if (_budget) _budget->clear();
     for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->forget_all_peers();
 }
 
@@ -78,9 +79,44 @@ void MultiplayerSession::poll() {
     if (!_transport) return;
     Transport* polled = _transport.get();
     polled->poll();
+    const bool budgeted = _budget && polled->is_server();
+    if (budgeted) {
+        _budget->begin_frame(_tree.clock().ticks_msec());
+        // What waited from earlier frames runs before anything newer from the same peer.
+        for (auto& [peer, data] : _budget->take_ready()) {
+            if (_transport.get() != polled) return;
+            deliver_packet(peer, data);
+        }
+    }
     TransportEvent e;
     // A handler may remove or replace the transport; stop reading the old one then.
-    while (_transport && _transport.get() == polled && polled->next_event(e)) handle_event(e);
+    while (_transport && _transport.get() == polled && polled->next_event(e)) {
+        if (budgeted && e.kind == TransportEvent::Kind::packet)
+            budgeted_packet(e);
+        else
+            handle_event(e);
+    }
+}
+
+void MultiplayerSession::set_call_budget(const CallBudget::Limits& limits) {
+    _budget = std::make_unique<CallBudget>(limits);
+}
+
+void MultiplayerSession::budgeted_packet(TransportEvent& e) {
+    switch (_budget->arrive(e.peer_id, e.data)) {
+        case CallBudget::Verdict::run:
+            deliver_packet(e.peer_id, e.data);
+            break;
+        case CallBudget::Verdict::cut:
+            log_warn(format_text("Réseau : pair %d coupé : plus de %zu appels en attente (envoie plus vite que "
+                                 "%.0f appels par seconde).",
+                                 e.peer_id, _budget->limits().max_backlog, _budget->limits().per_second));
+            _transport->disconnect_peer(e.peer_id, Transport::CLOSE_OVERLOADED, "Trop de messages.");
+            break;
+        case CallBudget::Verdict::wait:
+        case CallBudget::Verdict::discard:
+            break;
+    }
 }
 
 void MultiplayerSession::handle_event(TransportEvent& e) {
@@ -100,6 +136,7 @@ void MultiplayerSession::handle_event(TransportEvent& e) {
             for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->on_peer_disconnected(e.peer_id);
             VisibilityGate::forget_peer_in(&_tree, e.peer_id);
             _peer_rank.erase(e.peer_id);
+            if (_budget) _budget->forget(e.peer_id);
             peer_disconnected.emit(e.peer_id);
             break;
         case Kind::server_reached:

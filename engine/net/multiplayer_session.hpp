@@ -17,6 +17,9 @@
 // An incoming frame that cannot be decoded, names no node, an undeclared method, a
 // server-only method from a client, or arguments of the wrong count or type is dropped
 // with a rate-limited warning; nothing it carries runs and nothing throws out of poll().
+// A server may be given a CallBudget: each client's calls then run within its share of the
+// frame and of the second, the rest on later frames, and a client that keeps sending faster
+// than that is cut with a log line.
 //
 // Made by the app (one per tree, on every peer) before the nodes that use it; poll() runs
 // once per frame on the main thread, and every event, call and spawn happens inside it.
@@ -31,6 +34,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/net/arg_codec.hpp"
+#include "engine/net/call_budget.hpp"
 #include "engine/net/drop_log.hpp"
 #include "engine/net/remote_method_table.hpp"
 #include "engine/net/transport.hpp"
@@ -86,6 +90,9 @@ public:
     // Close code and reason of the connection whose end is being reported now.
     int last_close_code() const { return _last_close_code; }
     const std::string& last_close_reason() const { return _last_close_reason; }
+    // Turns the per-client call budget on (server only; off until this is called).
+    void set_call_budget(const CallBudget::Limits& limits);
+    const CallBudget* call_budget() const { return _budget.get(); }
     // Incoming frames refused since the session was made.
     uint64_t dropped_frames() const { return _drops.total(); }
 
@@ -142,11 +149,14 @@ private:
                    std::string_view method, const Variant& args);
     void invoke_local(Node* target, const RemoteMethod& m, const Variant& args);
     void handle_event(TransportEvent& e);
+    // Runs a client's packet now, keeps it for a later frame, or cuts the client.
+    void budgeted_packet(TransportEvent& e);
     void drop(int peer_id, std::string_view path, std::string_view method, std::string_view why);
 
     NodeTree& _tree;
     std::unique_ptr<Transport> _transport;
     DropLog _drops;
+    std::unique_ptr<CallBudget> _budget;
     int _sender = 0;
     int _last_close_code = 0;
     std::string _last_close_reason;

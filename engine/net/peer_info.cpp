@@ -31,8 +31,27 @@ std::string percent_decode(std::string_view s) {
 }
 }  // namespace
 
+std::string PeerInfo::host_of(std::string_view address) {
+    std::string_view host = address;
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        host = host.substr(1, close == std::string_view::npos ? host.size() - 1 : close - 1);
+    } else if (const size_t colon = host.rfind(':'); colon != std::string_view::npos && host.find(':') == colon) {
+        host = host.substr(0, colon);
+    }
+    // Any spelling of the mapped prefix, as a dual-stack listener or a proxy may write it.
+    constexpr std::string_view MAPPED = "::ffff:";
+    if (host.size() > MAPPED.size() && host.find('.') != std::string_view::npos) {
+        std::string lower;
+        for (char c : host.substr(0, MAPPED.size())) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        if (lower == MAPPED) host = host.substr(MAPPED.size());
+    }
+    return std::string(host);
+}
+
 PeerInfo PeerInfo::from_target(std::string remote, std::string_view target) {
     PeerInfo info;
+    info.remote_host = host_of(remote);
     info.remote_address = std::move(remote);
     info.request_target = std::string(target);
     const size_t q = target.find('?');

@@ -10,13 +10,17 @@
 namespace velmora::engine {
 
 struct PeerInfo {
-    std::string remote_address;  // "127.0.0.1:51234" for TCP, "loopback" in memory
+    std::string remote_address;  // "127.0.0.1:51234" or "[::1]:51234" for TCP, "loopback" in memory
+    std::string remote_host;     // "127.0.0.1" (an IPv4 client of a dual-stack listener too), "::1"
     std::string request_target;  // "/ws?ip=1.2.3.4" as sent
     std::string path;            // "/ws"
     std::string query;           // "ip=1.2.3.4" (no '?')
 
     // Splits a request target into path and query.
     static PeerInfo from_target(std::string remote, std::string_view target);
+    // The host of "1.2.3.4:5678", "[::1]:5678" or a bare host, in canonical form: an
+    // IPv4-mapped IPv6 address ("::ffff:127.0.0.1") is the IPv4 address it carries.
+    static std::string host_of(std::string_view address);
     // The first value of `key` in the query, percent-decoded ('+' is a space); empty when
     // absent or when the decoded value is not valid UTF-8.
     std::string query_value(std::string_view key) const;

@@ -57,12 +57,16 @@ public:
     // dropped. An unreliable packet that does not fit the outbound limits is dropped; a
     // reliable one ends that connection.
     virtual bool send(int peer_id, const SharedPacket& packet, Delivery mode) = 0;
+    // Lets the peer send messages up to the full inbound buffer, where a server holds
+    // strangers to a smaller size (TransportLimits::untrusted_message_size).
+    virtual void raise_message_limit(int /*peer_id*/) {}
     // Bytes queued for the peer and not yet written out; 0 for an unknown peer.
     virtual size_t bytes_waiting(int peer_id) const = 0;
 
     // Ends one connection after its queued packets, with a WebSocket close code and reason.
     // The peer leaves peers() now; its peer_disconnected (or, on a client, server_lost)
-    // event follows. A client closes its one connection with peer 1.
+    // event follows. A client closes its one connection with peer 1. A server may drop the
+    // packets it received from the peer and had not handed over yet.
     virtual void disconnect_peer(int peer_id, int code = CLOSE_NORMAL, const std::string& reason = {}) = 0;
     // Stops listening and ends every connection at once; no event follows.
     virtual void close() = 0;

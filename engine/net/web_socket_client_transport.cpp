@@ -88,7 +88,7 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
     void connect_to(const std::vector<tcp::endpoint>& eps) {
         if (url.secure) {
             prepare_tls();
-            auto l = std::make_shared<WebSocketLink<SecureStream>>(*this, limits, io, tls);
+            auto l = std::make_shared<WebSocketLink<SecureStream>>(*this, limits, nullptr, io, tls);
             link = l;
             auto& ssl_stream = l->ws.next_layer();
             // Server name for virtual hosting, and the name the certificate must carry.
@@ -105,7 +105,7 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
                 });
             });
         } else {
-            auto l = std::make_shared<WebSocketLink<PlainStream>>(*this, limits, io);
+            auto l = std::make_shared<WebSocketLink<PlainStream>>(*this, limits, nullptr, io);
             link = l;
             beast::get_lowest_layer(l->ws).expires_after(CONNECT_TIMEOUT);
             beast::get_lowest_layer(l->ws).async_connect(eps, [this, l](beast::error_code ec, const tcp::endpoint&) {

@@ -10,7 +10,13 @@
 // a bundle: the byte 0xC1 (which never starts a MessagePack value) followed by each packet
 // as a 4-byte big-endian length and its bytes. A busy peer thus costs one write per batch
 // rather than one per packet; the receiving link splits bundles back into packets, so
-// users of the transport never see them.
+// users of the transport never see them. A bundle of more packets than may wait unread
+// ends the connection.
+//
+// The read buffer grows with the largest message and is given back after one that was
+// large, so an idle connection holds a few kilobytes. A server may share one InboundMeter
+// among its links: their unread bytes together stay under its limit (a link pauses reading
+// beyond and is resumed by its owner).
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -31,6 +37,13 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+
+// Unread inbound bytes of every link of one owner, against a bound (0: none).
+struct InboundMeter {
+    size_t held = 0;
+    size_t limit = 0;
+    bool full() const { return limit != 0 && held >= limit; }
+};
 
 // What a link tells the transport that owns it.
 class WebSocketLinkOwner {
@@ -53,6 +66,12 @@ public:
     virtual void abort() = 0;
     // The owner handed one received packet of `bytes` to its user.
     virtual void packet_consumed(size_t bytes) = 0;
+    // Largest message accepted from now on.
+    virtual void set_message_limit(size_t bytes) = 0;
+    // Reads again when it paused only because the shared meter was full.
+    virtual void resume_if_room() = 0;
+    // Bytes the read buffer holds on to (tests and benchmarks).
+    virtual size_t read_buffer_capacity() const = 0;
 
     size_t bytes_waiting() const { return _out_bytes; }
     bool closing() const { return _closing || _finished; }
@@ -71,19 +90,36 @@ class WebSocketLink final : public WebSocketLinkBase {
 public:
     static constexpr unsigned char BUNDLE_MARK = 0xC1;
     static constexpr size_t BUNDLE_MAX_BYTES = 256 * 1024;
+    // A read buffer larger than this is given back once its message is handed over.
+    static constexpr size_t KEPT_READ_BUFFER = 16 * 1024;
 
     template <class... Args>
-    WebSocketLink(WebSocketLinkOwner& owner, TransportLimits limits, Args&&... args)
-        : ws(std::forward<Args>(args)...), _owner(&owner), _limits(limits) {}
+    WebSocketLink(WebSocketLinkOwner& owner, TransportLimits limits, InboundMeter* meter, Args&&... args)
+        : ws(std::forward<Args>(args)...), _owner(&owner), _limits(limits), _meter(meter),
+          _message_limit(limits.inbound_buffer_size) {}
 
     WS ws;
 
     void start() override {
         ws.binary(true);
         ws.auto_fragment(false);
-        ws.read_message_max(_limits.inbound_buffer_size);
+        ws.read_message_max(_message_limit);
         read();
     }
+
+    void set_message_limit(size_t bytes) override {
+        _message_limit = std::min(bytes, _limits.inbound_buffer_size);
+        ws.read_message_max(_message_limit);
+    }
+
+    void resume_if_room() override {
+        if (_paused && !_finished && under_inbound_limits()) {
+            _paused = false;
+            read();
+        }
+    }
+
+    size_t read_buffer_capacity() const override { return _read_buffer.capacity(); }
 
     bool enqueue(const SharedPacket& packet, Delivery mode) override {
         if (_closing || _finished) return false;
@@ -116,16 +152,20 @@ public:
 
     void packet_consumed(size_t bytes) override {
         if (_in_packets > 0) --_in_packets;
-        _in_bytes = bytes > _in_bytes ? 0 : _in_bytes - bytes;
-        if (_paused && !_finished && under_inbound_limits()) {
-            _paused = false;
-            read();
-        }
+        const size_t mine = std::min(bytes, _in_bytes);
+        _in_bytes -= mine;
+        if (_meter) _meter->held -= std::min(mine, _meter->held);
+        resume_if_room();
+    }
+
+    ~WebSocketLink() override {
+        if (_meter) _meter->held -= std::min(_in_bytes, _meter->held);
     }
 
 private:
     bool under_inbound_limits() const {
-        return _in_packets < _limits.max_queued_packets && _in_bytes < _limits.inbound_buffer_size;
+        return _in_packets < _limits.max_queued_packets && _in_bytes < _limits.inbound_buffer_size &&
+               !(_meter && _meter->full());
     }
 
     std::shared_ptr<WebSocketLink> self() { return std::static_pointer_cast<WebSocketLink>(shared_from_this()); }
@@ -137,11 +177,10 @@ private:
     void on_read(boost::beast::error_code ec, size_t) {
         if (_finished) return;
         if (ec) {
-            if (ec == boost::beast::websocket::error::closed) {
-                const auto& why = ws.reason();
-                finish(why.code, std::string(why.reason.data(), why.reason.size()));
-            } else if (ec == boost::beast::websocket::error::message_too_big) {
+            if (ec == boost::beast::websocket::error::message_too_big) {
                 finish(Transport::CLOSE_TOO_BIG, "Message trop grand.");
+            } else if (ec == boost::beast::websocket::error::closed || (!_closing && peer_closed())) {
+                finish_with_peer_reason();
             } else {
                 finish(_closing ? _close_code : Transport::CLOSE_GOING_AWAY,
                        _closing ? _close_reason : ec.message());
@@ -151,6 +190,7 @@ private:
         const bool binary = ws.got_binary();
         std::string data = boost::beast::buffers_to_string(_read_buffer.data());
         _read_buffer.consume(_read_buffer.size());
+        if (_read_buffer.capacity() > KEPT_READ_BUFFER) _read_buffer.shrink_to_fit();
         if (binary && !_closing) {
             if (!data.empty() && static_cast<unsigned char>(data.front()) == BUNDLE_MARK)
                 unbundle(data);
@@ -167,17 +207,24 @@ private:
     void deliver(std::string data) {
         ++_in_packets;
         _in_bytes += data.size();
+        if (_meter) _meter->held += data.size();
         if (_owner) _owner->link_packet(id, std::move(data));
     }
 
     // A bundle that does not add up is the peer's fault: what follows the damage is dropped.
+    // No sender bundles more packets than its peer may hold unread: one that does is hostile.
     void unbundle(const std::string& data) {
         size_t pos = 1;
+        size_t count = 0;
         while (pos + 4 <= data.size() && !_finished) {
             size_t len = 0;
             for (int k = 0; k < 4; ++k) len = (len << 8) | static_cast<unsigned char>(data[pos + k]);
             pos += 4;
             if (len > data.size() - pos) return;
+            if (++count > _limits.max_queued_packets) {
+                finish(Transport::CLOSE_TOO_BIG, "Trop de paquets dans un message.");
+                return;
+            }
             deliver(data.substr(pos, len));
             pos += len;
         }
@@ -225,13 +272,24 @@ private:
         }
         _in_flight = 0;
         if (ec) {
-            finish(Transport::CLOSE_GOING_AWAY, ec.message());
+            // A peer that refused what we sent closes at once; its close frame, read before
+            // the write failed, says why.
+            if (peer_closed())
+                finish_with_peer_reason();
+            else
+                finish(Transport::CLOSE_GOING_AWAY, ec.message());
             return;
         }
         if (!_outbox.empty())
             write();
         else if (_closing)
             close_now();
+    }
+
+    bool peer_closed() const { return ws.reason().code != boost::beast::websocket::close_code::none; }
+    void finish_with_peer_reason() {
+        const auto& why = ws.reason();
+        finish(why.code, std::string(why.reason.data(), why.reason.size()));
     }
 
     void close_now() {
@@ -259,6 +317,8 @@ private:
 
     WebSocketLinkOwner* _owner;
     TransportLimits _limits;
+    InboundMeter* _meter;
+    size_t _message_limit;
     boost::beast::flat_buffer _read_buffer;
     std::deque<SharedPacket> _outbox;
     std::string _bundle;

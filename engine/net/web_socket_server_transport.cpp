@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/log.hpp"
 #include "engine/net/peer_greeting.hpp"
 #include "engine/net/peer_id_allocator.hpp"
 #include "engine/net/web_socket_link.hpp"
@@ -18,8 +19,20 @@ namespace http = beast::http;
 namespace {
 using ServerStream = websocket::stream<beast::tcp_stream>;
 using ServerLink = WebSocketLink<ServerStream>;
-constexpr auto HTTP_READ_TIMEOUT = std::chrono::seconds(10);
 constexpr unsigned HTTP_HEADER_LIMIT = 8192;
+// After a failed accept for want of descriptors, the listener waits this long before the
+// next, so the loop keeps running (and freeing descriptors) instead of spinning.
+constexpr auto ACCEPT_BACKOFF = std::chrono::milliseconds(100);
+constexpr int64_t ACCEPT_LOG_EVERY_MS = 1000;
+
+// The socket's peer as "host:port" ("[host]:port" for IPv6) and its canonical host.
+std::pair<std::string, std::string> remote_of(const tcp::endpoint& ep) {
+    asio::ip::address a = ep.address();
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    const std::string host = a.to_string();
+    const std::string port = std::to_string(ep.port());
+    return {a.is_v6() ? "[" + host + "]:" + port : host + ":" + port, host};
+}
 
 // A connection between its TCP accept and the end of its WebSocket handshake.
 struct Handshake {
@@ -29,10 +42,13 @@ struct Handshake {
     http::request_parser<http::empty_body> parser;
     std::shared_ptr<ServerLink> link;
     std::string remote;
+    std::string host;
 };
 }  // namespace
 
 struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
+    // First, so that links destroyed with the io context's handlers still find it.
+    InboundMeter meter;
     asio::io_context io;
     TransportLimits limits;
     std::unique_ptr<tcp::acceptor> acceptor;
@@ -43,32 +59,75 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
     std::vector<int> order;                                    // open, in connection order
     std::set<std::shared_ptr<Handshake>> handshakes;
     std::deque<TransportEvent> events;
+    // Per canonical host: connections from accept to close, and those still in handshake.
+    std::map<std::string, size_t> connections_of;
+    std::map<std::string, size_t> handshakes_of;
+    asio::steady_timer accept_pause{io};
+    std::chrono::steady_clock::time_point last_accept_log{};
+    size_t accept_failures = 0;
 
-    explicit Impl(TransportLimits l) : limits(l) {}
+    explicit Impl(TransportLimits l) : limits(l) { meter.limit = l.total_inbound_bytes; }
 
     void accept_next() {
         if (!acceptor || closed) return;
         acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (closed) return;
             if (!ec) on_accept(std::move(socket));
-            if (ec != asio::error::operation_aborted) accept_next();
+            if (ec == asio::error::operation_aborted) return;
+            if (ec == asio::error::no_descriptors || ec == beast::errc::too_many_files_open_in_system ||
+                ec == asio::error::no_buffer_space || ec == asio::error::no_memory)
+                return back_off(ec);
+            accept_next();
         });
     }
 
+    // Out of descriptors: the waiting connection stays in the kernel's queue; the loop runs on.
+    void back_off(const beast::error_code& ec) {
+        ++accept_failures;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_accept_log >= std::chrono::milliseconds(ACCEPT_LOG_EVERY_MS)) {
+            last_accept_log = now;
+            log_warn(format_text("Réseau : connexion entrante refusée faute de ressources (%s) ; %zu fois depuis "
+                                 "le dernier message.",
+                                 ec.message().c_str(), accept_failures));
+            accept_failures = 0;
+        }
+        accept_pause.expires_after(ACCEPT_BACKOFF);
+        accept_pause.async_wait([this](beast::error_code wec) {
+            if (!wec && !closed) accept_next();
+        });
+    }
+
+    static void count_down(std::map<std::string, size_t>& table, const std::string& host) {
+        auto it = table.find(host);
+        if (it != table.end() && --it->second == 0) table.erase(it);
+    }
+    static bool at_cap(const std::map<std::string, size_t>& table, const std::string& host, size_t cap) {
+        if (cap == 0) return false;
+        auto it = table.find(host);
+        return it != table.end() && it->second >= cap;
+    }
+
     void on_accept(tcp::socket socket) {
-        if (handshakes.size() >= MAX_PENDING_HANDSHAKES) {
+        beast::error_code ec;
+        auto ep = socket.remote_endpoint(ec);
+        auto [remote, host] = ec ? std::pair<std::string, std::string>{} : remote_of(ep);
+        if (handshakes.size() >= MAX_PENDING_HANDSHAKES ||
+            at_cap(handshakes_of, host, limits.handshakes_per_address) ||
+            at_cap(connections_of, host, limits.connections_per_address)) {
             beast::error_code ignored;
             socket.close(ignored);
             return;
         }
-        beast::error_code ec;
-        auto ep = socket.remote_endpoint(ec);
         auto hs = std::make_shared<Handshake>(std::move(socket));
-        if (!ec) hs->remote = ep.address().to_string() + ":" + std::to_string(ep.port());
+        hs->remote = std::move(remote);
+        hs->host = std::move(host);
+        ++connections_of[hs->host];
+        ++handshakes_of[hs->host];
         hs->parser.header_limit(HTTP_HEADER_LIMIT);
         hs->parser.body_limit(0);
         handshakes.insert(hs);
-        hs->stream.expires_after(HTTP_READ_TIMEOUT);
+        hs->stream.expires_after(HANDSHAKE_TIMEOUT);
         http::async_read(hs->stream, hs->buffer, hs->parser, [this, hs](beast::error_code rec, size_t) {
             if (closed) return;
             if (rec || !websocket::is_upgrade(hs->parser.get())) {
@@ -85,17 +144,25 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
             hs->link->abort();
         else
             hs->stream.socket().close(ignored);
-        handshakes.erase(hs);
+        if (handshakes.erase(hs)) {
+            count_down(handshakes_of, hs->host);
+            count_down(connections_of, hs->host);
+        }
     }
 
     void upgrade(const std::shared_ptr<Handshake>& hs) {
         hs->stream.expires_never();
-        hs->link = std::make_shared<ServerLink>(*this, limits, std::move(hs->stream));
+        hs->link = std::make_shared<ServerLink>(*this, limits, &meter, std::move(hs->stream));
         auto& ws = hs->link->ws;
-        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        ws.read_message_max(limits.inbound_buffer_size);
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.handshake_timeout = HANDSHAKE_TIMEOUT;
+        ws.set_option(timeouts);
+        // A stranger's messages stay small until the game raises its limit.
+        hs->link->set_message_limit(limits.untrusted_message_size != 0 ? limits.untrusted_message_size
+                                                                       : limits.inbound_buffer_size);
         const auto& req = hs->parser.get();
         hs->link->info = PeerInfo::from_target(hs->remote, std::string_view(req.target().data(), req.target().size()));
+        hs->link->info.remote_host = hs->host;
         ws.async_accept(req, [this, hs](beast::error_code aec) {
             if (closed) return;
             if (aec) {
@@ -103,6 +170,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
                 return;
             }
             handshakes.erase(hs);
+            count_down(handshakes_of, hs->host);
             auto link = hs->link;
             link->id = ids.take();
             links[link->id] = link;
@@ -126,6 +194,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
 
     void link_closed(int link_id, int code, std::string reason) override {
         std::erase(order, link_id);
+        if (auto it = links.find(link_id); it != links.end()) count_down(connections_of, it->second->info.remote_host);
         links.erase(link_id);
         ids.give_back(link_id);
         if (closed) return;
@@ -147,6 +216,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
         closed = true;
         beast::error_code ignored;
         if (acceptor) acceptor->close(ignored);
+        accept_pause.cancel();
         for (auto& hs : handshakes) {
             if (hs->link)
                 hs->link->abort();
@@ -158,6 +228,8 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
         links.clear();
         order.clear();
         events.clear();
+        connections_of.clear();
+        handshakes_of.clear();
         // Let the cancelled operations finish so that nothing they hold outlives us.
         io.restart();
         io.poll();
@@ -210,6 +282,21 @@ void WebSocketServerTransport::poll() {
     if (_impl->closed && !_impl->acceptor) return;
     if (_impl->io.stopped()) _impl->io.restart();
     _impl->io.poll();
+    // Links that paused because every link together held too much read on once there is room.
+    if (_impl->meter.limit != 0 && !_impl->meter.full())
+        for (auto& [id, link] : _impl->links) link->resume_if_room();
+}
+
+void WebSocketServerTransport::raise_message_limit(int peer_id) {
+    if (WebSocketLinkBase* link = _impl->open_link(peer_id)) link->set_message_limit(_impl->limits.inbound_buffer_size);
+}
+
+size_t WebSocketServerTransport::inbound_bytes_held() const { return _impl->meter.held; }
+
+size_t WebSocketServerTransport::read_buffer_bytes() const {
+    size_t total = 0;
+    for (const auto& [id, link] : _impl->links) total += link->read_buffer_capacity();
+    return total;
 }
 
 bool WebSocketServerTransport::next_event(TransportEvent& out) {
@@ -252,6 +339,13 @@ void WebSocketServerTransport::disconnect_peer(int peer_id, int code, const std:
     WebSocketLinkBase* link = _impl->open_link(peer_id);
     if (!link) return;
     std::erase(_impl->order, peer_id);
+    // What it sent and nobody took yet is never taken now: a flooder that was cut costs no
+    // more work, however many packets its last bundles held.
+    std::erase_if(_impl->events, [&](const TransportEvent& e) {
+        if (e.kind != TransportEvent::Kind::packet || e.peer_id != peer_id) return false;
+        link->packet_consumed(e.data.size());
+        return true;
+    });
     link->request_close(code, reason);
 }
 

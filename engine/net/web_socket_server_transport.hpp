@@ -2,9 +2,13 @@
 // The WebSocket server of the dedicated server: listens on an address and port, takes the
 // HTTP upgrade of each client (keeping its request path and query string for the game),
 // gives it a random peer id and greets it with that id, then carries binary messages both
-// ways within the TransportLimits. Plain ws only: a front proxy terminates TLS. Boost.Beast
+// ways within the TransportLimits (per-address shares of connections and handshakes counted
+// by canonical host, so an IPv4 client of the dual-stack listener is its IPv4 address).
+// When the process runs out of descriptors the listener pauses briefly instead of spinning.
+// Plain ws only: a front proxy terminates TLS. Boost.Beast
 // over an io_context of its own that poll() runs without blocking; no thread is started.
 // Made by the game's server start-up and installed in the MultiplayerSession.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +22,8 @@ class WebSocketServerTransport final : public Transport {
 public:
     // Connections still in their handshake beyond this many are turned away at once.
     static constexpr size_t MAX_PENDING_HANDSHAKES = 512;
+    // Time from the TCP accept to the end of the HTTP request, and for the upgrade after it.
+    static constexpr std::chrono::seconds HANDSHAKE_TIMEOUT{5};
 
     explicit WebSocketServerTransport(TransportLimits limits = {});
     ~WebSocketServerTransport() override;
@@ -38,6 +44,10 @@ public:
     PeerInfo peer_info(int peer_id) const override;
     bool send(int peer_id, const SharedPacket& packet, Delivery mode) override;
     size_t bytes_waiting(int peer_id) const override;
+    void raise_message_limit(int peer_id) override;
+    // Unread packet bytes of every peer together, and the read buffers they hold.
+    size_t inbound_bytes_held() const;
+    size_t read_buffer_bytes() const;
     void disconnect_peer(int peer_id, int code = CLOSE_NORMAL, const std::string& reason = {}) override;
     void close() override;
 

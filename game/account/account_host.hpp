@@ -38,6 +38,10 @@ public:
     virtual std::string peer_username(int peer_id) const = 0;
     // Where the peer connects from, as the operator's log lines name it.
     virtual std::string peer_address(int peer_id) const = 0;
+    // The address a per-address share counts a peer under; "" for none.
+    virtual std::string share_address(int peer_id) const = 0;
+    // Logged in, or a password check running: no other login may start on the connection.
+    virtual bool login_taken(int peer) const = 0;
     virtual bool is_admitted(int peer_id) const = 0;
     virtual void mark_active(int peer_id) = 0;
     virtual bool peer_connected(int peer) const = 0;

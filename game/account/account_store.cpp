@@ -65,9 +65,10 @@ bool AccountStore::save_accounts() {
     settle_writes();
     _dirty = true;
     if (_write_protected) {
-        engine::log_error(engine::format_text(
-            "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
-            _file.string().c_str()));
+        engine::WriteFailureLog::shared().failed(
+            _file, engine::format_text(
+                       "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
+                       _file.string().c_str()));
         return false;
     }
     if (!note_written(engine::write_text_atomic(_file, engine::dump_json(_accounts)))) return false;

@@ -7,10 +7,11 @@
 //
 // A file that exists but cannot be read back as an object is never replaced: the store
 // remembers the failure, refuses every later write, and the server refuses to start. A
-// write that fails leaves the table dirty; the save tick writes it again. While the server
-// runs, writes go to a BackgroundFileWriter thread (a copy of the table taken here, the write
-// and its flush there) and their outcomes come back through collect_writes, every frame;
-// a write on the calling thread first waits for the queued ones, so the order holds.
+// write that fails leaves the table dirty; the save tick writes it again, and the failure
+// is logged once a minute while it lasts. While the server runs, writes go to a
+// BackgroundFileWriter thread (a copy of the table taken here, the write and its flush
+// there) and their outcomes come back through collect_writes, every frame; a write on the
+// calling thread first waits for the queued ones, so the order holds.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "game/account/character_roster_index.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <unordered_set>
 
@@ -52,11 +53,20 @@ const Variant* CharacterRosterIndex::entry(const std::string& id) const {
 void CharacterRosterIndex::clear() {
     _order.clear();
     _index.clear();
+    _listed_stamp.reset();
 }
 
 void CharacterRosterIndex::refresh() {
-    std::unordered_set<std::string> present;
     const fs::path dir = folder();
+    std::error_code ec;
+    const fs::file_time_type stamp = fs::last_write_time(dir, ec);
+    if (!ec && _listed_stamp && *_listed_stamp == stamp && !_stamp_racy) return;
+    // A time within the file system's tick of the listing could hide a change made in that
+    // same tick: such a stamp is checked by one more listing.
+    _listed_stamp = ec ? std::nullopt : std::optional<fs::file_time_type>(stamp);
+    _stamp_racy = !ec && fs::file_time_type::clock::now() - stamp < std::chrono::seconds(1);
+    ++_listings;
+    std::unordered_set<std::string> present;
     for (const fs::path& file : engine::list_directory(dir, ".json")) {
         std::string id = file.stem().string();
         // Only names that are character ids can be records: anything else is never offered.

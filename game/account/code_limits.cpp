@@ -6,13 +6,14 @@ void CodeLimits::prune(std::deque<int64_t>& times, int64_t now, int64_t window) 
     while (!times.empty() && now - times.front() >= window) times.pop_front();
 }
 
-std::string CodeLimits::request_refusal(int peer, const std::string& email, int64_t now) {
+std::string CodeLimits::request_refusal(int peer, const std::string& email, int64_t now, const std::string& client) {
     auto peer_it = _codes_by_peer.find(peer);
     if (peer_it != _codes_by_peer.end() && peer_it->second >= MAX_CODES_PER_PEER) return PEER_LIMIT;
     auto last = _last_code_by_email.find(email);
     if (last != _last_code_by_email.end() && now - last->second < RESEND_COOLDOWN_MS) return COOLDOWN;
     prune(_code_times, now, HOUR_MS);
-    if (static_cast<int>(_code_times.size()) >= MAX_CODES_PER_HOUR) return SERVER_LIMIT;
+    if (static_cast<int>(_code_times.size()) >= MAX_CODES_PER_HOUR || _client_share.spent(client, now))
+        return SERVER_LIMIT;
     return {};
 }
 
@@ -28,8 +29,9 @@ std::string CodeLimits::reset_refusal(const std::string& email, int64_t now) {
     return {};
 }
 
-void CodeLimits::note_request(int peer, const std::string& email, int64_t now) {
+void CodeLimits::note_request(int peer, const std::string& email, int64_t now, const std::string& client) {
     ++_codes_by_peer[peer];
+    _client_share.note(client, now);
     _last_code_by_email[email] = now;
     _code_times.push_back(now);
 }

@@ -35,7 +35,7 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         reply(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "", "", false);
         return;
     }
-    if (!_network.peer_username(peer).empty()) {
+    if (_network.login_taken(peer)) {
         reply(peer, false, "Tu es déjà connecté à un compte.", "", "", false);
         return;
     }
@@ -46,7 +46,9 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         const int64_t now = _network.now_msec();
         while (!_guest_creation_times.empty() && now - _guest_creation_times.front() >= HOUR_MS)
             _guest_creation_times.pop_front();
+        const std::string client = _network.share_address(peer);
         if (static_cast<int>(_guest_creation_times.size()) >= MAX_GUEST_CREATIONS_PER_HOUR ||
+            _client_share.spent(client, now) ||
             _network.signup().creations(peer) >= SignupService::MAX_ACCOUNT_CREATIONS_PER_PEER) {
             reply(peer, false, TOO_MANY_GUESTS, "", "", false);
             return;
@@ -72,7 +74,7 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         record["created"] = _network.unix_now();
         store.set_record(name, record);
         // The device gets its credentials once the file on disk holds the account.
-        store.save_in_background([this, peer, name, new_token, now](bool written) {
+        store.save_in_background([this, peer, name, new_token, now, client](bool written) {
             if (!written) {
                 // The device would keep credentials of an account the file may never hold.
                 _network.account_store().erase_record(name);
@@ -83,6 +85,7 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
                 return;
             }
             _guest_creation_times.push_back(now);
+            _client_share.note(client, now);
             _network.signup().note_creation(peer);
             if (_network.hosts_accounts())
                 engine::log_info(

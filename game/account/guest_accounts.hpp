@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "game/account/address_share.hpp"
 #include "game/account/signup_service.hpp"
 
 namespace velmora::game {
@@ -20,6 +21,8 @@ class AccountHost;
 class GuestAccounts {
 public:
     static constexpr int MAX_GUEST_CREATIONS_PER_HOUR = 60;
+    // What one client address may take of the hourly cap.
+    static constexpr int MAX_GUEST_CREATIONS_PER_CLIENT_HOUR = 10;
 
     explicit GuestAccounts(AccountHost& network);
 
@@ -44,6 +47,7 @@ private:
 
     AccountHost& _network;
     std::deque<int64_t> _guest_creation_times;
+    AddressShare _client_share{MAX_GUEST_CREATIONS_PER_CLIENT_HOUR};
 };
 
 }  // namespace velmora::game

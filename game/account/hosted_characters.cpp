@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/write_failure_log.hpp"
+#include "engine/net/transport.hpp"
 #include "game/account/account_rules.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
@@ -108,10 +109,23 @@ void HostedCharacters::confirm(int peer, const Variant& record) {
 std::optional<std::string> HostedCharacters::checked_id(const Variant& id) {
     if (!id.is_string()) return std::nullopt;
     std::string text = id.get<std::string>();
-    if (!SaveManager::is_character_id(text)) return std::nullopt;
-    if (!_roster.has(text)) _roster.roster_summaries();
-    if (!_roster.has(text)) return std::nullopt;
+    // The index knows every record (built at start, told of every write): an id it lacks
+    // is no record, and costs no look at the folder.
+    if (!SaveManager::is_character_id(text) || !_roster.has(text)) return std::nullopt;
     return text;
+}
+
+bool HostedCharacters::paced(int peer) {
+    if (peer <= engine::Transport::SERVER_PEER) return false;
+    const int64_t now = _network.now_msec();
+    auto& [window_start, count] = _requests_by_peer[peer];
+    if (now - window_start >= 1000) {
+        window_start = now;
+        count = 0;
+    }
+    if (++count <= ROSTER_REQUESTS_PER_SECOND) return false;
+    reject(peer, TOO_MANY_REQUESTS);
+    return true;
 }
 
 std::string HostedCharacters::_play_blocked_reason(int peer) const {
@@ -140,7 +154,7 @@ Variant HostedCharacters::hosted_characters_of(const std::string& account) {
 void HostedCharacters::request_hosted_characters(int peer) {
     _network.mark_active(peer);
     const std::string account = _network.peer_username(peer);
-    if (account.empty()) return;
+    if (account.empty() || paced(peer)) return;
     _network.send_reply(peer, "_receive_hosted_characters", Variant::array({hosted_characters_of(account)}));
 }
 
@@ -163,6 +177,7 @@ void HostedCharacters::try_claim_hosted_character(const Variant& id_arg, int pee
     if (std::string blocked = _play_blocked_reason(peer); !blocked.empty()) return reject(peer, blocked);
     if (_hooks.play_refusal)
         if (std::string refusal = _hooks.play_refusal(account, peer); !refusal.empty()) return reject(peer, refusal);
+    if (paced(peer)) return;
     auto id = checked_id(id_arg);
     if (!id) return reject(peer, GONE);
     // Heroes: other plain ids of the roster, never the leader, each once.
@@ -245,7 +260,7 @@ void HostedCharacters::do_create_hosted_character(const Variant& name_arg, const
 void HostedCharacters::try_delete_hosted_character(const Variant& id_arg, int peer) {
     _network.mark_active(peer);
     const std::string account = _network.peer_username(peer);
-    if (account.empty()) return;
+    if (account.empty() || paced(peer)) return;
     auto id = checked_id(id_arg);
     if (id && _network.character_locked(*id))
         return reject(peer, "Ce personnage est en cours d'utilisation, impossible de le supprimer.");
@@ -276,12 +291,12 @@ std::string HostedCharacters::owner_of(const std::string& id) const {
     return it == _replica_owner.end() ? std::string() : it->second;
 }
 
-bool HostedCharacters::save_replica(int peer, bool in_background) {
-    if (!_network.is_host()) return false;
+HostedCharacters::ReplicaSave HostedCharacters::save_replica(int peer, bool in_background) {
+    if (!_network.is_host()) return ReplicaSave::nothing;
     const std::string id = _network.peer_character_id(peer);
-    if (id.empty() || !_hooks.capture_played_character) return false;
+    if (id.empty() || !_hooks.capture_played_character) return ReplicaSave::nothing;
     std::optional<Variant> captured = _hooks.capture_played_character(peer);
-    if (!captured || !captured->is_object()) return false;
+    if (!captured || !captured->is_object()) return ReplicaSave::nothing;
     Variant record = std::move(*captured);
     record["id"] = id;
     // A dungeon instance reloads in its base zone; anything outside the zone folder in town.
@@ -302,11 +317,11 @@ bool HostedCharacters::save_replica(int peer, bool in_background) {
     if (in_background) {
         if (!_writer) _writer = std::make_unique<CharacterSaveWriter>();
         _writer->enqueue(id, folder / (id + ".json"), std::move(record));
-        return true;
+        return ReplicaSave::saved;
     }
     // Out of turn: the queued saves of this character must not land after this one.
     settle_writes();
-    return saves().save_character_data(id, record, folder);
+    return saves().save_character_data(id, record, folder) ? ReplicaSave::saved : ReplicaSave::failed;
 }
 
 void HostedCharacters::save_some_replicas() {
@@ -326,9 +341,12 @@ void HostedCharacters::save_some_replicas() {
     }
 }
 
-void HostedCharacters::save_every_played() {
-    for (int peer : _network.playing_peers()) save_replica(peer);
+bool HostedCharacters::save_every_played() {
+    bool all_written = true;
+    for (int peer : _network.playing_peers())
+        if (save_replica(peer) == ReplicaSave::failed) all_written = false;
     settle_writes();
+    return all_written;
 }
 
 void HostedCharacters::rename_owner(const std::string& old_name, const std::string& new_name) {

@@ -67,22 +67,30 @@ public:
     std::optional<std::string> checked_id(const engine::Variant& id);
 
     // --- saving -----------------------------------------------------------------------------
-    // Saves the character the connection plays; false when nothing was written (no
-    // character, no filled avatar, or a failed write). `in_background` hands the write to
-    // the ordered writer thread (the periodic saves); otherwise it is on disk on return.
-    bool save_replica(int peer, bool in_background = false);
+    // Saves the character the connection plays: nothing to save (no character, no filled
+    // avatar), saved, or a failed write. `in_background` hands the write to the ordered
+    // writer thread (the periodic saves, counted as saved); otherwise it is on disk on return.
+    enum class ReplicaSave { nothing, saved, failed };
+    ReplicaSave save_replica(int peer, bool in_background = false);
     // Waits for the writer's queued saves and takes their outcomes.
     void settle_writes();
     // The 0.25 s tick.
     void save_some_replicas();
-    // Every played character, before the process ends.
-    void save_every_played();
+    // Every played character, before the process ends; false when any write failed.
+    bool save_every_played();
     // The owner written into saves of `id`.
     std::string owner_of(const std::string& id) const;
     void forget_owner(const std::string& id) { _replica_owner.erase(id); }
     // The renaming of an account: its characters' records and the owner cache.
     void rename_owner(const std::string& old_name, const std::string& new_name);
     void clear();
+    // The connection left: its request count goes.
+    void forget_peer(int peer) { _requests_by_peer.erase(peer); }
+
+    // Lists, claims and deletions one connection may ask for within a second; the others
+    // are refused with TOO_MANY_REQUESTS.
+    static constexpr int ROSTER_REQUESTS_PER_SECOND = 10;
+    static constexpr const char* TOO_MANY_REQUESTS = "Trop de demandes : réessaie dans un instant.";
 
     SaveManager& saves();
 
@@ -92,6 +100,8 @@ private:
     std::string _play_blocked_reason(int peer) const;
     void confirm(int peer, const engine::Variant& record);
     void collect_writes();
+    // True (and the refusal sent) when the connection is over its request rate.
+    bool paced(int peer);
 
     AccountHost& _network;
     CharacterRosterIndex& _roster;
@@ -99,6 +109,7 @@ private:
     std::deque<int> _save_queue;
     std::unordered_map<std::string, std::string> _replica_owner;
     std::unique_ptr<CharacterSaveWriter> _writer;
+    std::unordered_map<int, std::pair<int64_t, int>> _requests_by_peer;  // window start, count
 };
 
 }  // namespace velmora::game

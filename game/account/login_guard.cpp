@@ -36,18 +36,48 @@ std::string LoginGuard::throttle_refusal(int peer, std::string_view address, int
     return {};
 }
 
-std::string LoginGuard::record_wrong_password(const std::string& name, int peer, const std::string& address,
-                                              int64_t now, bool& locked) {
+bool LoginGuard::begin_check(const std::string& name, int64_t now) {
+    Failure& f = _login_failures[name];
+    // A lock that has run out starts the count again.
+    if (f.locked_until != 0 && f.locked_until <= now) {
+        f.count = 0;
+        f.locked_until = 0;
+    }
+    if (f.locked_until > now || f.count + f.checking >= LOGIN_MAX_FAILURES) return false;
+    ++f.checking;
+    return true;
+}
+
+void LoginGuard::end_check(const std::string& name) {
+    auto it = _login_failures.find(name);
+    if (it != _login_failures.end() && it->second.checking > 0) --it->second.checking;
+}
+
+void LoginGuard::count_for_sender(int peer, const std::string& address, int64_t now) {
     ++_peer_failures[peer];
     auto& stamps = _address_failures[address];
     stamps.push_back(now);
     while (stamps.size() > static_cast<size_t>(ADDRESS_MAX_FAILURES)) stamps.pop_front();
+}
 
+void LoginGuard::record_unknown_name(int peer, const std::string& address, int64_t now) {
+    count_for_sender(peer, address, now);
+}
+
+std::string LoginGuard::record_wrong_password(const std::string& name, int peer, const std::string& address,
+                                              int64_t now, bool& locked) {
+    count_for_sender(peer, address, now);
     Failure& f = _login_failures[name];
-    // A lock that has run out starts the count again.
-    if (f.locked_until != 0 && f.locked_until <= now) f = Failure{};
-    f.count += 1;
     locked = false;
+    if (f.locked_until > now)
+        return engine::format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.",
+                                   lock_minutes_left(name, now));
+    // A lock that has run out starts the count again.
+    if (f.locked_until != 0) {
+        f.count = 0;
+        f.locked_until = 0;
+    }
+    f.count += 1;
     if (f.count >= LOGIN_MAX_FAILURES) {
         f.count = 0;
         f.locked_until = now + LOGIN_LOCK_MS;
@@ -77,7 +107,7 @@ void LoginGuard::prune(int64_t now) {
         const Failure& f = it->second;
         // A record that only remembers a lock long gone carries nothing; partial counts
         // stay until a right password, as they always did.
-        bool spent = f.count == 0 && f.locked_until <= now;
+        bool spent = f.count == 0 && f.locked_until <= now && f.checking == 0;
         it = spent ? _login_failures.erase(it) : std::next(it);
     }
 }

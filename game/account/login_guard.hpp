@@ -6,6 +6,10 @@
 // the dedicated server and used only by the login worker; nothing here is saved, so a
 // restart forgets every count and every lock. Times are millisecond ticks of the tree's
 // Clock.
+//
+// Checks run on worker threads, so many can be under way for one name at once: a check
+// counts against the name when it is submitted (begin_check), which refuses more checks
+// than there are tries left, and the lock is looked at again when it finishes.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -29,6 +33,7 @@ public:
     struct Failure {
         int count = 0;
         int64_t locked_until = 0;
+        int checking = 0;  // checks submitted and not finished
     };
 
     // Minutes left on the name's lock, rounded up; 0 when it is not locked.
@@ -37,8 +42,16 @@ public:
     // when it may try. Tested before any hashing.
     std::string throttle_refusal(int peer, std::string_view address, int64_t now);
 
+    // A check of the name may start: false when it is locked or when the checks under way
+    // already cover every try it has left. A true must be matched by end_check.
+    bool begin_check(const std::string& name, int64_t now);
+    void end_check(const std::string& name);
+    // A name no account has: counts for the connection and the address like a wrong password.
+    void record_unknown_name(int peer, const std::string& address, int64_t now);
+
     // Counts one wrong password for the name, the connection and the address. Returns the
-    // reply; `locked` tells whether this one locked the name.
+    // reply; `locked` tells whether this one locked the name. While the name is locked
+    // (checks that finish after the lock) the lock's count stays as it is.
     std::string record_wrong_password(const std::string& name, int peer, const std::string& address,
                                       int64_t now, bool& locked);
     // A right password (or a password reset) clears the name's record.
@@ -52,6 +65,7 @@ public:
     size_t address_entries() const { return _address_failures.size(); }
 
 private:
+    void count_for_sender(int peer, const std::string& address, int64_t now);
     int address_failures(const std::string& address, int64_t now);
 
     std::map<std::string, Failure, std::less<>> _login_failures;

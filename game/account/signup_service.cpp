@@ -110,7 +110,7 @@ void SignupService::try_send_account_code(const std::string& username, const std
     const int64_t now = _network.now_msec();
     std::string refusal;
     if (converting) refusal = _network.guests().validate_conversion(peer);
-    else if (!_network.peer_username(peer).empty()) refusal = ALREADY_LOGGED_IN;
+    else if (_network.login_taken(peer)) refusal = ALREADY_LOGGED_IN;
     if (refusal.empty() && creations(peer) >= MAX_ACCOUNT_CREATIONS_PER_PEER)
         refusal = "Trop de comptes créés depuis cette connexion.";
     if (refusal.empty()) refusal = AccountRules::username_shape_error(username);
@@ -119,7 +119,7 @@ void SignupService::try_send_account_code(const std::string& username, const std
     if (refusal.empty()) refusal = username_taken_error(username);
     if (refusal.empty()) refusal = AccountRules::email_format_error(email);
     if (refusal.empty()) refusal = email_taken_error(email);
-    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now);
+    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now, _network.share_address(peer));
     if (!refusal.empty()) {
         reply_code(peer, false, refusal, "");
         return;
@@ -139,7 +139,7 @@ void SignupService::try_send_account_code(const std::string& username, const std
     if (converting) pending.convert_from = _network.peer_username(peer);
     derive_later(username, password, pending.salt, pending.hash);
     _pending_accounts[peer] = std::move(pending);
-    _limits.note_request(peer, email, now);
+    _limits.note_request(peer, email, now, _network.share_address(peer));
     if (!send_mail(email, *code, username, "signup")) {
         _pending_accounts.erase(peer);
         reply_code(peer, false, "Impossible d'envoyer l'email pour le moment. Réessaie plus tard.", "");
@@ -163,7 +163,7 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     }
     PendingSignup& pending = it->second;
     // A plain sign-up may not land in a second account of a logged-in connection.
-    if (!pending.convert_from && !_network.peer_username(peer).empty()) {
+    if (!pending.convert_from && _network.login_taken(peer)) {
         reply_code(peer, false, ALREADY_LOGGED_IN, "");
         return;
     }
@@ -187,12 +187,13 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
         reply_code(peer, false, taken, "");
         return;
     }
-    PendingSignup done = std::move(pending);
-    _pending_accounts.erase(it);
-    if (done.convert_from) {
+    if (pending.convert_from) {
+        PendingSignup done = std::move(pending);
+        _pending_accounts.erase(it);
         _network.guests().finish_conversion(done, peer);
         return;
     }
+    const PendingSignup& done = pending;
     Variant record = Variant::object();
     record["salt"] = done.salt;
     record["hash"] = done.hash;
@@ -238,35 +239,32 @@ void SignupService::try_send_reset_code(const std::string& raw_email, int peer) 
     const std::string email = AccountRules::normalise_email(raw_email);
     const int64_t now = _network.now_msec();
     std::string refusal;
-    if (!_network.peer_username(peer).empty()) refusal = ALREADY_LOGGED_IN;
+    if (_network.login_taken(peer)) refusal = ALREADY_LOGGED_IN;
     if (refusal.empty()) refusal = AccountRules::email_format_error(email);
-    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now);
+    if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now, _network.share_address(peer));
     if (refusal.empty()) refusal = _limits.reset_refusal(email, now);
     if (!refusal.empty()) {
         reply_reset(peer, false, refusal, "");
         return;
     }
-    _limits.note_request(peer, email, now);
+    _limits.note_request(peer, email, now, _network.share_address(peer));
     _limits.note_reset(email, now);
     _pending_resets.erase(peer);
     // A pending reset is made whether or not an account uses the address, so neither the
     // reply nor its work tells the two apart.
     auto code = AccountRules::new_code();
     const std::string account = username_for_email(email);
-    if (code) {
-        _pending_resets[peer] = PendingReset{account, email, *code, now + CODE_TTL_MS, 0};
-        if (!account.empty()) {
-            if (send_mail(email, *code, account, "reset")) {
-                if (_network.hosts_accounts())
-                    engine::log_info(format_text(
-                        "Serveur dédié : code de nouveau mot de passe envoyé pour \"%s\" (pair %d).", account.c_str(),
-                        peer));
-            } else {
-                engine::log_error(format_text("Mot de passe oublié : envoi impossible pour \"%s\".", account.c_str()));
-            }
-        }
-    }
+    if (code) _pending_resets[peer] = PendingReset{account, email, *code, now + CODE_TTL_MS, 0};
+    // The answer goes before any mail process starts, so its timing says nothing either.
     reply_reset(peer, true, "", email);
+    if (!code || account.empty()) return;
+    if (send_mail(email, *code, account, "reset")) {
+        if (_network.hosts_accounts())
+            engine::log_info(format_text("Serveur dédié : code de nouveau mot de passe envoyé pour \"%s\" (pair %d).",
+                                         account.c_str(), peer));
+    } else {
+        engine::log_error(format_text("Mot de passe oublié : envoi impossible pour \"%s\".", account.c_str()));
+    }
 }
 
 void SignupService::try_reset_password(const std::string& code, const std::string& new_password, int peer) {
@@ -274,7 +272,7 @@ void SignupService::try_reset_password(const std::string& code, const std::strin
         reply_reset(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
     }
-    if (!_network.peer_username(peer).empty()) {
+    if (_network.login_taken(peer)) {
         reply_reset(peer, false, ALREADY_LOGGED_IN, "");
         return;
     }

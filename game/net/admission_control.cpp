@@ -8,12 +8,19 @@ namespace velmora::game {
 
 using engine::format_text;
 
-AdmissionControl::ArrivalResult AdmissionControl::on_connected(int peer, int64_t now) {
-    if (static_cast<int>(_admitted.size()) < MAX_PLAYERS) {
+AdmissionControl::ArrivalResult AdmissionControl::on_connected(int peer, int64_t now, const std::string& address) {
+    if (!address.empty() && slots_of_address(address) >= MAX_SLOTS_PER_ADDRESS) return {Arrival::AddressFull, 0};
+    // A slot freed this frame goes to the line's head, not to whoever connects next.
+    const bool room = static_cast<int>(_admitted.size()) < MAX_PLAYERS && _queue.empty();
+    if (!room && static_cast<int>(_queue.size()) >= MAX_QUEUE) return {Arrival::Refused, 0};
+    if (!address.empty()) {
+        _address_of[peer] = address;
+        ++_slots_by_address[address];
+    }
+    if (room) {
         admit(peer, now);
         return {Arrival::Admitted, 0};
     }
-    if (static_cast<int>(_queue.size()) >= MAX_QUEUE) return {Arrival::Refused, 0};
     _queue.push_back(peer);
     _queued_since[peer] = now;
     return {Arrival::Queued, static_cast<int>(_queue.size())};
@@ -36,7 +43,17 @@ bool AdmissionControl::on_disconnected(int peer) {
     _last_activity.erase(peer);
     _congested_since.erase(peer);
     _heard.erase(peer);
+    if (auto address = _address_of.find(peer); address != _address_of.end()) {
+        auto slots = _slots_by_address.find(address->second);
+        if (slots != _slots_by_address.end() && --slots->second <= 0) _slots_by_address.erase(slots);
+        _address_of.erase(address);
+    }
     return freed;
+}
+
+int AdmissionControl::slots_of_address(const std::string& address) const {
+    auto it = _slots_by_address.find(address);
+    return it == _slots_by_address.end() ? 0 : it->second;
 }
 
 std::vector<int> AdmissionControl::admit_from_queue(int64_t now, const std::function<bool(int)>& still_connected) {
@@ -45,7 +62,7 @@ std::vector<int> AdmissionControl::admit_from_queue(int64_t now, const std::func
         int peer = _queue.front();
         _queue.pop_front();
         if (!still_connected(peer)) {
-            _queued_since.erase(peer);
+            on_disconnected(peer);
             continue;
         }
         admit(peer, now);
@@ -139,6 +156,8 @@ void AdmissionControl::clear() {
     _last_activity.clear();
     _congested_since.clear();
     _heard.clear();
+    _address_of.clear();
+    _slots_by_address.clear();
 }
 
 }  // namespace velmora::game

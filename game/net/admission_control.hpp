@@ -2,7 +2,9 @@
 // AdmissionControl: the dedicated server's bookkeeping of who may use it. At most
 // MAX_PLAYERS connections hold a slot (counted at connect time, logged in or not), up to
 // MAX_QUEUE more wait first-come; admitted peers must log in within two minutes and then
-// keep acting, and any peer that stops reading is dropped. The class only decides: it
+// keep acting, and any peer that stops reading is dropped. One address holds at most
+// MAX_SLOTS_PER_ADDRESS of the slots and queue places together, so a single client cannot
+// fill the server or the line with silent sockets. The class only decides: it
 // returns what should happen (admit, queue with a place, refuse, kick with a reason, drop)
 // and the network manager sends the calls and closes the connections, so every rule is
 // testable with a hand-driven clock and no socket. Server only, main thread. Times are
@@ -23,6 +25,8 @@ class AdmissionControl {
 public:
     static constexpr int MAX_PLAYERS = 50;
     static constexpr int MAX_QUEUE = 200;
+    // Enough for a household or a club behind one address.
+    static constexpr int MAX_SLOTS_PER_ADDRESS = 8;
     static constexpr int64_t UNAUTHENTICATED_TIMEOUT_MS = 120'000;
     static constexpr int64_t IDLE_TIMEOUT_MS = 300'000;
     static constexpr int64_t STALLED_KICK_MS = 30'000;
@@ -33,8 +37,10 @@ public:
     static constexpr const char* QUEUE_WAIT_MESSAGE = AccountHost::QUEUE_WAIT_MESSAGE;
     static constexpr const char* QUEUE_FULL_MESSAGE =
         "Serveur plein et file d'attente complète. Réessaie dans quelques minutes.";
+    static constexpr const char* ADDRESS_FULL_MESSAGE =
+        "Trop de connexions depuis ton adresse : ferme les autres fenêtres du jeu puis réessaie.";
 
-    enum class Arrival { Admitted, Queued, Refused };
+    enum class Arrival { Admitted, Queued, Refused, AddressFull };
     struct ArrivalResult {
         Arrival outcome = Arrival::Admitted;
         int position = 0;  // 1-based place when queued
@@ -55,8 +61,9 @@ public:
     };
 
     // Peer-connected: admit, queue or refuse. After a queueing, `queue_places()` lists the
-    // places to send.
-    ArrivalResult on_connected(int peer, int64_t now);
+    // places to send. `address` is the client's own address ("" counts against no share).
+    ArrivalResult on_connected(int peer, int64_t now, const std::string& address = {});
+    int slots_of_address(const std::string& address) const;
     // Peer-disconnected: everything kept for the peer goes. Returns true when a slot or a
     // queue place was freed, so admission from the queue should run at the end of the frame.
     bool on_disconnected(int peer);
@@ -103,6 +110,8 @@ private:
     std::unordered_map<int, int64_t> _last_activity;
     std::unordered_map<int, int64_t> _congested_since;
     std::unordered_set<int> _heard;
+    std::unordered_map<int, std::string> _address_of;
+    std::unordered_map<std::string, int> _slots_by_address;
 };
 
 }  // namespace velmora::game

@@ -29,7 +29,16 @@ int64_t record_level(const Variant& summary) {
 
 }  // namespace
 
-LadderService::LadderService(NetworkManager& network) : _network(network) {}
+LadderService::LadderService(NetworkManager& network)
+    : _network(network),
+      _ladder_answers(network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0),
+                      [this](int peer) { send_ladder(peer); }, [this](int peer) { return still_wanted(peer); }),
+      _podium_answers(network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0),
+                      [this](int peer) { send_podium(peer); }, [this](int peer) { return still_wanted(peer); }) {}
+
+bool LadderService::still_wanted(int peer) const {
+    return _network.peer_connected(peer) && !_network.peer_username(peer).empty();
+}
 
 // --- ladder ------------------------------------------------------------------------------------
 
@@ -70,9 +79,9 @@ void LadderService::request_ladder() {
 }
 
 
-void LadderService::answer_ladder(int peer) { answer_coalesced(_ladder_answers, peer, &LadderService::send_ladder); }
+void LadderService::answer_ladder(int peer) { _ladder_answers.request(peer); }
 
-void LadderService::answer_podium(int peer) { answer_coalesced(_podium_answers, peer, &LadderService::send_podium); }
+void LadderService::answer_podium(int peer) { _podium_answers.request(peer); }
 
 void LadderService::send_ladder(int peer) {
     _network.send_reply(peer, "_receive_ladder", Variant::array({build_ladder()}));
@@ -120,34 +129,6 @@ void LadderService::server_podium_reached(engine::Node* player) {
             format_text(LevelPodium::PODIUM_ANNOUNCES[place - 1], contender.name.c_str(), class_name.c_str()));
     if (auto* s = _network.session(); s && s->has_transport())
         s->call_remote(&_network, "_receive_podium", podium.public_entries());
-}
-
-// --- coalesced answers ---------------------------------------------------------------------
-
-void LadderService::answer_coalesced(CoalescedAnswers& book, int peer, void (LadderService::*send)(int)) {
-    if (book.waiting.count(peer)) return;  // the answer due at the end of the window covers this one
-    const int64_t now = _network.now_msec();
-    const auto window = static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0);
-    auto last = book.answered_at.find(peer);
-    if (last == book.answered_at.end() || now - last->second >= window) {
-        (this->*send)(peer);
-        book.answered_at[peer] = now;
-        // Only answers inside their window matter; older stamps (and gone peers) are dropped.
-        if (book.answered_at.size() > 64)
-            std::erase_if(book.answered_at, [&](const auto& entry) { return now - entry.second >= window; });
-        return;
-    }
-    book.waiting.insert(peer);
-    auto timer = _network.tree()->create_timer(static_cast<double>(last->second + window - now) / 1000.0);
-    timer->timeout.connect(&_network, [this, &book, peer, send] {
-        book.waiting.erase(peer);
-        if (!_network.peer_connected(peer) || _network.peer_username(peer).empty()) {
-            book.answered_at.erase(peer);
-            return;
-        }
-        (this->*send)(peer);
-        book.answered_at[peer] = _network.now_msec();
-    });
 }
 
 }  // namespace velmora::game

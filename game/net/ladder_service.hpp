@@ -13,11 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/node.hpp"
 #include "engine/core/variant.hpp"
+#include "game/net/answer_coalescer.hpp"
 #include "game/net/level_podium.hpp"
 
 namespace velmora::game {
@@ -53,21 +52,19 @@ public:
     static int64_t total_xp(int64_t level, int64_t xp);
     // The podium store of this server (read from its file on first use).
     LevelPodium& level_podium();
+    // Writes a podium change that still waits for its file; true when nothing waits.
+    bool flush_podium() { return !_podium || _podium->flush(); }
 
 private:
-    // Answers of one kind, per peer: when the last one went, and who waits for the next.
-    struct CoalescedAnswers {
-        std::unordered_map<int, int64_t> answered_at;
-        std::unordered_set<int> waiting;
-    };
-    void answer_coalesced(CoalescedAnswers& book, int peer, void (LadderService::*send)(int));
+    // A peer still connected and logged in: its answer due is still sent.
+    bool still_wanted(int peer) const;
     void send_ladder(int peer);
     void send_podium(int peer);
 
     NetworkManager& _network;
     Hooks _hooks;
-    CoalescedAnswers _ladder_answers;
-    CoalescedAnswers _podium_answers;
+    AnswerCoalescer _ladder_answers;
+    AnswerCoalescer _podium_answers;
     std::shared_ptr<LevelPodium> _podium;
 };
 

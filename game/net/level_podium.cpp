@@ -129,11 +129,16 @@ bool LevelPodium::flush() {
     if (!_pending) return true;
     if (write()) {
         _pending = false;
+        _failure_told = false;
         return true;
     }
-    engine::log_error(engine::format_text(
-        "[PODIUM] Écriture de %s impossible : le podium reste en mémoire et sera réécrit au prochain changement",
-        _file.string().c_str()));
+    // Retried on every save tick: the write's own failure line is rate-limited, this one is
+    // told once until the file is written.
+    if (!_failure_told)
+        engine::log_error(engine::format_text(
+            "[PODIUM] Écriture de %s impossible : le podium reste en mémoire et sera réécrit dès que possible",
+            _file.string().c_str()));
+    _failure_told = true;
     return false;
 }
 

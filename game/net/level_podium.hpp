@@ -3,7 +3,8 @@
 // the top level, kept in PODIUM_FILE (a JSON array indented with tabs, first place first,
 // written atomically). The file is read once, on first use; from then on the copy in memory
 // decides who holds which place, so a write that fails (logged, and tried again at the next
-// change) can never hand one place to two characters. A file that exists but does not read
+// change, on the network manager's save tick and at exit) can never hand one place to two
+// characters. A file that exists but does not read
 // back as a podium is moved aside before anything is written over it; one that cannot be
 // read at all is left alone. The network manager
 // owns it and does the announcing; server only, main thread.
@@ -84,6 +85,7 @@ private:
     engine::Variant _entries = engine::Variant::array();
     bool _loaded = false;
     bool _pending = false;
+    bool _failure_told = false;
     // The file on disk is damaged and still in the way: it must be moved before a write.
     bool _damaged = false;
 };

@@ -45,15 +45,22 @@ bool is_loopback_host(std::string_view host) {
     return host == "loopback" || host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
 }
 
-// "1.2.3.4:5678" -> "1.2.3.4"; "[::1]:5678" -> "::1".
-std::string host_of(std::string_view address) {
-    if (!address.empty() && address.front() == '[') {
-        size_t close = address.find(']');
-        return std::string(address.substr(1, close == std::string_view::npos ? address.size() - 1 : close - 1));
-    }
-    size_t colon = address.rfind(':');
-    if (colon != std::string_view::npos && address.find(':') == colon) return std::string(address.substr(0, colon));
-    return std::string(address);
+// What the server's listener may be made to hold by strangers: small messages until the
+// version check, a bounded total of unread bytes, shares of connections and handshakes per
+// address (room for every slot and queue place behind one front proxy).
+constexpr size_t UNTRUSTED_MESSAGE_SIZE = 16 * 1024;
+constexpr size_t TOTAL_INBOUND_BYTES = 64u * 1024u * 1024u;
+constexpr size_t CONNECTIONS_PER_ADDRESS = AdmissionControl::MAX_PLAYERS + AdmissionControl::MAX_QUEUE + 6;
+constexpr size_t HANDSHAKES_PER_ADDRESS = 32;
+
+engine::TransportLimits server_limits() {
+    engine::TransportLimits limits{NetworkManager::WS_BUFFER_SIZE, NetworkManager::WS_BUFFER_SIZE,
+                                   NetworkManager::WS_MAX_QUEUED_PACKETS};
+    limits.untrusted_message_size = UNTRUSTED_MESSAGE_SIZE;
+    limits.total_inbound_bytes = TOTAL_INBOUND_BYTES;
+    limits.connections_per_address = CONNECTIONS_PER_ADDRESS;
+    limits.handshakes_per_address = HANDSHAKES_PER_ADDRESS;
+    return limits;
 }
 
 std::unique_ptr<ReplicatedSpawner> make_spawner(const char* name, Node* root, const char* what) {
@@ -74,6 +81,10 @@ NetworkManager::NetworkManager(TransportFactory& transports, const engine::Comma
       _hasher(std::make_unique<PasswordHasher>()), _signup(std::make_unique<SignupService>(*this)),
       _guests(std::make_unique<GuestAccounts>(*this)), _zones(std::make_unique<ZoneHost>(*this)),
       _drops(std::make_unique<GroundDrops>(*this)), _visibility(std::make_unique<EntityVisibility>(*this)),
+      _avatar_state_answers(*this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { _visibility->send_avatar_states(peer); },
+                            [this](int peer) { return peer_connected(peer); }),
+      _monster_state_answers(*this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { send_monster_states_wanted(peer); },
+                             [this](int peer) { return peer_connected(peer); }),
       _spawning(std::make_unique<EntitySpawning>(*this)), _ladder(std::make_unique<LadderService>(*this)) {
     add_release_step(ReleaseStep::save_replica, [this](int peer) {
         if (_characters) _characters->save_replica(peer);
@@ -379,9 +390,8 @@ int NetworkManager::host_dedicated_server() {
         is_dedicated_server = false;
         return static_cast<int>(engine::NetError::unsupported);
     }
-    engine::TransportLimits limits{WS_BUFFER_SIZE, WS_BUFFER_SIZE, WS_MAX_QUEUED_PACKETS};
     engine::NetResult result;
-    auto transport = _transports.listen(*port, limits, result);
+    auto transport = _transports.listen(*port, server_limits(), result);
     if (!transport) {
         int code = result.ok() ? static_cast<int>(engine::NetError::listen_failed) : result.code();
         log_error(format_text("Serveur dédié : échec du démarrage (erreur %d).", code));
@@ -391,6 +401,7 @@ int NetworkManager::host_dedicated_server() {
     }
     const std::string transport_name = transport->name();
     session()->set_transport(std::move(transport));
+    session()->set_call_budget(engine::CallBudget::Limits{});
     _port = *port;
     connect_session_events();
     log_info(format_text("Serveur dédié démarré, en écoute sur le port %d (%s).", _port, transport_name.c_str()));
@@ -444,16 +455,20 @@ void NetworkManager::start_server_timers() {
         // A save of the accounts that failed earlier is tried again on the same tick; the
         // write and its flush happen on the store's writer thread.
         _accounts.save_in_background_if_dirty();
+        _ladder->flush_podium();
         if (_characters) _characters->save_some_replicas();
         if (_hooks.save_some_replicas) _hooks.save_some_replicas();
     });
     add_timer(ANNOUNCE_CHECK_INTERVAL, [this] { _signup->reap_mail(now_msec()); });
 }
 
-void NetworkManager::save_before_exit() {
-    if (_characters && is_dedicated_server) _characters->save_every_played();
+bool NetworkManager::save_before_exit() {
+    bool all_written = true;
+    if (_characters && is_dedicated_server) all_written = _characters->save_every_played();
     if (_hooks.save_before_exit) _hooks.save_before_exit();
     _accounts.save_if_dirty();
+    const bool podium_written = _ladder->flush_podium();
+    return all_written && !_accounts.dirty() && podium_written;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -479,13 +494,20 @@ std::string NetworkManager::peer_address(int peer_id) const {
     auto* s = session();
     if (!s) return {};
     engine::PeerInfo info = s->peer_info(peer_id);
-    std::string host = host_of(info.remote_address);
+    std::string host = info.remote_host.empty() ? engine::PeerInfo::host_of(info.remote_address) : info.remote_host;
     // Only a proxy we run may tell us who is behind it; anyone else could name any address.
     if (is_loopback_host(host) || _trusted_proxies.count(host)) {
         std::string forwarded = info.query_value("ip");
-        if (!forwarded.empty() && forwarded.size() <= 64) return forwarded;
+        if (!forwarded.empty() && forwarded.size() <= 64) return engine::PeerInfo::host_of(forwarded);
     }
     return host;
+}
+
+std::string NetworkManager::share_address(int peer_id) const {
+    if (!is_dedicated_server || peer_id <= engine::Transport::SERVER_PEER) return {};
+    // The in-memory transport's peers share a name, not an address.
+    std::string address = peer_address(peer_id);
+    return address == "loopback" ? std::string() : address;
 }
 
 bool NetworkManager::is_admitted(int peer_id) const {
@@ -543,8 +565,14 @@ Node* NetworkManager::server_find_npc(const Node* player, std::string_view scrip
 
 void NetworkManager::_on_peer_connected(int peer) {
     auto* s = session();
-    auto arrival = _admission.on_connected(peer, now_ms(this));
+    const std::string address = share_address(peer);
+    auto arrival = _admission.on_connected(peer, now_ms(this), address);
     switch (arrival.outcome) {
+    case AdmissionControl::Arrival::AddressFull:
+        log_info(format_text("Serveur dédié : pair %d refusé (%d connexions depuis %s).", peer,
+                             AdmissionControl::MAX_SLOTS_PER_ADDRESS, address.c_str()));
+        kick_peer(peer, AdmissionControl::ADDRESS_FULL_MESSAGE);
+        break;
     case AdmissionControl::Arrival::Admitted:
         log_info(format_text("Serveur dédié : pair %d (%s) connecté.", peer, peer_address(peer).c_str()));
         s->call_remote_to(peer, this, "_queue_status", 0);
@@ -558,6 +586,7 @@ void NetworkManager::_on_peer_connected(int peer) {
         log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
                              peer_address(peer).c_str(), arrival.position));
         send_queue_places();
+        if (static_cast<int>(_admission.admitted_count()) < AdmissionControl::MAX_PLAYERS) _admission_pending = true;
         break;
     }
 }
@@ -584,8 +613,10 @@ void NetworkManager::_on_peer_disconnected(int peer) {
     _version_passed.erase(peer);
     _version_sent.erase(peer);
     _peers_logging_in.erase(peer);
+    _monster_states_wanted.erase(peer);
     _login_guard.forget_peer(peer);
     _signup->forget_peer(peer);
+    if (_characters) _characters->forget_peer(peer);
     if (_hooks.forget_peer_accounts) _hooks.forget_peer_accounts(peer);
     // The character goes first, so its save still knows whose it is.
     release_character(peer);

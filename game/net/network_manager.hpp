@@ -44,6 +44,7 @@
 #include "engine/core/variant.hpp"
 #include "engine/math/vec2.hpp"
 #include "game/net/admission_control.hpp"
+#include "game/net/answer_coalescer.hpp"
 #include "game/net/entity_spawning.hpp"
 #include "game/net/entity_visibility.hpp"
 #include "game/net/ground_drops.hpp"
@@ -93,13 +94,16 @@ public:
     static constexpr double RULE_OFFSET = 75.0;
     static constexpr double REPLICA_SAVE_TICK = 0.25;
     static constexpr double KICK_DELAY = 0.5;
+    // A peer's avatar or monster state requests are answered at most once per window each.
+    static constexpr int64_t STATE_ANSWER_INTERVAL_MS = 250;
 
     static constexpr int ACCOUNT_NAME_MIN = 3;
     static constexpr int ACCOUNT_NAME_MAX = 20;
     static constexpr int ACCOUNT_PASSWORD_MIN = 6;
     static constexpr int ACCOUNT_EMAIL_MAX = 254;
-    // Longest text any login-road argument may carry; longer requests are dropped unread.
+    // Longest text any login-road argument may carry; longer requests get TEXT_TOO_LONG_MESSAGE.
     static constexpr size_t REQUEST_TEXT_MAX = 1024;
+    static constexpr const char* TEXT_TOO_LONG_MESSAGE = "Demande refusée : un des textes envoyés est trop long.";
 
     static constexpr const char* QUEUE_WAIT_MESSAGE = AdmissionControl::QUEUE_WAIT_MESSAGE;
     static constexpr const char* ALREADY_LOGGED_IN_MESSAGE = "Tu es déjà connecté à un compte.";
@@ -232,6 +236,9 @@ public:
     // The address a peer connects from: the "?ip=" of a trusted front proxy, else the
     // socket's own host.
     std::string peer_address(int peer_id) const override;
+    // The address a per-address share counts a peer under; "" (no share) for the process
+    // itself and for peers of the in-memory transport.
+    std::string share_address(int peer_id) const override;
     bool is_admitted(int peer_id) const override;
     void mark_active(int peer_id) override;
     void kick_peer(int peer_id, const std::string& reason) override;
@@ -311,9 +318,11 @@ public:
     std::string peer_character_id(int peer_id) const override;
     // Called by the character claim; the release clears it.
     void set_peer_character(int peer_id, const std::string& character_id) override;
-    // Saves every played character, then runs the save hook; called by the app when the
-    // process is told to stop.
-    void save_before_exit();
+    // Saves every played character, runs the save hook, then writes the accounts and a
+    // podium change still waiting for its file; called by the app when the process is told
+    // to stop.
+    // False when anything could not be written (the process should then end non-zero).
+    bool save_before_exit();
 
     // --- account and character services (server) ---------------------------------------------
     SignupService& signup() override { return *_signup; }
@@ -334,6 +343,9 @@ public:
     bool character_locked(const std::string& id) const override { return _character_locks.count(id) > 0; }
     std::vector<int> peers_of_account(const std::string& account) const override;
     std::vector<int> playing_peers() const override;
+    // The connection is logged in, or its password is being checked: no other login,
+    // sign-up confirmation or reset may start on it.
+    bool login_taken(int peer) const override;
     // The connection is no longer logged in (a take-over).
     void forget_peer_account(int peer) override { _peer_username.erase(peer); }
     // Every connection logged into `old_name` is now logged into `new_name`.
@@ -425,7 +437,9 @@ private:
     void _character_selection_rejected(const std::string& reason);
     void _do_leave_character();
     // Account requests from a connection that has not passed the version check get no worker.
-    bool account_call_allowed(int peer, size_t text_size);
+    // A server call from `peer` whose longest text fits; an oversized one is answered with
+    // the refusal through `reply_method` and goes no further.
+    bool account_call_allowed(int peer, size_t text_size, const char* reply_method);
     void start_mail();
 
     bool is_server_call() const;
@@ -455,7 +469,11 @@ private:
         // secret can run again against the new one.
         std::string secret;
         int retries = 0;
+        // No account has the name: the check is the dummy derivation.
+        bool unknown_name = false;
     };
+    StoredCredentials unknown_name_credentials();
+    std::string _unknown_name_salt;
 
     std::vector<std::shared_ptr<const ClassSpellbook>> _spellbooks;
     TransportFactory& _transports;
@@ -496,6 +514,15 @@ private:
     std::unique_ptr<ZoneHost> _zones;
     std::unique_ptr<GroundDrops> _drops;
     std::unique_ptr<EntityVisibility> _visibility;
+    AnswerCoalescer _avatar_state_answers;
+    AnswerCoalescer _monster_state_answers;
+    // The monster names a peer asked for since its last monster answer, each once.
+    struct WantedNames {
+        std::vector<std::string> names;
+        std::unordered_set<std::string> seen;
+    };
+    std::unordered_map<int, WantedNames> _monster_states_wanted;
+    void send_monster_states_wanted(int peer);
     void _request_avatar_states();
     void _receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot);
     void _request_monster_states(const engine::Variant& names);

@@ -57,8 +57,9 @@ void NetworkManager::request_version_check() {
 
 void NetworkManager::_do_request_version_check(const std::string& client_version) {
     if (!is_server_call()) return;
-    if (client_version.size() > REQUEST_TEXT_MAX) return;
     _admission.note_heard(sender());
+    if (client_version.size() > REQUEST_TEXT_MAX)
+        return send_reply(sender(), "_version_check_result", engine::Variant::array({false, TEXT_TOO_LONG_MESSAGE}));
     _try_version_check(client_version, sender());
 }
 
@@ -69,6 +70,9 @@ void NetworkManager::_try_version_check(const std::string& client_version, int p
         _version_passed.insert(peer);
     else
         _version_passed.erase(peer);
+    // A client of our version may send whole frames; strangers stay on small messages.
+    if (auto* s = session(); ok && s && s->has_transport() && peer > engine::Transport::SERVER_PEER)
+        s->transport()->raise_message_limit(peer);
     std::string reason = ok ? std::string() : format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
                                                           client_version.c_str());
     if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
@@ -100,8 +104,9 @@ void NetworkManager::request_login(const std::string& username, const std::strin
 void NetworkManager::_do_request_login(const std::string& username, const std::string& password) {
     if (!is_server_call()) return;
     // Real clients cap their fields far below this; anything longer is not worth an answer.
-    if (username.size() > REQUEST_TEXT_MAX || password.size() > PasswordHasher::SECRET_MAX_BYTES) return;
     _admission.note_heard(sender());
+    if (username.size() > REQUEST_TEXT_MAX || password.size() > PasswordHasher::SECRET_MAX_BYTES)
+        return reply_login(sender(), false, TEXT_TOO_LONG_MESSAGE);
     _try_login(username, password, sender());
 }
 
@@ -110,6 +115,22 @@ void NetworkManager::reply_login(int peer, bool success, const std::string& reas
         s->call_remote_to(peer, this, "_login_result", success, reason);
     else
         _login_result(success, reason);
+}
+
+bool NetworkManager::login_taken(int peer) const {
+    return !peer_username(peer).empty() || _peers_logging_in.count(peer) > 0;
+}
+
+StoredCredentials NetworkManager::unknown_name_credentials() {
+    // Shaped like a stored record, so a name nobody has costs the same derivation as a
+    // wrong password: the answer's timing tells nothing about which names exist.
+    if (_unknown_name_salt.empty()) _unknown_name_salt = PasswordHasher::new_salt();
+    StoredCredentials stored;
+    stored.has_kdf = true;
+    stored.kdf_iterations = _hasher->target_iterations();
+    stored.kdf_salt = _unknown_name_salt;
+    stored.kdf_hash = std::string(64, '0');
+    return stored;
 }
 
 void NetworkManager::_try_login(const std::string& username, const std::string& password, int peer) {
@@ -124,17 +145,28 @@ void NetworkManager::_try_login(const std::string& username, const std::string& 
         reply_login(peer, false, QUEUE_WAIT_MESSAGE);
         return;
     }
-    if (!peer_username(peer).empty()) {
+    // One connection, one account: a check under way counts as a login already.
+    if (login_taken(peer)) {
         reply_login(peer, false, ALREADY_LOGGED_IN_MESSAGE);
         return;
     }
-    if (_peers_logging_in.count(peer)) return;  // one check at a time per connection
-    const engine::Variant* record = _accounts.record(username);
-    if (!record) {
-        reply_login(peer, false, "Nom d'utilisateur inconnu.");
+    const int64_t now = now_msec();
+    std::string throttled = _login_guard.throttle_refusal(peer, peer_address(peer), now);
+    if (!throttled.empty()) {
+        reply_login(peer, false, throttled);
         return;
     }
-    const int64_t now = now_msec();
+    const engine::Variant* record = _accounts.record(username);
+    if (!record) {
+        auto ticket = _hasher->submit(password, unknown_name_credentials());
+        if (!ticket) {
+            reply_login(peer, false, LOGIN_BUSY_MESSAGE);
+            return;
+        }
+        _pending_logins[*ticket] = PendingLogin{peer, username, {}, {}, 0, true};
+        _peers_logging_in.insert(peer);
+        return;
+    }
     if (int minutes = _login_guard.lock_minutes_left(username, now); minutes > 0) {
         reply_login(peer, false,
                     format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
@@ -145,18 +177,19 @@ void NetworkManager::_try_login(const std::string& username, const std::string& 
                     "Compte invité : utilise le bouton « Jouer en invité » sur l'appareil où tu l'as créé.");
         return;
     }
-    std::string throttled = _login_guard.throttle_refusal(peer, peer_address(peer), now);
-    if (!throttled.empty()) {
-        reply_login(peer, false, throttled);
+    // Checks already under way for the name cover every try it has left.
+    if (!_login_guard.begin_check(username, now)) {
+        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
         return;
     }
     StoredCredentials credentials = PasswordHasher::credentials_of(*record);
     auto ticket = _hasher->submit(password, credentials);
     if (!ticket) {
+        _login_guard.end_check(username);
         reply_login(peer, false, LOGIN_BUSY_MESSAGE);
         return;
     }
-    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials), password, 0};
+    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials), password, 0, false};
     _peers_logging_in.insert(peer);
 }
 
@@ -172,9 +205,25 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
             if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
         }
     } wipe{pending.secret};
+    // The name's check ends here unless it is submitted again below.
+    bool resubmitted = false;
+    struct EndCheck {
+        LoginGuard& guard;
+        const PendingLogin& pending;
+        const bool& resubmitted;
+        ~EndCheck() {
+            if (!pending.unknown_name && !resubmitted) guard.end_check(pending.account);
+        }
+    } end_check{_login_guard, pending, resubmitted};
     auto* s = session();
     const bool local = pending.peer <= engine::Transport::SERVER_PEER;
     if (!local && (!s || !s->is_peer_connected(pending.peer))) return;  // gone while we checked
+    const int64_t now = now_msec();
+    if (pending.unknown_name) {
+        _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
+        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
+        return;
+    }
 
     engine::Variant* record = _accounts.record(pending.account);
     if (!record) {
@@ -196,11 +245,18 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
             return;
         }
         _pending_logins[*again] = PendingLogin{pending.peer, pending.account, now_stored, pending.secret,
-                                               pending.retries + 1};
+                                               pending.retries + 1, false};
         _peers_logging_in.insert(pending.peer);
+        resubmitted = true;
         return;
     }
-    const int64_t now = now_msec();
+    // Locked while this check ran: not even the right password opens it now.
+    if (int minutes = _login_guard.lock_minutes_left(pending.account, now); minutes > 0) {
+        if (!verdict.ok) _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
+        reply_login(pending.peer, false,
+                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
+        return;
+    }
     if (!verdict.ok) {
         bool locked = false;
         std::string reply =
@@ -275,21 +331,32 @@ void NetworkManager::_request_avatar_states() {
     if (!is_server_call()) return;
     const int peer = sender();
     if (peer <= engine::Transport::SERVER_PEER) return;
-    _visibility->send_avatar_states(peer);
+    _avatar_state_answers.request(peer);
 }
 
 void NetworkManager::_request_monster_states(const engine::Variant& names) {
     if (!is_server_call() || !names.is_array()) return;
     const int peer = sender();
     if (peer <= engine::Transport::SERVER_PEER) return;
-    std::vector<std::string> wanted;
     const size_t count = std::min(names.size(), static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX));
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
         if (!names[i].is_string()) return;  // a list of names or nothing
+    // Requests inside one answer window add up to one answer, still at most MONSTER_STATE_MAX names.
+    WantedNames& wanted = _monster_states_wanted[peer];
+    for (size_t i = 0; i < count && wanted.names.size() < static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX); ++i) {
         // Looked up with find_child, which matches a child's own name and never reads a path.
-        wanted.push_back(names[i].get<std::string>());
+        const std::string& name = names[i].get_ref<const std::string&>();
+        if (wanted.seen.insert(name).second) wanted.names.push_back(name);
     }
-    _visibility->send_monster_states(peer, wanted);
+    _monster_state_answers.request(peer);
+}
+
+void NetworkManager::send_monster_states_wanted(int peer) {
+    auto it = _monster_states_wanted.find(peer);
+    if (it == _monster_states_wanted.end()) return;
+    const std::vector<std::string> names = std::move(it->second.names);
+    _monster_states_wanted.erase(it);
+    _visibility->send_monster_states(peer, names);
 }
 
 void NetworkManager::_receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot) {
@@ -475,10 +542,15 @@ void NetworkManager::start_mail() {
     _signup->set_mail_sender(std::move(sender));
 }
 
-bool NetworkManager::account_call_allowed(int peer, size_t text_size) {
-    if (!is_server_call() || text_size > REQUEST_TEXT_MAX) return false;
+bool NetworkManager::account_call_allowed(int peer, size_t text_size, const char* reply_method) {
+    if (!is_server_call()) return false;
     _admission.note_heard(peer);
-    return true;
+    if (text_size <= REQUEST_TEXT_MAX) return true;
+    // Every request is answered, an oversized one with the refusal in its own reply.
+    engine::Variant args = engine::Variant::array({false, TEXT_TOO_LONG_MESSAGE, ""});
+    if (std::string_view(reply_method) == "_guest_login_result") args.insert(args.end(), {"", false});
+    send_reply(peer, reply_method, args);
+    return false;
 }
 
 namespace {
@@ -580,8 +652,7 @@ void NetworkManager::request_leave_character() {
 void NetworkManager::_do_request_account_code(const std::string& username, const std::string& password,
                                               const std::string& email) {
     const int peer = sender();
-    if (!account_call_allowed(peer, std::max({username.size(), email.size()})) ||
-        password.size() > PasswordHasher::SECRET_MAX_BYTES)
+    if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
         return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
@@ -590,7 +661,7 @@ void NetworkManager::_do_request_account_code(const std::string& username, const
 
 void NetworkManager::_do_request_confirm_account(const std::string& code) {
     const int peer = sender();
-    if (!account_call_allowed(peer, code.size())) return;
+    if (!account_call_allowed(peer, code.size(), "_account_code_result")) return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_confirm_account(code, peer);
@@ -598,7 +669,7 @@ void NetworkManager::_do_request_confirm_account(const std::string& code) {
 
 void NetworkManager::_do_request_password_reset_code(const std::string& email) {
     const int peer = sender();
-    if (!account_call_allowed(peer, email.size())) return;
+    if (!account_call_allowed(peer, email.size(), "_password_reset_result")) return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_send_reset_code(email, peer);
@@ -606,7 +677,7 @@ void NetworkManager::_do_request_password_reset_code(const std::string& email) {
 
 void NetworkManager::_do_request_password_reset(const std::string& code, const std::string& new_password) {
     const int peer = sender();
-    if (!account_call_allowed(peer, code.size()) || new_password.size() > PasswordHasher::SECRET_MAX_BYTES) return;
+    if (!account_call_allowed(peer, std::max(code.size(), new_password.size()), "_password_reset_result")) return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_reset_password(code, new_password, peer);
@@ -614,7 +685,7 @@ void NetworkManager::_do_request_password_reset(const std::string& code, const s
 
 void NetworkManager::_do_request_guest_login(const std::string& guest_id, const std::string& token) {
     const int peer = sender();
-    if (!account_call_allowed(peer, std::max(guest_id.size(), token.size()))) return;
+    if (!account_call_allowed(peer, std::max(guest_id.size(), token.size()), "_guest_login_result")) return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_guest_login_result",
                           engine::Variant::array({false, version_refusal(_version_sent, peer), "", "", false}));
@@ -624,8 +695,7 @@ void NetworkManager::_do_request_guest_login(const std::string& guest_id, const 
 void NetworkManager::_do_request_convert_account_code(const std::string& username, const std::string& password,
                                                       const std::string& email) {
     const int peer = sender();
-    if (!account_call_allowed(peer, std::max(username.size(), email.size())) ||
-        password.size() > PasswordHasher::SECRET_MAX_BYTES)
+    if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
         return;
     if (!_version_passed.count(peer))
         return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
@@ -648,7 +718,8 @@ void NetworkManager::_create_hosted_character(const engine::Variant& character_n
                                               const engine::Variant& skin_color) {
     if (!is_server_call()) return;
     // A real client's name is at most 20 characters; a huge text is not worth reading.
-    if (character_name.is_string() && character_name.get_ref<const std::string&>().size() > REQUEST_TEXT_MAX) return;
+    if (character_name.is_string() && character_name.get_ref<const std::string&>().size() > REQUEST_TEXT_MAX)
+        return send_reply(sender(), "_character_selection_rejected", engine::Variant::array({TEXT_TOO_LONG_MESSAGE}));
     _characters->do_create_hosted_character(character_name, class_id, gender,
                                              {outfit_color, hair_color, accent_color, skin_color}, sender());
 }

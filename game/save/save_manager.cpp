@@ -113,8 +113,11 @@ std::string SaveManager::character_name_error(std::string_view name) {
     while (first < last && spaced[first] <= 32) ++first;
     while (last > first && spaced[last - 1] <= 32) --last;
     if (last - first < static_cast<size_t>(CHARACTER_NAME_MIN)) return length_message;
+    // Direction overrides and isolates would turn the name, and the line it is shown in,
+    // around for everyone who reads it.
     for (char32_t c : cps)
-        if (c < 32 || (c >= 127 && c <= 159)) return std::string(NAME_FORBIDDEN_MESSAGE);
+        if (c < 32 || (c >= 127 && c <= 159) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return std::string(NAME_FORBIDDEN_MESSAGE);
     return {};
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/clock.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "support/no_descriptors_left.hpp"
@@ -68,6 +70,22 @@ TEST(WriteTextAtomic, FullDiskFailsTheWriteStep) {
     WriteResult r = write_text_atomic(dir.path / "x", "some text");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failed_step, WriteStep::Write);
+    // The half-written temporary file does not stay behind to take what space is left.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / "x.tmp")));
+}
+
+TEST(WriteFailureLog, OneLinePerFilePerMinuteUntilItWritesAgain) {
+    ManualClock clock;
+    WriteFailureLog limiter(clock);
+    EXPECT_TRUE(limiter.failed("a.json", "a"));
+    EXPECT_FALSE(limiter.failed("a.json", "a"));
+    EXPECT_TRUE(limiter.failed("b.json", "b"));
+    clock.advance_msec(WriteFailureLog::REPEAT_MS - 1);
+    EXPECT_FALSE(limiter.failed("a.json", "a"));
+    clock.advance_msec(1);
+    EXPECT_TRUE(limiter.failed("a.json", "a"));
+    limiter.succeeded("a.json");
+    EXPECT_TRUE(limiter.failed("a.json", "a"));
 }
 
 TEST(ReadJson, BadFilesGiveNothingAndNameTheFile) {

@@ -708,6 +708,58 @@ TEST_F(Accounts, AFailedCharacterWriteIsRefusedAndLeavesNothing) {
     EXPECT_FALSE(server->manager->roster().has(id));
 }
 
+// --- a hostile client on the login road ---------------------------------------------------------
+
+TEST_F(Accounts, ParallelGuessesCountWhenSubmittedSoAtMostFiveAreChecked) {
+    start_server();
+    add_account("Alice", "secret1", "alice@mail.com");
+    std::vector<GamePeer*> guessers;
+    for (int i = 0; i < 8; ++i) guessers.push_back(client());
+    for (GamePeer* g : guessers) {
+        ear(g).last = "<rien>";
+        g->manager->request_login("Alice", "wrong12");
+    }
+    pump(clock, all(), 4);
+    int evaluated = 0, busy = 0;
+    for (GamePeer* g : guessers) {
+        evaluated += ear(g).last.rfind("Mot de passe incorrect", 0) == 0 ? 1 : 0;
+        busy += ear(g).last == NetworkManager::LOGIN_BUSY_MESSAGE ? 1 : 0;
+    }
+    EXPECT_EQ(evaluated, game::LoginGuard::LOGIN_MAX_FAILURES);
+    EXPECT_EQ(busy, 3);
+    // Locked: the right password is refused, and the lock's count does not start again.
+    EXPECT_EQ(hear(client(), [](auto* m) { m->request_login("Alice", "secret1"); }),
+              "Trop de tentatives : compte bloqué, réessaie dans 5 min.");
+}
+
+TEST_F(Accounts, OneConnectionLogsIntoOneAccountEvenWhileItsCheckRuns) {
+    start_server();
+    add_account("Alice", "secret1", "alice@mail.com");
+    GamePeer* c = client();
+    std::vector<std::string> refused;
+    auto link = c->manager->login_failed.connect([&](std::string r) { refused.push_back(r); });
+    c->manager->request_login("Alice", "secret1");
+    c->manager->request_guest_login("", "");
+    c->manager->request_login("Alice", "secret1");
+    c->manager->request_password_reset_code("alice@mail.com");
+    pump(clock, all(), 4);
+    EXPECT_EQ(refused, (std::vector<std::string>{"Tu es déjà connecté à un compte.", "Tu es déjà connecté à un compte."}));
+    EXPECT_EQ(server->manager->peer_username(peer_id(c)), "Alice");
+    EXPECT_EQ(server->manager->account_store().size(), 1u);  // no guest account was made
+    EXPECT_EQ(server->manager->signup().pending_reset(peer_id(c)), nullptr);
+}
+
+TEST_F(Accounts, UnknownNamesCountLikeWrongPasswords) {
+    start_server();
+    add_account("Alice", "secret1", "alice@mail.com");
+    GamePeer* c = client();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(hear(c, [&](auto* m) { m->request_login("Nobody" + std::to_string(i), "secret1"); }),
+                  "Nom d'utilisateur inconnu.");
+    EXPECT_EQ(hear(c, [](auto* m) { m->request_login("Alice", "secret1"); }),
+              "Trop de mots de passe faux sur cette connexion : reconnecte-toi pour réessayer.");
+}
+
 TEST_F(Accounts, ASignUpOrGuestTheDiskRefusedIsNotLoggedInAndTheCodeStillWorks) {
     start_server();
     GamePeer* c = client();
@@ -721,10 +773,68 @@ TEST_F(Accounts, ASignUpOrGuestTheDiskRefusedIsNotLoggedInAndTheCodeStillWorks) 
     EXPECT_FALSE(server->manager->account_store().has_account("Bob"));
     EXPECT_EQ(hear(client(), [](auto* m) { m->request_guest_login("", ""); }), refusal);
     EXPECT_EQ(server->manager->account_store().size(), 0u);
+    EXPECT_FALSE(server->manager->save_before_exit());
 
     fs::remove_all(_dir / "accounts.json.tmp");
     EXPECT_EQ(hear(c, [&](auto* m) { m->request_confirm_account(code); }), "login");
     auto table = engine::read_json(_dir / "accounts.json");
     ASSERT_TRUE(table);
     EXPECT_TRUE(table->contains("Bob"));
+    EXPECT_TRUE(server->manager->save_before_exit());
+}
+
+TEST_F(Accounts, OversizedTextsGetTheRefusalInsteadOfSilence) {
+    start_server();
+    GamePeer* c = client();
+    const std::string huge(2000, 'a');
+    const std::string refusal = NetworkManager::TEXT_TOO_LONG_MESSAGE;
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_login(huge, "secret1"); }), refusal);
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_login("Alice", huge); }), refusal);
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_account_code("Bob", "secret1", huge); }), refusal);
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset_code(huge); }), refusal);
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_guest_login("Invite-x", huge); }), refusal);
+}
+
+TEST_F(Accounts, OneAddressTakesOnlyItsShareOfTheHourlyCodes) {
+    start_server();
+    auto from = [&](const std::string& ip) {
+        GamePeer* c = add_peer({"--test-client"});
+        EXPECT_EQ(c->manager->join_game("ws://localhost:" + std::to_string(TEST_PORT) + "/ws?ip=" + ip), 0);
+        step(3);
+        c->manager->request_version_check();
+        step(3);
+        return c;
+    };
+    int sent = 0;
+    for (int conn = 0; conn < 3; ++conn) {
+        GamePeer* c = from("198.51.100.7");
+        for (int i = 0; i < game::CodeLimits::MAX_CODES_PER_PEER; ++i) {
+            const std::string email = "x" + std::to_string(conn) + "_" + std::to_string(i) + "@mail.com";
+            sent += hear(c, [&](auto* m) { m->request_account_code("Bob", "secret1", email); }) == "code:" + email;
+        }
+    }
+    EXPECT_EQ(sent, game::CodeLimits::MAX_CODES_PER_CLIENT_HOUR);
+    EXPECT_EQ(hear(from("203.0.113.1"), [](auto* m) { m->request_account_code("Bob", "secret1", "y@mail.com"); }),
+              "code:y@mail.com");
+}
+
+TEST_F(Accounts, RosterRequestsArePacedAndAnUnknownIdIsNeverLookedForOnDisk) {
+    start_server();
+    GamePeer* a = signed_up("Alice", "alice@mail.com");
+    // A record dropped in the folder behind the server's back is no character of the index.
+    const std::string id = "brask_1700000001";
+    fs::create_directories(saves());
+    std::ofstream(saves() / (id + ".json")) << R"({"owner":"Alice","character_name":"Aria","class_id":"brask"})";
+    EXPECT_EQ(hear(a, [&](auto* m) { m->request_play_hosted_character(id); }), "Ce personnage n'existe plus.");
+
+    clock.advance_msec(1000);
+    int lists = 0;
+    ear(a).last = "<rien>";
+    for (int i = 0; i < game::HostedCharacters::ROSTER_REQUESTS_PER_SECOND + 1; ++i) {
+        a->manager->request_hosted_characters();
+    }
+    auto link = a->manager->hosted_character_list_received.connect([&](Variant) { ++lists; });
+    pump(clock, all(), 2);
+    EXPECT_EQ(lists, game::HostedCharacters::ROSTER_REQUESTS_PER_SECOND);
+    EXPECT_EQ(ear(a).last, game::HostedCharacters::TOO_MANY_REQUESTS);
 }

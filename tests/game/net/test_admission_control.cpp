@@ -122,3 +122,23 @@ TEST(AdmissionControl, SilentQueuedConnectionsTimeOutButWaitingClientsStay) {
     ASSERT_EQ(verdicts.size(), 1u);
     EXPECT_EQ(verdicts[0].peer, 701);
 }
+
+TEST(AdmissionControl, OneAddressHoldsOnlyItsShareOfSlotsAndPlaces) {
+    World w;
+    int peer = 100;
+    // Silent sockets from one address: slots and queue places together are capped.
+    for (int i = 0; i < AdmissionControl::MAX_PLAYERS - 2; ++i) w.control.on_connected(peer++, 0, "10.0.0." + std::to_string(i));
+    const int first_flooder = peer;
+    std::vector<Arrival> flood;
+    for (int i = 0; i < AdmissionControl::MAX_SLOTS_PER_ADDRESS + 1; ++i)
+        flood.push_back(w.control.on_connected(peer++, 0, "198.51.100.7").outcome);
+    EXPECT_EQ(flood[0], Arrival::Admitted);
+    EXPECT_EQ(flood[2], Arrival::Queued);
+    EXPECT_EQ(flood.back(), Arrival::AddressFull);
+    EXPECT_EQ(w.control.slots_of_address("198.51.100.7"), AdmissionControl::MAX_SLOTS_PER_ADDRESS);
+    // Someone else still gets a place in line, and a leaver gives the address its share back.
+    EXPECT_EQ(w.control.on_connected(peer++, 0, "203.0.113.1").outcome, Arrival::Queued);
+    w.control.on_disconnected(first_flooder);
+    EXPECT_EQ(w.control.slots_of_address("198.51.100.7"), AdmissionControl::MAX_SLOTS_PER_ADDRESS - 1);
+    EXPECT_EQ(w.control.on_connected(peer++, 0, "198.51.100.7").outcome, Arrival::Queued);
+}

@@ -236,15 +236,15 @@ TEST_F(LoginRoad, ARehashedLegacyRecordStillLogsInAfterARestart) {
     EXPECT_EQ(login(c, "Alice", "secret1"), "");
 }
 
-TEST_F(LoginRoad, HostileLoginRequestsAreDroppedWithoutReply) {
+TEST_F(LoginRoad, MalformedLoginRequestsAreDroppedAndOversizedOnesRefused) {
     add_account("Alice", "secret1");
     start_server();
     server->manager->host_dedicated_server();
     GamePeer* c = connect_client();
     GamePeer* bystander = connect_client();
-    int replies = 0;
-    c->manager->login_failed.connect([&](std::string) { ++replies; });
-    c->manager->login_succeeded.connect([&] { ++replies; });
+    std::vector<std::string> replies;
+    c->manager->login_failed.connect([&](std::string why) { replies.push_back(why); });
+    c->manager->login_succeeded.connect([&] { replies.push_back("login"); });
     const std::string huge(2 * 1024 * 1024, 'A');
     std::vector<engine::Variant> cases = {
         engine::Variant::array({5, "secret1"}),                  // wrong type
@@ -260,7 +260,9 @@ TEST_F(LoginRoad, HostileLoginRequestsAreDroppedWithoutReply) {
     for (const auto& args : cases)
         server->session.deliver_packet(peer, engine::FrameCodec::encode("NetworkManager", "_do_request_login", args));
     pump(clock, all(), 6);
-    EXPECT_EQ(replies, 0);
+    // A call of the wrong shape is dropped; a text too long to read is answered with the refusal.
+    const std::string refusal = NetworkManager::TEXT_TOO_LONG_MESSAGE;
+    EXPECT_EQ(replies, (std::vector<std::string>{refusal, refusal}));
     EXPECT_EQ(server->manager->peer_username(c->session.own_peer_id()), "");
     // The server is still up for everyone.
     EXPECT_EQ(login(bystander, "Alice", "secret1"), "");

@@ -157,9 +157,10 @@ TEST_F(StateResync, TheServerBuildsAtMostItsShareOfAvatarSnapshotsAFrameAndTheRe
         for (Probe* c : crowd) EXPECT_EQ(applied(*p, "Players", c->name()), 1u) << c->name();
 
     // A second ask while the first waits is the same answer.
+    // (Answers to one peer are at most one per quarter second: wait past its window.)
     asker.manager->visibility().request_avatar_states();
     asker.manager->visibility().request_avatar_states();
-    world.pump(4);
+    world.pump(12);
     EXPECT_EQ(applied(asker, "Players", crowd.front()->name()), 2u);
 }
 
@@ -171,9 +172,10 @@ TEST_F(StateResync, AnAvatarStateTheAskerAlreadyHasIsNotSentAgainUntilItsCopyIsR
     other->steady = true;
     world.pump(SETTLE_FRAMES);
     const std::string name = player(world.id(mate));
+    // Each ask waits past the quarter second within which one peer gets one answer.
     auto ask = [&] {
         asker.manager->visibility().request_avatar_states();
-        world.pump(3);
+        world.pump(12);
         return applied(asker, "Players", name);
     };
     EXPECT_EQ(ask(), 1u);
@@ -238,9 +240,45 @@ TEST_F(StateResync, MonsterWishesAreBatchedAndServedOnlyForVisibleMonstersByThei
     Probe* leak_path = decoy(monsters, player(world.id(asker)));
     engine::Variant names = engine::Variant::array({mate_path, "Monster_1/..", "Monster_1"});
     asker.session.call_remote_to(1, asker.manager, "_request_monster_states", names);
-    world.pump(2);
+    world.pump(12);  // inside the window of the answer above: answered at its end
     EXPECT_EQ(one->applied.size(), 2u);
     EXPECT_TRUE(leak_path->applied.empty());
+}
+
+TEST_F(StateResync, StateRequestsInsideAQuarterSecondAreAnsweredOnceAtItsEnd) {
+    auto& asker = world.connect_client();
+    auto& mate = world.connect_client();
+    world.spawn_avatar(world.id(asker), ZONE_A);
+    world.spawn_avatar(world.id(mate), ZONE_A);
+    world.spawn_monster(1, ZONE_A);
+    world.spawn_monster(2, ZONE_A);
+    world.pump(SETTLE_FRAMES);
+    auto* monsters = asker.manager->monsters_root;
+    Probe* one = VisibilityWorld::copy_on(asker, monsters, "Monster_1");
+    Probe* two = VisibilityWorld::copy_on(asker, monsters, "Monster_2");
+    ASSERT_TRUE(one && two);
+    one->applied.clear();
+    two->applied.clear();
+    const std::string mate_name = player(world.id(mate));
+
+    for (int i = 0; i < 10; ++i) {
+        asker.session.call_remote_to(1, asker.manager, "_request_avatar_states");
+        asker.session.call_remote_to(1, asker.manager, "_request_monster_states",
+                                     engine::Variant::array({i % 2 == 0 ? "Monster_1" : "Monster_2"}));
+    }
+    world.pump(2);
+    // The first of each kind is answered at once...
+    EXPECT_EQ(applied(asker, "Players", mate_name), 1u);
+    EXPECT_EQ(one->applied.size(), 1u);
+    EXPECT_EQ(two->applied.size(), 0u);
+    // ...the other nine once, together, when the quarter second is over, and nothing more.
+    world.pump(12);
+    EXPECT_EQ(applied(asker, "Players", mate_name), 2u);
+    EXPECT_EQ(one->applied.size(), 2u);
+    EXPECT_EQ(two->applied.size(), 1u);
+    world.pump(40);
+    EXPECT_EQ(applied(asker, "Players", mate_name), 2u);
+    EXPECT_EQ(two->applied.size(), 1u);
 }
 
 TEST_F(StateResync, AMonsterRequestServesItsFirst300NamesAndNothingWhenNoneRemains) {

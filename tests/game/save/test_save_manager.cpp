@@ -155,6 +155,8 @@ TEST_F(SaveManagerTest, NameRules) {
         {"Li\xFFna", forbidden},               // not UTF-8
         {"Li\xC3", forbidden},                 // cut in the middle of a character
         {std::string(25, 'a') + "\t", length}, // too long wins over the control character
+        {"Li\u202Ena", forbidden},            // a direction override
+        {"Li\u2067na", forbidden},            // a direction isolate
     };
     for (auto& c : cases) EXPECT_EQ(SaveManager::character_name_error(c.name), c.error) << c.name;
 }

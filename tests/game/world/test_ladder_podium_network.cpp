@@ -225,6 +225,33 @@ TEST_F(LadderAndPodium, AFailedPodiumWriteNeverGivesAPlaceTwice) {
     EXPECT_EQ((*disk)[2]["id"], "brask_1700000004");
 }
 
+// A place whose write failed does not wait for the next character: the save tick writes it
+// once the disk takes it, and the stop reports it while it cannot.
+TEST_F(LadderAndPodium, AWaitingPodiumWriteIsRetriedOnTheSaveTickAndAtExit) {
+    start_server();
+    const fs::path file = user.path / "podium_niveau_100.json";
+    const fs::path blocker = user.path / "podium_niveau_100.json.tmp";
+    fs::create_directory(blocker);
+    nm().ladder().server_podium_reached(hero("brask_1700000002", "Bert"));
+    step(20);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(nm().save_before_exit());
+
+    fs::remove(blocker);
+    step(20);  // past a save tick
+    auto disk = engine::read_json(file);
+    ASSERT_TRUE(disk && disk->size() == 1u);
+    EXPECT_TRUE(nm().save_before_exit());
+
+    // The stop itself writes a change the tick has not reached yet.
+    fs::create_directory(blocker);
+    nm().ladder().server_podium_reached(hero("brask_1700000003", "Cyl"));
+    fs::remove(blocker);
+    EXPECT_TRUE(nm().save_before_exit());
+    disk = engine::read_json(file);
+    ASSERT_TRUE(disk && disk->size() == 2u);
+}
+
 TEST_F(LadderAndPodium, NothingHappensOutsideTheServer) {
     GamePeer* offline = add_peer({"--test-client"});
     step();

@@ -1,0 +1,370 @@
+#!/usr/bin/env python3
+"""A hostile client against the shipped dedicated server over real WebSocket, on loopback
+with a random free port: bundle floods, parallel guesses, address limits with a front
+proxy's ?ip=, a double login, silent sockets from one address, descriptor exhaustion and a
+full disk. Every loop is bounded; the server's log is printed on a failure."""
+import hashlib
+import os
+import random
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SERVER = sys.argv[1]
+WORK = tempfile.mkdtemp(prefix="velmora_hostile_")
+SALT = "00112233445566778899aabbccddeeff"
+NM = "NetworkManager"
+procs = []
+
+
+def fail(why, log=None):
+    print("ÉCHEC : " + why)
+    if log and os.path.exists(log):
+        print("--- journal du serveur")
+        print(open(log, encoding="utf-8", errors="replace").read()[-20000:])
+    sys.exit(1)
+
+
+# --- MessagePack, the few shapes the login road uses ----------------------------------------
+def pack(value):
+    if isinstance(value, bool):
+        return b"\xc3" if value else b"\xc2"
+    if isinstance(value, int):
+        return struct.pack(">Bq", 0xD3, value)
+    if isinstance(value, str):
+        raw = value.encode()
+        if len(raw) < 32:
+            return bytes([0xA0 | len(raw)]) + raw
+        return b"\xdb" + struct.pack(">I", len(raw)) + raw
+    if isinstance(value, list):
+        return b"\xdd" + struct.pack(">I", len(value)) + b"".join(pack(v) for v in value)
+    raise TypeError(value)
+
+
+def frame(method, *args):
+    return b"\x93" + pack(NM) + pack(method) + pack(list(args))
+
+
+def bundle(packets):
+    return b"\xc1" + b"".join(struct.pack(">I", len(p)) + p for p in packets)
+
+
+# --- a WebSocket client on a plain socket -----------------------------------------------------
+class Client:
+    def __init__(self, port, target="/ws", source="127.0.0.1", timeout=10.0):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.settimeout(timeout)
+        self.sock.bind((source, 0))
+        self.sock.connect(("127.0.0.1", port))
+        self.buf = b""
+        self.heard = b""
+
+    def upgrade(self, target="/ws"):
+        req = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" % target)
+        self.sock.sendall(req.encode())
+        while b"\r\n\r\n" not in self.buf:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise ConnectionError("fermé pendant la poignée de main")
+            self.buf += chunk
+        head, self.buf = self.buf.split(b"\r\n\r\n", 1)
+        if b" 101 " not in head.split(b"\r\n")[0]:
+            raise ConnectionError("pas de 101")
+        return self
+
+    def send(self, payload):
+        mask = os.urandom(4)
+        n = len(payload)
+        if n < 126:
+            head = struct.pack(">BB", 0x82, 0x80 | n)
+        elif n < 65536:
+            head = struct.pack(">BBH", 0x82, 0xFE, n)
+        else:
+            head = struct.pack(">BBQ", 0x82, 0xFF, n)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload)) if n < 65536 else \
+            (int.from_bytes(payload, "big") ^ int.from_bytes((mask * (n // 4 + 1))[:n], "big")).to_bytes(n, "big")
+        self.sock.sendall(head + mask + masked)
+
+    def _need(self, n):
+        while len(self.buf) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise ConnectionError("fermé")
+            self.buf += chunk
+
+    def recv(self):
+        """One message's payload; a close frame raises."""
+        self._need(2)
+        b0, b1 = self.buf[0], self.buf[1]
+        n, off = b1 & 0x7F, 2
+        if n == 126:
+            self._need(4)
+            n, off = struct.unpack(">H", self.buf[2:4])[0], 4
+        elif n == 127:
+            self._need(10)
+            n, off = struct.unpack(">Q", self.buf[2:10])[0], 10
+        self._need(off + n)
+        payload, self.buf = self.buf[off:off + n], self.buf[off + n:]
+        if b0 & 0x0F == 0x8:
+            raise ConnectionError("close %d" % (struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 0))
+        self.heard += payload
+        return payload
+
+    def wait_for(self, text, seconds=10.0):
+        """Reads until `text` was heard; False on a timeout or a close."""
+        want = text.encode() if isinstance(text, str) else text
+        end = time.time() + seconds
+        while want not in self.heard:
+            left = end - time.time()
+            if left <= 0:
+                return False
+            self.sock.settimeout(left)
+            try:
+                self.recv()
+            except (ConnectionError, socket.timeout, OSError):
+                return want in self.heard
+        return True
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+def version_checked(port, target="/ws", source="127.0.0.1"):
+    c = Client(port, source=source).upgrade(target)
+    c.send(frame("_do_request_version_check", "1.7.0"))
+    if not c.wait_for(frame("_version_check_result", True, "")[:0] + pack("_version_check_result")):
+        raise ConnectionError("pas de réponse de version")
+    return c
+
+
+# --- the server ------------------------------------------------------------------------------
+class Server:
+    def __init__(self, name, accounts=None, ulimit=None, saves=0, extra=()):
+        self.dir = os.path.join(WORK, name)
+        os.makedirs(self.dir)
+        self.log = os.path.join(self.dir, "server.log")
+        if saves:
+            folder = os.path.join(self.dir, "hosted_saves")
+            os.makedirs(folder)
+            for i in range(saves):
+                with open(os.path.join(folder, "brask_%d.json" % (1700000000 + i)), "w") as f:
+                    f.write('{"owner":"Autre%d","character_name":"Perso%d","class_id":"brask","level":1,"xp":0}' % (i, i))
+        if accounts:
+            with open(os.path.join(self.dir, "accounts.json"), "w") as f:
+                f.write("{" + ",".join('"%s":{"salt":"%s","hash":"%s"}' % (
+                    n, SALT, hashlib.sha256((p + SALT).encode()).hexdigest()) for n, p in accounts.items()) + "}")
+        for _ in range(5):
+            self.port = random.randint(20000, 60000)
+            cmd = [SERVER, "--headless", "--user-dir=" + self.dir, "--port=%d" % self.port] + list(extra)
+            pre = (lambda: __import__("resource").setrlimit(__import__("resource").RLIMIT_NOFILE, (ulimit, ulimit))) \
+                if ulimit else None
+            self.proc = subprocess.Popen(cmd, stdout=open(self.log, "w"), stderr=subprocess.STDOUT, preexec_fn=pre)
+            procs.append(self.proc)
+            for _ in range(300):
+                if "en écoute sur le port %d" % self.port in self.text():
+                    return
+                if self.proc.poll() is not None:
+                    break
+                time.sleep(0.1)
+            self.stop()
+        fail("le serveur n'a pas démarré", self.log)
+
+    def text(self):
+        return open(self.log, encoding="utf-8", errors="replace").read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            return self.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            return self.proc.wait()
+
+    def check(self, ok, why):
+        if not ok:
+            fail(why, self.log)
+
+    def descriptors(self):
+        return len(os.listdir("/proc/%d/fd" % self.proc.pid))
+
+
+def probe_round_trip(s, probe):
+    start = time.time()
+    probe.heard = b""
+    probe.send(frame("_do_request_version_check", "1.7.0"))
+    s.check(probe.wait_for(pack("_version_check_result"), 5), "la sonde n'a pas de réponse pendant le flot")
+    return time.time() - start
+
+
+def case_flood_and_probe():
+    # 2,000 saves on disk: a request that scanned the folder would cost the whole world a frame.
+    s = Server("flood", {"Alice": "secret1"}, saves=2000)
+    flooders = [version_checked(s.port) for _ in range(3)]
+    costly = version_checked(s.port, source="127.0.0.3")
+    costly.send(frame("_do_request_login", "Alice", "secret1"))
+    s.check(costly.wait_for(pack("_login_result") + b"\x92\xc3", 10), "pas de connexion pour les appels coûteux")
+    probe = version_checked(s.port, source="127.0.0.2")
+    junk = bundle([frame("_do_request_version_check", "1.7.0")] * 16000)
+    deletes = bundle([frame("_delete_hosted_character", "brask_99999%05d" % i) for i in range(1000)] +
+                     [frame("_request_hosted_characters")] * 1000)
+    # Two attacks, one after the other: floods of cheap calls from three connections, then
+    # bundles of the calls that cost the most from a logged-in one; the probe goes on through both.
+    worst = 0.0
+    for round_ in range(10):
+        for f in (flooders if round_ < 5 else [costly]):
+            try:
+                f.send(junk if round_ < 5 else deletes)
+            except OSError:
+                pass
+        trip = probe_round_trip(s, probe)
+        print("flot : tour %d, aller-retour %.1f ms" % (round_, trip * 1000))
+        worst = max(worst, trip)
+    s.check(worst < 0.1, "aller-retour de la sonde trop long pendant le flot : %.0f ms" % (worst * 1000))
+    s.check("appels en attente" in s.text(), "aucun flooder coupé")
+    s.check(len(os.listdir(os.path.join(s.dir, "hosted_saves"))) == 2000, "des sauvegardes ont disparu")
+    print("flot : aller-retour le plus long de la sonde %.1f ms" % (worst * 1000))
+    s.check(s.stop() == 0, "arrêt")
+
+
+def case_guesses_and_logins():
+    s = Server("guesses", {"Alice": "secret1", "Bob": "secret2", "Carol": "secret3", "Dave": "secret4",
+                           "Erin": "secret5"})
+    # Parallel guesses from many connections: at most five are checked before the lock.
+    guessers = [version_checked(s.port, source="127.0.0.%d" % (10 + i // 6)) for i in range(24)]
+    for g in guessers:
+        g.send(frame("_do_request_login", "Alice", "wrong"))
+    wrong = 0
+    for g in guessers:
+        g.wait_for(pack("_login_result"), 10)
+        wrong += b"Mot de passe incorrect" in g.heard
+    s.check(wrong <= 5, "%d essais évalués pour un seul blocage" % wrong)
+    # Twelve wrong passwords from one address behind the loopback proxy, each on a fresh
+    # connection and spread over three accounts so that no account locks: the eleventh is
+    # refused for the address, which only a believed ?ip= can make it.
+    replies = []
+    for i in range(12):
+        c = version_checked(s.port, "/ws?ip=198.51.100.20")
+        c.send(frame("_do_request_login", ("Carol", "Dave", "Erin")[i % 3], "nope%d" % i))
+        c.wait_for(pack("_login_result"), 10)
+        replies.append(c.heard)
+        c.close()
+        time.sleep(0.05)
+    s.check(all(b"Mot de passe incorrect" in r for r in replies[:10]), "les dix premiers essais ne sont pas évalués")
+    s.check(b"Trop de mots de passe faux depuis ton adresse" in replies[10],
+            "le onzième essai de l'adresse relayée n'est pas refusé (?ip= cru ?)")
+    # A double login on one connection: one account, the second refused.
+    c = version_checked(s.port, "/ws?ip=203.0.113.5")
+    c.send(bundle([frame("_do_request_login", "Bob", "secret2"), frame("_do_request_login", "Bob", "secret2")]))
+    s.check(c.wait_for("Tu es déjà connecté à un compte.", 10), "double connexion non refusée")
+    s.check(c.wait_for(pack("_login_result") + b"\x92\xc3", 10), "pas de connexion")
+    s.check(s.stop() == 0, "arrêt")
+
+
+def case_silent_sockets():
+    s = Server("silent")
+    silent = []
+    for i in range(60):
+        try:
+            c = Client(s.port, timeout=2)
+            if i % 2 == 0:  # a slowloris: half a request, never finished
+                c.sock.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n")
+            silent.append(c)  # the others never say a word
+        except OSError:
+            pass
+    upgraded = []
+    for _ in range(55):
+        try:
+            upgraded.append(Client(s.port, timeout=2).upgrade())  # upgrades, never speaks
+        except (OSError, ConnectionError):
+            pass
+    start = time.time()
+    other = Client(s.port, source="127.0.0.2", timeout=5).upgrade()
+    s.check(other.wait_for(pack("_queue_status") + b"\x91\x00", 2), "la seconde adresse n'est pas admise en 2 s")
+    print("adresses : seconde adresse admise en %.0f ms" % ((time.time() - start) * 1000))
+    for c in silent + upgraded:
+        c.close()
+    s.check(s.stop() == 0, "arrêt")
+
+
+def case_descriptors():
+    s = Server("emfile", ulimit=256)
+    admitted = version_checked(s.port, source="127.0.0.2")
+    hogs = []
+    # Spread over addresses so that no per-address share closes them: they hold descriptors.
+    for i in range(400):
+        try:
+            hogs.append(Client(s.port, source="127.0.1.%d" % (1 + i // 20), timeout=1))
+        except OSError:
+            break
+    time.sleep(1.5)
+    admitted.heard = b""
+    admitted.send(frame("_do_request_version_check", "1.7.0"))
+    s.check(admitted.wait_for(pack("_version_check_result"), 5), "plus de réponse sans descripteurs libres")
+    s.check("faute de ressources" in s.text(), "pas de ligne sur les descripteurs épuisés")
+    for h in hogs:
+        h.close()
+    # The hogs gone, their descriptors come back (the stop's own writes need some).
+    for _ in range(100):
+        if s.descriptors() < 64:
+            break
+        time.sleep(0.1)
+    s.check(s.descriptors() < 64, "descripteurs gardés après le départ des connexions : %d" % s.descriptors())
+    s.check(s.stop() == 0, "arrêt")
+
+
+def case_full_disk():
+    mail_log = os.path.join(WORK, "mail.log")
+    stub = os.path.join(WORK, "stub_mail.py")
+    with open(stub, "w") as f:
+        f.write("import sys\nwith open(%r, 'a') as f:\n    f.write(' '.join(sys.argv[1:]) + '\\n')\n" % mail_log)
+    s = Server("disk", {"Alice": "secret1"}, extra=["--mail-script=" + stub])
+    # A folder where the accounts' temporary file goes: every write of the table fails.
+    os.makedirs(os.path.join(s.dir, "accounts.json.tmp", "x"))
+    refusal = "Impossible d'enregistrer le compte pour le moment."
+    c = version_checked(s.port)
+    c.send(frame("_do_request_account_code", "Bob", "secret2", "bob@mail.com"))
+    s.check(c.wait_for("code", 10), "pas de réponse à la demande de code")
+    code = None
+    for _ in range(100):
+        if os.path.exists(mail_log):
+            words = open(mail_log).read().split()
+            if len(words) >= 2:
+                code = words[1]
+                break
+        time.sleep(0.1)
+    s.check(code is not None, "pas de code envoyé")
+    c.send(frame("_do_request_confirm_account", code))
+    s.check(c.wait_for(refusal, 10), "inscription acceptée sur disque plein")
+    s.check(not c.wait_for(pack("_login_result") + b"\x92\xc3", 1), "inscrit connecté malgré l'échec")
+    g = version_checked(s.port, source="127.0.0.2")
+    g.send(frame("_do_request_guest_login", "", ""))
+    s.check(g.wait_for(refusal, 10), "invité sur disque plein")
+    status = s.stop()
+    s.check(status != 0, "arrêt avec une sauvegarde de fin ratée mais un code 0")
+    with open(os.path.join(s.dir, "accounts.json")) as f:
+        table = f.read()
+    s.check('"Alice"' in table and '"Bob"' not in table, "comptes perdus ou inventés")
+
+
+try:
+    for case in (case_flood_and_probe, case_guesses_and_logins, case_silent_sockets, case_descriptors,
+                 case_full_disk):
+        case()
+        print("ok :", case.__name__)
+finally:
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+    shutil.rmtree(WORK, ignore_errors=True)
+print("ok")
