@@ -6,8 +6,8 @@
 // the log file there too).
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/program_options.hpp"
@@ -28,10 +28,10 @@
 #include "engine/ui/ui_control.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
-#include "game/zone/zone_texture_guard.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/world/server_status.hpp"
+#include "game/zone/zone_texture_guard.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ extern "C" void on_stop_signal(int) { g_stop_requested.store(true); }
 extern "C" void on_hang_up_signal(int) { g_reopen_log.store(true); }
 
 void install_signal_handlers() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
         quit_after = static_cast<int>(*frames);
     }
 
-    if (headless) log_info("Serveur dédié : démarrage (sans affichage).");
-    else log_info("Velmora : démarrage du client.");
+    if (headless)
+        log_info("Serveur dédié : démarrage (sans affichage).");
+    else
+        log_info("Velmora : démarrage du client.");
     log_info("Velmora : dossier utilisateur : " + user_dir().string());
     log_info("Velmora : dossier des données : " + data_root().string());
     // Nothing is loaded and nobody is let in before the server knows it can keep what it is given.
@@ -178,8 +180,8 @@ int main(int argc, char** argv) {
         }
     }
     // A monitor reading the status file learns that the server stopped, and when.
-    if (auto* status = dynamic_cast<velmora::game::ServerStatus*>(
-            network->find_child(velmora::game::ServerStatus::NODE_NAME)))
+    if (auto* status =
+            dynamic_cast<velmora::game::ServerStatus*>(network->find_child(velmora::game::ServerStatus::NODE_NAME)))
         status->write_stopped();
     log_info(format_text("Velmora : fin après %d frames.", frames));
     return code;

@@ -20,7 +20,8 @@ constexpr std::array OPTIONS = {
                            "also append every log line to PATH (never truncated; reopened on SIGHUP, for log "
                            "rotation)"},
     ProgramOptions::Option{"--quit-after", "N", "both", "stop after N frames (scripts and tests)"},
-    ProgramOptions::Option{"--port", "N", "server", "listening port, 1 to 65535 (default 7777); the last one given wins"},
+    ProgramOptions::Option{"--port", "N", "server",
+                           "listening port, 1 to 65535 (default 7777); the last one given wins"},
     ProgramOptions::Option{"--trusted-proxy", "A,B", "server",
                            "addresses of front proxies whose ?ip= query names the player's real address (loopback "
                            "is always trusted)"},

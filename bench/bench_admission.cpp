@@ -95,8 +95,10 @@ void BM_AdmitThreeHundred(benchmark::State& state) {
         state.counters["s_pour_tous"] = seconds;
         state.counters["ms_frame_moy"] = total / frames;
         state.counters["ms_frame_max"] = worst;
-        std::printf("admis %d, en file %d, refusés %d ; réponses en %.2f s (%d frames de tout le monde) ; frame serveur %.3f ms (max %.3f)\n",
-                    admitted, queued, refused, seconds, frames_needed, total / frames, worst);
+        std::printf(
+            "admis %d, en file %d, refusés %d ; réponses en %.2f s (%d frames de tout le monde) ; frame serveur %.3f "
+            "ms (max %.3f)\n",
+            admitted, queued, refused, seconds, frames_needed, total / frames, worst);
     }
 }
 BENCHMARK(BM_AdmitThreeHundred)->Iterations(1)->Unit(benchmark::kSecond);

@@ -67,15 +67,15 @@ struct Arena {
 
 void BM_DamageResolution(benchmark::State& state) {
     Arena arena;
-    static constexpr int KINDS[4] = {game::SpellData::HIT_MELEE, game::SpellData::HIT_RANGED,
-                                     game::SpellData::HIT_NONE, game::SpellData::HIT_POISON};
+    static constexpr int KINDS[4] = {game::SpellData::HIT_MELEE, game::SpellData::HIT_RANGED, game::SpellData::HIT_NONE,
+                                     game::SpellData::HIT_POISON};
     size_t i = 0;
     for (auto _ : state) {
         game::CharacterStats* target = arena.units[i % UNITS];
         game::CharacterStats* source = arena.units[(i + 1) % UNITS];
         const int kind = KINDS[i & 3];
-        target->take_damage(120.0, source->get_parent(), kind == game::SpellData::HIT_POISON, 20.0, false,
-                            "Frappe", false, kind);
+        target->take_damage(120.0, source->get_parent(), kind == game::SpellData::HIT_POISON, 20.0, false, "Frappe",
+                            false, kind);
         arena.revive(target);
         arena.revive(source);
         ++i;
@@ -89,8 +89,7 @@ void BM_FrameWithBuffAgeing(benchmark::State& state) {
     for (auto _ : state) {
         arena.clock.advance_msec(25);
         arena.tree.process_frame(0.025);
-        for (int i = 0; i < UNITS; ++i)
-            arena.units[i]->take_damage(50.0, arena.units[(i + 1) % UNITS]->get_parent());
+        for (int i = 0; i < UNITS; ++i) arena.units[i]->take_damage(50.0, arena.units[(i + 1) % UNITS]->get_parent());
         for (auto* u : arena.units) arena.revive(u);
     }
     state.SetItemsProcessed(state.iterations() * UNITS);

@@ -61,7 +61,8 @@ double longest_frame(bool flood) {
     std::vector<std::unique_ptr<Peer>> honest;
     for (int i = 0; i < 50; ++i) {
         honest.push_back(std::make_unique<Peer>(clock, factory, client_options));
-        honest.back()->manager->join_game("ws://127.0.0.1:" + std::to_string(port) + "/ws?ip=10.0.0." + std::to_string(i + 1));
+        honest.back()->manager->join_game("ws://127.0.0.1:" + std::to_string(port) + "/ws?ip=10.0.0." +
+                                          std::to_string(i + 1));
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> flooders;
@@ -84,7 +85,8 @@ double longest_frame(bool flood) {
                         websocket::stream<tcp::socket> ws(io);
                         ws.next_layer().open(tcp::v4());
                         ws.next_layer().bind({asio::ip::make_address("127.0.2." + std::to_string(f + 1)), 0});
-                        ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+                        ws.next_layer().connect(
+                            {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
                         ws.handshake("127.0.0.1", "/ws");
                         ws.binary(true);
                         while (!stop) ws.write(asio::buffer(bundle));
@@ -166,9 +168,10 @@ void BM_TwoThousandIdleConnections(benchmark::State& state) {
         const double mb = static_cast<double>(after - before) / 1024.0;
         state.counters["connexions"] = opened.load();
         state.counters["Mo_resident"] = mb;
-        std::printf("%d connexions muettes : %.1f Mo résidents de plus (serveur et clients de ce processus), "
-                    "tampons de lecture %.1f Mo\n",
-                    opened.load(), mb, static_cast<double>(server->read_buffer_bytes()) / (1024.0 * 1024.0));
+        std::printf(
+            "%d connexions muettes : %.1f Mo résidents de plus (serveur et clients de ce processus), "
+            "tampons de lecture %.1f Mo\n",
+            opened.load(), mb, static_cast<double>(server->read_buffer_bytes()) / (1024.0 * 1024.0));
         idle.clear();
         server.reset();
     }

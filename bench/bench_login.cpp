@@ -74,8 +74,7 @@ void BM_HundredLogins(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         double worst = 0, total = 0;
         int frames = 0;
-        while (answered < CLIENTS &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+        while (answered < CLIENTS && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
             auto t0 = std::chrono::steady_clock::now();
             server.frame();
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

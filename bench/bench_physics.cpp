@@ -35,9 +35,12 @@ struct BusyZone {
         for (int i = 0; i < walls; ++i) {
             auto wall = std::make_unique<StaticBody>("Wall");
             // Mixed kinds, as zones have: boxes, turned boxes and loose segments.
-            if (i % 3 == 0) wall->add_shape(PhysicsShape::rectangle({24, 24}));
-            else if (i % 3 == 1) wall->add_shape(PhysicsShape::convex_polygon({{0, -16}, {20, 0}, {0, 16}, {-20, 0}}));
-            else wall->add_shape(PhysicsShape::segments({{-30, 0}, {30, 0}}));
+            if (i % 3 == 0)
+                wall->add_shape(PhysicsShape::rectangle({24, 24}));
+            else if (i % 3 == 1)
+                wall->add_shape(PhysicsShape::convex_polygon({{0, -16}, {20, 0}, {0, 16}, {-20, 0}}));
+            else
+                wall->add_shape(PhysicsShape::segments({{-30, 0}, {30, 0}}));
             wall->set_position({random.range_real(0, ZONE), random.range_real(0, ZONE)});
             wall->set_rotation(random.range_real(0, 3.14));
             tree.root()->add_child(std::move(wall));

@@ -73,7 +73,8 @@ void BM_DrawAnimatedSpritesAndLabels(benchmark::State& state) {
         TextStyle style;
         style.size = 14;
         style.outline_size = i % 2;
-        auto* label = hud->add_child(std::make_unique<test::TextNode>("Niveau " + std::to_string(i) + " — épée", style));
+        auto* label =
+            hud->add_child(std::make_unique<test::TextNode>("Niveau " + std::to_string(i) + " — épée", style));
         label->set_position({static_cast<double>((i % 10) * 128), static_cast<double>((i / 10) * 36)});
     }
 

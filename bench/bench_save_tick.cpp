@@ -4,12 +4,12 @@
 // save tick. Prints the longest frame and the mean per-frame cost of saving, against a
 // frame with nothing to save; the goal is under 1 ms added to any frame.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/log.hpp"
@@ -36,8 +36,11 @@ Variant sample_record(int i) {
     r["current_scene"] = "data://Scenes/zone/Zone_Morbel.tmj";
     Variant bag = Variant::array();
     for (int k = 0; k < 60; ++k)
-        bag.push_back(Variant{{"template_path", "data://Items/epee_apprenti.json"}, {"uid", k}, {"quantity", 1},
-                              {"damage_bonus", 12}, {"crit_chance_bonus", 3}});
+        bag.push_back(Variant{{"template_path", "data://Items/epee_apprenti.json"},
+                              {"uid", k},
+                              {"quantity", 1},
+                              {"damage_bonus", 12},
+                              {"crit_chance_bonus", 3}});
     r["bag"] = bag;
     r["equipped_spells"] = Variant::array({"a", "b", "c", "d", "e"});
     return r;
@@ -98,9 +101,10 @@ void BM_SaveTick(benchmark::State& state) {
     state.counters["steady_longest_frame_ms"] = steady;
     state.counters["mean_frame_ms"] = mean;
     state.counters["idle_mean_frame_ms"] = idle_mean;
-    std::printf("%d personnages joués : image la plus longue %.3f ms (%.3f ms après le premier tour), moyenne "
-                "%.3f ms (sans sauvegarde : %.3f / %.3f ms), soit %.3f ms ajoutées en moyenne par image.\n",
-                PLAYERS, longest, steady, mean, idle_longest, idle_mean, mean - idle_mean);
+    std::printf(
+        "%d personnages joués : image la plus longue %.3f ms (%.3f ms après le premier tour), moyenne "
+        "%.3f ms (sans sauvegarde : %.3f / %.3f ms), soit %.3f ms ajoutées en moyenne par image.\n",
+        PLAYERS, longest, steady, mean, idle_longest, idle_mean, mean - idle_mean);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

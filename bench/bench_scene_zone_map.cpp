@@ -31,27 +31,34 @@ std::string packed_cells(bool sparse) {
     compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
     packed.resize(size);
     std::string text(4 * ((packed.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                  reinterpret_cast<const unsigned char*>(packed.data()), static_cast<int>(packed.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                        reinterpret_cast<const unsigned char*>(packed.data()), static_cast<int>(packed.size()));
     text.resize(static_cast<size_t>(n));
     return text;
 }
 
 Variant big_map() {
     Variant objects = Variant::array();
+    // clang-format off
     for (int i = 0; i < 2000; ++i)
         objects.push_back({{"id", i + 1}, {"name", "Point"}, {"x", (i % 50) * 40}, {"y", (i / 50) * 40}, {"point", true},
                            {"properties", Variant::array({Variant{{"name", "rang"}, {"type", "int"}, {"value", i}}})}});
+    // clang-format on
     auto layer = [](const char* name, bool sparse) {
+        // clang-format off
         return Variant{{"type", "tilelayer"}, {"name", name}, {"width", SIDE}, {"height", SIDE},
                        {"encoding", "base64"}, {"compression", "zlib"}, {"data", packed_cells(sparse)}};
+        // clang-format on
     };
+    // clang-format off
     return {{"orientation", "isometric"}, {"width", SIDE}, {"height", SIDE}, {"tilewidth", 64}, {"tileheight", 32},
             {"tilesets", Variant::array({Variant{{"firstgid", 1}, {"name", "t"}, {"tilewidth", 64}, {"tileheight", 32},
                                                  {"tilecount", 2}, {"columns", 2}, {"image", "t.png"},
                                                  {"imagewidth", 128}, {"imageheight", 32}}})},
             {"layers", Variant::array({layer("Ground", false), layer("Collision", true),
                                        Variant{{"type", "objectgroup"}, {"name", "Objets"}, {"objects", objects}}})}};
+    // clang-format on
 }
 
 ClassRegistry& registry() {

@@ -25,6 +25,7 @@
 //    (its queue is empty after each read), and the same upwards; WebSocket and TCP/IP
 //    framing are not counted. Every bot moves all the time: the worst case of a zone.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,11 +37,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/support/strict_reporter.hpp"
-#include "engine/scene/class_registry.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
 #include "engine/core/log.hpp"
@@ -52,14 +51,15 @@
 #include "engine/net/remote_callable.hpp"
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/scene/class_registry.hpp"
 #include "engine/scene/world_node.hpp"
+#include "game/assembly/game_assembly.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/assembly/game_assembly.hpp"
-#include "game/save/save_manager.hpp"
-#include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/zone/zone_map_classes.hpp"
 #include "tests/support/loopback_game.hpp"
 
@@ -236,8 +236,7 @@ void BM_ZoneFanout(benchmark::State& state) {
     // Past its playing slots and queue places the server's admission refuses connections;
     // the larger runs connect while it is not consulted (nothing else of the road it would
     // decide is in this benchmark).
-    const bool past_admission =
-        bot_count > game::AdmissionControl::MAX_PLAYERS + game::AdmissionControl::MAX_QUEUE;
+    const bool past_admission = bot_count > game::AdmissionControl::MAX_PLAYERS + game::AdmissionControl::MAX_QUEUE;
     if (past_admission) nm.is_dedicated_server = false;
     std::vector<Bot> bots(static_cast<size_t>(bot_count));
     for (int i = 0; i < bot_count; ++i) {
@@ -269,8 +268,8 @@ void BM_ZoneFanout(benchmark::State& state) {
         const std::string key = game::DungeonManager::instance_key_from_zone(b.zone);
         b.peer->manager->spawning().hooks().instance_key_for_self = [key] { return key; };
         b.phase = 6.283185307 * i / bot_count;
-        Variant record = saves.create_character("Bot" + std::to_string(i), "brask", "male",
-                                                game::SaveManager::hosted_save_dir());
+        Variant record =
+            saves.create_character("Bot" + std::to_string(i), "brask", "male", game::SaveManager::hosted_save_dir());
         const std::string id = record["id"].get<std::string>();
         record["current_scene"] = base;
         saves.save_character_data(id, record, game::SaveManager::hosted_save_dir());
@@ -316,7 +315,8 @@ void BM_ZoneFanout(benchmark::State& state) {
             for (Bot& b : bots) b.bytes_up += static_cast<long>(b.peer->session.bytes_waiting(1));
             const auto start = std::chrono::steady_clock::now();
             server.frame();
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            frame_ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             for (size_t i = 0; i < bots.size(); ++i) {
                 Bot& b = bots[i];
                 b.bytes_down += static_cast<long>(server.session.bytes_waiting(b.id));
@@ -357,36 +357,45 @@ void BM_ZoneFanout(benchmark::State& state) {
         state.counters["ms_frame_moy"] = mean;
         state.counters["ms_frame_max"] = longest;
         state.counters["ms_frame_p99"] = p99;
-        std::printf("[%s] %d avatars dans %d zones (%d par zone), %d s de jeu à 40 images/s ; arrivée de tous en %d images\n",
-                    web_socket ? "WebSocket" : "en mémoire", spawned, zone_count, PER_ZONE, static_cast<int>(seconds),
-                    settle + 1);
-        std::printf("rapports de position relayés : %ld (%.0f/s), messages reçus par les clients : %ld (%.0f par pair et par seconde)\n",
-                    relayed, relayed / seconds, received, received / seconds / bot_count);
-        std::printf("image serveur : moyenne %.3f ms, 99e centile %.3f ms, la plus longue %.3f ms "
-                    "(objectif : tenir 40 images/s, 25 ms par image)\n",
-                    mean, p99, longest);
+        std::printf(
+            "[%s] %d avatars dans %d zones (%d par zone), %d s de jeu à 40 images/s ; arrivée de tous en %d images\n",
+            web_socket ? "WebSocket" : "en mémoire", spawned, zone_count, PER_ZONE, static_cast<int>(seconds),
+            settle + 1);
+        std::printf(
+            "rapports de position relayés : %ld (%.0f/s), messages reçus par les clients : %ld (%.0f par pair et par "
+            "seconde)\n",
+            relayed, relayed / seconds, received, received / seconds / bot_count);
+        std::printf(
+            "image serveur : moyenne %.3f ms, 99e centile %.3f ms, la plus longue %.3f ms "
+            "(objectif : tenir 40 images/s, 25 ms par image)\n",
+            mean, p99, longest);
         if (web_socket) continue;
         state.counters["o_s_pair_moy"] = down_mean;
         state.counters["o_s_pair_max"] = down_max;
         state.counters["o_s_montant_max"] = up_max;
-        std::printf("envoyé par le serveur à chaque pair : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s) "
-                    "(objectif : moins de 256 kbit/s par pair)\n",
-                    down_mean, down_mean * kbit, down_max, down_max * kbit);
+        std::printf(
+            "envoyé par le serveur à chaque pair : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s) "
+            "(objectif : moins de 256 kbit/s par pair)\n",
+            down_mean, down_mean * kbit, down_max, down_max * kbit);
         // One relay as it travels, and what the zone text takes of it.
         const Bot& first = bots.front();
         const std::string avatar_name = "Player_" + std::to_string(first.id);
         const auto relay_bytes = [&](bool with_zone) {
-            Variant args = Variant::array({avatar_name, Variant::array({1234.5678, 678.1234}), Variant::array({-98.7654, 99.0123}), 3});
+            Variant args = Variant::array(
+                {avatar_name, Variant::array({1234.5678, 678.1234}), Variant::array({-98.7654, 99.0123}), 3});
             if (with_zone) args.push_back(first.zone);
-            return engine::FrameCodec::encode(engine::MultiplayerSession::frame_path(server.relay), "_relay_motion", args)
+            return engine::FrameCodec::encode(engine::MultiplayerSession::frame_path(server.relay), "_relay_motion",
+                                              args)
                 .size();
         };
-        std::printf("un relais : %zu o, dont %zu pour la zone ; pour l'objectif avec %d voisins en mouvement, "
-                    "au plus %.0f o par relais\n",
-                    relay_bytes(true), relay_bytes(true) - relay_bytes(false), bot_count / zone_count - 1,
-                    256000.0 / 8.0 / (bot_count / zone_count - 1) / (1000.0 / REPORT_MS));
-        std::printf("envoyé par chaque pair au serveur : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s)\n",
-                    up_mean, up_mean * kbit, up_max, up_max * kbit);
+        std::printf(
+            "un relais : %zu o, dont %zu pour la zone ; pour l'objectif avec %d voisins en mouvement, "
+            "au plus %.0f o par relais\n",
+            relay_bytes(true), relay_bytes(true) - relay_bytes(false), bot_count / zone_count - 1,
+            256000.0 / 8.0 / (bot_count / zone_count - 1) / (1000.0 / REPORT_MS));
+        std::printf(
+            "envoyé par chaque pair au serveur : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s)\n",
+            up_mean, up_mean * kbit, up_max, up_max * kbit);
     }
     bots.clear();
     std::error_code ec;

@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
         if (!loads_cleanly(path)) return 1;
         benchmark::RegisterBenchmark(("zone_load/" + zone).c_str(), load_and_build, path)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("zone_build/" + zone).c_str(), build_only, path)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("zone_build/" + zone).c_str(), build_only, path)->Unit(benchmark::kMillisecond);
     }
     return velmora::bench::run_benchmarks(argc, argv);
 }

@@ -71,8 +71,8 @@ bool set_up() {
     g_zone = std::make_unique<ZoneFixture>();
     auto& tree = g_zone->tree;
     tree.root()->add_child(std::make_unique<velmora::engine::PhysicsWorld>());
-    auto scene = velmora::engine::ZoneMap::build_path("Scenes/zone/" + g_zone_name,
-                                                       velmora::game::ZoneLoader::zone_cache());
+    auto scene =
+        velmora::engine::ZoneMap::build_path("Scenes/zone/" + g_zone_name, velmora::game::ZoneLoader::zone_cache());
     if (!scene) return false;
     velmora::game::ZoneLoader::set_current_scene(&tree, std::move(scene));
     tree.process_fixed(0.025);
@@ -109,8 +109,8 @@ void main_thread_paths(benchmark::State& state) {
         benchmark::DoNotOptimize(path.data());
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["waypoints_per_path"] =
-        benchmark::Counter(static_cast<double>(waypoints) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+    state.counters["waypoints_per_path"] = benchmark::Counter(
+        static_cast<double>(waypoints) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
 }
 
 // One iteration: a burst of path requests queued at once, then waited for.

@@ -25,17 +25,19 @@ public:
     void wide(int a1, int a2, int a3, int a4, int a5, double d1, double d2, double d3, double d4, double d5,
               const std::string& s1, const std::string& s2, const std::string& s3, const std::string& s4, bool b1,
               bool b2, Vec2 v1, Vec2 v2, const std::vector<int>& list, const Variant& extra) {
-        sum += a1 + a2 + a3 + a4 + a5 + static_cast<long>(d1 + d2 + d3 + d4 + d5) + s1.size() + s2.size() +
-               s3.size() + s4.size() + b1 + b2 + static_cast<long>(v1.x + v2.y) + list.size() + extra.size();
+        sum += a1 + a2 + a3 + a4 + a5 + static_cast<long>(d1 + d2 + d3 + d4 + d5) + s1.size() + s2.size() + s3.size() +
+               s4.size() + b1 + b2 + static_cast<long>(v1.x + v2.y) + list.size() + extra.size();
     }
     long sum = 0;
 };
 
 Variant twenty_args() {
+    // clang-format off
     return Variant::array({1, 22, 333, 4444, 55555, 0.5, 1.25, -3.75, 100.125, 6.0, "Player_123456789",
                            "Zones/zone_foret", "Spells/Class/Brask/Frappe", "Bonjour à tous !", true, false,
                            Variant::array({512.5, 384.25}), Variant::array({-12.0, 7.5}),
                            Variant::array({1, 2, 3, 4, 5, 6, 7, 8}), Variant{{"hp", 120}, {"mp", 40}}});
+    // clang-format on
 }
 
 void BM_EncodeCall20(benchmark::State& state) {
@@ -85,7 +87,8 @@ void BM_DeliverCall20(benchmark::State& state) {
     ManualClock clock;
     NodeTree tree(clock);
     MultiplayerSession session(tree);
-    Node* players = tree.root()->add_child(std::make_unique<Node>("NetworkManager"))->add_child(std::make_unique<Node>("Players"));
+    Node* players =
+        tree.root()->add_child(std::make_unique<Node>("NetworkManager"))->add_child(std::make_unique<Node>("Players"));
     for (int i = 0; i < 250; ++i) players->add_child(std::make_unique<Node>("Player_" + std::to_string(i)));
     auto* r = players->add_child(std::make_unique<Receiver>());
     const std::string frame = FrameCodec::encode("NetworkManager/Players/Receiver", "wide", twenty_args());

@@ -119,7 +119,8 @@ void BM_FanOutRoundTrip(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * CLIENTS);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FanOutRoundTrip)->Unit(benchmark::kMicrosecond);
 

@@ -8,8 +8,8 @@
 #include "engine/core/command_line.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/net/multiplayer_session.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/assembly/game_assembly.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::bench {
 

@@ -15,8 +15,7 @@ namespace velmora::bench {
 
 class StrictReporter : public benchmark::ConsoleReporter {
 public:
-    StrictReporter()
-        : benchmark::ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    StrictReporter() : benchmark::ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)

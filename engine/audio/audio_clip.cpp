@@ -37,9 +37,9 @@ Mix_Chunk* AudioClip::chunk(double pitch) const {
     Uint16 format = 0;
     if (!Mix_QuerySpec(&freq, &format, &channels)) return _chunk;
     // Played at the device rate, samples recorded as if at rate x pitch sound higher by pitch.
-    SDL_AudioStream* stream = SDL_NewAudioStream(format, static_cast<Uint8>(channels),
-                                                 static_cast<int>(std::lround(freq * key / 100.0)), format,
-                                                 static_cast<Uint8>(channels), freq);
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(format, static_cast<Uint8>(channels), static_cast<int>(std::lround(freq * key / 100.0)),
+                           format, static_cast<Uint8>(channels), freq);
     if (!stream) return _chunk;
     Pitched copy;
     if (SDL_AudioStreamPut(stream, _chunk->abuf, static_cast<int>(_chunk->alen)) == 0 &&

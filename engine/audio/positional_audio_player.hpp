@@ -3,7 +3,8 @@
 // to the listener, as (1 - distance / max_distance) ^ attenuation, and it is silent (still
 // playing) beyond max_distance. The listener is the AudioServer's listener position when
 // one is set, else the centre of the current camera of the tree's main view (cameras of
-// off-screen views do not count); with neither, nothing is attenuated. Spell sounds, hurt and death cries play through it. Main thread, clients.
+// off-screen views do not count); with neither, nothing is attenuated. Spell sounds, hurt and death cries play through
+// it. Main thread, clients.
 #include <string>
 
 #include "engine/audio/audio_playback.hpp"

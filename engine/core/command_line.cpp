@@ -35,8 +35,7 @@ CommandLine::CommandLine(std::vector<std::string> args) : _all(std::move(args)) 
 
 bool CommandLine::is_engine_option(std::string_view arg) {
     for (std::string_view name : {"--headless", "--user-dir", "--quit-after", "--data-dir"}) {
-        if (arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '='))
-            return true;
+        if (arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')) return true;
     }
     return false;
 }

@@ -56,17 +56,14 @@ std::string ConfigFile::to_text() const {
     return out;
 }
 
-WriteResult ConfigFile::save(const std::filesystem::path& path) const {
-    return write_text_atomic(path, to_text());
-}
+WriteResult ConfigFile::save(const std::filesystem::path& path) const { return write_text_atomic(path, to_text()); }
 
 bool ConfigFile::has_value(const std::string& section, const std::string& key) const {
     auto it = _data.find(section);
     return it != _data.end() && it->contains(key);
 }
 
-Variant ConfigFile::get_value(const std::string& section, const std::string& key,
-                              const Variant& fallback) const {
+Variant ConfigFile::get_value(const std::string& section, const std::string& key, const Variant& fallback) const {
     auto it = _data.find(section);
     if (it == _data.end()) return fallback;
     auto kv = it->find(key);

@@ -19,8 +19,7 @@ public:
     std::string to_text() const;
 
     bool has_value(const std::string& section, const std::string& key) const;
-    Variant get_value(const std::string& section, const std::string& key,
-                      const Variant& fallback = nullptr) const;
+    Variant get_value(const std::string& section, const std::string& key, const Variant& fallback = nullptr) const;
     void set_value(const std::string& section, const std::string& key, const Variant& value);
     void erase_section(const std::string& section);
     std::vector<std::string> sections() const;

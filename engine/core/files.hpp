@@ -18,8 +18,8 @@ enum class WriteStep { None, Open, Write, Rename };
 struct WriteResult {
     bool ok = true;
     WriteStep failed_step = WriteStep::None;
-    int error_code = 0;            // errno of the failed call
-    std::string temporary_path;    // path + ".tmp"
+    int error_code = 0;          // errno of the failed call
+    std::string temporary_path;  // path + ".tmp"
     explicit operator bool() const { return ok; }
 };
 
@@ -64,8 +64,7 @@ bool ensure_directory(const std::filesystem::path& path);
 
 // Entries of a folder sorted by name (stable on every machine); empty when missing.
 // `extension` (e.g. ".json") keeps only regular files with that ending.
-std::vector<std::filesystem::path> list_directory(const std::filesystem::path& path,
-                                                  std::string_view extension = {});
+std::vector<std::filesystem::path> list_directory(const std::filesystem::path& path, std::string_view extension = {});
 
 // True when `text` is valid UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool is_valid_utf8(std::string_view text);

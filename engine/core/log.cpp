@@ -70,7 +70,8 @@ std::string log_line_prefix(LogLevel level, std::chrono::system_clock::time_poin
     const auto since_epoch = when.time_since_epoch();
     const auto whole = std::chrono::floor<std::chrono::seconds>(since_epoch);
     const time_t seconds = static_cast<time_t>(whole.count());
-    const int millis = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch - whole).count());
+    const int millis =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch - whole).count());
     std::tm local{};
     localtime_r(&seconds, &local);
     const long offset_minutes = local.tm_gmtoff / 60;

@@ -68,7 +68,8 @@ int MainLoop::run() {
         next_start += period;
         const int64_t now = _clock.ticks_usec();
         if (next_start > now)
-            std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(next_start - now));
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                          std::chrono::microseconds(next_start - now));
         else if (now - next_start > period)
             next_start = now;  // far behind: do not race to catch up
     }

@@ -347,9 +347,7 @@ bool Node::is_in_group(std::string_view group) const {
     return std::find(g.begin(), g.end(), group) != g.end();
 }
 
-std::vector<std::string> Node::groups() const {
-    return _extras ? _extras->groups : std::vector<std::string>{};
-}
+std::vector<std::string> Node::groups() const { return _extras ? _extras->groups : std::vector<std::string>{}; }
 
 void Node::set_meta(const std::string& key, Variant value) { extras().meta[key] = std::move(value); }
 

@@ -43,7 +43,9 @@ public:
     const std::shared_ptr<detail::NodeLife>& life_token() const { return _life; }
     // Two references to the same node compare equal, whatever its state.
     template <class U>
-    bool operator==(const NodeRef<U>& o) const { return _life == o.life_token(); }
+    bool operator==(const NodeRef<U>& o) const {
+        return _life == o.life_token();
+    }
 
 private:
     std::shared_ptr<detail::NodeLife> _life;

@@ -28,7 +28,8 @@ std::optional<CommandLine> OptionParser::parse(const std::vector<std::string>& a
         std::string value;
         if (equals != std::string::npos) value = arg.substr(equals + 1);
         // The next word is the value unless it is itself an option.
-        else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) value = args[++i];
+        else if (i + 1 < args.size() && !args[i + 1].starts_with("--"))
+            value = args[++i];
         if (value.empty()) {
             error = "l'option " + std::string(name) + " attend une valeur (" + std::string(name) + "=VALEUR)";
             return std::nullopt;

@@ -115,14 +115,12 @@ std::optional<std::string> normalize_packaged_path(std::string_view packaged) {
     // The extension belongs to the file, not to the name the game stores.
     size_t last_slash = out.rfind('/');
     size_t dot = out.rfind('.');
-    if (dot != std::string::npos && (last_slash == std::string::npos || dot > last_slash + 1))
-        out.erase(dot);
+    if (dot != std::string::npos && (last_slash == std::string::npos || dot > last_slash + 1)) out.erase(dot);
     return out;
 }
 
 std::optional<fs::path> packaged_file(std::string_view packaged, std::string_view extension) {
-    std::string_view raw = packaged.starts_with(PACKAGED_PREFIX)
-                               ? packaged.substr(PACKAGED_PREFIX.size()) : packaged;
+    std::string_view raw = packaged.starts_with(PACKAGED_PREFIX) ? packaged.substr(PACKAGED_PREFIX.size()) : packaged;
     auto normal = normalize_packaged_path(packaged);
     if (!normal) return std::nullopt;
     // Keep an extension the caller wrote; otherwise use the kind's default.

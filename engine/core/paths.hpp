@@ -34,8 +34,7 @@ bool is_packaged_path(std::string_view text);
 std::optional<std::string> normalize_packaged_path(std::string_view packaged);
 
 // The file on disk for a packaged path; `extension` is added when the path has none.
-std::optional<std::filesystem::path> packaged_file(std::string_view packaged,
-                                                   std::string_view extension = ".json");
+std::optional<std::filesystem::path> packaged_file(std::string_view packaged, std::string_view extension = ".json");
 
 // The folder of the running executable (for operator files beside the game).
 std::filesystem::path executable_dir();

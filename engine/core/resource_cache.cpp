@@ -141,8 +141,7 @@ void ResourceCache::request_any(std::type_index type, std::string_view packaged_
         _entries[key].in_flight = true;
         ++_in_flight;
         _queue.push_back(key);
-        while (static_cast<int>(_workers.size()) < _worker_count)
-            _workers.emplace_back([this] { worker_main(); });
+        while (static_cast<int>(_workers.size()) < _worker_count) _workers.emplace_back([this] { worker_main(); });
     }
     _work_ready.notify_one();
 }

@@ -30,8 +30,7 @@ class ResourceCache {
 public:
     // Builds a resource from its file; on failure returns nullptr and fills `error` (French).
     using Loader = std::function<std::shared_ptr<Resource>(const std::filesystem::path& file,
-                                                           const std::string& packaged_path,
-                                                           std::string& error)>;
+                                                           const std::string& packaged_path, std::string& error)>;
 
     explicit ResourceCache(int worker_count = 2);
     ~ResourceCache();
@@ -59,12 +58,16 @@ public:
         return std::dynamic_pointer_cast<const T>(cached_any(typeid(T), packaged_path));
     }
     template <class T>
-    bool exists(std::string_view packaged_path) const { return exists_any(typeid(T), packaged_path); }
+    bool exists(std::string_view packaged_path) const {
+        return exists_any(typeid(T), packaged_path);
+    }
 
     // Background loading: request starts it (no-op when loaded or in flight); progress is
     // 0 while waiting, 1 once finished (loaded or failed); take returns the result.
     template <class T>
-    void request_background(std::string_view packaged_path) { request_any(typeid(T), packaged_path); }
+    void request_background(std::string_view packaged_path) {
+        request_any(typeid(T), packaged_path);
+    }
     template <class T>
     double background_progress(std::string_view packaged_path) const {
         return progress_any(typeid(T), packaged_path);

@@ -33,8 +33,7 @@ const std::shared_ptr<NodeLife>& life_of(const Node* node);
 class Connection {
 public:
     Connection() = default;
-    Connection(std::weak_ptr<detail::SignalStateBase> state, uint64_t id)
-        : _state(std::move(state)), _id(id) {}
+    Connection(std::weak_ptr<detail::SignalStateBase> state, uint64_t id) : _state(std::move(state)), _id(id) {}
     void disconnect() {
         if (auto s = _state.lock()) s->disconnect_id(_id);
         _state.reset();

@@ -53,9 +53,7 @@ std::shared_ptr<TreeTimer> TaskControl::make_timer(const std::shared_ptr<TaskCon
     return c->tree->create_timer(seconds);
 }
 
-void TaskControl::attach(Node* owner, const std::shared_ptr<TaskControl>& c) {
-    owner->extras().tasks.push_back(c);
-}
+void TaskControl::attach(Node* owner, const std::shared_ptr<TaskControl>& c) { owner->extras().tasks.push_back(c); }
 
 }  // namespace detail
 

@@ -42,9 +42,7 @@ struct TaskControl {
     bool cancelled = false;
     bool finished = false;
 
-    bool can_resume(uint64_t serial) const {
-        return !finished && !cancelled && !running && serial == wait_serial;
-    }
+    bool can_resume(uint64_t serial) const { return !finished && !cancelled && !running && serial == wait_serial; }
     static uint64_t begin_wait(const std::shared_ptr<TaskControl>& c) { return ++c->wait_serial; }
     static void resume(const std::shared_ptr<TaskControl>& c, uint64_t serial);
     static void cancel(const std::shared_ptr<TaskControl>& c);

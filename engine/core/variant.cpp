@@ -52,8 +52,8 @@ Variant color_to_variant(const Color& c) { return Variant{{"r", c.r}, {"g", c.g}
 
 Color variant_to_color(const Variant& v, const Color& fallback) {
     if (!v.is_object()) return fallback;
-    return {variant_number(v, "r", fallback.r), variant_number(v, "g", fallback.g),
-            variant_number(v, "b", fallback.b), 1.0};
+    return {variant_number(v, "r", fallback.r), variant_number(v, "g", fallback.g), variant_number(v, "b", fallback.b),
+            1.0};
 }
 
 }  // namespace velmora::engine

@@ -22,19 +22,16 @@ TextPattern::~TextPattern() = default;
 TextPattern::TextPattern(TextPattern&&) noexcept = default;
 TextPattern& TextPattern::operator=(TextPattern&&) noexcept = default;
 
-std::optional<TextPattern> TextPattern::compile(std::string_view pattern, Limits limits,
-                                                std::string* error) {
+std::optional<TextPattern> TextPattern::compile(std::string_view pattern, Limits limits, std::string* error) {
     int code_error = 0;
     PCRE2_SIZE error_offset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &code_error,
-                                     &error_offset, nullptr);
+                                     PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &code_error, &error_offset, nullptr);
     if (!code) {
         if (error) {
             PCRE2_UCHAR buffer[256];
             pcre2_get_error_message(code_error, buffer, sizeof(buffer));
-            *error = std::string(reinterpret_cast<const char*>(buffer)) + " at offset " +
-                     std::to_string(error_offset);
+            *error = std::string(reinterpret_cast<const char*>(buffer)) + " at offset " + std::to_string(error_offset);
         }
         return std::nullopt;
     }
@@ -56,8 +53,7 @@ std::optional<TextPattern> TextPattern::compile(std::string_view pattern, Limits
 bool TextPattern::uses_machine_code() const { return _impl && _impl->jit; }
 int TextPattern::group_count() const { return _impl ? _impl->groups : 0; }
 
-std::optional<TextPattern::Match> TextPattern::run(std::string_view subject, size_t offset,
-                                                   uint32_t options) const {
+std::optional<TextPattern::Match> TextPattern::run(std::string_view subject, size_t offset, uint32_t options) const {
     if (!_impl || offset > subject.size()) return std::nullopt;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(_impl->code, nullptr);
     if (!data) return std::nullopt;

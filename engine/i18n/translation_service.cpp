@@ -38,8 +38,7 @@ void TranslationService::add_table(std::shared_ptr<const TranslationTable> table
 }
 
 bool TranslationService::remove_table(const TranslationTable* table) {
-    auto it = std::find_if(_tables.begin(), _tables.end(),
-                           [table](const auto& t) { return t.get() == table; });
+    auto it = std::find_if(_tables.begin(), _tables.end(), [table](const auto& t) { return t.get() == table; });
     if (it == _tables.end()) return false;
     _tables.erase(it);
     touch();

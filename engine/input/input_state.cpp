@@ -40,6 +40,7 @@ void InputState::feed(const PlayerInput& e) {
             }
             break;
         case InputKind::MouseButton:
+            // clang-format off
             _mouse = e.position;
             if (!e.from_touch) {
                 if (e.pressed && !is_wheel(e.button)) _buttons |= mouse_button_bit(e.button);
@@ -48,21 +49,25 @@ void InputState::feed(const PlayerInput& e) {
             break;
         case InputKind::MouseMotion:
             _mouse = e.position;
+            // clang-format on
             break;
         case InputKind::Touch:
-            if (e.pressed) _fingers.insert(e.finger);
-            else _fingers.erase(e.finger);
+            if (e.pressed)
+                _fingers.insert(e.finger);
+            else
+                _fingers.erase(e.finger);
             break;
-        default:
-            return;
+        default: return;
     }
     if (e.repeat || e.kind == InputKind::MouseMotion) return;
     // Wheel steps have no release of their own to wait for: a press and its release make
     // one step, and the press alone must still show as "just pressed" this frame.
     std::string source = source_of(e);
     for (const auto& action : _map.actions_for(e)) {
-        if (e.pressed) hold(action, source);
-        else let_go(action, source);
+        if (e.pressed)
+            hold(action, source);
+        else
+            let_go(action, source);
     }
 }
 

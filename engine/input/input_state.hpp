@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/input/player_input.hpp"
 #include "engine/input/action_map.hpp"
+#include "engine/input/player_input.hpp"
 
 namespace velmora::engine {
 

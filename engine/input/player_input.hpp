@@ -50,23 +50,23 @@ struct KeyModifiers {
 class PlayerInput {
 public:
     InputKind kind = InputKind::Key;
-    bool pressed = false;  // keys, buttons, touches
-    bool repeat = false;       // a key held down repeating
+    bool pressed = false;   // keys, buttons, touches
+    bool repeat = false;    // a key held down repeating
     int32_t key_code = 0;   // logical key (SDL key code), 0 when unknown
     int32_t scan_code = 0;  // physical key (SDL scan code), 0 when unknown
     KeyModifiers modifiers;
     MouseButton button = MouseButton::None;
     uint32_t held_buttons = 0;  // buttons held during the event
-    Vec2 position;             // mouse or finger, view pixels
-    Vec2 motion;               // motions and drags: the move since the last one
-    double wheel_amount = 1.0; // wheel steps (precise wheels give fractions)
+    Vec2 position;              // mouse or finger, view pixels
+    Vec2 motion;                // motions and drags: the move since the last one
+    double wheel_amount = 1.0;  // wheel steps (precise wheels give fractions)
     bool double_click = false;
-    bool from_touch = false;   // a mouse event the platform made up from a touch
-    int finger = 0;            // touch index, smallest free number first
-    std::string text;          // typed text (UTF-8)
+    bool from_touch = false;  // a mouse event the platform made up from a touch
+    int finger = 0;           // touch index, smallest free number first
+    std::string text;         // typed text (UTF-8)
 
     static PlayerInput key(int32_t key_code, bool pressed, int32_t scan_code = 0, KeyModifiers mods = {},
-                          bool repeat = false);
+                           bool repeat = false);
     static PlayerInput mouse_button(MouseButton button, bool pressed, Vec2 position, uint32_t mask = 0);
     static PlayerInput mouse_motion(Vec2 position, Vec2 motion, uint32_t mask = 0);
     static PlayerInput touch(int finger, bool pressed, Vec2 position);

@@ -49,21 +49,21 @@ std::vector<PlayerInput> SdlEventTranslator::translate(const SDL_Event& ev) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Keysym& k = ev.key.keysym;
-            out.push_back(PlayerInput::key(k.sym, ev.type == SDL_KEYDOWN, k.scancode, modifiers_of(k.mod),
-                                          ev.key.repeat != 0));
+            out.push_back(
+                PlayerInput::key(k.sym, ev.type == SDL_KEYDOWN, k.scancode, modifiers_of(k.mod), ev.key.repeat != 0));
             break;
         }
-        case SDL_TEXTINPUT:
-            out.push_back(PlayerInput::typed(ev.text.text));
-            break;
+        case SDL_TEXTINPUT: out.push_back(PlayerInput::typed(ev.text.text)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             MouseButton b = button_of(ev.button.button);
             if (b == MouseButton::None) break;
             bool down = ev.type == SDL_MOUSEBUTTONDOWN;
             _mouse = Vec2(ev.button.x, ev.button.y);
-            if (down) _buttons |= mouse_button_bit(b);
-            else _buttons &= ~mouse_button_bit(b);
+            if (down)
+                _buttons |= mouse_button_bit(b);
+            else
+                _buttons &= ~mouse_button_bit(b);
             PlayerInput e = PlayerInput::mouse_button(b, down, _mouse, _buttons);
             e.double_click = down && ev.button.clicks >= 2;
             e.from_touch = ev.button.which == SDL_TOUCH_MOUSEID;
@@ -114,8 +114,7 @@ std::vector<PlayerInput> SdlEventTranslator::translate(const SDL_Event& ev) {
             out.push_back(PlayerInput::touch_drag(index, p, Vec2(ev.tfinger.dx * _view.x, ev.tfinger.dy * _view.y)));
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return out;
 }

@@ -24,9 +24,7 @@ std::optional<Color> Color::from_html(std::string_view text) {
     switch (text.size()) {
         case 3: return Color::from_rgba8(d[0] * 17, d[1] * 17, d[2] * 17);
         case 6: return Color::from_rgba8(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5]);
-        case 8:
-            return Color::from_rgba8(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5],
-                                     d[6] * 16 + d[7]);
+        case 8: return Color::from_rgba8(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5], d[6] * 16 + d[7]);
         default: return std::nullopt;
     }
 }
@@ -42,8 +40,7 @@ std::string Color::to_html(bool with_alpha) const {
 }
 
 bool Color::is_near(const Color& o, double eps) const {
-    return std::abs(r - o.r) <= eps && std::abs(g - o.g) <= eps && std::abs(b - o.b) <= eps &&
-           std::abs(a - o.a) <= eps;
+    return std::abs(r - o.r) <= eps && std::abs(g - o.g) <= eps && std::abs(b - o.b) <= eps && std::abs(a - o.a) <= eps;
 }
 
 }  // namespace velmora::engine

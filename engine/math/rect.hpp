@@ -18,16 +18,14 @@ struct Rect {
     constexpr Vec2 center() const { return position + size * 0.5; }
     constexpr double area() const { return size.x * size.y; }
     constexpr bool has_point(Vec2 p) const {
-        return p.x >= position.x && p.y >= position.y && p.x < position.x + size.x &&
-               p.y < position.y + size.y;
+        return p.x >= position.x && p.y >= position.y && p.x < position.x + size.x && p.y < position.y + size.y;
     }
     constexpr bool intersects(const Rect& o) const {
         return position.x < o.position.x + o.size.x && o.position.x < position.x + size.x &&
                position.y < o.position.y + o.size.y && o.position.y < position.y + size.y;
     }
     constexpr bool encloses(const Rect& o) const {
-        return o.position.x >= position.x && o.position.y >= position.y &&
-               o.end().x <= end().x && o.end().y <= end().y;
+        return o.position.x >= position.x && o.position.y >= position.y && o.end().x <= end().x && o.end().y <= end().y;
     }
     Rect merged(const Rect& o) const {
         Vec2 a{std::min(position.x, o.position.x), std::min(position.y, o.position.y)};

@@ -18,9 +18,11 @@ struct Vec2 {
     constexpr Vec2 operator*(double s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(double s) const { return {x / s, y / s}; }
     constexpr Vec2 operator*(Vec2 o) const { return {x * o.x, y * o.y}; }
+    // clang-format off
     Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
     Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
     Vec2& operator*=(double s) { x *= s; y *= s; return *this; }
+    // clang-format on
     constexpr bool operator==(const Vec2&) const = default;
 
     double length() const { return std::hypot(x, y); }
@@ -49,9 +51,7 @@ struct Vec2 {
         return *this + d / l * step;
     }
     bool is_finite() const { return std::isfinite(x) && std::isfinite(y); }
-    bool is_near(Vec2 o, double eps = 1e-6) const {
-        return std::abs(x - o.x) <= eps && std::abs(y - o.y) <= eps;
-    }
+    bool is_near(Vec2 o, double eps = 1e-6) const { return std::abs(x - o.x) <= eps && std::abs(y - o.y) <= eps; }
     static Vec2 from_angle(double radians) { return {std::cos(radians), std::sin(radians)}; }
 };
 

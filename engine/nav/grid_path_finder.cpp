@@ -124,7 +124,8 @@ GridPathFinder::CellRoute GridPathFinder::find_cells(const NavGrid& grid, Cell s
             if (interior) {
                 const int64_t base = top.index;
                 if (!walkable[base + offset[k]]) continue;
-                if (d.x != 0 && d.y != 0 && (!walkable[base + d.x] || !walkable[base + static_cast<int64_t>(d.y) * w])) continue;
+                if (d.x != 0 && d.y != 0 && (!walkable[base + d.x] || !walkable[base + static_cast<int64_t>(d.y) * w]))
+                    continue;
             } else if (!grid.can_step(c, k)) {
                 continue;
             }
@@ -152,8 +153,8 @@ GridPathFinder::CellRoute GridPathFinder::find_cells(const NavGrid& grid, Cell s
     return route;
 }
 
-GridPathFinder::PointPath GridPathFinder::find_points(const NavGrid& grid, Vec2 from, Vec2 to,
-                                                      const Options& options, const std::atomic<bool>* cancel) {
+GridPathFinder::PointPath GridPathFinder::find_points(const NavGrid& grid, Vec2 from, Vec2 to, const Options& options,
+                                                      const std::atomic<bool>* cancel) {
     PointPath out;
     if (!from.is_finite() || !to.is_finite() || grid.is_empty()) return out;
     const auto start = grid.snap(from, options.snap, options.snap_radius);

@@ -42,8 +42,8 @@ public:
         double estimate_weight = 0.0;  // 0: fast_estimate_weight of the grid; 1: shortest routes
         NavGrid::Snap snap = NavGrid::Snap::None;
         int snap_radius = 3;
-        int smooth_lookahead = 8;     // 0 or less: no smoothing
-        double line_clearance = 0.0;  // corridor half-width of the line tests
+        int smooth_lookahead = 8;       // 0 or less: no smoothing
+        double line_clearance = 0.0;    // corridor half-width of the line tests
         double line_sample_step = 0.0;  // 0: lines follow the grid ray; else sampled this often
     };
     struct PointPath {

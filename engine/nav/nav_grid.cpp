@@ -45,8 +45,8 @@ NavGrid::NavGrid(CellGeometry geometry, Cell origin, int width, int height, cons
     }
 }
 
-NavGrid NavGrid::from_mask(CellGeometry geometry, Cell origin, int width, int height,
-                           const std::vector<uint8_t>& mask, bool painted_is_walkable, const Transform& to_world) {
+NavGrid NavGrid::from_mask(CellGeometry geometry, Cell origin, int width, int height, const std::vector<uint8_t>& mask,
+                           bool painted_is_walkable, const Transform& to_world) {
     if (width <= 0 || height <= 0 ||
         static_cast<int64_t>(mask.size()) != static_cast<int64_t>(width) * static_cast<int64_t>(height)) {
         log_error(format_text("Grille de navigation refusée : le masque a %zu cellules au lieu de %d x %d.",
@@ -179,7 +179,8 @@ bool NavGrid::sampled_line_of_walk(Vec2 a, Vec2 b, double step, double clearance
     // The last sample is b: testing it first keeps a far-off goal from starting a long walk.
     if (!clear_at(b)) return false;
     const double wanted = std::ceil(length / step);
-    const int64_t steps = wanted > static_cast<double>(MAX_CELLS) ? MAX_CELLS : std::max<int64_t>(1, static_cast<int64_t>(wanted));
+    const int64_t steps =
+        wanted > static_cast<double>(MAX_CELLS) ? MAX_CELLS : std::max<int64_t>(1, static_cast<int64_t>(wanted));
     for (int64_t i = 1; i < steps; ++i) {
         if (!clear_at(a + d * (static_cast<double>(i) / static_cast<double>(steps)))) return false;
     }

@@ -89,7 +89,8 @@ public:
     }
 
     size_t index(Cell c) const {
-        return static_cast<size_t>(c.y - _origin.y) * static_cast<size_t>(_width) + static_cast<size_t>(c.x - _origin.x);
+        return static_cast<size_t>(c.y - _origin.y) * static_cast<size_t>(_width) +
+               static_cast<size_t>(c.x - _origin.x);
     }
     Cell cell_of_index(size_t i) const {
         return {_origin.x + static_cast<int>(i % static_cast<size_t>(_width)),

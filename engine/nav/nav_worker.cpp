@@ -24,8 +24,10 @@ std::shared_ptr<NavRequest> NavWorker::queue(NavRequest::Kind kind, Vec2 from, V
         return request;
     }
     _queue.push_back(request);
-    if (!_thread.joinable()) _thread = std::thread([this] { run(); });
-    else _wake.notify_one();
+    if (!_thread.joinable())
+        _thread = std::thread([this] { run(); });
+    else
+        _wake.notify_one();
     return request;
 }
 
@@ -85,8 +87,8 @@ void NavWorker::run() {
         // are read here.
         Result answer;
         if (request->kind() == NavRequest::Kind::Line) {
-            answer.clear = _grid->line_test(request->from(), request->to(), _options.line_sample_step,
-                                            _options.line_clearance);
+            answer.clear =
+                _grid->line_test(request->from(), request->to(), _options.line_sample_step, _options.line_clearance);
             answer.status = GridPathFinder::Status::Found;
         } else {
             auto found = finder.find_points(*_grid, request->from(), request->to(), _options, &request->_cancelled);

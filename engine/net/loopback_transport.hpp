@@ -48,8 +48,7 @@ private:
     void poll_client();
     // Queues `packet` on the queue towards the other end, within the limits.
     bool push(LoopbackLink& link, bool to_server, const SharedPacket& packet, Delivery mode);
-    void push_event(TransportEvent::Kind kind, int peer, std::string data = {}, int code = 0,
-                    std::string reason = {});
+    void push_event(TransportEvent::Kind kind, int peer, std::string data = {}, int code = 0, std::string reason = {});
 
     LoopbackNetwork& _network;
     TransportLimits _limits;

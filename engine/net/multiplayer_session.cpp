@@ -104,27 +104,23 @@ void MultiplayerSession::set_call_budget(const CallBudget::Limits& limits) {
 
 void MultiplayerSession::budgeted_packet(TransportEvent& e) {
     switch (_budget->arrive(e.peer_id, e.data)) {
-        case CallBudget::Verdict::run:
-            deliver_packet(e.peer_id, e.data);
-            break;
+        case CallBudget::Verdict::run: deliver_packet(e.peer_id, e.data); break;
         case CallBudget::Verdict::cut:
-            log_warn(format_text("Réseau : pair %d coupé : plus de %zu appels en attente (envoie plus vite que "
-                                 "%.0f appels par seconde).",
-                                 e.peer_id, _budget->limits().max_backlog, _budget->limits().per_second));
+            log_warn(
+                format_text("Réseau : pair %d coupé : plus de %zu appels en attente (envoie plus vite que "
+                            "%.0f appels par seconde).",
+                            e.peer_id, _budget->limits().max_backlog, _budget->limits().per_second));
             _transport->disconnect_peer(e.peer_id, Transport::CLOSE_OVERLOADED, "Trop de messages.");
             break;
         case CallBudget::Verdict::wait:
-        case CallBudget::Verdict::discard:
-            break;
+        case CallBudget::Verdict::discard: break;
     }
 }
 
 void MultiplayerSession::handle_event(TransportEvent& e) {
     using Kind = TransportEvent::Kind;
     switch (e.kind) {
-        case Kind::packet:
-            deliver_packet(e.peer_id, e.data);
-            break;
+        case Kind::packet: deliver_packet(e.peer_id, e.data); break;
         case Kind::peer_connected:
             _peer_rank[e.peer_id] = _next_rank++;
             for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->on_peer_connected(e.peer_id);
@@ -158,9 +154,7 @@ void MultiplayerSession::handle_event(TransportEvent& e) {
     }
 }
 
-int MultiplayerSession::own_peer_id() const {
-    return _transport ? _transport->own_peer_id() : Transport::SERVER_PEER;
-}
+int MultiplayerSession::own_peer_id() const { return _transport ? _transport->own_peer_id() : Transport::SERVER_PEER; }
 
 bool MultiplayerSession::is_server() const { return !_transport || _transport->is_server(); }
 
@@ -168,13 +162,9 @@ bool MultiplayerSession::is_authority(const Node* node) const {
     return node && node->authority_peer() == own_peer_id();
 }
 
-std::vector<int> MultiplayerSession::peers() const {
-    return _transport ? _transport->peers() : std::vector<int>{};
-}
+std::vector<int> MultiplayerSession::peers() const { return _transport ? _transport->peers() : std::vector<int>{}; }
 
-bool MultiplayerSession::is_peer_connected(int peer_id) const {
-    return _transport && _transport->has_peer(peer_id);
-}
+bool MultiplayerSession::is_peer_connected(int peer_id) const { return _transport && _transport->has_peer(peer_id); }
 
 uint64_t MultiplayerSession::peer_rank(int peer_id) const {
     auto it = _peer_rank.find(peer_id);

@@ -115,8 +115,7 @@ public:
         return send_call(Recipients::one, peer_id, nullptr, target, method, pack(args...));
     }
     template <class... A>
-    bool call_remote_many(const std::vector<int>& peer_ids, Node* target, std::string_view method,
-                          const A&... args) {
+    bool call_remote_many(const std::vector<int>& peer_ids, Node* target, std::string_view method, const A&... args) {
         return send_call(Recipients::many, 0, &peer_ids, target, method, pack(args...));
     }
     // The same with arguments already in their Variant form (an array).
@@ -145,8 +144,8 @@ private:
         return out;
     }
 
-    bool send_call(Recipients who, int one_peer, const std::vector<int>* many, Node* target,
-                   std::string_view method, const Variant& args);
+    bool send_call(Recipients who, int one_peer, const std::vector<int>* many, Node* target, std::string_view method,
+                   const Variant& args);
     void invoke_local(Node* target, const RemoteMethod& m, const Variant& args);
     void handle_event(TransportEvent& e);
     // Runs a client's packet now, keeps it for a later frame, or cuts the client.

@@ -8,10 +8,10 @@ namespace velmora::engine {
 
 enum class NetError : int {
     ok = 0,
-    invalid_address = 1,      // the address or URL cannot be read
-    already_active = 2,       // the transport is already listening or connected
-    listen_failed = 3,        // binding or listening on the port failed
-    unsupported = 4,          // the operation does not exist for this transport
+    invalid_address = 1,  // the address or URL cannot be read
+    already_active = 2,   // the transport is already listening or connected
+    listen_failed = 3,    // binding or listening on the port failed
+    unsupported = 4,      // the operation does not exist for this transport
 };
 
 struct NetResult {

@@ -19,8 +19,7 @@ std::string percent_decode(std::string_view s) {
         const char c = s[i];
         if (c == '+') {
             out.push_back(' ');
-        } else if (c == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 &&
-                   hex_digit(s[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2])));
             i += 2;
         } else {
@@ -43,7 +42,8 @@ std::string PeerInfo::host_of(std::string_view address) {
     constexpr std::string_view MAPPED = "::ffff:";
     if (host.size() > MAPPED.size() && host.find('.') != std::string_view::npos) {
         std::string lower;
-        for (char c : host.substr(0, MAPPED.size())) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        for (char c : host.substr(0, MAPPED.size()))
+            lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
         if (lower == MAPPED) host = host.substr(MAPPED.size());
     }
     return std::string(host);

@@ -13,6 +13,7 @@
 //
 // Built once per class (a function-local static) on the main thread, read by
 // MultiplayerSession on every peer.
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,7 +21,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-#include <functional>
 
 #include "engine/core/node.hpp"
 #include "engine/core/variant.hpp"
@@ -84,16 +84,14 @@ public:
     template <class R, class... A>
     Builder& add(std::string name, R (T::*fn)(A...), RemoteAccess access = RemoteAccess::anyone,
                  Delivery mode = Delivery::reliable, RunsOnCaller local = RunsOnCaller::no) {
-        return add_entry<A...>(std::move(name), access, mode, local, [fn](T& self, auto&&... args) {
-            (self.*fn)(std::forward<decltype(args)>(args)...);
-        });
+        return add_entry<A...>(std::move(name), access, mode, local,
+                               [fn](T& self, auto&&... args) { (self.*fn)(std::forward<decltype(args)>(args)...); });
     }
     template <class R, class... A>
     Builder& add(std::string name, R (T::*fn)(A...) const, RemoteAccess access = RemoteAccess::anyone,
                  Delivery mode = Delivery::reliable, RunsOnCaller local = RunsOnCaller::no) {
-        return add_entry<A...>(std::move(name), access, mode, local, [fn](T& self, auto&&... args) {
-            (self.*fn)(std::forward<decltype(args)>(args)...);
-        });
+        return add_entry<A...>(std::move(name), access, mode, local,
+                               [fn](T& self, auto&&... args) { (self.*fn)(std::forward<decltype(args)>(args)...); });
     }
 
     operator RemoteMethodTable() const { return _table; }

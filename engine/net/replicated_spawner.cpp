@@ -32,11 +32,10 @@ ReplicatedSpawner::~ReplicatedSpawner() {
 }
 
 const RemoteMethodTable& ReplicatedSpawner::remote_methods() const {
-    static const RemoteMethodTable table = RemoteMethodTable::build<ReplicatedSpawner>()
-                                               .add("_receive_spawn", &ReplicatedSpawner::_receive_spawn,
-                                                    RemoteAccess::server_only)
-                                               .add("_receive_despawn", &ReplicatedSpawner::_receive_despawn,
-                                                    RemoteAccess::server_only);
+    static const RemoteMethodTable table =
+        RemoteMethodTable::build<ReplicatedSpawner>()
+            .add("_receive_spawn", &ReplicatedSpawner::_receive_spawn, RemoteAccess::server_only)
+            .add("_receive_despawn", &ReplicatedSpawner::_receive_despawn, RemoteAccess::server_only);
     return table;
 }
 

@@ -1,11 +1,12 @@
 #include "engine/net/web_socket_client_transport.hpp"
 
+#include <openssl/ssl.h>
+
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
-#include <openssl/ssl.h>
 
 #include "engine/net/peer_greeting.hpp"
 #include "engine/net/web_socket_link.hpp"

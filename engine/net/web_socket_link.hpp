@@ -95,7 +95,10 @@ public:
 
     template <class... Args>
     WebSocketLink(WebSocketLinkOwner& owner, TransportLimits limits, InboundMeter* meter, Args&&... args)
-        : ws(std::forward<Args>(args)...), _owner(&owner), _limits(limits), _meter(meter),
+        : ws(std::forward<Args>(args)...),
+          _owner(&owner),
+          _limits(limits),
+          _meter(meter),
           _message_limit(limits.inbound_buffer_size) {}
 
     WS ws;
@@ -182,8 +185,7 @@ private:
             } else if (ec == boost::beast::websocket::error::closed || (!_closing && peer_closed())) {
                 finish_with_peer_reason();
             } else {
-                finish(_closing ? _close_code : Transport::CLOSE_GOING_AWAY,
-                       _closing ? _close_reason : ec.message());
+                finish(_closing ? _close_code : Transport::CLOSE_GOING_AWAY, _closing ? _close_reason : ec.message());
             }
             return;
         }
@@ -260,7 +262,8 @@ private:
             for (int shift = 24; shift >= 0; shift -= 8) _bundle.push_back(static_cast<char>((len >> shift) & 0xFF));
             _bundle.append(p);
         }
-        ws.async_write(boost::asio::buffer(_bundle), [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
+        ws.async_write(boost::asio::buffer(_bundle),
+                       [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
     }
 
     void on_write(boost::beast::error_code ec) {
@@ -300,7 +303,8 @@ private:
         boost::beast::websocket::close_reason why;
         why.code = static_cast<uint16_t>(_close_code);
         why.reason = _close_reason;
-        ws.async_close(why, [me = self()](boost::beast::error_code) { me->finish(me->_close_code, me->_close_reason); });
+        ws.async_close(why,
+                       [me = self()](boost::beast::error_code) { me->finish(me->_close_code, me->_close_reason); });
     }
 
     void finish(int code, std::string reason) {

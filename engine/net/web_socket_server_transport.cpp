@@ -56,7 +56,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
     bool closed = false;
     PeerIdAllocator ids;
     std::map<int, std::shared_ptr<WebSocketLinkBase>> links;  // open and closing
-    std::vector<int> order;                                    // open, in connection order
+    std::vector<int> order;                                   // open, in connection order
     std::set<std::shared_ptr<Handshake>> handshakes;
     std::deque<TransportEvent> events;
     // Per canonical host: connections from accept to close, and those still in handshake.
@@ -87,9 +87,10 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
         const auto now = std::chrono::steady_clock::now();
         if (now - last_accept_log >= std::chrono::milliseconds(ACCEPT_LOG_EVERY_MS)) {
             last_accept_log = now;
-            log_warn(format_text("Réseau : connexion entrante refusée faute de ressources (%s) ; %zu fois depuis "
-                                 "le dernier message.",
-                                 ec.message().c_str(), accept_failures));
+            log_warn(
+                format_text("Réseau : connexion entrante refusée faute de ressources (%s) ; %zu fois depuis "
+                            "le dernier message.",
+                            ec.message().c_str(), accept_failures));
             accept_failures = 0;
         }
         accept_pause.expires_after(ACCEPT_BACKOFF);
@@ -112,8 +113,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
         beast::error_code ec;
         auto ep = socket.remote_endpoint(ec);
         auto [remote, host] = ec ? std::pair<std::string, std::string>{} : remote_of(ep);
-        if (handshakes.size() >= MAX_PENDING_HANDSHAKES ||
-            at_cap(handshakes_of, host, limits.handshakes_per_address) ||
+        if (handshakes.size() >= MAX_PENDING_HANDSHAKES || at_cap(handshakes_of, host, limits.handshakes_per_address) ||
             at_cap(connections_of, host, limits.connections_per_address)) {
             beast::error_code ignored;
             socket.close(ignored);
@@ -260,8 +260,7 @@ NetResult WebSocketServerTransport::listen(int port, const std::string& address)
         auto acc = std::make_unique<tcp::acceptor>(s.io);
         acc->open(ep.protocol(), ec);
         if (!ec) acc->set_option(asio::socket_base::reuse_address(true), ec);
-        if (!ec && ep.address().is_v6() && ep.address().is_unspecified())
-            acc->set_option(asio::ip::v6_only(false), ec);
+        if (!ec && ep.address().is_v6() && ep.address().is_unspecified()) acc->set_option(asio::ip::v6_only(false), ec);
         if (!ec) acc->bind(ep, ec);
         if (!ec) acc->listen(asio::socket_base::max_listen_connections, ec);
         if (!ec) {
@@ -273,7 +272,8 @@ NetResult WebSocketServerTransport::listen(int port, const std::string& address)
         }
         last_error = ec.message();
     }
-    return NetResult::failure(NetError::listen_failed, "Écoute impossible sur le port " + std::to_string(port) + " : " + last_error);
+    return NetResult::failure(NetError::listen_failed,
+                              "Écoute impossible sur le port " + std::to_string(port) + " : " + last_error);
 }
 
 int WebSocketServerTransport::port() const { return _impl->acceptor ? _impl->port : 0; }

@@ -49,8 +49,8 @@ std::optional<KinematicCollision> CharacterBody::move_and_collide(Vec2 motion, b
         refresh_placement();
     }
     if (!sweep.hit) return std::nullopt;
-    return KinematicCollision{NodeRef<CollisionObject>(sweep.object), sweep.shape, sweep.point,
-                              sweep.normal, travel, motion - travel};
+    return KinematicCollision{
+        NodeRef<CollisionObject>(sweep.object), sweep.shape, sweep.point, sweep.normal, travel, motion - travel};
 }
 
 bool CharacterBody::move_and_slide(double delta) {

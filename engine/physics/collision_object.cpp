@@ -8,9 +8,7 @@ namespace velmora::engine {
 
 namespace {
 
-bool same_transform(const Transform& a, const Transform& b) {
-    return a.x == b.x && a.y == b.y && a.origin == b.origin;
-}
+bool same_transform(const Transform& a, const Transform& b) { return a.x == b.x && a.y == b.y && a.origin == b.origin; }
 
 uint32_t with_bit(uint32_t bits, int index, bool on) {
     if (index < 0 || index > 31) return bits;

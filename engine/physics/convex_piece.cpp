@@ -161,8 +161,7 @@ bool ConvexPiece::contains_point(Vec2 p) const {
     return distance_to_core(p, _points, {}, closest) <= _radius;
 }
 
-ConvexPiece::Separation ConvexPiece::separation(const ConvexPiece& a, Vec2 offset_a,
-                                                const ConvexPiece& b) {
+ConvexPiece::Separation ConvexPiece::separation(const ConvexPiece& a, Vec2 offset_a, const ConvexPiece& b) {
     if (a._points.empty() || b._points.empty()) return {INF, {}, {}};
     const double rounding = a._radius + b._radius;
 

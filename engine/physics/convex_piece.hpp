@@ -44,9 +44,7 @@ public:
     bool contains_point(Vec2 p) const;
     // `a` shifted by `offset_a`, against `b`.
     static Separation separation(const ConvexPiece& a, Vec2 offset_a, const ConvexPiece& b);
-    static Separation separation(const ConvexPiece& a, const ConvexPiece& b) {
-        return separation(a, {}, b);
-    }
+    static Separation separation(const ConvexPiece& a, const ConvexPiece& b) { return separation(a, {}, b); }
     // The first point where the segment from -> to enters the piece.
     std::optional<RayHit> ray_cast(Vec2 from, Vec2 to) const;
 

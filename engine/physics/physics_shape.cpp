@@ -35,15 +35,16 @@ bool is_convex(const std::vector<Vec2>& pts) {
         const double c = (pts[(i + 1) % n] - pts[i]).cross(pts[(i + 2) % n] - pts[(i + 1) % n]);
         if (std::abs(c) <= 1e-12) continue;
         const int s = c > 0 ? 1 : -1;
-        if (sign == 0) sign = s;
-        else if (s != sign) return false;
+        if (sign == 0)
+            sign = s;
+        else if (s != sign)
+            return false;
     }
     return true;
 }
 
 std::vector<Vec2> convex_hull(std::vector<Vec2> pts) {
-    std::sort(pts.begin(), pts.end(),
-              [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(pts.begin(), pts.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
     if (pts.size() < 3) return pts;
     std::vector<Vec2> hull(2 * pts.size());
@@ -62,7 +63,7 @@ std::vector<Vec2> convex_hull(std::vector<Vec2> pts) {
 
 bool point_in_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     const double d1 = (b - a).cross(p - a), d2 = (c - b).cross(p - b), d3 = (a - c).cross(p - c);
-    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -77,8 +78,7 @@ std::vector<std::vector<Vec2>> triangulate(std::vector<Vec2> pts) {
         ++guard;
         bool clipped = false;
         for (size_t i = 0; i < idx.size(); ++i) {
-            const size_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i],
-                         ic = idx[(i + 1) % idx.size()];
+            const size_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
             const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
             const double turn = (b - a).cross(c - b);
             if (turn <= 1e-12) continue;  // reflex or flat corner: not an ear
@@ -159,12 +159,14 @@ Variant PhysicsShape::to_record() const {
     };
     switch (_kind) {
         case Kind::None: return nullptr;
+        // clang-format off
         case Kind::Circle: r["kind"] = "circle"; r["radius"] = _radius; break;
         case Kind::Rectangle: r["kind"] = "rectangle"; r["size"] = point_record(_size); break;
         case Kind::Capsule: r["kind"] = "capsule"; r["radius"] = _radius; r["height"] = _height; break;
         case Kind::ConvexPolygon: r["kind"] = "convex_polygon"; r["points"] = points(); break;
         case Kind::Polygon: r["kind"] = "polygon"; r["points"] = points(); break;
         case Kind::Segments: r["kind"] = "segments"; r["points"] = points(); break;
+            // clang-format on
     }
     return r;
 }
@@ -202,7 +204,7 @@ std::optional<PhysicsShape> PhysicsShape::from_record(const Variant& record, std
             }
             pts.push_back(p);
         }
-        shape = kind == "segments" ? segments(std::move(pts))
+        shape = kind == "segments"  ? segments(std::move(pts))
                 : kind == "polygon" ? polygon(std::move(pts))
                                     : convex_polygon(std::move(pts));
     } else {
@@ -298,18 +300,14 @@ PhysicsShape PhysicsShape::polyline(const std::vector<Vec2>& points, bool closed
 std::vector<ConvexPiece> PhysicsShape::pieces(const Transform& t) const {
     std::vector<ConvexPiece> out;
     switch (_kind) {
-        case Kind::None:
-            break;
-        case Kind::Circle:
-            out.emplace_back(std::vector<Vec2>{t.origin}, _radius * radius_scale(t));
-            break;
+        case Kind::None: break;
+        case Kind::Circle: out.emplace_back(std::vector<Vec2>{t.origin}, _radius * radius_scale(t)); break;
         case Kind::Capsule: {
             const double half = _height * 0.5 - _radius;
             if (half <= 1e-9) {
                 out.emplace_back(std::vector<Vec2>{t.origin}, _radius * radius_scale(t));
             } else {
-                out.emplace_back(std::vector<Vec2>{t.apply({0, -half}), t.apply({0, half})},
-                                 _radius * radius_scale(t));
+                out.emplace_back(std::vector<Vec2>{t.apply({0, -half}), t.apply({0, half})}, _radius * radius_scale(t));
             }
             break;
         }

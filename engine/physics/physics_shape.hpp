@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/variant.hpp"
-
 #include "engine/math/rect.hpp"
 #include "engine/math/transform.hpp"
 #include "engine/physics/convex_piece.hpp"

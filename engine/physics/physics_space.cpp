@@ -229,8 +229,10 @@ void PhysicsSpace::forget_in_areas(CollisionObject& o) {
     for (const Event& e : events) {
         SensorArea* area = e.area.get();
         if (!area || !self.alive()) continue;
-        if (o.is_area()) area->area_exited.emit(static_cast<SensorArea*>(&o));
-        else area->body_exited.emit(&o);
+        if (o.is_area())
+            area->area_exited.emit(static_cast<SensorArea*>(&o));
+        else
+            area->body_exited.emit(&o);
     }
 }
 
@@ -260,9 +262,8 @@ std::vector<PhysicsSpace::ShapeHit> PhysicsSpace::intersect_point(Vec2 point, co
     for (const Candidate& c : _scratch) {
         if (!c.object->_pieces[c.piece].contains_point(point)) continue;
         const int shape = c.object->piece_shape(c.piece);
-        const bool seen = std::any_of(hits.begin(), hits.end(), [&](const ShapeHit& h) {
-            return h.object == c.object && h.shape == shape;
-        });
+        const bool seen = std::any_of(hits.begin(), hits.end(),
+                                      [&](const ShapeHit& h) { return h.object == c.object && h.shape == shape; });
         if (!seen) hits.push_back({c.object, shape});
         if (hits.size() >= max_results) break;
     }
@@ -277,16 +278,14 @@ std::optional<PhysicsSpace::RayHit> PhysicsSpace::intersect_ray(Vec2 from, Vec2 
     for (const Candidate& c : _scratch) {
         auto hit = c.object->_pieces[c.piece].ray_cast(from, to);
         if (!hit || (best && hit->fraction >= best->fraction)) continue;
-        best = RayHit{c.object, c.object->piece_shape(c.piece), from + (to - from) * hit->fraction,
-                      hit->normal, hit->fraction};
+        best = RayHit{c.object, c.object->piece_shape(c.piece), from + (to - from) * hit->fraction, hit->normal,
+                      hit->fraction};
     }
     return best;
 }
 
-std::vector<PhysicsSpace::ShapeHit> PhysicsSpace::intersect_shape(const PhysicsShape& shape,
-                                                                  const Transform& where,
-                                                                  const QueryFilter& filter,
-                                                                  size_t max_results) {
+std::vector<PhysicsSpace::ShapeHit> PhysicsSpace::intersect_shape(const PhysicsShape& shape, const Transform& where,
+                                                                  const QueryFilter& filter, size_t max_results) {
     std::vector<ShapeHit> hits;
     if (max_results == 0) return hits;
     max_results = std::min(max_results, MAX_RESULTS);

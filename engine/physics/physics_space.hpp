@@ -78,8 +78,7 @@ public:
     uint64_t steps() const { return _steps; }
 
     // --- queries (every query first catches up with objects that moved) --------------
-    std::vector<ShapeHit> intersect_point(Vec2 point, const QueryFilter& filter = {},
-                                          size_t max_results = 32);
+    std::vector<ShapeHit> intersect_point(Vec2 point, const QueryFilter& filter = {}, size_t max_results = 32);
     // The first thing the segment from -> to meets.
     std::optional<RayHit> intersect_ray(Vec2 from, Vec2 to, const QueryFilter& filter = {});
     // Objects the shape, placed by `where`, overlaps; max_results = 1 stops at the first.
@@ -95,8 +94,7 @@ public:
     // only count when the motion brings them closer still, so a body resting on a wall can
     // slide along it. Samples are never farther apart than the thinnest piece, so nothing
     // jumps through a thin wall.
-    Sweep sweep(const std::vector<ConvexPiece>& pieces, Vec2 motion, const QueryFilter& filter,
-                double margin);
+    Sweep sweep(const std::vector<ConvexPiece>& pieces, Vec2 motion, const QueryFilter& filter, double margin);
     // The deepest overlap of `pieces` with solid bodies; depth 0 when there is none.
     Overlap deepest_overlap(const std::vector<ConvexPiece>& pieces, const QueryFilter& filter);
 

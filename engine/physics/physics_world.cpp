@@ -9,8 +9,7 @@
 
 namespace velmora::engine {
 
-PhysicsWorld::PhysicsWorld(std::string name)
-    : Node(std::move(name)), _default(std::make_unique<PhysicsSpace>()) {
+PhysicsWorld::PhysicsWorld(std::string name) : Node(std::move(name)), _default(std::make_unique<PhysicsSpace>()) {
     set_fixed_update_priority(FIXED_PRIORITY);
     set_fixed_update_enabled(true);
 }

@@ -5,8 +5,7 @@
 namespace velmora::engine {
 
 ShapeNode::ShapeNode(std::string name) : WorldNode(std::move(name)) {}
-ShapeNode::ShapeNode(std::string name, PhysicsShape shape)
-    : WorldNode(std::move(name)), _shape(std::move(shape)) {}
+ShapeNode::ShapeNode(std::string name, PhysicsShape shape) : WorldNode(std::move(name)), _shape(std::move(shape)) {}
 
 CollisionObject* ShapeNode::owner_object() const { return dynamic_cast<CollisionObject*>(get_parent()); }
 

@@ -51,8 +51,7 @@ void Canvas::fill_circle(Vec2 center, double radius, const Color& color, int seg
     v.reserve(static_cast<size_t>(segments) * 3);
     for (int i = 0; i < segments; ++i) {
         double a0 = 2 * std::numbers::pi * i / segments, a1 = 2 * std::numbers::pi * (i + 1) / segments;
-        push_triangle(v, center, center + Vec2::from_angle(a0) * radius, center + Vec2::from_angle(a1) * radius,
-                      color);
+        push_triangle(v, center, center + Vec2::from_angle(a0) * radius, center + Vec2::from_angle(a1) * radius, color);
     }
     draw_triangles(v);
 }
@@ -130,8 +129,9 @@ void Canvas::draw_rounded_border(const Rect& rect, const Sides& w, const Corners
         fill_rounded_rect(rect, radii, color);
         return;
     }
-    Corners inner_radii = {std::max(0.0, radii[0] - std::max(w[0], w[1])), std::max(0.0, radii[1] - std::max(w[2], w[1])),
-                           std::max(0.0, radii[2] - std::max(w[2], w[3])), std::max(0.0, radii[3] - std::max(w[0], w[3]))};
+    Corners inner_radii = {
+        std::max(0.0, radii[0] - std::max(w[0], w[1])), std::max(0.0, radii[1] - std::max(w[2], w[1])),
+        std::max(0.0, radii[2] - std::max(w[2], w[3])), std::max(0.0, radii[3] - std::max(w[0], w[3]))};
     auto outer_pts = rounded_contour(rect, radii, CORNER_SEGMENTS);
     auto inner_pts = rounded_contour(inner, inner_radii, CORNER_SEGMENTS);
     std::vector<Vertex> v;

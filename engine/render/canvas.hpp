@@ -50,8 +50,8 @@ public:
     virtual void fill_rect(const Rect& rect, const Color& color) = 0;
     // `source` in texture pixels; a zero size means the whole texture.
     virtual void draw_texture(const std::shared_ptr<const Texture>& texture, const Rect& dest,
-                              const Rect& source = Rect(), const Color& tint = Color(),
-                              bool flip_h = false, bool flip_v = false) = 0;
+                              const Rect& source = Rect(), const Color& tint = Color(), bool flip_h = false,
+                              bool flip_v = false) = 0;
     // Triangles as vertex triples; `texture` may be null for plain colours.
     virtual void draw_triangles(std::span<const Vertex> vertices,
                                 const std::shared_ptr<const Texture>& texture = nullptr) = 0;
@@ -68,8 +68,8 @@ public:
     void fill_circle(Vec2 center, double radius, const Color& color, int segments = 40);
     void draw_ring(Vec2 center, double radius, double width, const Color& color, int segments = 40);
     // Angles in radians from +x, growing clockwise on screen.
-    void draw_arc(Vec2 center, double radius, double from_angle, double to_angle, double width,
-                  const Color& color, int segments = 40);
+    void draw_arc(Vec2 center, double radius, double from_angle, double to_angle, double width, const Color& color,
+                  int segments = 40);
     void fill_rounded_rect(const Rect& rect, const Corners& radii, const Color& color);
     // A border of per-side widths inside `rect`, following the rounded corners.
     void draw_rounded_border(const Rect& rect, const Sides& widths, const Corners& radii, const Color& color);

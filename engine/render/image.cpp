@@ -23,7 +23,8 @@ void ensure_image_library() {
 }  // namespace
 
 Image::Image(int width, int height, Color fill_color)
-    : _width(std::max(0, width)), _height(std::max(0, height)),
+    : _width(std::max(0, width)),
+      _height(std::max(0, height)),
       _pixels(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4) {
     fill(fill_color);
 }
@@ -58,8 +59,8 @@ bool Image::save_png(const std::filesystem::path& file, std::string* error) cons
         if (error) *error = "image vide";
         return false;
     }
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(_pixels.data()), _width, _height,
-                                                           32, pitch(), SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(_pixels.data()), _width, _height, 32,
+                                                           pitch(), SDL_PIXELFORMAT_RGBA32);
     if (!view) {
         if (error) *error = SDL_GetError();
         return false;

@@ -63,8 +63,8 @@ Image ImageOps::tint(const Image& source, const Color& mul, const Color& add) {
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x) {
             Color p = source.pixel(x, y);
-            out.set_pixel(x, y, Color(p.r * mul.r + add.r, p.g * mul.g + add.g, p.b * mul.b + add.b,
-                                      p.a * mul.a + add.a));
+            out.set_pixel(x, y,
+                          Color(p.r * mul.r + add.r, p.g * mul.g + add.g, p.b * mul.b + add.b, p.a * mul.a + add.a));
         }
     return out;
 }

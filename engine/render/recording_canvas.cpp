@@ -27,8 +27,8 @@ void RecordingCanvas::fill_rect(const Rect& rect, const Color& color) {
     record(Kind::Rect, map(rect), color * _modulate);
 }
 
-void RecordingCanvas::draw_texture(const std::shared_ptr<const Texture>& texture, const Rect& dest,
-                                   const Rect& source, const Color& tint, bool flip_h, bool flip_v) {
+void RecordingCanvas::draw_texture(const std::shared_ptr<const Texture>& texture, const Rect& dest, const Rect& source,
+                                   const Color& tint, bool flip_h, bool flip_v) {
     Call& c = record(Kind::Texture, map(dest), tint * _modulate);
     c.texture = texture ? texture->name() : "";
     c.source = source;

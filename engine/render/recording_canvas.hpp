@@ -15,17 +15,17 @@ public:
     enum class Kind { Rect, Texture, Triangles, Text };
     struct Call {
         Kind kind;
-        Rect rect;             // target-space bounds (rectangles, textures, text)
-        Color color;           // fill colour, tint or text colour, modulation included
-        std::string text;      // text calls
-        std::string texture;   // texture name (texture and textured triangle calls)
-        TextStyle style;       // text calls
+        Rect rect;            // target-space bounds (rectangles, textures, text)
+        Color color;          // fill colour, tint or text colour, modulation included
+        std::string text;     // text calls
+        std::string texture;  // texture name (texture and textured triangle calls)
+        TextStyle style;      // text calls
         size_t vertex_count = 0;
-        Rect source;           // texture calls: the source rectangle asked for
-        bool flip_h = false;   // texture calls
+        Rect source;          // texture calls: the source rectangle asked for
+        bool flip_h = false;  // texture calls
         bool flip_v = false;
-        std::string target;    // name of the off-screen texture drawn into; empty = the view
-        int clip_depth = 0;    // clips in force when the call was made
+        std::string target;  // name of the off-screen texture drawn into; empty = the view
+        int clip_depth = 0;  // clips in force when the call was made
     };
 
     void fill_rect(const Rect& rect, const Color& color) override;

@@ -142,7 +142,8 @@ std::optional<Image> RenderWindow::read_texture_samples(const std::shared_ptr<co
 }
 
 RenderWindow::TextureSampler RenderWindow::texture_sampler() {
-    return [this](const std::shared_ptr<const Texture>& texture, int grid) { return read_texture_samples(texture, grid); };
+    return
+        [this](const std::shared_ptr<const Texture>& texture, int grid) { return read_texture_samples(texture, grid); };
 }
 
 bool RenderWindow::replace_texture(std::string_view packaged_path, std::shared_ptr<const Texture> fresh) {

@@ -205,9 +205,8 @@ void SceneDrawer::draw_node(Painter& painter, VisualNode* node, const Transform&
     node->draw(painter);
 }
 
-void SceneDrawer::draw_picture(Painter& painter, const std::string& path, Rect dest,
-                               const std::optional<Rect>& region, Vec2 offset, bool centred, bool flip_h,
-                               bool flip_v) {
+void SceneDrawer::draw_picture(Painter& painter, const std::string& path, Rect dest, const std::optional<Rect>& region,
+                               Vec2 offset, bool centred, bool flip_h, bool flip_v) {
     if (path.empty()) return;
     auto tex = texture(path);
     Rect source = region ? *region : Rect();
@@ -247,8 +246,7 @@ void SceneDrawer::draw_tiles(Painter& painter, TileLayer& layer, const Transform
         for (const auto& source : catalog->sources()) {
             if (cell.y > 0) pad_up = std::max(pad_up, static_cast<int>(std::ceil(source.tile_size.y / cell.y)) + 1);
             for (const auto& tile : source.tiles)
-                if (cell.y > 0)
-                    pad_up = std::max(pad_up, static_cast<int>(std::ceil(tile.region.size.y / cell.y)) + 1);
+                if (cell.y > 0) pad_up = std::max(pad_up, static_cast<int>(std::ceil(tile.region.size.y / cell.y)) + 1);
         }
         pad_up = std::min(pad_up, 64);
     }

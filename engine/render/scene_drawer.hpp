@@ -49,8 +49,7 @@ public:
     void draw_offscreen_views(Painter& painter, Node* root);
     // One view: the subtree of `content` with the camera current under `camera_domain`
     // (nested off-screen views and their cameras left out).
-    void draw_view(Painter& painter, Node* content, Node* camera_domain, Vec2 view_size,
-                   uint32_t mask = ALL_LAYERS);
+    void draw_view(Painter& painter, Node* content, Node* camera_domain, Vec2 view_size, uint32_t mask = ALL_LAYERS);
 
     // The current camera of a view, among the current cameras below `domain` and outside
     // nested off-screen views: the one ViewCamera::current_in names when it is among them,
@@ -89,7 +88,7 @@ private:
         int layer;  // index in _layers
         int z;
         int sequence;
-        int clip;   // index in _clips, -1 for none
+        int clip;  // index in _clips, -1 for none
     };
 
     void collect(Node* node, Node* content, int layer, int clip, uint32_t mask);

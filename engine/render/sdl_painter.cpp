@@ -33,9 +33,7 @@ SdlPainter::~SdlPainter() {
         if (text.sdl) SDL_DestroyTexture(text.sdl);
 }
 
-bool SdlPainter::axis_aligned() const {
-    return std::abs(_transform.x.y) < 1e-9 && std::abs(_transform.y.x) < 1e-9;
-}
+bool SdlPainter::axis_aligned() const { return std::abs(_transform.x.y) < 1e-9 && std::abs(_transform.y.x) < 1e-9; }
 
 bool SdlPainter::drawing_suppressed() const {
     if (_discarding > 0) return true;
@@ -374,8 +372,7 @@ std::optional<Image> SdlPainter::read_texture_samples(const std::shared_ptr<cons
     if (!SDL_RenderTargetSupported(_renderer)) return std::nullopt;
     SDL_Texture* sdl = sdl_texture(texture);
     if (!sdl) return std::nullopt;
-    SDL_Texture* scratch =
-        SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, grid, grid);
+    SDL_Texture* scratch = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, grid, grid);
     if (!scratch) return std::nullopt;
     SDL_Texture* previous = SDL_GetRenderTarget(_renderer);
     std::optional<Image> samples;

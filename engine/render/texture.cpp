@@ -32,18 +32,18 @@ std::shared_ptr<const Texture> Texture::render_target(int width, int height, std
 
 void Texture::register_loader(ResourceCache& cache) {
     if (cache.has_loader(typeid(Texture))) return;
-    cache.register_loader<Texture>(
-        ".png", [](const std::filesystem::path& file, const std::string& path, std::string& error)
-                    -> std::shared_ptr<Resource> {
-            auto image = Image::load(file, &error);
-            if (!image) return nullptr;
-            std::shared_ptr<Texture> t(new Texture());
-            t->_width = image->width();
-            t->_height = image->height();
-            t->_image = std::move(*image);
-            t->_name = path;
-            return t;
-        });
+    cache.register_loader<Texture>(".png",
+                                   [](const std::filesystem::path& file, const std::string& path,
+                                      std::string& error) -> std::shared_ptr<Resource> {
+                                       auto image = Image::load(file, &error);
+                                       if (!image) return nullptr;
+                                       std::shared_ptr<Texture> t(new Texture());
+                                       t->_width = image->width();
+                                       t->_height = image->height();
+                                       t->_image = std::move(*image);
+                                       t->_name = path;
+                                       return t;
+                                   });
 }
 
 std::shared_ptr<const Texture> Texture::try_load(std::string_view packaged_path, ResourceCache& cache) {

@@ -42,8 +42,8 @@ std::shared_ptr<const Texture> TextureEffects::recolored(const std::shared_ptr<c
     return cached(source, op, [&](const Image& image) { return ImageOps::recolor(image, params); });
 }
 
-std::shared_ptr<const Texture> TextureEffects::tinted(const std::shared_ptr<const Texture>& source,
-                                                      const Color& mul, const Color& add) {
+std::shared_ptr<const Texture> TextureEffects::tinted(const std::shared_ptr<const Texture>& source, const Color& mul,
+                                                      const Color& add) {
     return cached(source, "tint:" + color_key(mul) + ":" + color_key(add),
                   [&](const Image& image) { return ImageOps::tint(image, mul, add); });
 }

@@ -21,8 +21,7 @@ void AnimatedSpriteNode::set_frames(std::shared_ptr<const SpriteFrameSet> frames
     _frames = std::move(frames);
     if (!_frames || !_frames->has_animation(_animation)) {
         const bool had = !_animation.empty();
-        _animation = (_frames && !_frames->animations().empty()) ? _frames->animations().front().name
-                                                                  : std::string{};
+        _animation = (_frames && !_frames->animations().empty()) ? _frames->animations().front().name : std::string{};
         _frame = 0;
         _frame_time = 0.0;
         set_playing(false);

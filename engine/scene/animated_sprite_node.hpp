@@ -51,13 +51,25 @@ public:
     void set_autoplay(std::string name) { _autoplay = std::move(name); }
     const std::string& autoplay() const { return _autoplay; }
 
-    void set_offset(Vec2 offset) { _offset = offset; queue_redraw(); }
+    void set_offset(Vec2 offset) {
+        _offset = offset;
+        queue_redraw();
+    }
     Vec2 offset() const { return _offset; }
-    void set_centred(bool on) { _centred = on; queue_redraw(); }
+    void set_centred(bool on) {
+        _centred = on;
+        queue_redraw();
+    }
     bool is_centred() const { return _centred; }
-    void set_flip_h(bool on) { _flip_h = on; queue_redraw(); }
+    void set_flip_h(bool on) {
+        _flip_h = on;
+        queue_redraw();
+    }
     bool flip_h() const { return _flip_h; }
-    void set_flip_v(bool on) { _flip_v = on; queue_redraw(); }
+    void set_flip_v(bool on) {
+        _flip_v = on;
+        queue_redraw();
+    }
     bool flip_v() const { return _flip_v; }
 
     // The frame to draw now, or nullptr when there is none.

@@ -48,9 +48,8 @@ public:
     // The eight neighbours, sides first. In cell coordinates they are the same for both
     // shapes; on an isometric grid (x + 1, y) is the bottom-right side, (x, y - 1) the
     // top-right side, and (x + 1, y - 1) the right corner.
-    static constexpr std::array<Cell, 8> NEIGHBOURS = {
-        Cell{1, 0}, Cell{0, 1}, Cell{-1, 0}, Cell{0, -1},
-        Cell{1, 1}, Cell{-1, 1}, Cell{-1, -1}, Cell{1, -1}};
+    static constexpr std::array<Cell, 8> NEIGHBOURS = {Cell{1, 0}, Cell{0, 1},  Cell{-1, 0},  Cell{0, -1},
+                                                       Cell{1, 1}, Cell{-1, 1}, Cell{-1, -1}, Cell{1, -1}};
 
     CellGeometry() = default;
     // A non-positive or non-finite size becomes 1 x 1.

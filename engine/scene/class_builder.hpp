@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/node_class.hpp"
 #include "engine/scene/field_codec.hpp"
+#include "engine/scene/node_class.hpp"
 
 namespace velmora::engine {
 
@@ -72,8 +72,7 @@ public:
     }
 
     // `arity` is the number of arguments the method takes (-1: any).
-    ClassBuilder& method(std::string name, int arity,
-                         std::function<void(T&, const std::vector<Variant>&)> fn) {
+    ClassBuilder& method(std::string name, int arity, std::function<void(T&, const std::vector<Variant>&)> fn) {
         NodeClass::Method m;
         m.name = std::move(name);
         m.arity = arity;

@@ -5,10 +5,10 @@
 // the loading screen at 100. It owns only its index, offset, scale and visibility; the
 // renderer sorts layers by index, then tree order. Main thread, clients (built on the
 // server with the scenes that contain it, never drawn there).
-#include "engine/math/transform.hpp"
-#include "engine/math/vec2.hpp"
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/math/transform.hpp"
+#include "engine/math/vec2.hpp"
 
 namespace velmora::engine {
 

@@ -79,7 +79,8 @@ bool FieldCodec::read(const Variant& value, std::string& out, std::string& error
 bool FieldCodec::read(const Variant& value, Vec2& out, std::string& error) {
     double x = 0, y = 0;
     bool ok = false;
-    if (value.is_array() && value.size() == 2) ok = finite_number(value[0], x) && finite_number(value[1], y);
+    if (value.is_array() && value.size() == 2)
+        ok = finite_number(value[0], x) && finite_number(value[1], y);
     else if (value.is_object())
         ok = value.size() == 2 && member_number(value, "x", x, true) && member_number(value, "y", y, true);
     if (!ok) {
@@ -137,13 +138,12 @@ Variant FieldCodec::write(const Color& c) {
     return v;
 }
 
-Variant FieldCodec::write(const Rect& r) {
-    return Variant::array({r.position.x, r.position.y, r.size.x, r.size.y});
-}
+Variant FieldCodec::write(const Rect& r) { return Variant::array({r.position.x, r.position.y, r.size.x, r.size.y}); }
 
 bool FieldCodec::accepts(FieldType type, bool nullable, const Variant& value, std::string& error) {
     if (nullable && value.is_null()) return true;
     switch (type) {
+        // clang-format off
         case FieldType::Bool: { bool v; return read(value, v, error); }
         case FieldType::Int: { long long v; return read(value, v, error); }
         case FieldType::Real: { double v; return read(value, v, error); }
@@ -151,6 +151,7 @@ bool FieldCodec::accepts(FieldType type, bool nullable, const Variant& value, st
         case FieldType::Vec2: { Vec2 v; return read(value, v, error); }
         case FieldType::Color: { Color v; return read(value, v, error); }
         case FieldType::Rect: { Rect v; return read(value, v, error); }
+        // clang-format on
         case FieldType::Any: return true;
     }
     return true;

@@ -56,6 +56,7 @@ public:
     template <class V>
     static constexpr FieldType type_of() {
         using T = std::remove_cvref_t<V>;
+        // clang-format off
         if constexpr (is_optional<T>::value) return type_of<typename T::value_type>();
         else if constexpr (std::is_same_v<T, bool>) return FieldType::Bool;
         else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return FieldType::Int;
@@ -64,13 +65,16 @@ public:
         else if constexpr (std::is_same_v<T, Vec2>) return FieldType::Vec2;
         else if constexpr (std::is_same_v<T, Color>) return FieldType::Color;
         else if constexpr (std::is_same_v<T, Rect>) return FieldType::Rect;
+        // clang-format on
         else {
             static_assert(std::is_same_v<T, Variant>, "type de champ non pris en charge");
             return FieldType::Any;
         }
     }
     template <class V>
-    static constexpr bool is_nullable() { return is_optional<std::remove_cvref_t<V>>::value; }
+    static constexpr bool is_nullable() {
+        return is_optional<std::remove_cvref_t<V>>::value;
+    }
 
     // Typed read/write for any supported C++ type, integers checked against their range.
     template <class V>
@@ -113,12 +117,14 @@ public:
     }
     template <class V>
     static Variant write_as(const V& value) {
+        // clang-format off
         if constexpr (is_optional<V>::value) return value ? write_as(*value) : Variant(nullptr);
         else if constexpr (std::is_same_v<V, bool>) return write(value);
         else if constexpr (std::is_enum_v<V>) return write(static_cast<long long>(value));
         else if constexpr (std::is_integral_v<V>) return write(static_cast<long long>(value));
         else if constexpr (std::is_floating_point_v<V>) return write(static_cast<double>(value));
         else return write(value);
+        // clang-format on
     }
 
 private:

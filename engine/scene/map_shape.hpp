@@ -18,8 +18,8 @@ struct MapShape {
     enum class Kind { Point, Rectangle, Ellipse, Polygon, Polyline, Tile };
 #pragma GCC diagnostic pop
     Kind kind = Kind::Point;
-    Vec2 size;                  // width and height as drawn (rectangles, ellipses, tiles)
-    std::vector<Vec2> points;   // corners of a rectangle, points of a polygon or polyline
+    Vec2 size;                 // width and height as drawn (rectangles, ellipses, tiles)
+    std::vector<Vec2> points;  // corners of a rectangle, points of a polygon or polyline
     bool operator==(const MapShape&) const = default;
 };
 

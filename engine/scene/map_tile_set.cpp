@@ -48,7 +48,8 @@ bool read_collision(const Variant& tile, std::vector<Polygon>& out, std::string&
             for (const Variant& p : pts) {
                 double px = 0, py = 0;
                 if (!p.is_object() || !p.contains("x") || !p.contains("y") ||
-                    !TiledReader::read_number(p, "x", 0, px, error) || !TiledReader::read_number(p, "y", 0, py, error)) {
+                    !TiledReader::read_number(p, "x", 0, px, error) ||
+                    !TiledReader::read_number(p, "y", 0, py, error)) {
                     error = "point de polygone invalide";
                     return false;
                 }
@@ -88,8 +89,8 @@ bool read_size(const Variant& v, const char* w_key, const char* h_key, bool requ
 }  // namespace
 
 const MapTileSet::Tile* MapTileSet::tile(long long local_id) const {
-    auto it = std::lower_bound(_tiles.begin(), _tiles.end(), local_id,
-                               [](const Tile& t, long long id) { return t.id < id; });
+    auto it =
+        std::lower_bound(_tiles.begin(), _tiles.end(), local_id, [](const Tile& t, long long id) { return t.id < id; });
     return (it != _tiles.end() && it->id == local_id) ? &*it : nullptr;
 }
 
@@ -204,22 +205,22 @@ std::shared_ptr<MapTileSet> MapTileSet::from_variant(const Variant& data, std::s
         }
         if (t->class_name.empty() && !TiledReader::read_text(e, "class", "", t->class_name, error)) return nullptr;
     }
-    if (!set->is_atlas && static_cast<long long>(set->_tiles.size()) > set->tile_count) set->tile_count =
-        static_cast<long long>(set->_tiles.size());
+    if (!set->is_atlas && static_cast<long long>(set->_tiles.size()) > set->tile_count)
+        set->tile_count = static_cast<long long>(set->_tiles.size());
     return set;
 }
 
 void MapTileSet::register_loader(ResourceCache& cache) {
-    cache.register_loader<MapTileSet>(
-        ".tsj", [](const std::filesystem::path& file, const std::string& path, std::string& error)
-                    -> std::shared_ptr<Resource> {
-            auto data = read_json(file, true);
-            if (!data) {
-                error = "JSON illisible";
-                return nullptr;
-            }
-            return from_variant(*data, TiledReader::folder_of(path), error);
-        });
+    cache.register_loader<MapTileSet>(".tsj",
+                                      [](const std::filesystem::path& file, const std::string& path,
+                                         std::string& error) -> std::shared_ptr<Resource> {
+                                          auto data = read_json(file, true);
+                                          if (!data) {
+                                              error = "JSON illisible";
+                                              return nullptr;
+                                          }
+                                          return from_variant(*data, TiledReader::folder_of(path), error);
+                                      });
 }
 
 }  // namespace velmora::engine

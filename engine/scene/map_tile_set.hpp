@@ -26,22 +26,22 @@ public:
     static constexpr size_t MAX_POINTS_PER_SHAPE = 1024;
 
     struct Tile {
-        int id = 0;                        // local id within the set
-        std::string texture;               // packaged path of its image (with extension)
-        Rect region;                       // its rectangle in that image
-        std::vector<Polygon> collision;    // in picture pixels, top-left origin
+        int id = 0;                      // local id within the set
+        std::string texture;             // packaged path of its image (with extension)
+        Rect region;                     // its rectangle in that image
+        std::vector<Polygon> collision;  // in picture pixels, top-left origin
         Variant properties = Variant::object();
         std::string class_name;
     };
 
     std::string name;
-    Vec2 tile_size;                // size of one picture
+    Vec2 tile_size;  // size of one picture
     bool is_atlas = true;
-    std::string image;             // atlas image (empty for a collection)
+    std::string image;  // atlas image (empty for a collection)
     Vec2 image_size;
     int columns = 0;
     long long tile_count = 0;
-    Vec2 tile_offset;              // shift of every picture when drawn
+    Vec2 tile_offset;  // shift of every picture when drawn
     Variant properties = Variant::object();
 
     const std::vector<Tile>& tiles() const { return _tiles; }
@@ -49,8 +49,7 @@ public:
     const Tile* tile(long long local_id) const;
 
     // `folder` is the packaged folder the set's image paths are relative to.
-    static std::shared_ptr<MapTileSet> from_variant(const Variant& data, std::string_view folder,
-                                                    std::string& error);
+    static std::shared_ptr<MapTileSet> from_variant(const Variant& data, std::string_view folder, std::string& error);
     // Registers the ".tsj" loader with the cache.
     static void register_loader(ResourceCache& cache);
 

@@ -62,8 +62,8 @@ bool NodeClass::set_field(Node& node, std::string_view name, const Variant& valu
     }
     const Field* f = find_field(name);
     if (!f) {
-        error = format_text("champ inconnu « %.*s » pour la classe %s", static_cast<int>(name.size()),
-                            name.data(), _name.c_str());
+        error = format_text("champ inconnu « %.*s » pour la classe %s", static_cast<int>(name.size()), name.data(),
+                            _name.c_str());
         return false;
     }
     std::string why;

@@ -44,16 +44,17 @@ void SceneClasses::register_into(ClassRegistry& registry) {
         .field("flip_v", &SpriteNode::flip_v, &SpriteNode::set_flip_v);
 
     registry.add_class<AnimatedSpriteNode>("AnimatedSpriteNode", "WorldNode")
-        .field("frames",
-               [](const AnimatedSpriteNode& n) { return n.frames() ? n.frames()->resource_path : std::string{}; },
-               [](AnimatedSpriteNode& n, const std::string& path) {
-                   if (path.empty()) {
-                       n.set_frames(nullptr);
-                       return true;
-                   }
-                   n.set_frames_path(path);
-                   return n.frames() != nullptr;
-               })
+        .field(
+            "frames",
+            [](const AnimatedSpriteNode& n) { return n.frames() ? n.frames()->resource_path : std::string{}; },
+            [](AnimatedSpriteNode& n, const std::string& path) {
+                if (path.empty()) {
+                    n.set_frames(nullptr);
+                    return true;
+                }
+                n.set_frames_path(path);
+                return n.frames() != nullptr;
+            })
         .field("animation", &AnimatedSpriteNode::animation,
                [](AnimatedSpriteNode& n, const std::string& name) {
                    if (name.empty() || name == n.animation()) return true;
@@ -79,35 +80,40 @@ void SceneClasses::register_into(ClassRegistry& registry) {
         .field("current", &ViewCamera::is_current, &ViewCamera::set_current)
         .field("zoom", &ViewCamera::zoom, &ViewCamera::set_zoom)
         .field("offset", &ViewCamera::offset, &ViewCamera::set_offset)
-        .field("anchor",
-               [](const ViewCamera& c) {
-                   return std::string(c.anchor() == ViewCamera::Anchor::TopLeft ? "top_left" : "centre");
-               },
-               [](ViewCamera& c, const std::string& a) {
-                   if (a == "centre") c.set_anchor(ViewCamera::Anchor::Centre);
-                   else if (a == "top_left") c.set_anchor(ViewCamera::Anchor::TopLeft);
-                   else return false;
-                   return true;
-               })
+        .field(
+            "anchor",
+            [](const ViewCamera& c) {
+                return std::string(c.anchor() == ViewCamera::Anchor::TopLeft ? "top_left" : "centre");
+            },
+            [](ViewCamera& c, const std::string& a) {
+                if (a == "centre")
+                    c.set_anchor(ViewCamera::Anchor::Centre);
+                else if (a == "top_left")
+                    c.set_anchor(ViewCamera::Anchor::TopLeft);
+                else
+                    return false;
+                return true;
+            })
         // [left, top, right, bottom] in world pixels.
-        .field("limits",
-               [](const ViewCamera& c) {
-                   return Variant::array({c.limit_left(), c.limit_top(), c.limit_right(), c.limit_bottom()});
-               },
-               [](ViewCamera& c, const Variant& v, std::string& error) {
-                   int n[4] = {0, 0, 0, 0};
-                   bool ok = v.is_array() && v.size() == 4;
-                   for (size_t i = 0; ok && i < 4; ++i) {
-                       std::string why;
-                       ok = FieldCodec::read_as(v[i], n[i], why);
-                   }
-                   if (!ok) {
-                       error = "quatre entiers [gauche, haut, droite, bas] attendus";
-                       return false;
-                   }
-                   c.set_limits(n[0], n[1], n[2], n[3]);
-                   return true;
-               });
+        .field(
+            "limits",
+            [](const ViewCamera& c) {
+                return Variant::array({c.limit_left(), c.limit_top(), c.limit_right(), c.limit_bottom()});
+            },
+            [](ViewCamera& c, const Variant& v, std::string& error) {
+                int n[4] = {0, 0, 0, 0};
+                bool ok = v.is_array() && v.size() == 4;
+                for (size_t i = 0; ok && i < 4; ++i) {
+                    std::string why;
+                    ok = FieldCodec::read_as(v[i], n[i], why);
+                }
+                if (!ok) {
+                    error = "quatre entiers [gauche, haut, droite, bas] attendus";
+                    return false;
+                }
+                c.set_limits(n[0], n[1], n[2], n[3]);
+                return true;
+            });
 
     registry.add_class<DrawLayer>("DrawLayer", "Node")
         .field("layer", &DrawLayer::layer, &DrawLayer::set_layer)

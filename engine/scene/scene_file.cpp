@@ -24,8 +24,8 @@ struct LoadingGuard {
 };
 
 bool valid_name(const std::string& name) {
-    return !name.empty() && name.size() <= SceneFile::MAX_NAME_LENGTH &&
-           name.find('/') == std::string::npos && is_valid_utf8(name);
+    return !name.empty() && name.size() <= SceneFile::MAX_NAME_LENGTH && name.find('/') == std::string::npos &&
+           is_valid_utf8(name);
 }
 
 // Reads and checks one node of a scene file and its subtree, counting what it expands to.
@@ -35,8 +35,8 @@ public:
         : _registry(registry), _children(children) {}
 
     // Reads one node; fills `count` and `depth` with what it expands to.
-    bool read(const Variant& v, SceneFile::NodeEntry& out, int level, size_t& count, int& depth,
-              std::string& where, std::string& error) {
+    bool read(const Variant& v, SceneFile::NodeEntry& out, int level, size_t& count, int& depth, std::string& where,
+              std::string& error) {
         if (level > SceneFile::MAX_DEPTH) {
             error = "arbre de nœuds trop profond";
             return false;
@@ -171,8 +171,10 @@ public:
                 std::string child_where;
                 if (!read(children[i], child, level + 1, child_count, child_depth, child_where, error)) {
                     // The failing node names itself once; its ancestors prefix their names.
-                    if (!child_where.empty()) error = format_text("%s/%s : %s", where.c_str(), child_where.c_str(), error.c_str());
-                    else error = where + "/" + error;
+                    if (!child_where.empty())
+                        error = format_text("%s/%s : %s", where.c_str(), child_where.c_str(), error.c_str());
+                    else
+                        error = where + "/" + error;
                     where.clear();
                     return false;
                 }
@@ -199,8 +201,10 @@ private:
 
 Variant entry_to_variant(const SceneFile::NodeEntry& entry) {
     Variant v = Variant::object();
-    if (entry.scene) v["scene"] = entry.scene->resource_path;
-    else v["class"] = entry.class_name;
+    if (entry.scene)
+        v["scene"] = entry.scene->resource_path;
+    else
+        v["class"] = entry.class_name;
     if (!entry.name.empty()) v["name"] = entry.name;
     if (!entry.fields.empty()) v["fields"] = entry.fields;
     if (!entry.groups.empty()) v["groups"] = entry.groups;
@@ -230,8 +234,7 @@ std::shared_ptr<SceneFile> SceneFile::from_variant(const Variant& data, const Cl
         }
     if (data.contains("version")) {
         const Variant& version = data["version"];
-        if (!version.is_number_integer() || version.get<long long>() < 1 ||
-            version.get<long long>() > FORMAT_VERSION) {
+        if (!version.is_number_integer() || version.get<long long>() < 1 || version.get<long long>() > FORMAT_VERSION) {
             error = "version de format non prise en charge";
             return nullptr;
         }
@@ -264,12 +267,14 @@ std::shared_ptr<SceneFile> SceneFile::from_variant(const Variant& data, const Cl
                             c["to"].is_string() && c.contains("method") && c["method"].is_string();
             if (ok) {
                 entry = {c["from"].get<std::string>(), c["signal"].get<std::string>(), c["to"].get<std::string>(),
-                        c["method"].get<std::string>()};
+                         c["method"].get<std::string>()};
             }
-            if (!ok || !valid_connection_path(entry.from) || !valid_connection_path(entry.to) ||
-                entry.signal.empty() || entry.method.empty()) {
-                error = format_text("connexion %zu : il faut « from », « signal », « to » et « method » "
-                                    "(chemins relatifs)", i);
+            if (!ok || !valid_connection_path(entry.from) || !valid_connection_path(entry.to) || entry.signal.empty() ||
+                entry.method.empty()) {
+                error = format_text(
+                    "connexion %zu : il faut « from », « signal », « to » et « method » "
+                    "(chemins relatifs)",
+                    i);
                 return nullptr;
             }
             scene->_connections.push_back(std::move(entry));
@@ -478,8 +483,9 @@ std::optional<Variant> SceneFile::capture(const Node& root, const ClassRegistry&
 
 void SceneFile::register_loader(ResourceCache& cache, const ClassRegistry& registry) {
     cache.register_loader<SceneFile>(
-        ".json", [&cache, &registry](const std::filesystem::path& file, const std::string& path,
-                                     std::string& error) -> std::shared_ptr<Resource> {
+        ".json",
+        [&cache, &registry](const std::filesystem::path& file, const std::string& path,
+                            std::string& error) -> std::shared_ptr<Resource> {
             if (std::find(t_loading.begin(), t_loading.end(), path) != t_loading.end()) {
                 std::string chain;
                 for (const auto& p : t_loading) chain += p + " -> ";
@@ -496,8 +502,8 @@ void SceneFile::register_loader(ResourceCache& cache, const ClassRegistry& regis
                 error = "JSON illisible";
                 return nullptr;
             }
-            ChildLoader children = [&cache](const std::string& child, std::string& why)
-                -> std::shared_ptr<const SceneFile> {
+            ChildLoader children = [&cache](const std::string& child,
+                                            std::string& why) -> std::shared_ptr<const SceneFile> {
                 auto scene = cache.load<SceneFile>(child);
                 if (!scene) why = "introuvable ou invalide";
                 return scene;

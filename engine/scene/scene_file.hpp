@@ -45,9 +45,9 @@ public:
     static constexpr const char* SCENE_PATH_META = "_scene_path";
 
     struct NodeEntry {
-        std::string class_name;                   // the node's class (for a child scene: its root's)
-        std::shared_ptr<const SceneFile> scene;   // set for a child scene
-        std::string name;                         // empty: the class's or child scene's own name
+        std::string class_name;                  // the node's class (for a child scene: its root's)
+        std::shared_ptr<const SceneFile> scene;  // set for a child scene
+        std::string name;                        // empty: the class's or child scene's own name
         Variant fields = Variant::object();
         std::vector<std::string> groups;
         Variant meta = Variant::object();
@@ -61,8 +61,7 @@ public:
         bool operator==(const ConnectionEntry&) const = default;
     };
     // Gives the child scene at a packaged path, or nothing with a French reason.
-    using ChildLoader =
-        std::function<std::shared_ptr<const SceneFile>(const std::string& path, std::string& error)>;
+    using ChildLoader = std::function<std::shared_ptr<const SceneFile>(const std::string& path, std::string& error)>;
 
     const NodeEntry& root() const { return _root; }
     const std::vector<ConnectionEntry>& connections() const { return _connections; }
@@ -83,7 +82,7 @@ public:
     std::unique_ptr<Node> build_tree() const;
     // Loads through the cache and builds the tree; nullptr (logged) on any failure.
     static std::unique_ptr<Node> build_path(std::string_view packaged_path,
-                                                  ResourceCache& cache = ResourceCache::shared());
+                                            ResourceCache& cache = ResourceCache::shared());
 
     // The file form of a live tree: each node's registered class, its name, the fields that
     // differ from a fresh node of its class, its groups and metadata (those whose name
@@ -92,8 +91,7 @@ public:
     // fields that differ from it; its own children come from that scene. Signal
     // connections are not visible in a live tree and are not written. Nothing and a French
     // reason when a node is of no registered class.
-    static std::optional<Variant> capture(const Node& root, const ClassRegistry& registry,
-                                          std::string& error,
+    static std::optional<Variant> capture(const Node& root, const ClassRegistry& registry, std::string& error,
                                           ResourceCache& cache = ResourceCache::shared());
 
     // The packaged path a node was built from; nothing for other nodes.

@@ -115,8 +115,7 @@ Variant SpriteFrameSet::to_variant() const {
         for (const auto& f : a.frames) {
             Variant fv = {{"texture", f.texture}};
             if (f.region)
-                fv["region"] = {f.region->position.x, f.region->position.y, f.region->size.x,
-                                f.region->size.y};
+                fv["region"] = {f.region->position.x, f.region->position.y, f.region->size.x, f.region->size.y};
             if (f.duration != 1.0) fv["duration"] = f.duration;
             frames.push_back(std::move(fv));
         }
@@ -127,8 +126,8 @@ Variant SpriteFrameSet::to_variant() const {
 
 void SpriteFrameSet::register_loader(ResourceCache& cache) {
     cache.register_loader<SpriteFrameSet>(
-        ".json", [](const std::filesystem::path& file, const std::string&, std::string& error)
-                     -> std::shared_ptr<Resource> {
+        ".json",
+        [](const std::filesystem::path& file, const std::string&, std::string& error) -> std::shared_ptr<Resource> {
             auto data = read_json(file, true);
             if (!data) {
                 error = "JSON illisible";

@@ -22,9 +22,9 @@ namespace velmora::engine {
 class SpriteFrameSet : public Resource {
 public:
     struct Frame {
-        std::string texture;          // packaged path
-        std::optional<Rect> region;   // none = the whole image
-        double duration = 1.0;        // relative to 1 / fps
+        std::string texture;         // packaged path
+        std::optional<Rect> region;  // none = the whole image
+        double duration = 1.0;       // relative to 1 / fps
     };
     struct Animation {
         std::string name;

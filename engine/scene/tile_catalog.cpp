@@ -5,8 +5,7 @@
 namespace velmora::engine {
 
 bool TileCatalog::add_source(Source source) {
-    std::sort(source.tiles.begin(), source.tiles.end(),
-              [](const Tile& a, const Tile& b) { return a.id < b.id; });
+    std::sort(source.tiles.begin(), source.tiles.end(), [](const Tile& a, const Tile& b) { return a.id < b.id; });
     for (size_t i = 0; i < source.tiles.size(); ++i) {
         if (_index.count(source.tiles[i].id)) return false;
         if (i > 0 && source.tiles[i].id == source.tiles[i - 1].id) return false;

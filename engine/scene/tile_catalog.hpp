@@ -31,10 +31,10 @@ public:
         uint32_t mask_bits = 1;
     };
     struct Tile {
-        int id = -1;                 // catalog-wide id
-        std::string texture;         // packaged path of the image holding it
-        Rect region;                 // its rectangle in that image
-        Vec2 draw_offset;            // shift of the picture from its default place
+        int id = -1;                                  // catalog-wide id
+        std::string texture;                          // packaged path of the image holding it
+        Rect region;                                  // its rectangle in that image
+        Vec2 draw_offset;                             // shift of the picture from its default place
         std::vector<std::vector<Polygon>> collision;  // [physics layer] -> polygons
         Variant custom = Variant::object();           // designer data by key
     };
@@ -43,10 +43,10 @@ public:
         SourceKind kind = SourceKind::Atlas;
         std::string name;
         int first_id = 0;
-        std::string texture;         // atlas image (empty for an image collection)
+        std::string texture;  // atlas image (empty for an image collection)
         Vec2 texture_size;
-        Vec2 tile_size;              // size of one picture in the image
-        std::vector<Tile> tiles;     // sorted by id
+        Vec2 tile_size;           // size of one picture in the image
+        std::vector<Tile> tiles;  // sorted by id
         Variant properties = Variant::object();
     };
 

@@ -124,8 +124,7 @@ Variant TileLayer::custom_data(Cell cell, std::string_view key) const {
 std::vector<Polygon> TileLayer::collision_polygons(Cell cell, int physics_layer) const {
     const TileCell* c = tile_at(cell);
     const TileCatalog::Tile* tile = tile_info(cell);
-    if (!c || !tile || physics_layer < 0 || static_cast<size_t>(physics_layer) >= tile->collision.size())
-        return {};
+    if (!c || !tile || physics_layer < 0 || static_cast<size_t>(physics_layer) >= tile->collision.size()) return {};
     const Vec2 centre = _geometry.cell_centre(cell);
     std::vector<Polygon> out;
     out.reserve(tile->collision[static_cast<size_t>(physics_layer)].size());

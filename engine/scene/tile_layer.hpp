@@ -40,8 +40,7 @@ public:
 
     // --- cells ---------------------------------------------------------------------
     // False (nothing changed) for a tile id the catalog does not have, or past MAX_CELLS.
-    bool set_cell(Cell cell, int tile_id, bool flip_h = false, bool flip_v = false,
-                  bool transpose = false);
+    bool set_cell(Cell cell, int tile_id, bool flip_h = false, bool flip_v = false, bool transpose = false);
     void erase_cell(Cell cell);
     void clear_cells();
     // What a cell holds; nullptr when it is empty.

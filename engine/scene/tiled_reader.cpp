@@ -78,8 +78,8 @@ std::optional<std::string> TiledReader::resolve(std::string_view folder, std::st
     std::string ref(reference);
     if (ref.front() == '/' || ref.find(':') != std::string::npos || ref.find('\\') != std::string::npos)
         return std::nullopt;
-    std::filesystem::path joined = folder.empty() ? std::filesystem::path(ref)
-                                                  : std::filesystem::path(std::string(folder)) / ref;
+    std::filesystem::path joined =
+        folder.empty() ? std::filesystem::path(ref) : std::filesystem::path(std::string(folder)) / ref;
     const std::string normal = joined.lexically_normal().generic_string();
     if (normal.empty() || normal == "." || normal.rfind("..", 0) == 0) return std::nullopt;
     // The packaged path check refuses what could still leave the data root.

@@ -36,24 +36,21 @@ public:
     // The "properties" list of an element as an object name -> value: "file" values become
     // packaged paths (relative to `folder`), colours our "#rrggbbaa" text, classes objects.
     // A missing list gives an empty object.
-    static bool read_properties(const Variant& element, std::string_view folder, Variant& out,
-                                std::string& error);
+    static bool read_properties(const Variant& element, std::string_view folder, Variant& out, std::string& error);
 
     // The `count` cell values of a tile layer or chunk from its "data", "encoding" and
     // "compression" members.
-    static bool read_cells(const Variant& element, size_t count, std::vector<uint32_t>& out,
-                           std::string& error);
+    static bool read_cells(const Variant& element, size_t count, std::vector<uint32_t>& out, std::string& error);
 
     // A member that must be a whole number in [lo, hi]; `fallback` when absent (nothing
     // for a required member).
     static bool read_int(const Variant& element, const char* key, long long lo, long long hi,
                          std::optional<long long> fallback, long long& out, std::string& error);
     // A finite number; `fallback` when absent.
-    static bool read_number(const Variant& element, const char* key, double fallback, double& out,
-                            std::string& error);
+    static bool read_number(const Variant& element, const char* key, double fallback, double& out, std::string& error);
     // A text member; `fallback` when absent.
-    static bool read_text(const Variant& element, const char* key, std::string_view fallback,
-                          std::string& out, std::string& error);
+    static bool read_text(const Variant& element, const char* key, std::string_view fallback, std::string& out,
+                          std::string& error);
 };
 
 }  // namespace velmora::engine

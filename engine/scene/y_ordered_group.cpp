@@ -19,8 +19,7 @@ std::vector<VisualNode*> YOrderedGroup::children_in_draw_order() const {
         entries.push_back({v, v->draw_transform().origin.y});
     }
     if (_enabled)
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.y < b.y; });
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.y < b.y; });
     std::vector<VisualNode*> out;
     out.reserve(entries.size());
     for (auto& e : entries) out.push_back(e.node);

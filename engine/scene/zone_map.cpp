@@ -24,8 +24,7 @@ namespace velmora::engine {
 // Reads one map file into a ZoneMap, keeping the running totals that bound its size.
 class ZoneMapReader {
 public:
-    ZoneMapReader(ZoneMap& map, std::string folder, const ClassRegistry& registry,
-                  const ZoneMap::TileSetLoader& loader)
+    ZoneMapReader(ZoneMap& map, std::string folder, const ClassRegistry& registry, const ZoneMap::TileSetLoader& loader)
         : _map(map), _folder(std::move(folder)), _registry(registry), _loader(loader) {}
 
     bool read(const Variant& data, std::string& error) {
@@ -35,8 +34,10 @@ public:
         }
         std::string orientation;
         if (!TiledReader::read_text(data, "orientation", "", orientation, error)) return false;
-        if (orientation == "orthogonal") _map._orientation = ZoneMap::Orientation::Orthogonal;
-        else if (orientation == "isometric") _map._orientation = ZoneMap::Orientation::Isometric;
+        if (orientation == "orthogonal")
+            _map._orientation = ZoneMap::Orientation::Orthogonal;
+        else if (orientation == "isometric")
+            _map._orientation = ZoneMap::Orientation::Isometric;
         else {
             error = orientation.empty() ? "champ « orientation » manquant"
                                         : format_text("orientation non prise en charge « %s »", orientation.c_str());
@@ -228,8 +229,8 @@ private:
         layer.visible = variant_bool(v, "visible", true);
         layer.opacity = std::clamp(layer.opacity, 0.0, 1.0);
         if (v.contains("tintcolor")) {
-            auto tint = v["tintcolor"].is_string() ? TiledReader::colour_text(v["tintcolor"].get<std::string>())
-                                                   : std::nullopt;
+            auto tint =
+                v["tintcolor"].is_string() ? TiledReader::colour_text(v["tintcolor"].get<std::string>()) : std::nullopt;
             if (!tint) {
                 error = "« tintcolor » invalide";
                 return false;
@@ -281,15 +282,15 @@ private:
             }
             if (!read_layers(v["layers"], layer.layers, depth + 1, error)) return false;
         } else {
-            error = type.empty() ? "champ « type » manquant" : format_text("type de calque inconnu « %s »", type.c_str());
+            error =
+                type.empty() ? "champ « type » manquant" : format_text("type de calque inconnu « %s »", type.c_str());
             return false;
         }
         if (!layer.class_name.empty() && !check_class(layer.class_name, base, layer.properties, error)) return false;
         return true;
     }
 
-    bool read_chunk(const Variant& v, ZoneMap::Chunk& chunk, std::set<int>& used, size_t& painted,
-                    std::string& error) {
+    bool read_chunk(const Variant& v, ZoneMap::Chunk& chunk, std::set<int>& used, size_t& painted, std::string& error) {
         long long x = 0, y = 0, w = 0, h = 0;
         const long long limit = CellGeometry::CELL_LIMIT / 2;
         if (!TiledReader::read_int(v, "x", -limit, limit, 0, x, error) ||
@@ -409,8 +410,8 @@ private:
         }
         for (const Variant& p : list) {
             double x = 0, y = 0;
-            if (!p.is_object() || !p.contains("x") || !p.contains("y") || !TiledReader::read_number(p, "x", 0, x, error) ||
-                !TiledReader::read_number(p, "y", 0, y, error)) {
+            if (!p.is_object() || !p.contains("x") || !p.contains("y") ||
+                !TiledReader::read_number(p, "x", 0, x, error) || !TiledReader::read_number(p, "y", 0, y, error)) {
                 if (error.empty()) error = "point invalide";
                 return false;
             }
@@ -479,9 +480,9 @@ private:
 };
 
 CellGeometry ZoneMap::geometry() const {
-    return CellGeometry(_orientation == Orientation::Isometric ? CellGeometry::Shape::Isometric
-                                                               : CellGeometry::Shape::Square,
-                        _tile_size);
+    return CellGeometry(
+        _orientation == Orientation::Isometric ? CellGeometry::Shape::Isometric : CellGeometry::Shape::Square,
+        _tile_size);
 }
 
 std::vector<const ZoneMap::MapLayer*> ZoneMap::all_layers() const {
@@ -568,8 +569,12 @@ std::unique_ptr<Node> ZoneMap::build_object(const MapObject& o, std::string& err
 std::unique_ptr<Node> ZoneMap::build_layer(const MapLayer& layer, std::string& error) const {
     std::unique_ptr<Node> node;
     switch (layer.kind) {
-        case LayerKind::Tiles: node = make_node(*_registry, layer.class_name, [] { return std::make_unique<TileLayer>(); }, error); break;
+        case LayerKind::Tiles:
+            node = make_node(
+                *_registry, layer.class_name, [] { return std::make_unique<TileLayer>(); }, error);
+            break;
         case LayerKind::Objects:
+            // clang-format off
             node = make_node(
                 *_registry, layer.class_name,
                 [&]() -> std::unique_ptr<Node> {
@@ -580,6 +585,7 @@ std::unique_ptr<Node> ZoneMap::build_layer(const MapLayer& layer, std::string& e
             break;
         case LayerKind::Image: node = make_node(*_registry, layer.class_name, [] { return std::make_unique<SpriteNode>(); }, error); break;
         case LayerKind::Group: node = make_node(*_registry, layer.class_name, [] { return std::make_unique<WorldNode>(); }, error); break;
+            // clang-format on
     }
     if (!node) return nullptr;
     node->set_name(layer.name);
@@ -628,7 +634,8 @@ std::unique_ptr<Node> ZoneMap::build_layer(const MapLayer& layer, std::string& e
 
 std::unique_ptr<Node> ZoneMap::build_tree() const {
     std::string error;
-    auto root = make_node(*_registry, _class_name, [] { return std::make_unique<WorldNode>(); }, error);
+    auto root = make_node(
+        *_registry, _class_name, [] { return std::make_unique<WorldNode>(); }, error);
     if (root) {
         root->set_name(_name.empty() ? std::string("Zone") : _name);
         if (!apply_properties(*_registry, *root, !_class_name.empty(), _properties, error)) root.reset();
@@ -686,15 +693,16 @@ std::shared_ptr<ZoneMap> ZoneMap::from_variant(const Variant& data, std::string_
 void ZoneMap::register_loader(ResourceCache& cache, const ClassRegistry& registry) {
     MapTileSet::register_loader(cache);
     cache.register_loader<ZoneMap>(
-        ".tmj", [&cache, &registry](const std::filesystem::path& file, const std::string& path,
-                                    std::string& error) -> std::shared_ptr<Resource> {
+        ".tmj",
+        [&cache, &registry](const std::filesystem::path& file, const std::string& path,
+                            std::string& error) -> std::shared_ptr<Resource> {
             auto data = read_json(file, true);
             if (!data) {
                 error = "JSON illisible";
                 return nullptr;
             }
-            TileSetLoader loader = [&cache](const std::string& set_path, std::string& why)
-                -> std::shared_ptr<const MapTileSet> {
+            TileSetLoader loader = [&cache](const std::string& set_path,
+                                            std::string& why) -> std::shared_ptr<const MapTileSet> {
                 auto set = cache.load<MapTileSet>(set_path);
                 if (!set) why = "introuvable ou invalide";
                 return set;

@@ -37,12 +37,12 @@ class TileLayer;
 
 class ZoneMap : public Resource {
 public:
-    static constexpr long long MAX_SIDE = 65536;              // cells per side of a layer
-    static constexpr size_t MAX_TOTAL_CELLS = 16'000'000;     // cells of all tile layers together
+    static constexpr long long MAX_SIDE = 65536;           // cells per side of a layer
+    static constexpr size_t MAX_TOTAL_CELLS = 16'000'000;  // cells of all tile layers together
     static constexpr size_t MAX_OBJECTS = 100'000;
     static constexpr size_t MAX_LAYERS = 4096;
     static constexpr int MAX_GROUP_DEPTH = 32;
-    static constexpr size_t MAX_POINTS = 10'000;               // per polygon or polyline
+    static constexpr size_t MAX_POINTS = 10'000;  // per polygon or polyline
     static constexpr long long MAX_TILE_PIXELS = 4096;
 
     enum class Orientation { Orthogonal, Isometric };
@@ -58,10 +58,10 @@ public:
         int id = 0;
         std::string name;
         std::string class_name;
-        Vec2 position;       // world pixels (projected on isometric maps)
-        double rotation = 0; // radians, clockwise on screen
+        Vec2 position;        // world pixels (projected on isometric maps)
+        double rotation = 0;  // radians, clockwise on screen
         bool visible = true;
-        uint32_t gid = 0;    // tile objects: global id with its flip bits; 0 otherwise
+        uint32_t gid = 0;  // tile objects: global id with its flip bits; 0 otherwise
         MapShape shape;
         Variant properties = Variant::object();
     };
@@ -94,8 +94,7 @@ public:
         std::vector<MapLayer> layers;
     };
     // Gives the external tile set at a packaged path, or nothing with a French reason.
-    using TileSetLoader =
-        std::function<std::shared_ptr<const MapTileSet>(const std::string& path, std::string& error)>;
+    using TileSetLoader = std::function<std::shared_ptr<const MapTileSet>(const std::string& path, std::string& error)>;
 
     Orientation orientation() const { return _orientation; }
     int width() const { return _width; }
@@ -117,7 +116,7 @@ public:
     // node refuses a value. The root carries the scene path metadata of SceneFile.
     std::unique_ptr<Node> build_tree() const;
     static std::unique_ptr<Node> build_path(std::string_view packaged_path,
-                                                  ResourceCache& cache = ResourceCache::shared());
+                                            ResourceCache& cache = ResourceCache::shared());
 
     // The tile layers below a node, at any depth, in tree order.
     static std::vector<TileLayer*> tile_layers_in(Node& root);

@@ -24,8 +24,10 @@ void FlatBoxStyle::draw(Canvas& canvas, const Rect& rect) const {
     bool rounded = std::any_of(_radii.begin(), _radii.end(), [](double r) { return r > 0; });
     bool bordered = _border_color.a > 0 && std::any_of(_border.begin(), _border.end(), [](double w) { return w > 0; });
     if (_draw_center && _background.a > 0) {
-        if (rounded) canvas.fill_rounded_rect(rect, _radii, _background);
-        else canvas.fill_rect(rect, _background);
+        if (rounded)
+            canvas.fill_rounded_rect(rect, _radii, _background);
+        else
+            canvas.fill_rect(rect, _background);
     }
     if (!bordered) return;
     if (rounded) {

@@ -11,8 +11,8 @@ class FlatBoxStyle final : public BoxStyle {
 public:
     FlatBoxStyle() = default;
     // The common case: one colour, one border on all sides, one radius, one margin.
-    FlatBoxStyle(Color background, Color border = Color(0, 0, 0, 0), double border_width = 0,
-                 double radius = 0, double margin = 0);
+    FlatBoxStyle(Color background, Color border = Color(0, 0, 0, 0), double border_width = 0, double radius = 0,
+                 double margin = 0);
 
     void draw(Canvas& canvas, const Rect& rect) const override;
 

@@ -20,11 +20,11 @@ bool PointerCursor::set_arrow_image(const std::shared_ptr<const Texture>& pictur
     _hotspot = Vec2(std::clamp(hotspot.x, 0.0, img.width() - 1.0), std::clamp(hotspot.y, 0.0, img.height() - 1.0));
     ++_changes;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.data()), img.width(),
-                                                                  img.height(), 32, img.pitch(), SDL_PIXELFORMAT_RGBA32);
-        SDL_Cursor* made = surface ? SDL_CreateColorCursor(surface, static_cast<int>(_hotspot.x),
-                                                           static_cast<int>(_hotspot.y))
-                                   : nullptr;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(img.data()), img.width(), img.height(), 32, img.pitch(), SDL_PIXELFORMAT_RGBA32);
+        SDL_Cursor* made =
+            surface ? SDL_CreateColorCursor(surface, static_cast<int>(_hotspot.x), static_cast<int>(_hotspot.y))
+                    : nullptr;
         if (surface) SDL_FreeSurface(surface);
         if (!made) {
             log_warn(format_text("Curseur : image « %s » refusée par le système (%s).", picture->name().c_str(),

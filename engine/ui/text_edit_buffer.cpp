@@ -9,9 +9,7 @@ namespace velmora::engine {
 
 int TextEditBuffer::length() const { return Utf8Text::length(_text); }
 
-std::string TextEditBuffer::selected_text() const {
-    return Utf8Text::slice(_text, selection_from(), selection_to());
-}
+std::string TextEditBuffer::selected_text() const { return Utf8Text::slice(_text, selection_from(), selection_to()); }
 
 bool TextEditBuffer::set_text(const std::string& text) {
     std::string clean = Utf8Text::clean(text, _multiline);

@@ -85,8 +85,10 @@ void UiBox::arrange_children() {
     double cursor = 0;
     double free_room = main_extent - used;
     if (free_room > 0 && !any_expanding) {
-        if (_alignment == Alignment::Center) cursor = std::floor(free_room / 2);
-        else if (_alignment == Alignment::End) cursor = free_room;
+        if (_alignment == Alignment::Center)
+            cursor = std::floor(free_room / 2);
+        else if (_alignment == Alignment::End)
+            cursor = free_room;
     }
     for (size_t i = 0; i < n; ++i) {
         // Whole pixels keep borders crisp; the rounding error goes to the next child.

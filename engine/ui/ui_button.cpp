@@ -164,8 +164,10 @@ std::optional<std::string> UiButton::control_text(TextRole role) const {
 }
 
 void UiButton::set_control_text(TextRole role, std::string text) {
-    if (role == TextRole::Text) set_text(std::move(text));
-    else UiControl::set_control_text(role, std::move(text));
+    if (role == TextRole::Text)
+        set_text(std::move(text));
+    else
+        UiControl::set_control_text(role, std::move(text));
 }
 
 }  // namespace velmora::engine

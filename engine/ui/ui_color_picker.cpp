@@ -72,9 +72,9 @@ bool UiColorPicker::handle_input(const PlayerInput& e) {
             _dragging = Part::None;
             return true;
         }
-        _dragging = square_rect().has_point(e.position) ? Part::Square
+        _dragging = square_rect().has_point(e.position)  ? Part::Square
                     : strip_rect().has_point(e.position) ? Part::Strip
-                                                          : Part::None;
+                                                         : Part::None;
         pick(e.position);
         return _dragging != Part::None;
     }

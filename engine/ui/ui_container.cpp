@@ -15,9 +15,12 @@ void UiContainer::fit_child(UiControl* child, const Rect& cell) {
             return;
         }
         len = need;
-        if (flags & CELL_CENTER) pos = start + std::floor((extent - need) / 2);
-        else if (flags & CELL_END) pos = start + extent - need;
-        else pos = start;
+        if (flags & CELL_CENTER)
+            pos = start + std::floor((extent - need) / 2);
+        else if (flags & CELL_END)
+            pos = start + extent - need;
+        else
+            pos = start;
     };
     Rect r;
     axis(child->h_flags(), cell.position.x, cell.size.x, min.x, r.position.x, r.size.x);

@@ -105,9 +105,9 @@ void UiControl::set_offsets(double l, double t, double r, double b) {
 
 void UiControl::place_at(AnchorPreset preset, double margin) {
     static const double table[16][4] = {
-        {0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}, {0, .5, 0, .5}, {.5, 0, .5, 0},
-        {1, .5, 1, .5}, {.5, 1, .5, 1}, {.5, .5, .5, .5}, {0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 1, 1},
-        {0, 1, 1, 1}, {.5, 0, .5, 1}, {0, .5, 1, .5}, {0, 0, 1, 1},
+        {0, 0, 0, 0},   {1, 0, 1, 0},   {0, 1, 0, 1},     {1, 1, 1, 1}, {0, .5, 0, .5}, {.5, 0, .5, 0},
+        {1, .5, 1, .5}, {.5, 1, .5, 1}, {.5, .5, .5, .5}, {0, 0, 0, 1}, {0, 0, 1, 0},   {1, 0, 1, 1},
+        {0, 1, 1, 1},   {.5, 0, .5, 1}, {0, .5, 1, .5},   {0, 0, 1, 1},
     };
     Vec2 min = minimum_size();
     Vec2 current = size();
@@ -416,8 +416,10 @@ void UiControl::queue_layout() {
 
 void UiControl::request_relayout_pass() {
     UiControl* root = layout_root();
-    if (root->_in_layout) root->_relayout_pass = true;
-    else root->_layout_dirty = true;
+    if (root->_in_layout)
+        root->_relayout_pass = true;
+    else
+        root->_layout_dirty = true;
 }
 
 void UiControl::ensure_layout() const {

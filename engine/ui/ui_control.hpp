@@ -27,8 +27,8 @@
 #include "engine/render/clips_descendants.hpp"
 #include "engine/render/painter.hpp"
 #include "engine/scene/visual_node.hpp"
-#include "engine/ui/pointer_cursor.hpp"
 #include "engine/ui/box_style.hpp"
+#include "engine/ui/pointer_cursor.hpp"
 #include "engine/ui/theme.hpp"
 
 namespace velmora::engine {
@@ -44,8 +44,10 @@ public:
     enum class Grow { TowardStart, TowardEnd, BothWays };
     enum class AutoTranslate { Inherit, On, Off };
     enum class AnchorPreset {
+        // clang-format off
         TopLeft, TopRight, BottomLeft, BottomRight, MiddleLeft, MiddleTop, MiddleRight, MiddleBottom,
         Middle, LeftColumn, TopRow, RightColumn, BottomRow, MiddleColumn, MiddleRow, Whole,
+        // clang-format on
     };
     // Cell flags, per axis: CELL_FILL takes the whole cell the container gives; CELL_EXPAND
     // asks for a share of the free room; without CELL_FILL the control keeps its minimum

@@ -162,7 +162,8 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
                 hide_tooltip();
                 if (!wheel) _buttons |= mouse_button_bit(e.button);
                 UiControl* target = control_at(e.position);
-                if (UiOverlayPanel* p = top_overlay(); p && p->closes_on_outside_press() && !(target && is_inside(target, p))) {
+                if (UiOverlayPanel* p = top_overlay();
+                    p && p->closes_on_outside_press() && !(target && is_inside(target, p))) {
                     p->hide();
                     return true;
                 }
@@ -171,8 +172,10 @@ bool UiEventRouter::route_ui_input(const PlayerInput& e) {
                     return false;
                 }
                 if (!wheel) {
-                    if (target->focus_mode() != UiControl::FocusMode::Never) set_focus(target);
-                    else if (!focused() || !is_inside(focused(), target)) set_focus(nullptr);
+                    if (target->focus_mode() != UiControl::FocusMode::Never)
+                        set_focus(target);
+                    else if (!focused() || !is_inside(focused(), target))
+                        set_focus(nullptr);
                 }
                 if (e.button == MouseButton::Left) {
                     _drag.pressed = target;

@@ -21,8 +21,8 @@
 #include "engine/core/node.hpp"
 #include "engine/core/node_ref.hpp"
 #include "engine/core/variant.hpp"
-#include "engine/math/vec2.hpp"
 #include "engine/input/ui_input_pass.hpp"
+#include "engine/math/vec2.hpp"
 
 namespace velmora::engine {
 

@@ -44,11 +44,8 @@ void UiImage::placement(Rect& dest, Rect& source) const {
     if (t.x <= 0 || t.y <= 0) return;
     switch (_stretch) {
         case Stretch::Fill:
-        case Stretch::Repeat:
-            break;
-        case Stretch::Natural:
-            dest = Rect(Vec2(), t);
-            break;
+        case Stretch::Repeat: break;
+        case Stretch::Natural: dest = Rect(Vec2(), t); break;
         case Stretch::NaturalCentered:
             dest = Rect(Vec2(std::floor((s.x - t.x) / 2), std::floor((s.y - t.y) / 2)), t);
             break;

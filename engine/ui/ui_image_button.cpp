@@ -26,7 +26,8 @@ void UiImageButton::set_ignore_picture_size(bool on) {
 Vec2 UiImageButton::content_minimum_size() const {
     Vec2 m;
     if (!text().empty()) m = UiButton::content_minimum_size();
-    if (!_ignore_size && _textures[0]) m = Vec2(std::max(m.x, _textures[0]->size().x), std::max(m.y, _textures[0]->size().y));
+    if (!_ignore_size && _textures[0])
+        m = Vec2(std::max(m.x, _textures[0]->size().x), std::max(m.y, _textures[0]->size().y));
     return m;
 }
 

@@ -70,7 +70,8 @@ Vec2 UiLabel::content_minimum_size() const {
         ls = lines_for(last_rect().size.x - pad.x);
     } else {
         ls = lines_for(0);
-        for (const auto& l : ls) width = std::max(width, FontLibrary::shared().measure(theme_font(), theme_font_size(), l).x);
+        for (const auto& l : ls)
+            width = std::max(width, FontLibrary::shared().measure(theme_font(), theme_font_size(), l).x);
     }
     size_t n = std::max<size_t>(1, ls.size());
     double height = lh * static_cast<double>(n) + gap * static_cast<double>(n - 1);
@@ -98,8 +99,10 @@ void UiLabel::draw_control(Canvas& canvas) {
     style.outline_color = theme_color("outline_color");
     double total = lh * static_cast<double>(ls.size()) + gap * static_cast<double>(ls.empty() ? 0 : ls.size() - 1);
     double y = area.position.y;
-    if (_v_align == VAlign::Center) y += std::floor((area.size.y - total) / 2);
-    else if (_v_align == VAlign::Bottom) y += area.size.y - total;
+    if (_v_align == VAlign::Center)
+        y += std::floor((area.size.y - total) / 2);
+    else if (_v_align == VAlign::Bottom)
+        y += area.size.y - total;
     for (const auto& line : ls) {
         if (!line.empty()) {
             double x = area.position.x;
@@ -119,8 +122,10 @@ std::optional<std::string> UiLabel::control_text(TextRole role) const {
 }
 
 void UiLabel::set_control_text(TextRole role, std::string text) {
-    if (role == TextRole::Text) set_text(std::move(text));
-    else UiControl::set_control_text(role, std::move(text));
+    if (role == TextRole::Text)
+        set_text(std::move(text));
+    else
+        UiControl::set_control_text(role, std::move(text));
 }
 
 }  // namespace velmora::engine

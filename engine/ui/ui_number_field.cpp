@@ -34,8 +34,10 @@ void UiNumberField::set_suffix(std::string suffix) {
 void UiNumberField::show_value() {
     char buf[64];
     double v = value();
-    if (v == std::floor(v) && std::abs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
-    else std::snprintf(buf, sizeof buf, "%g", v);
+    if (v == std::floor(v) && std::abs(v) < 1e15)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%g", v);
     std::string text = _prefix.empty() ? std::string() : _prefix + " ";
     text += buf;
     if (!_suffix.empty()) text += " " + _suffix;

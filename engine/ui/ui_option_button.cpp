@@ -7,8 +7,10 @@ namespace velmora::engine {
 
 UiOptionButton::UiOptionButton(std::string name) : UiButton({}, std::move(name)) {
     pressed.connect(this, [this] {
-        if (list()) close_list();
-        else open_list();
+        if (list())
+            close_list();
+        else
+            open_list();
     });
 }
 

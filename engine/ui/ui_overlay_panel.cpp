@@ -22,7 +22,8 @@ void UiOverlayPanel::open_at(Vec2 position, Vec2 wanted) {
     Vec2 min = minimum_size();
     Vec2 s{std::max(min.x, wanted.x), std::max(min.y, wanted.y)};
     Vec2 view = view_size();
-    Vec2 p{std::clamp(position.x, 0.0, std::max(0.0, view.x - s.x)), std::clamp(position.y, 0.0, std::max(0.0, view.y - s.y))};
+    Vec2 p{std::clamp(position.x, 0.0, std::max(0.0, view.x - s.x)),
+           std::clamp(position.y, 0.0, std::max(0.0, view.y - s.y))};
     set_anchors(0, 0, 0, 0);
     set_offsets(p.x, p.y, p.x + s.x, p.y + s.y);
     show();

@@ -13,12 +13,14 @@ namespace {
 
 std::optional<Color> named_color(std::string_view name) {
     static const std::map<std::string, Color, std::less<>> names = {
-        {"white", Color(1, 1, 1)},        {"black", Color(0, 0, 0)},       {"red", Color(1, 0, 0)},
-        {"green", Color(0, 1, 0)},        {"blue", Color(0, 0, 1)},        {"yellow", Color(1, 1, 0)},
-        {"orange", Color(1, 0.65, 0)},    {"purple", Color(0.63, 0.13, 0.94)}, {"cyan", Color(0, 1, 1)},
-        {"aqua", Color(0, 1, 1)},         {"magenta", Color(1, 0, 1)},     {"pink", Color(1, 0.75, 0.8)},
-        {"gray", Color(0.75, 0.75, 0.75)}, {"grey", Color(0.75, 0.75, 0.75)}, {"lime", Color(0.2, 0.8, 0.2)},
-        {"gold", Color(1, 0.84, 0)},
+        {"white", Color(1, 1, 1)},         {"black", Color(0, 0, 0)},
+        {"red", Color(1, 0, 0)},           {"green", Color(0, 1, 0)},
+        {"blue", Color(0, 0, 1)},          {"yellow", Color(1, 1, 0)},
+        {"orange", Color(1, 0.65, 0)},     {"purple", Color(0.63, 0.13, 0.94)},
+        {"cyan", Color(0, 1, 1)},          {"aqua", Color(0, 1, 1)},
+        {"magenta", Color(1, 0, 1)},       {"pink", Color(1, 0.75, 0.8)},
+        {"gray", Color(0.75, 0.75, 0.75)}, {"grey", Color(0.75, 0.75, 0.75)},
+        {"lime", Color(0.2, 0.8, 0.2)},    {"gold", Color(1, 0.84, 0)},
     };
     auto it = names.find(name);
     if (it != names.end()) return it->second;
@@ -76,7 +78,8 @@ private:
             } else {
                 // [url]target[/url]: the shown text is the target.
                 size_t end = _in.find("[/url]", after);
-                meta = std::string(_in.substr(after, end == std::string_view::npos ? std::string_view::npos : end - after));
+                meta = std::string(
+                    _in.substr(after, end == std::string_view::npos ? std::string_view::npos : end - after));
             }
             _stack.push_back({Frame::Kind::Url, {}, std::move(meta)});
             return true;
@@ -100,7 +103,8 @@ private:
         size_t start = 0;
         while (start <= text.size()) {
             size_t nl = text.find('\n', start);
-            std::string_view piece = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+            std::string_view piece =
+                text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
             if (!piece.empty()) add_span(piece);
             if (nl == std::string_view::npos) break;
             _out.emplace_back();
@@ -196,7 +200,8 @@ void UiRichTextView::add_plain_text(std::string_view plain) {
     size_t start = 0;
     while (true) {
         size_t nl = plain.find('\n', start);
-        std::string_view piece = plain.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view piece =
+            plain.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!piece.empty()) parsed.back().spans.push_back({Utf8Text::clean(piece, false), {}, false, {}});
         if (nl == std::string_view::npos) break;
         parsed.emplace_back();
@@ -295,7 +300,8 @@ void UiRichTextView::layout_runs(double width) const {
                     std::string rest = word;
                     while (!rest.empty()) {
                         int n = Utf8Text::length(rest), take = n;
-                        while (take > 1 && fonts.measure(font, size, Utf8Text::slice(rest, 0, take)).x > width - x) --take;
+                        while (take > 1 && fonts.measure(font, size, Utf8Text::slice(rest, 0, take)).x > width - x)
+                            --take;
                         std::string part = Utf8Text::slice(rest, 0, take);
                         double pw = fonts.measure(font, size, part).x;
                         _runs.push_back({part, Rect(x, y, pw, lh), p, si});
@@ -373,7 +379,8 @@ bool UiRichTextView::handle_input(const PlayerInput& e) {
     if (!_fit && (e.button == MouseButton::WheelUp || e.button == MouseButton::WheelDown)) {
         double max = std::max(0.0, content_height() - size().y);
         if (max <= 0) return false;
-        set_scroll(_scroll + (e.button == MouseButton::WheelUp ? -1 : 1) * 40 * (e.wheel_amount > 0 ? e.wheel_amount : 1));
+        set_scroll(_scroll +
+                   (e.button == MouseButton::WheelUp ? -1 : 1) * 40 * (e.wheel_amount > 0 ? e.wheel_amount : 1));
         return true;
     }
     return false;
@@ -411,8 +418,10 @@ std::optional<std::string> UiRichTextView::control_text(TextRole role) const {
 }
 
 void UiRichTextView::set_control_text(TextRole role, std::string text) {
-    if (role == TextRole::Text) set_text(std::move(text));
-    else UiControl::set_control_text(role, std::move(text));
+    if (role == TextRole::Text)
+        set_text(std::move(text));
+    else
+        UiControl::set_control_text(role, std::move(text));
 }
 
 }  // namespace velmora::engine

@@ -47,10 +47,12 @@ void UiScrollBox::ensure_visible(const UiControl* control) {
     Vec2 g = global_position();
     Vec2 top = r.position - g;  // in the box's space, scroll already applied
     Vec2 s = _scroll;
+    // clang-format off
     if (top.y < 0) s.y += top.y;
     else if (top.y + r.size.y > _view.y) s.y += std::min(top.y, top.y + r.size.y - _view.y);
     if (top.x < 0) s.x += top.x;
     else if (top.x + r.size.x > _view.x) s.x += std::min(top.x, top.x + r.size.x - _view.x);
+    // clang-format on
     set_scroll(s);
 }
 

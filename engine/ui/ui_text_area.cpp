@@ -80,7 +80,8 @@ int UiTextArea::position_at(Vec2 local) const {
     int best = 0, n = Utf8Text::length(text);
     double best_d = std::abs(x);
     for (int i = 1; i <= n; ++i) {
-        double d = std::abs(FontLibrary::shared().measure(theme_font(), theme_font_size(), Utf8Text::slice(text, 0, i)).x - x);
+        double d =
+            std::abs(FontLibrary::shared().measure(theme_font(), theme_font_size(), Utf8Text::slice(text, 0, i)).x - x);
         if (d < best_d) {
             best_d = d;
             best = i;
@@ -239,7 +240,8 @@ void UiTextArea::draw_control(Canvas& canvas) {
     if (has_focus() && _editable) {
         int line = caret_line();
         double x = fonts.measure(ts.font, ts.size, Utf8Text::slice(ls[static_cast<size_t>(line)], 0, caret_column())).x;
-        canvas.fill_rect(Rect(area.position.x + x, area.position.y + line * lh - _scroll, 1, lh), theme_color("caret_color"));
+        canvas.fill_rect(Rect(area.position.x + x, area.position.y + line * lh - _scroll, 1, lh),
+                         theme_color("caret_color"));
     }
     canvas.pop_clip();
     if (has_focus())

@@ -41,8 +41,10 @@ std::optional<std::string> UiTextEntry::control_text(TextRole role) const {
 }
 
 void UiTextEntry::set_control_text(TextRole role, std::string text) {
-    if (role == TextRole::Placeholder) set_placeholder(std::move(text));
-    else if (role == TextRole::Tooltip) UiControl::set_control_text(role, std::move(text));
+    if (role == TextRole::Placeholder)
+        set_placeholder(std::move(text));
+    else if (role == TextRole::Tooltip)
+        UiControl::set_control_text(role, std::move(text));
 }
 
 }  // namespace velmora::engine

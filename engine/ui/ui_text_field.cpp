@@ -95,8 +95,10 @@ void UiTextField::on_focus_changed(bool focused) {
     _dragging = false;
     // On touch devices this brings the on-screen keyboard up and down.
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (focused && _editable) SDL_StartTextInput();
-        else if (!focused) SDL_StopTextInput();
+        if (focused && _editable)
+            SDL_StartTextInput();
+        else if (!focused)
+            SDL_StopTextInput();
     }
     queue_redraw();
 }

@@ -25,8 +25,10 @@ std::string Utf8Text::clean(std::string_view text, bool keep_newlines) {
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            if ((c >= 0x20 && c != 0x7F) || (keep_newlines && c == '\n')) out += static_cast<char>(c);
-            else if (c == '\t') out += ' ';
+            if ((c >= 0x20 && c != 0x7F) || (keep_newlines && c == '\n'))
+                out += static_cast<char>(c);
+            else if (c == '\t')
+                out += ' ';
             ++i;
             continue;
         }

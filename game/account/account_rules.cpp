@@ -56,8 +56,8 @@ std::string AccountRules::username_shape_error(std::string_view username) {
         }
     }
     for (char c : username) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return "Le nom d'utilisateur ne peut contenir que des lettres, chiffres, _ et -.";
     }
     return {};

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/background_file_writer.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/write_failure_log.hpp"
-#include "engine/core/background_file_writer.hpp"
 
 namespace velmora::game {
 
@@ -43,8 +43,8 @@ AccountStore::LoadResult AccountStore::load_accounts() {
     if (!parsed) {
         _write_protected = true;
         result.status = LoadStatus::Unreadable;
-        result.error = engine::format_text("Fichier des comptes invalide (JSON illisible) : %s",
-                                           _file.string().c_str());
+        result.error =
+            engine::format_text("Fichier des comptes invalide (JSON illisible) : %s", _file.string().c_str());
         return result;
     }
     if (!parsed->is_object()) {
@@ -66,9 +66,9 @@ bool AccountStore::save_accounts() {
     _dirty = true;
     if (_write_protected) {
         engine::WriteFailureLog::shared().failed(
-            _file, engine::format_text(
-                       "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
-                       _file.string().c_str()));
+            _file,
+            engine::format_text("Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
+                                _file.string().c_str()));
         return false;
     }
     if (!note_written(engine::write_text_atomic(_file, engine::dump_json(_accounts)))) return false;
@@ -99,9 +99,9 @@ void AccountStore::save_in_background(SaveDone done) {
     if (_file.empty()) _file = engine::user_dir() / ACCOUNTS_FILE;
     if (_write_protected) {
         _dirty = true;
-        engine::log_error(engine::format_text(
-            "Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
-            _file.string().c_str()));
+        engine::log_error(
+            engine::format_text("Fichier des comptes non enregistré : le fichier existant n'a pas pu être lu (%s).",
+                                _file.string().c_str()));
         if (done) done(false);
         return;
     }
@@ -120,8 +120,8 @@ void AccountStore::collect_writes() {
     for (auto& finished : _writer->take_done()) {
         const bool ok = note_written(finished.written);
         if (!ok) _dirty = true;
-        auto it = std::find_if(_waiting.begin(), _waiting.end(),
-                               [&](const auto& w) { return w.first == finished.ticket; });
+        auto it =
+            std::find_if(_waiting.begin(), _waiting.end(), [&](const auto& w) { return w.first == finished.ticket; });
         if (it == _waiting.end()) continue;
         SaveDone done = std::move(it->second);
         _waiting.erase(it);

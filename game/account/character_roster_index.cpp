@@ -78,8 +78,10 @@ void CharacterRosterIndex::refresh() {
     }
     std::vector<std::string> kept;
     for (const std::string& id : _order) {
-        if (present.count(id)) kept.push_back(id);
-        else _index.erase(id);
+        if (present.count(id))
+            kept.push_back(id);
+        else
+            _index.erase(id);
     }
     _order = std::move(kept);
 }

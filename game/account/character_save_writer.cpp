@@ -1,73 +1,40 @@
 #include "game/account/character_save_writer.hpp"
 
-#include "engine/core/files.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/data/json_value.hpp"
 
 namespace velmora::game {
 
-CharacterSaveWriter::CharacterSaveWriter() : _thread([this] { run(); }) {}
-
-CharacterSaveWriter::~CharacterSaveWriter() {
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
-    }
-    _work.notify_all();
-    _thread.join();
-}
-
 void CharacterSaveWriter::enqueue(std::string id, std::filesystem::path path, engine::Variant record) {
-    {
-        std::lock_guard lock(_mutex);
-        _queue.push_back(Job{std::move(id), std::move(path), std::move(record)});
+    Entry entry;
+    entry.id = std::move(id);
+    // A NaN or infinity would come back as null: the old file is worth more.
+    if (JsonValue::all_finite(record)) {
+        entry.roster_entry = CharacterRosterIndex::roster_entry(entry.id, record);
+        entry.ticket = _files.enqueue(std::move(path), std::move(record), 1, '\t');
     }
-    _work.notify_one();
+    _entries.push_back(std::move(entry));
 }
 
 std::vector<CharacterSaveWriter::Done> CharacterSaveWriter::take_done() {
-    std::lock_guard lock(_mutex);
+    for (const auto& done : _files.take_done()) _written[done.ticket] = done.written.ok;
     std::vector<Done> out;
-    out.swap(_done);
-    return out;
-}
-
-void CharacterSaveWriter::wait_idle() {
-    std::unique_lock lock(_mutex);
-    _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
-}
-
-size_t CharacterSaveWriter::pending() const {
-    std::lock_guard lock(_mutex);
-    return _queue.size() + (_busy ? 1 : 0);
-}
-
-void CharacterSaveWriter::run() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(_mutex);
-            _work.wait(lock, [this] { return _stopping || !_queue.empty(); });
-            // Queued saves still go to disk when the server stops.
-            if (_queue.empty()) return;
-            job = std::move(_queue.front());
-            _queue.pop_front();
-            _busy = true;
-        }
+    // Outcomes leave in the order the saves came, a refused one as soon as those before it.
+    while (!_entries.empty()) {
+        Entry& entry = _entries.front();
         Done done;
-        done.id = job.id;
-        // A NaN or infinity would come back as null: the old file is worth more.
-        if (JsonValue::all_finite(job.record)) {
-            done.ok = engine::write_text_atomic(job.path, engine::dump_json(job.record, 1, '\t')).ok;
-            if (done.ok) done.roster_entry = CharacterRosterIndex::roster_entry(job.id, job.record);
+        if (entry.ticket != 0) {
+            auto it = _written.find(entry.ticket);
+            if (it == _written.end()) break;  // still being written
+            done.ok = it->second;
+            if (done.ok) done.roster_entry = std::move(entry.roster_entry);
+            _written.erase(it);
         }
-        {
-            std::lock_guard lock(_mutex);
-            _done.push_back(std::move(done));
-            _busy = false;
-        }
-        _idle.notify_all();
+        done.id = std::move(entry.id);
+        out.push_back(std::move(done));
+        _entries.pop_front();
     }
+    return out;
 }
 
 }  // namespace velmora::game

@@ -1,19 +1,19 @@
 #pragma once
-// CharacterSaveWriter: one ordered writer thread for the periodic saves of played
-// characters, so that flushing files to disk never stalls a server frame. The save queue
-// hands it whole records; the thread turns each into text, writes it atomically (a flushed
-// temporary file renamed over the old one) in the order given, and reports each outcome,
-// which the main thread collects on its save tick to update the roster and log failures.
-// Anything that reads or replaces a hosted save out of turn (a claim, a deletion, a save
-// at departure) waits for it first. Owned by HostedCharacters on the dedicated server.
-#include <condition_variable>
+// CharacterSaveWriter: the periodic saves of played characters, written in order on one
+// background thread (engine::BackgroundFileWriter) so that flushing files to disk never
+// stalls a server frame. The save queue hands it whole records; each outcome comes back,
+// in the order given, with the roster entry of what was written, which the main thread
+// collects on its save tick to update the roster and log failures. Anything that reads or
+// replaces a hosted save out of turn (a claim, a deletion, a save at departure) waits for
+// it first. Owned by HostedCharacters on the dedicated server; main thread.
+#include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <mutex>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/background_file_writer.hpp"
 #include "engine/core/variant.hpp"
 
 namespace velmora::game {
@@ -26,34 +26,24 @@ public:
         bool ok = false;
     };
 
-    CharacterSaveWriter();
-    ~CharacterSaveWriter();
-    CharacterSaveWriter(const CharacterSaveWriter&) = delete;
-    CharacterSaveWriter& operator=(const CharacterSaveWriter&) = delete;
-
     void enqueue(std::string id, std::filesystem::path path, engine::Variant record);
-    // Outcomes since the last call, in write order. Main thread.
+    // Outcomes since the last call, in write order.
     std::vector<Done> take_done();
     // Blocks until every queued write is on disk.
-    void wait_idle();
-    size_t pending() const;
+    void wait_idle() { _files.wait_idle(); }
+    size_t pending() const { return _files.pending(); }
 
 private:
-    struct Job {
+    // One save in hand, in the order given; ticket 0: refused before any write.
+    struct Entry {
         std::string id;
-        std::filesystem::path path;
-        engine::Variant record;
+        uint64_t ticket = 0;
+        engine::Variant roster_entry;
     };
-    void run();
 
-    mutable std::mutex _mutex;
-    std::condition_variable _work;
-    std::condition_variable _idle;
-    std::deque<Job> _queue;
-    std::vector<Done> _done;
-    bool _busy = false;
-    bool _stopping = false;
-    std::thread _thread;
+    std::deque<Entry> _entries;
+    std::map<uint64_t, bool> _written;
+    engine::BackgroundFileWriter _files;
 };
 
 }  // namespace velmora::game

@@ -37,8 +37,7 @@ public:
         "Un code vient d'être envoyé à cette adresse : attends une minute avant d'en redemander un.";
     static constexpr const char* SERVER_LIMIT =
         "Trop de demandes de code en ce moment : réessaie dans quelques minutes.";
-    static constexpr const char* ADDRESS_LIMIT =
-        "Trop de codes demandés pour cette adresse : réessaie plus tard.";
+    static constexpr const char* ADDRESS_LIMIT = "Trop de codes demandés pour cette adresse : réessaie plus tard.";
 
     // The first of the request limits broken, or "". `client` is the connection's address.
     std::string request_refusal(int peer, const std::string& email, int64_t now, const std::string& client = {});

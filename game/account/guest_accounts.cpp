@@ -4,11 +4,11 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "game/account/account_host.hpp"
 #include "game/account/account_rules.hpp"
+#include "game/account/account_store.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/account/password_hasher.hpp"
-#include "game/account/account_host.hpp"
-#include "game/account/account_store.hpp"
 #include "game/account/signup_service.hpp"
 #include "game/save/save_manager.hpp"
 
@@ -80,8 +80,8 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
                 _network.account_store().erase_record(name);
                 engine::log_error("Compte invité non créé : le fichier des comptes n'a pas pu être écrit.");
                 if (_network.peer_connected(peer))
-                    reply(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "",
-                          "", false);
+                    reply(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "", "",
+                          false);
                 return;
             }
             _guest_creation_times.push_back(now);
@@ -106,8 +106,8 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
                     return;
                 }
             }
-            reply(peer, false,
-                  "Compte invité introuvable : clique à nouveau sur « Jouer en invité » pour en créer un.", "", "", true);
+            reply(peer, false, "Compte invité introuvable : clique à nouveau sur « Jouer en invité » pour en créer un.",
+                  "", "", true);
             return;
         }
         if (!engine::variant_bool(*record, "guest", false)) {
@@ -172,8 +172,10 @@ void GuestAccounts::finish_conversion(const SignupService::PendingSignup& pendin
     (*record)["hash"] = pending.hash;
     (*record)["email"] = pending.email;
     (*record)["converted"] = _network.unix_now();
-    if (pending.kdf) (*record)[std::string(PasswordHasher::KDF_KEY)] = *pending.kdf;
-    else record->erase(std::string(PasswordHasher::KDF_KEY));
+    if (pending.kdf)
+        (*record)[std::string(PasswordHasher::KDF_KEY)] = *pending.kdf;
+    else
+        record->erase(std::string(PasswordHasher::KDF_KEY));
     (*record)["former_guest"] = old_name;
     if (!rename_account(old_name, pending.username)) {
         if (Variant* still = store.record(old_name)) *still = std::move(before);
@@ -182,8 +184,9 @@ void GuestAccounts::finish_conversion(const SignupService::PendingSignup& pendin
         return;
     }
     if (_network.hosts_accounts())
-        engine::log_info(format_text("Serveur dédié : compte invité \"%s\" converti en \"%s\" (email confirmé, pair %d).",
-                                     old_name.c_str(), pending.username.c_str(), peer));
+        engine::log_info(
+            format_text("Serveur dédié : compte invité \"%s\" converti en \"%s\" (email confirmé, pair %d).",
+                        old_name.c_str(), pending.username.c_str(), peer));
     _network.send_reply(peer, "_account_converted", Variant::array({pending.username}));
 }
 

@@ -7,17 +7,17 @@
 #include "engine/core/log.hpp"
 #include "engine/core/write_failure_log.hpp"
 #include "engine/net/transport.hpp"
+#include "game/account/account_host.hpp"
 #include "game/account/account_rules.hpp"
+#include "game/account/account_store.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
-#include "game/account/account_host.hpp"
-#include "game/account/account_store.hpp"
 #include "game/account/guest_accounts.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/account/signup_service.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/data/class_table.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/save/save_manager.hpp"
 
 namespace velmora::game {
 
@@ -83,8 +83,8 @@ void HostedCharacters::collect_writes() {
             _roster.note_entry(done.id, std::move(done.roster_entry));
         } else {
             engine::WriteFailureLog::shared().failed(
-                file, format_text("Sauvegarde du personnage %s impossible ; nouvel essai à la prochaine.",
-                                  done.id.c_str()));
+                file,
+                format_text("Sauvegarde du personnage %s impossible ; nouvel essai à la prochaine.", done.id.c_str()));
         }
     }
 }
@@ -141,8 +141,10 @@ Variant HostedCharacters::hosted_characters_of(const std::string& account) {
         const std::string id = engine::variant_string(entry, "id");
         Variant record = SaveManager::load_character(id, folder);
         if (!record.is_object() || record.empty()) continue;
-        if (engine::variant_string(record, "owner") == account) out.push_back(std::move(record));
-        else _roster.roster_note(id, record);
+        if (engine::variant_string(record, "owner") == account)
+            out.push_back(std::move(record));
+        else
+            _roster.roster_note(id, record);
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const Variant& a, const Variant& b) { return last_played_of(a) > last_played_of(b); });
@@ -162,8 +164,9 @@ void HostedCharacters::_take_over_account(const std::string& account, int peer) 
     for (int other : _network.peers_of_account(account)) {
         if (other == peer || _network.peer_character_id(other).empty()) continue;
         if (_network.hosts_accounts())
-            engine::log_info(format_text("Serveur dédié : pair %d reprend le compte %s, ancienne connexion %d retirée du jeu.",
-                                         peer, account.c_str(), other));
+            engine::log_info(
+                format_text("Serveur dédié : pair %d reprend le compte %s, ancienne connexion %d retirée du jeu.", peer,
+                            account.c_str(), other));
         _network.release_character(other);
         _network.forget_peer_account(other);
         if (_network.peer_connected(other)) _network.kick_peer(other, TAKEN_OVER);
@@ -210,8 +213,8 @@ void HostedCharacters::try_claim_hosted_character(const Variant& id_arg, int pee
 }
 
 void HostedCharacters::do_create_hosted_character(const Variant& name_arg, const Variant& class_arg,
-                                                   const Variant& gender_arg, const std::vector<Variant>& colors,
-                                                   int peer) {
+                                                  const Variant& gender_arg, const std::vector<Variant>& colors,
+                                                  int peer) {
     _network.mark_active(peer);
     const std::string account = _network.peer_username(peer);
     if (account.empty()) return reject(peer, LOG_IN_FIRST);

@@ -58,8 +58,8 @@ public:
     void request_hosted_characters(int peer);
     void try_claim_hosted_character(const engine::Variant& id, int peer, const engine::Variant& hero_ids);
     void do_create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,
-                                     const engine::Variant& gender, const std::vector<engine::Variant>& colors,
-                                     int peer);
+                                    const engine::Variant& gender, const std::vector<engine::Variant>& colors,
+                                    int peer);
     void try_delete_hosted_character(const engine::Variant& id, int peer);
 
     engine::Variant hosted_characters_of(const std::string& account);

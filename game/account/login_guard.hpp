@@ -52,8 +52,8 @@ public:
     // Counts one wrong password for the name, the connection and the address. Returns the
     // reply; `locked` tells whether this one locked the name. While the name is locked
     // (checks that finish after the lock) the lock's count stays as it is.
-    std::string record_wrong_password(const std::string& name, int peer, const std::string& address,
-                                      int64_t now, bool& locked);
+    std::string record_wrong_password(const std::string& name, int peer, const std::string& address, int64_t now,
+                                      bool& locked);
     // A right password (or a password reset) clears the name's record.
     void clear_name(std::string_view name);
     // A connection's count goes with the connection.

@@ -1,8 +1,8 @@
 #include "game/account/mail_sender.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,17 +119,18 @@ void MailSender::reap(int64_t now_ms) {
         if (done == child.pid || (done < 0 && errno == ECHILD)) {
             if (done == child.pid) {
                 if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-                    engine::log_error(format_text("Email : le script d'envoi a échoué (code %d).", WEXITSTATUS(status)));
+                    engine::log_error(
+                        format_text("Email : le script d'envoi a échoué (code %d).", WEXITSTATUS(status)));
                 else if (WIFSIGNALED(status) && !child.killed)
-                    engine::log_error(format_text("Email : le script d'envoi a été interrompu (signal %d).",
-                                                  WTERMSIG(status)));
+                    engine::log_error(
+                        format_text("Email : le script d'envoi a été interrompu (signal %d).", WTERMSIG(status)));
             }
             _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         if (now_ms > 0 && !child.killed && now_ms - child.started_ms > TIME_LIMIT_MS) {
-            engine::log_error(format_text("Email : le script d'envoi dépasse %d s, arrêté.",
-                                          static_cast<int>(TIME_LIMIT_MS / 1000)));
+            engine::log_error(
+                format_text("Email : le script d'envoi dépasse %d s, arrêté.", static_cast<int>(TIME_LIMIT_MS / 1000)));
             kill(child.pid, SIGKILL);
             child.killed = true;
         }

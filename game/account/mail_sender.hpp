@@ -42,8 +42,8 @@ public:
     // Logs what mailing will do (the loud --dev-mail notice included). Called at start.
     void announce() const;
     // True when the code is on its way (the child started, or --dev-mail printed it).
-    bool send(const std::string& email, const std::string& code, const std::string& username,
-              const std::string& kind, int64_t now_ms);
+    bool send(const std::string& email, const std::string& code, const std::string& username, const std::string& kind,
+              int64_t now_ms);
     // Collects finished children and ends those past the time limit. Never blocks.
     void reap(int64_t now_ms);
     size_t running() const { return _children.size(); }

@@ -35,8 +35,7 @@ std::string PasswordHasher::hash_password(std::string_view secret, std::string_v
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
               EVP_DigestUpdate(ctx, secret.data(), secret.size()) == 1 &&
-              EVP_DigestUpdate(ctx, salt.data(), salt.size()) == 1 &&
-              EVP_DigestFinal_ex(ctx, digest, nullptr) == 1;
+              EVP_DigestUpdate(ctx, salt.data(), salt.size()) == 1 && EVP_DigestFinal_ex(ctx, digest, nullptr) == 1;
     EVP_MD_CTX_free(ctx);
     if (!ok) return {};
     return to_hex(digest, sizeof digest);

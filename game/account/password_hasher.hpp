@@ -79,8 +79,7 @@ public:
         Verdict verdict;
     };
 
-    explicit PasswordHasher(int workers = 2, size_t queue_max = QUEUE_MAX,
-                            int target_iterations = PBKDF2_ITERATIONS);
+    explicit PasswordHasher(int workers = 2, size_t queue_max = QUEUE_MAX, int target_iterations = PBKDF2_ITERATIONS);
     ~PasswordHasher();
     PasswordHasher(const PasswordHasher&) = delete;
     PasswordHasher& operator=(const PasswordHasher&) = delete;

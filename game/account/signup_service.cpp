@@ -1,12 +1,12 @@
 #include "game/account/signup_service.hpp"
 
 #include "engine/core/log.hpp"
-#include "game/account/account_rules.hpp"
-#include "game/account/guest_accounts.hpp"
-#include "game/account/password_hasher.hpp"
 #include "game/account/account_host.hpp"
+#include "game/account/account_rules.hpp"
 #include "game/account/account_store.hpp"
+#include "game/account/guest_accounts.hpp"
 #include "game/account/hosted_characters.hpp"
+#include "game/account/password_hasher.hpp"
 
 namespace velmora::game {
 
@@ -101,7 +101,7 @@ std::string SignupService::wrong_code_reply(int& attempts, bool& spent) {
 // ---------------------------------------------------------------------------------------
 
 void SignupService::try_send_account_code(const std::string& username, const std::string& password,
-                                           const std::string& raw_email, int peer, bool converting) {
+                                          const std::string& raw_email, int peer, bool converting) {
     if (!_network.is_admitted(peer)) {
         reply_code(peer, false, AccountHost::QUEUE_WAIT_MESSAGE, "");
         return;
@@ -109,8 +109,10 @@ void SignupService::try_send_account_code(const std::string& username, const std
     const std::string email = AccountRules::normalise_email(raw_email);
     const int64_t now = _network.now_msec();
     std::string refusal;
-    if (converting) refusal = _network.guests().validate_conversion(peer);
-    else if (_network.login_taken(peer)) refusal = ALREADY_LOGGED_IN;
+    if (converting)
+        refusal = _network.guests().validate_conversion(peer);
+    else if (_network.login_taken(peer))
+        refusal = ALREADY_LOGGED_IN;
     if (refusal.empty() && creations(peer) >= MAX_ACCOUNT_CREATIONS_PER_PEER)
         refusal = "Trop de comptes créés depuis cette connexion.";
     if (refusal.empty()) refusal = AccountRules::username_shape_error(username);
@@ -338,7 +340,8 @@ void SignupService::derive_later(const std::string& account, const std::string& 
     stored.salt = salt;
     stored.hash = hash;
     // A full queue only means the first login derives it instead.
-    if (auto ticket = _network.password_hasher().submit(secret, stored)) _kdf_jobs[*ticket] = KdfJob{account, salt, hash};
+    if (auto ticket = _network.password_hasher().submit(secret, stored))
+        _kdf_jobs[*ticket] = KdfJob{account, salt, hash};
 }
 
 void SignupService::kdf_ready(uint64_t ticket, const PasswordHasher::Verdict& verdict) {

@@ -54,7 +54,7 @@ public:
     MailSender* mail_sender() { return _mail.get(); }
 
     void try_send_account_code(const std::string& username, const std::string& password, const std::string& email,
-                                int peer, bool converting);
+                               int peer, bool converting);
     void try_confirm_account(const std::string& code, int peer);
     void try_send_reset_code(const std::string& email, int peer);
     void try_reset_password(const std::string& code, const std::string& new_password, int peer);

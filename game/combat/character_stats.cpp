@@ -8,10 +8,10 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/combat/party_scaling.hpp"
 #include "game/data/item_data.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::game {
 
@@ -48,11 +48,12 @@ void CharacterStats::register_class(engine::ClassRegistry& registry) {
                 std::string(r->name), [r](const CharacterStats& s) { return static_cast<long long>(s.*(r->whole)); },
                 [r](CharacterStats& s, long long v) { s.*(r->whole) = std::clamp<int64_t>(v, r->low, r->high); });
         } else {
-            fields.field(std::string(r->name), [r](const CharacterStats& s) { return s.*(r->real); },
-                         [r](CharacterStats& s, double v) {
-                             s.*(r->real) = v;
-                             if (r->pool) s.*(r->pool) = v;
-                         });
+            fields.field(
+                std::string(r->name), [r](const CharacterStats& s) { return s.*(r->real); },
+                [r](CharacterStats& s, double v) {
+                    s.*(r->real) = v;
+                    if (r->pool) s.*(r->pool) = v;
+                });
         }
     }
 }
@@ -322,8 +323,8 @@ void CharacterStats::take_damage(double amount, engine::Node* source, bool dot, 
         if (attacker && attacker != this && !attacker->is_dead) {
             const double share =
                 std::clamp(ItemData::capped_stat("damage_reflect_percent", damage_reflect_percent), 0.0, 100.0);
-            attacker->take_damage(mitigated * share / 100.0, body(), false, 0.0, true,
-                                  std::string(REFLECT_SPELL_NAME), false, SpellData::HIT_NONE);
+            attacker->take_damage(mitigated * share / 100.0, body(), false, 0.0, true, std::string(REFLECT_SPELL_NAME),
+                                  false, SpellData::HIT_NONE);
         }
     }
 
@@ -333,8 +334,7 @@ void CharacterStats::take_damage(double amount, engine::Node* source, bool dot, 
         died.emit();
         if (_services) _services->grant_kill_rewards(*this, source_ref.get());
     }
-    if (_services)
-        _services->broadcast_damage_result(*this, mitigated, vitality, is_dead, effective_max_vitality());
+    if (_services) _services->broadcast_damage_result(*this, mitigated, vitality, is_dead, effective_max_vitality());
 }
 
 void CharacterStats::kill_self() {

@@ -30,10 +30,10 @@
 #include "game/combat/active_buff.hpp"
 #include "game/combat/combat_services.hpp"
 #include "game/combat/party_engagement.hpp"
+#include "game/data/experience_curve.hpp"
 #include "game/data/loot_entry.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/stat_table.hpp"
-#include "game/data/experience_curve.hpp"
 #include "game/data/unit_stat_fields.hpp"
 #include "game/data/unit_stats_view.hpp"
 
@@ -43,10 +43,7 @@ class ClassRegistry;
 
 namespace velmora::game {
 
-class CharacterStats : public engine::Node,
-                       public engine::RemoteCallable,
-                       public UnitStatsView,
-                       public UnitStatFields {
+class CharacterStats : public engine::Node, public engine::RemoteCallable, public UnitStatsView, public UnitStatFields {
 public:
     static constexpr int64_t XP_BASE = ExperienceCurve::BASE;
     static constexpr double XP_EARLY_FACTOR = ExperienceCurve::EARLY_FACTOR;
@@ -154,11 +151,10 @@ public:
     void set_time_since_hit(double seconds) { _since_hit = seconds; }
 
     // --- damage, heal, mana --------------------------------------------------------------
-    void take_damage(double amount, engine::Node* source = nullptr, bool dot = false,
-                     double armor_penetration = 0.0, bool reflected = false, const std::string& spell_name = {},
-                     bool critical = false, int hit_kind = SpellData::HIT_NONE);
-    void heal(double amount, engine::Node* source = nullptr, const std::string& spell_name = {},
-              bool critical = false);
+    void take_damage(double amount, engine::Node* source = nullptr, bool dot = false, double armor_penetration = 0.0,
+                     bool reflected = false, const std::string& spell_name = {}, bool critical = false,
+                     int hit_kind = SpellData::HIT_NONE);
+    void heal(double amount, engine::Node* source = nullptr, const std::string& spell_name = {}, bool critical = false);
     void restore_mana(double amount);
     void kill_self();
     double resist_crit_roll(double roll, double crit_multiplier) const;

@@ -1,14 +1,15 @@
 // CharacterStats: buffs, timed effects, slows, knockback, the stat block and buff mirrors.
+#include "game/combat/character_stats.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/net/network_manager.hpp"
-#include "game/combat/character_stats.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/data/item_data.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::game {
 

@@ -33,8 +33,7 @@ int64_t KillRewards::scaled_reward(int64_t xp_reward, double reward_multiplier) 
 }
 
 int64_t KillRewards::level_rule(int64_t reward, int64_t victim_level, int64_t own_level, double xp_bonus_percent) {
-    const double multiplier =
-        1.0 + double(clamp_level(victim_level) - clamp_level(own_level)) * LEVEL_DIFFERENCE_STEP;
+    const double multiplier = 1.0 + double(clamp_level(victim_level) - clamp_level(own_level)) * LEVEL_DIFFERENCE_STEP;
     const int64_t base = to_points(double(reward) * multiplier);
     const double bonus = std::isfinite(xp_bonus_percent) ? xp_bonus_percent : 0.0;
     return to_points(double(base) * (1.0 + bonus / 100.0));

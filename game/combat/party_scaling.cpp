@@ -72,8 +72,7 @@ engine::Node* PartyScaling::credit(CombatWorld& world, engine::Node* unit) {
     return !gone(summoner) && is_character(summoner) ? summoner : unit;
 }
 
-void PartyScaling::note_interaction(CombatWorld& world, int64_t now_msec, engine::Node* actor,
-                                    engine::Node* target) {
+void PartyScaling::note_interaction(CombatWorld& world, int64_t now_msec, engine::Node* actor, engine::Node* target) {
     if (!world.is_host() || gone(actor) || gone(target)) return;
     actor = credit(world, actor);
     target = credit(world, target);
@@ -108,8 +107,7 @@ void PartyScaling::reset(engine::Node* monster) {
     if (CharacterStats* stats = CharacterStats::of(monster)) stats->party_engaged.clear();
 }
 
-void PartyScaling::engage_pack(CombatWorld& world, int64_t now_msec, engine::Node* monster,
-                               engine::Node* character) {
+void PartyScaling::engage_pack(CombatWorld& world, int64_t now_msec, engine::Node* monster, engine::Node* character) {
     engine::NodeRef<engine::Node> monster_ref(monster), character_ref(character);
     if (!engage_monster(world, now_msec, monster, character)) return;
     if (!monster_ref.valid() || !character_ref.valid()) return;
@@ -132,9 +130,9 @@ bool PartyScaling::engage_monster(CombatWorld& world, int64_t now_msec, engine::
     auto& engaged = monster_stats->party_engaged;
     if (const PartyEngagement* e = find_engagement(engaged, character); e && now_msec - e->tick_msec < REFRESH_MSEC)
         return false;
-    engaged.erase(std::remove_if(engaged.begin(), engaged.end(),
-                                 [&](const PartyEngagement& e) { return expired(e, now_msec); }),
-                  engaged.end());
+    engaged.erase(
+        std::remove_if(engaged.begin(), engaged.end(), [&](const PartyEngagement& e) { return expired(e, now_msec); }),
+        engaged.end());
     const bool fresh = engaged.empty();
 
     record(engaged, character, now_msec);

@@ -86,9 +86,7 @@ Variant read_tutorial(const Variant& stored) {
     return out;
 }
 
-Variant fresh_tutorial(int64_t step) {
-    return Variant{{"step", step}, {"n", 0}, {"visits", Variant::array()}};
-}
+Variant fresh_tutorial(int64_t step) { return Variant{{"step", step}, {"n", 0}, {"visits", Variant::array()}}; }
 
 bool is_potion_template(std::string_view path, engine::ResourceCache& cache) {
     auto item = ItemData::load_template(path, cache);
@@ -157,7 +155,8 @@ Variant CharacterRecord::captured(const CharacterState& s, const std::string& id
     r["position"] = engine::vec2_to_variant(s.position);
     r["respawn_position"] = engine::vec2_to_variant(s.respawn_position);
     r["respawn_scene"] = s.respawn_scene;
-    for (size_t i = 0; i < COLOR_KEYS.size(); ++i) r[std::string(COLOR_KEYS[i])] = engine::color_to_variant(s.colors[i]);
+    for (size_t i = 0; i < COLOR_KEYS.size(); ++i)
+        r[std::string(COLOR_KEYS[i])] = engine::color_to_variant(s.colors[i]);
     r["equipped_spells"] = s.equipped_spells;
     r["potion_slots"] = Variant::array({s.potion_slots[0], s.potion_slots[1], s.potion_slots[2]});
     Variant bag = Variant::array();
@@ -173,7 +172,8 @@ Variant CharacterRecord::captured(const CharacterState& s, const std::string& id
 CharacterRecord::Layout CharacterRecord::layout_of(const Variant& record) {
     if (!find_key(record, "tutorial_done")) return Layout::NO_TUTORIAL;
     const Variant* done = find_key(record, "tutorial_done");
-    if (done->is_boolean() && !done->get<bool>() && !find_key(record, "tutorial")) return Layout::TUTORIAL_WITHOUT_STATE;
+    if (done->is_boolean() && !done->get<bool>() && !find_key(record, "tutorial"))
+        return Layout::TUTORIAL_WITHOUT_STATE;
     if (!find_key(record, "equipped_spells")) return Layout::NO_SPELLS;
     for (std::string_view key : {"titles", "passives", "paragon_points", "potion_slots", "paragon_seeded"})
         if (!find_key(record, key)) return Layout::NO_PROGRESS;

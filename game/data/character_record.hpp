@@ -29,7 +29,9 @@ namespace velmora::game {
 
 class CharacterRecord {
 public:
+    // clang-format off
     enum class Layout : int { NO_TUTORIAL = 1, TUTORIAL_WITHOUT_STATE = 2, NO_SPELLS = 3, NO_PROGRESS = 4, CURRENT = 5 };
+    // clang-format on
 
     static constexpr int64_t MAX_LEVEL = 100;
     static constexpr int64_t TUTORIAL_STEP_DONE = 12;
@@ -45,7 +47,7 @@ public:
     // Outfit, hair, accent, skin.
     using Colors = std::array<engine::Color, 4>;
     static constexpr std::array<std::string_view, 4> COLOR_KEYS = {"outfit_color", "hair_color", "accent_color",
-                                                                    "skin_color"};
+                                                                   "skin_color"};
     // The recolouring's default colours, in COLOR_KEYS order.
     static Colors default_colors();
 

@@ -36,8 +36,10 @@ std::shared_ptr<ClassSpellbook> ClassSpellbook::from_variant(const engine::Varia
         const engine::Variant& value = it.value();
         if (key == "resource_type") continue;
         if (key == "class_display_name") {
-            if (value.is_string()) book->class_display_name = value.get<std::string>();
-            else issues.push_back("type inattendu pour « class_display_name » (un texte attendu)");
+            if (value.is_string())
+                book->class_display_name = value.get<std::string>();
+            else
+                issues.push_back("type inattendu pour « class_display_name » (un texte attendu)");
         } else if (key == "spells") {
             if (!value.is_array()) {
                 issues.push_back("type inattendu pour « spells » (une liste de chemins de sorts attendu)");

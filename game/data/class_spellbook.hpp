@@ -28,11 +28,10 @@ public:
     bool contains(std::string_view packaged_path) const;
 
     static void register_loader(engine::ResourceCache& cache);
-    static std::shared_ptr<const ClassSpellbook> load(
-        std::string_view packaged_path, engine::ResourceCache& cache = engine::ResourceCache::shared());
+    static std::shared_ptr<const ClassSpellbook> load(std::string_view packaged_path,
+                                                      engine::ResourceCache& cache = engine::ResourceCache::shared());
     static std::shared_ptr<ClassSpellbook> from_variant(const engine::Variant& record, const std::string& packaged_path,
-                                                        engine::ResourceCache& cache,
-                                                        std::vector<std::string>& issues);
+                                                        engine::ResourceCache& cache, std::vector<std::string>& issues);
 };
 
 }  // namespace velmora::game

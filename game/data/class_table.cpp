@@ -48,7 +48,8 @@ struct ClassRow {
 // feet sit a little differently on each facing.
 constexpr std::array<Offset, 5> IDLE_STEPS = {{{1.10, 0.35}, {0.55, 0.20}, {0.0, 0.0}, {0.80, -0.45}, {0.25, -0.70}}};
 // Walking lifts the body and leans it forward, more on the side views.
-constexpr std::array<Offset, 5> WALK_STEPS = {{{1.62, -1.05}, {1.01, -1.20}, {0.40, -1.31}, {1.35, -1.72}, {0.57, -1.96}}};
+constexpr std::array<Offset, 5> WALK_STEPS = {
+    {{1.62, -1.05}, {1.01, -1.20}, {0.40, -1.31}, {1.35, -1.72}, {0.57, -1.96}}};
 // The second cast pose is drawn higher than the first.
 constexpr Offset CAST2_STEP_SOUTH = {-1.6, -2.4};
 constexpr Offset CAST2_STEP_NORTH = {-1.2, -2.1};
@@ -63,6 +64,7 @@ const Reference HEMKAR_REFERENCE = {rgb(0.392, 0.318, 0.22), rgb(0.812, 0.808, 0
                                     rgb(0.933, 0.769, 0.62)};
 
 const std::array<ClassRow, 11> ROWS = {{
+    // clang-format off
     {"brask", "Brask", {"frappe_du_colosse", "", "", "", "colere_ancestrale"}, true,
      {true, std::nullopt, {-2.33, -27.55}, {3.75, -58.41}, {7.77, -55.9}, {7.31, -44.2}},
      {true, std::nullopt, {-2.05, -26.4}, {3.52, -56.87}, {7.41, -54.62}, {7.02, -42.95}}},
@@ -110,6 +112,7 @@ const std::array<ClassRow, 11> ROWS = {{
       {-2.2, -19.4}, {6.35, -40.8}, {2.4, -42.15}, {12.9, -5.3}},
      {true, Reference{rgb(0.5, 0.33, 0.6), rgb(0.7, 0.3, 0.26), rgb(0.98, 0.8, 0.3), rgb(0.97, 0.86, 0.74)},
       {-2.02, -18.86}, {6.1, -39.7}, {2.3, -41.0}, {12.48, -5.1}}},
+    // clang-format on
 }};
 
 Variant pair(double x, double y) { return Variant::array({x, y}); }
@@ -270,9 +273,7 @@ std::string ClassTable::folder_of(std::string_view class_id) {
     return out;
 }
 
-std::string_view ClassTable::gender_folder(std::string_view gender) {
-    return gender == "male" ? "Male" : "Female";
-}
+std::string_view ClassTable::gender_folder(std::string_view gender) { return gender == "male" ? "Male" : "Female"; }
 
 std::string_view ClassTable::gender_letter(std::string_view gender) { return gender == "male" ? "M" : "F"; }
 

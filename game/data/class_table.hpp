@@ -21,8 +21,7 @@ public:
     // Class ids in table order: the order of the creation menu and of the server's spell
     // book loading.
     static constexpr std::array<std::string_view, 11> CLASS_IDS = {
-        "brask", "thornak", "solvane", "velk", "hemkar", "wardel",
-        "gribbel", "rootwen", "gatimor", "kelsh", "brumbel",
+        "brask", "thornak", "solvane", "velk", "hemkar", "wardel", "gribbel", "rootwen", "gatimor", "kelsh", "brumbel",
     };
     static constexpr std::array<std::string_view, 2> GENDERS = {"male", "female"};
     static constexpr std::string_view DEFAULT_GENDER = "female";
@@ -32,7 +31,7 @@ public:
     // The keys of a class visuals record, in the order it is built.
     static constexpr std::array<std::string_view, 8> VISUAL_KEYS = {
         "idle_se_texture", "sprite_frames", "sprite_frames_hat", "body_scale",
-        "body_position", "anim_offsets", "recolor_reference", "accessory_anchors",
+        "body_position",   "anim_offsets",  "recolor_reference", "accessory_anchors",
     };
     static constexpr std::array<std::string_view, 4> RECOLOR_REGIONS = {"outfit", "hair", "accent", "skin"};
 
@@ -65,8 +64,7 @@ public:
     // the colours of art without a reference and of a record that lacks a colour.
     static engine::Color default_region_color(std::string_view region);
     // The four colours the class art is painted in: the reference's, else the defaults.
-    static engine::Color art_region_color(std::string_view class_id, std::string_view gender,
-                                          std::string_view region);
+    static engine::Color art_region_color(std::string_view class_id, std::string_view gender, std::string_view region);
 };
 
 }  // namespace velmora::game

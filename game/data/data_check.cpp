@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view PASSIVE_KEYS[] = {"id",  "name", "description", "class", "stats",    "spell",
-                                             "effect", "mana_multiplier", "level", "set", "add", "mul",
-                                             "also_cast"};
+constexpr std::string_view PASSIVE_KEYS[] = {"id",    "name",   "description",     "class", "stats",
+                                             "spell", "effect", "mana_multiplier", "level", "set",
+                                             "add",   "mul",    "also_cast"};
 
 bool spell_exists(const engine::Variant& v) {
     if (!v.is_string()) return false;
@@ -59,7 +59,8 @@ std::vector<std::string> check_one(const fs::path& file, const std::string& rela
             issues.push_back("un plan de donjon est un objet avec une liste « monsters »");
         else
             for (auto it = data->begin(); it != data->end(); ++it)
-                if (it.key() != "monsters") issues.push_back(engine::format_text("champ inconnu « %s »", it.key().c_str()));
+                if (it.key() != "monsters")
+                    issues.push_back(engine::format_text("champ inconnu « %s »", it.key().c_str()));
         return issues;
     }
     std::string kind = data->is_object() ? engine::variant_string(*data, "resource_type") : std::string{};
@@ -106,9 +107,12 @@ std::vector<std::string> DataCheck::check_passives(const engine::Variant& table,
             continue;
         }
         std::string id = entry.contains("id") && entry["id"].is_string() ? entry["id"].get<std::string>() : "";
-        if (!valid_id(id)) add(where + " : id manquant ou invalide");
-        else if (!seen.insert(id).second) add(where + " : id en double « " + id + " »");
-        else where = id;
+        if (!valid_id(id))
+            add(where + " : id manquant ou invalide");
+        else if (!seen.insert(id).second)
+            add(where + " : id en double « " + id + " »");
+        else
+            where = id;
         for (auto f = entry.begin(); f != entry.end(); ++f) {
             const std::string& key = f.key();
             const engine::Variant& v = f.value();
@@ -128,7 +132,8 @@ std::vector<std::string> DataCheck::check_passives(const engine::Variant& table,
                     if (bonus_stat_index(s.key()) < 0 || !s.value().is_number() || s.value().get<double>() == 0.0)
                         add(where + " : stat invalide « " + s.key() + " »");
             } else if (key == "spell") {
-                if (!spell_exists(v)) add(where + " : sort introuvable " + engine::dump_json(v));
+                if (!spell_exists(v))
+                    add(where + " : sort introuvable " + engine::dump_json(v));
                 else if (auto spell = SpellData::load(v.get<std::string>(), cache); spell && spell->is_ultimate)
                     add(where + " : un passif ne peut pas viser un ultime");
             } else if (key == "mana_multiplier") {
@@ -142,7 +147,8 @@ std::vector<std::string> DataCheck::check_passives(const engine::Variant& table,
                 }
                 for (auto s = v.begin(); s != v.end(); ++s) {
                     const SpellField* field = SpellData::field(s.key());
-                    if (!field) add(where + " : champ de sort inconnu « " + s.key() + " » dans « " + key + " »");
+                    if (!field)
+                        add(where + " : champ de sort inconnu « " + s.key() + " » dans « " + key + " »");
                     else if (key != "set" && (!field->is_number() || !s.value().is_number()))
                         add(where + " : « " + s.key() + " » de « " + key + " » doit être un nombre");
                 }
@@ -160,8 +166,7 @@ std::vector<std::string> DataCheck::check_passives(const engine::Variant& table,
             add(where + " : un passif de sort doit nommer sa classe");
         if (!spell_passive)
             for (std::string_view only : {"effect", "mana_multiplier", "level", "set", "add", "mul", "also_cast"})
-                if (entry.contains(only))
-                    add(where + " : « " + std::string(only) + " » sans « spell » ne sert à rien");
+                if (entry.contains(only)) add(where + " : « " + std::string(only) + " » sans « spell » ne sert à rien");
     }
     return issues;
 }

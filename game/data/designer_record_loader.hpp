@@ -26,9 +26,10 @@ public:
     static void install(engine::ResourceCache& cache, std::string resource_type, std::string wrong_kind,
                         std::string label) {
         cache.register_loader<Record>(
-            ".json", [&cache, resource_type, wrong_kind, label](const std::filesystem::path& file,
-                                                               const std::string& packaged_path,
-                                                               std::string& error) -> std::shared_ptr<engine::Resource> {
+            ".json",
+            [&cache, resource_type, wrong_kind, label](const std::filesystem::path& file,
+                                                       const std::string& packaged_path,
+                                                       std::string& error) -> std::shared_ptr<engine::Resource> {
                 auto record = engine::read_json(file);
                 if (!record) {
                     error = "fichier illisible";
@@ -41,8 +42,8 @@ public:
                 std::vector<std::string> issues;
                 auto made = Record::from_variant(*record, packaged_path, cache, issues);
                 for (const auto& issue : issues)
-                    engine::log_warn(engine::format_text("%s %s : %s", label.c_str(), packaged_path.c_str(),
-                                                         issue.c_str()));
+                    engine::log_warn(
+                        engine::format_text("%s %s : %s", label.c_str(), packaged_path.c_str(), issue.c_str()));
                 return made;
             });
     }

@@ -62,7 +62,7 @@ public:
     static constexpr double DROP_CHANCE_PERCENT = 1.0;
     static constexpr int64_t LEVELS_PER_RANK = 5;
     static constexpr std::array<ItemData::EquipSlot, 8> SOCKETABLE_SLOTS = {
-        ItemData::EquipSlot::AMULET, ItemData::EquipSlot::RING, ItemData::EquipSlot::HAT,
+        ItemData::EquipSlot::AMULET, ItemData::EquipSlot::RING,  ItemData::EquipSlot::HAT,
         ItemData::EquipSlot::CAPE,   ItemData::EquipSlot::BOOTS, ItemData::EquipSlot::WEAPON,
         ItemData::EquipSlot::SHIELD, ItemData::EquipSlot::BELT};
 

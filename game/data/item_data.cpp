@@ -128,7 +128,8 @@ std::string ItemData::socketed_gem_icon() const { return _socketed_gem ? _socket
 
 std::optional<std::string> ItemData::checked_path(std::string_view path, std::string_view folder) {
     if (path.size() > MAX_PATH_BYTES || !engine::is_valid_utf8(path)) return std::nullopt;
-    std::string_view raw = path.starts_with(engine::PACKAGED_PREFIX) ? path.substr(engine::PACKAGED_PREFIX.size()) : path;
+    std::string_view raw =
+        path.starts_with(engine::PACKAGED_PREFIX) ? path.substr(engine::PACKAGED_PREFIX.size()) : path;
     // Only packaged data: no other scheme (the user folder above all).
     if (raw.find("://") != std::string_view::npos) return std::nullopt;
     size_t last_slash = raw.rfind('/');
@@ -143,9 +144,9 @@ std::optional<std::string> ItemData::checked_path(std::string_view path, std::st
 
 void ItemData::register_loader(engine::ResourceCache& cache) {
     if (cache.has_loader(typeid(ItemData))) return;
-    DesignerRecordLoader<ItemData>::install(cache, std::string(RESOURCE_TYPE),
-                                            "ce fichier n'est pas un modèle d'objet (resource_type « ItemData » attendu)",
-                                            "Objet");
+    DesignerRecordLoader<ItemData>::install(
+        cache, std::string(RESOURCE_TYPE),
+        "ce fichier n'est pas un modèle d'objet (resource_type « ItemData » attendu)", "Objet");
 }
 
 std::shared_ptr<const ItemData> ItemData::load_template(std::string_view path, engine::ResourceCache& cache) {
@@ -176,26 +177,36 @@ struct FieldReader {
                                                static_cast<int>(key.size()), key.data()));
     }
     void text(std::string_view key, const Variant& v, std::string& out, size_t max = MAX_TEXT_BYTES) {
-        if (auto s = JsonValue::to_text(v, max)) out = std::move(*s);
-        else bad(key);
+        if (auto s = JsonValue::to_text(v, max))
+            out = std::move(*s);
+        else
+            bad(key);
     }
     void flag(std::string_view key, const Variant& v, bool& out) {
-        if (v.is_boolean()) out = v.get<bool>();
-        else bad(key);
+        if (v.is_boolean())
+            out = v.get<bool>();
+        else
+            bad(key);
     }
     void integer(std::string_view key, const Variant& v, int64_t& out) {
-        if (auto n = JsonValue::to_int64(v)) out = *n;
-        else bad(key);
+        if (auto n = JsonValue::to_int64(v))
+            out = *n;
+        else
+            bad(key);
     }
     void real(std::string_view key, const Variant& v, double& out) {
-        if (auto d = JsonValue::to_real(v)) out = *d;
-        else bad(key);
+        if (auto d = JsonValue::to_real(v))
+            out = *d;
+        else
+            bad(key);
     }
     template <class E>
     void enumeration(std::string_view key, const Variant& v, E& out, int64_t last) {
         auto n = JsonValue::to_int64(v);
-        if (n && *n >= 0 && *n <= last) out = static_cast<E>(*n);
-        else bad(key);
+        if (n && *n >= 0 && *n <= last)
+            out = static_cast<E>(*n);
+        else
+            bad(key);
     }
 };
 
@@ -210,6 +221,7 @@ std::shared_ptr<ItemData> ItemData::from_variant(const Variant& data, const std:
     FieldReader r{warnings};
     for (const auto& [key, v] : data.items()) {
         if (key == "resource_type") continue;
+        // clang-format off
         if (key == "item_name") r.text(key, v, item->item_name);
         else if (key == "icon") r.text(key, v, item->icon, MAX_PATH_BYTES);
         else if (key == "description") r.text(key, v, item->description);
@@ -217,15 +229,16 @@ std::shared_ptr<ItemData> ItemData::from_variant(const Variant& data, const std:
         else if (key == "stackable") r.flag(key, v, item->stackable);
         else if (key == "equip_slot") r.enumeration(key, v, item->equip_slot, 10);
         else if (key == "level_required") r.integer(key, v, item->level_required);
+        // clang-format on
         else if (key == "item_set") {
             std::string path;
             r.text(key, v, path, MAX_PATH_BYTES);
             if (!path.empty()) {
                 item->item_set = ItemSet::load(path, cache);
-                if (!item->item_set)
-                    warnings.push_back(engine::format_text("panoplie introuvable : %s", path.c_str()));
+                if (!item->item_set) warnings.push_back(engine::format_text("panoplie introuvable : %s", path.c_str()));
             }
         } else if (key == "boosted_stats") {
+            // clang-format off
             if (!v.is_array()) {
                 r.bad(key);
                 continue;
@@ -247,7 +260,9 @@ std::shared_ptr<ItemData> ItemData::from_variant(const Variant& data, const std:
         else if (key == "potion_duration") r.real(key, v, item->potion_duration);
         else if (key == "potion_buff_spell") r.text(key, v, item->potion_buff_spell, MAX_PATH_BYTES);
         else if (key == "craft_sivres_cost") r.integer(key, v, item->craft_sivres_cost);
+        // clang-format on
         else if (key == "craft_powder") {
+            // clang-format off
             std::string path;
             r.text(key, v, path, MAX_PATH_BYTES);
             if (!path.empty()) {
@@ -259,6 +274,7 @@ std::shared_ptr<ItemData> ItemData::from_variant(const Variant& data, const std:
         else if (key == "swf_visual") r.text(key, v, item->swf_visual, MAX_PATH_BYTES);
         else if (key == "gem_type") r.text(key, v, item->gem_type);
         else if (key == "gem_rank") r.integer(key, v, item->gem_rank);
+        // clang-format on
         else {
             std::string_view k = key;
             StatValues* target = &item->stats;
@@ -270,8 +286,10 @@ std::shared_ptr<ItemData> ItemData::from_variant(const Variant& data, const std:
                 k.remove_suffix(4);
             }
             int i = bonus_stat_index(k);
-            if (i >= 0) r.real(key, v, (*target)[i]);
-            else warnings.push_back(engine::format_text("clé inconnue « %s » ignorée", key.c_str()));
+            if (i >= 0)
+                r.real(key, v, (*target)[i]);
+            else
+                warnings.push_back(engine::format_text("clé inconnue « %s » ignorée", key.c_str()));
         }
     }
     return item;

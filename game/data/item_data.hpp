@@ -61,26 +61,16 @@ public:
     };
     // The equipment slots of a character and the kind of item each takes.
     static constexpr std::array<SlotId, 20> SLOT_IDS = {{
-        {"ovaline1", EquipSlot::OVALINE, false},
-        {"ovaline2", EquipSlot::OVALINE, false},
-        {"ovaline3", EquipSlot::OVALINE, false},
-        {"ovaline4", EquipSlot::OVALINE, false},
-        {"ovaline5", EquipSlot::OVALINE, false},
-        {"ovaline6", EquipSlot::OVALINE, false},
-        {"ring1", EquipSlot::RING, false},
-        {"ring2", EquipSlot::RING, false},
-        {"shield", EquipSlot::SHIELD, false},
-        {"weapon", EquipSlot::WEAPON, false},
-        {"hat", EquipSlot::HAT, false},
-        {"cape", EquipSlot::CAPE, false},
-        {"amulet", EquipSlot::AMULET, false},
-        {"belt", EquipSlot::BELT, false},
-        {"boots", EquipSlot::BOOTS, false},
-        {"pet", EquipSlot::PET, false},
-        {"cosm_hat", EquipSlot::HAT, true},
-        {"cosm_cape", EquipSlot::CAPE, true},
-        {"cosm_shield", EquipSlot::SHIELD, true},
-        {"cosm_pet", EquipSlot::PET, true},
+        {"ovaline1", EquipSlot::OVALINE, false},  {"ovaline2", EquipSlot::OVALINE, false},
+        {"ovaline3", EquipSlot::OVALINE, false},  {"ovaline4", EquipSlot::OVALINE, false},
+        {"ovaline5", EquipSlot::OVALINE, false},  {"ovaline6", EquipSlot::OVALINE, false},
+        {"ring1", EquipSlot::RING, false},        {"ring2", EquipSlot::RING, false},
+        {"shield", EquipSlot::SHIELD, false},     {"weapon", EquipSlot::WEAPON, false},
+        {"hat", EquipSlot::HAT, false},           {"cape", EquipSlot::CAPE, false},
+        {"amulet", EquipSlot::AMULET, false},     {"belt", EquipSlot::BELT, false},
+        {"boots", EquipSlot::BOOTS, false},       {"pet", EquipSlot::PET, false},
+        {"cosm_hat", EquipSlot::HAT, true},       {"cosm_cape", EquipSlot::CAPE, true},
+        {"cosm_shield", EquipSlot::SHIELD, true}, {"cosm_pet", EquipSlot::PET, true},
     }};
     // The kind of a slot id; nothing for an unknown id.
     static std::optional<EquipSlot> slot_kind(std::string_view slot_id);
@@ -161,8 +151,7 @@ public:
     // normalised path; any other text counts as no gem but is kept as given (when it is
     // valid UTF-8 of at most 512 bytes) so that the record round-trips. An empty path
     // removes the gem. True when it counts.
-    bool set_socketed_gem(std::string_view path,
-                          engine::ResourceCache& cache = engine::ResourceCache::shared());
+    bool set_socketed_gem(std::string_view path, engine::ResourceCache& cache = engine::ResourceCache::shared());
     // The checked gem template, or nullptr when there is none or the text names none.
     const std::shared_ptr<const ItemData>& socketed_gem() const { return _socketed_gem; }
     // Packaged path of the socketed gem's icon; empty when there is no valid gem.
@@ -185,8 +174,8 @@ public:
     static std::shared_ptr<const ItemData> load_template(
         std::string_view path, engine::ResourceCache& cache = engine::ResourceCache::shared());
     // The gem template at an untrusted path under Items/Gems/, or nullptr.
-    static std::shared_ptr<const ItemData> load_gem(
-        std::string_view path, engine::ResourceCache& cache = engine::ResourceCache::shared());
+    static std::shared_ptr<const ItemData> load_gem(std::string_view path,
+                                                    engine::ResourceCache& cache = engine::ResourceCache::shared());
     // The "resource_type" that a template file names to be read as one.
     static constexpr std::string_view RESOURCE_TYPE = "ItemData";
     // Teaches `cache` to build item templates (idempotent; the loaders above call it).

@@ -98,7 +98,8 @@ std::optional<ItemData> read_record(const Variant& entry, engine::ResourceCache&
     if (const Variant* u = JsonValue::member(entry, "uid")) item.uid = JsonValue::to_int64(*u).value_or(0);
 
     if (item.is_pet()) {
-        if (const Variant* k = JsonValue::member(entry, "pet_kills")) item.pet_kills = JsonValue::to_int64(*k).value_or(0);
+        if (const Variant* k = JsonValue::member(entry, "pet_kills"))
+            item.pet_kills = JsonValue::to_int64(*k).value_or(0);
         if (const Variant* o = JsonValue::member(entry, "pet_overmax"))
             item.pet_overmax = JsonValue::to_real(*o).value_or(0.0);
         item.recompute_pet_bonuses();

@@ -46,8 +46,10 @@ std::shared_ptr<ItemSet> ItemSet::from_variant(const engine::Variant& data, cons
     for (const auto& [key, v] : data.items()) {
         if (key == "resource_type") continue;
         if (key == "set_name") {
-            if (auto s = JsonValue::to_text(v, 1024)) set->set_name = *s;
-            else warnings.push_back("valeur invalide pour « set_name »");
+            if (auto s = JsonValue::to_text(v, 1024))
+                set->set_name = *s;
+            else
+                warnings.push_back("valeur invalide pour « set_name »");
         } else if (key == "item_paths") {
             if (!v.is_array()) {
                 warnings.push_back("« item_paths » doit être une liste");
@@ -56,11 +58,12 @@ std::shared_ptr<ItemSet> ItemSet::from_variant(const engine::Variant& data, cons
             for (const auto& p : v) {
                 auto s = JsonValue::to_text(p, 512);
                 auto normal = s ? engine::normalize_packaged_path(*s) : std::nullopt;
-                if (normal) set->item_paths.push_back(*normal);
-                else warnings.push_back("« item_paths » : chemin invalide ignoré");
+                if (normal)
+                    set->item_paths.push_back(*normal);
+                else
+                    warnings.push_back("« item_paths » : chemin invalide ignoré");
             }
-        } else if (int i = key.starts_with("bonus_") ? bonus_stat_index(std::string_view(key).substr(6)) : -1;
-                   i >= 0) {
+        } else if (int i = key.starts_with("bonus_") ? bonus_stat_index(std::string_view(key).substr(6)) : -1; i >= 0) {
             if (!v.is_array()) {
                 warnings.push_back(engine::format_text("« %s » doit être une liste de nombres", key.c_str()));
                 continue;

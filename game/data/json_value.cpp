@@ -44,15 +44,13 @@ const engine::Variant* JsonValue::member(const engine::Variant& object, std::str
 
 bool JsonValue::all_finite(const engine::Variant& value) {
     switch (value.type()) {
-        case engine::Variant::value_t::number_float:
-            return std::isfinite(value.get<double>());
+        case engine::Variant::value_t::number_float: return std::isfinite(value.get<double>());
         case engine::Variant::value_t::object:
         case engine::Variant::value_t::array:
             for (const auto& child : value)
                 if (!all_finite(child)) return false;
             return true;
-        default:
-            return true;
+        default: return true;
     }
 }
 

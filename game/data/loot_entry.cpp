@@ -19,11 +19,15 @@ std::shared_ptr<LootEntry> LootEntry::from_variant(const engine::Variant& data, 
             if (path && !path->empty()) entry->item = ItemData::load_template(*path, cache);
             if (!entry->item) warnings.push_back("« item » ne nomme aucun modèle d'objet");
         } else if (key == "drop_chance") {
-            if (auto d = JsonValue::to_real(v)) entry->drop_chance = *d;
-            else warnings.push_back("valeur invalide pour « drop_chance »");
+            if (auto d = JsonValue::to_real(v))
+                entry->drop_chance = *d;
+            else
+                warnings.push_back("valeur invalide pour « drop_chance »");
         } else if (key == "ignore_difficulty") {
-            if (v.is_boolean()) entry->ignore_difficulty = v.get<bool>();
-            else warnings.push_back("valeur invalide pour « ignore_difficulty »");
+            if (v.is_boolean())
+                entry->ignore_difficulty = v.get<bool>();
+            else
+                warnings.push_back("valeur invalide pour « ignore_difficulty »");
         } else {
             warnings.push_back(engine::format_text("clé inconnue « %s » ignorée", key.c_str()));
         }

@@ -24,8 +24,7 @@ int64_t times(int64_t a, int64_t b) {
 
 bool MysticSystem::can_use(const ItemData* item) {
     if (!item || item->category != ItemData::Category::EQUIPMENT || item->is_cosmetic) return false;
-    if (std::find(EXCLUDED_SLOTS.begin(), EXCLUDED_SLOTS.end(), item->equip_slot) != EXCLUDED_SLOTS.end())
-        return false;
+    if (std::find(EXCLUDED_SLOTS.begin(), EXCLUDED_SLOTS.end(), item->equip_slot) != EXCLUDED_SLOTS.end()) return false;
     return !rerollable_stats(*item).empty();
 }
 

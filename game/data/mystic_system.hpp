@@ -29,7 +29,7 @@ public:
     static constexpr int64_t POWDER_CAP_PER_TIER = 200;
     static constexpr int64_t SIVRES_PER_LEVEL = 10;
     static constexpr std::array<ItemData::EquipSlot, 2> EXCLUDED_SLOTS = {ItemData::EquipSlot::PET,
-                                                                         ItemData::EquipSlot::OVALINE};
+                                                                          ItemData::EquipSlot::OVALINE};
 
     static bool can_use(const ItemData* item);
     static std::vector<std::string> rerollable_stats(const ItemData& item);

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "engine/core/log.hpp"
-#include "game/text/loc.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/json_value.hpp"
 #include "game/data/stat_table.hpp"
+#include "game/text/loc.hpp"
 
 namespace velmora::game {
 
@@ -174,8 +174,7 @@ std::string ParagonSystem::validate(const ParagonAllocation& current, const Para
             return refusal("Cette statistique se monte par paliers de %d points.", {std::to_string(step)});
         if (n > max_points(stat) && n > points_in(current, stat)) {
             if (n > MAX_POINTS_PER_STAT)
-                return refusal("Au plus %d points de parangon par statistique.",
-                               {std::to_string(MAX_POINTS_PER_STAT)});
+                return refusal("Au plus %d points de parangon par statistique.", {std::to_string(MAX_POINTS_PER_STAT)});
             return refusal("Plafond de la statistique déjà atteint par tes points de parangon.");
         }
     }

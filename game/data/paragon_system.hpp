@@ -52,8 +52,7 @@ public:
     static StatAmounts totals(const ParagonAllocation& allocation);
     static ParagonAllocation cleaned(const engine::Variant& value);
     // The refusal (French, through the translation), empty when the change is allowed.
-    static std::string validate(const ParagonAllocation& current, const ParagonAllocation& wanted,
-                                int64_t available);
+    static std::string validate(const ParagonAllocation& current, const ParagonAllocation& wanted, int64_t available);
     static int64_t reset_cost(const ParagonAllocation& allocation);
 };
 

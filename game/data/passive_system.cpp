@@ -9,8 +9,8 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
-#include "game/text/loc.hpp"
 #include "game/data/item_data.hpp"
+#include "game/text/loc.hpp"
 
 namespace velmora::game {
 
@@ -64,14 +64,14 @@ std::string_view extension_of(std::string_view path) {
 // A packaged path put into a resource field only when the file is of the field's kind.
 std::string resource_of_kind(const std::string& written, SpellFieldType type) {
     std::string_view ext = extension_of(written);
-    std::string_view wanted = type == SpellFieldType::IMAGE   ? ".png"
-                              : type == SpellFieldType::SOUND ? ".ogg"
-                                                              : ".json";
+    std::string_view wanted = type == SpellFieldType::IMAGE ? ".png" : type == SpellFieldType::SOUND ? ".ogg" : ".json";
     bool kind_ok;
+    // clang-format off
     if (ext.empty()) kind_ok = true;
     else if (type == SpellFieldType::IMAGE) kind_ok = ext == ".png" || ext == ".jpg" || ext == ".webp";
     else if (type == SpellFieldType::SOUND) kind_ok = ext == ".ogg" || ext == ".wav" || ext == ".mp3";
     else kind_ok = ext == ".json" || ext == ".tmj";
+    // clang-format on
     if (!kind_ok) return {};
     auto file = engine::packaged_file(written, wanted);
     std::error_code ec;
@@ -109,8 +109,10 @@ void write_converted(SpellData& copy, const SpellField& f, const engine::Variant
             if (value.is_number()) f.set_number(copy, value.get<double>());
             break;
         case SpellFieldType::FLAG:
-            if (value.is_boolean()) f.set_number(copy, value.get<bool>() ? 1.0 : 0.0);
-            else if (value.is_number()) f.set_number(copy, value.get<double>());
+            if (value.is_boolean())
+                f.set_number(copy, value.get<bool>() ? 1.0 : 0.0);
+            else if (value.is_number())
+                f.set_number(copy, value.get<double>());
             break;
         case SpellFieldType::TEXT:
             if (value.is_string() && !is_path_text(value)) copy.*(f.text) = value.get<std::string>();
@@ -118,11 +120,14 @@ void write_converted(SpellData& copy, const SpellField& f, const engine::Variant
         case SpellFieldType::IMAGE:
         case SpellFieldType::SOUND:
         case SpellFieldType::SCENE:
-            if (value.is_null()) copy.*(f.text) = std::string{};
-            else if (is_path_text(value)) copy.*(f.text) = resource_of_kind(value.get<std::string>(), f.type);
+            if (value.is_null())
+                copy.*(f.text) = std::string{};
+            else if (is_path_text(value))
+                copy.*(f.text) = resource_of_kind(value.get<std::string>(), f.type);
             break;
         case SpellFieldType::SPELL:
-            if (value.is_null()) copy.*(f.spell) = nullptr;
+            if (value.is_null())
+                copy.*(f.spell) = nullptr;
             else if (is_path_text(value))
                 copy.*(f.spell) = SpellData::load_reference(value.get<std::string>(), cache, nullptr);
             break;
@@ -161,8 +166,8 @@ std::optional<SpellModifier> build_spell_mod(const std::string& id, const engine
     mod.mana_multiplier = std::max(0.0, engine::variant_number(raw, "mana_multiplier", 1.0));
     if (!std::isfinite(mod.mana_multiplier)) mod.mana_multiplier = 1.0;
     mod.level = static_cast<int>(std::clamp<long long>(engine::variant_int(raw, "level", 0), INT32_MIN, INT32_MAX));
-    for (auto [key, target, numbers_only] : {std::tuple{"set", &mod.set, false}, std::tuple{"add", &mod.add, true},
-                                             std::tuple{"mul", &mod.mul, true}}) {
+    for (auto [key, target, numbers_only] :
+         {std::tuple{"set", &mod.set, false}, std::tuple{"add", &mod.add, true}, std::tuple{"mul", &mod.mul, true}}) {
         auto it = raw.find(key);
         if (it == raw.end() || !it->is_object()) continue;
         for (auto f = it->begin(); f != it->end(); ++f) {
@@ -175,8 +180,8 @@ std::optional<SpellModifier> build_spell_mod(const std::string& id, const engine
             if (numbers_only) {
                 if (!f.value().is_number()) continue;
                 if (!field->is_number()) {
-                    engine::log_warn(engine::format_text("PassiveSystem : valeur incompatible avec le champ dans %s : %s",
-                                                         id.c_str(), f.key().c_str()));
+                    engine::log_warn(engine::format_text(
+                        "PassiveSystem : valeur incompatible avec le champ dans %s : %s", id.c_str(), f.key().c_str()));
                     continue;
                 }
             } else if (!settable(*field, f.value())) {
@@ -217,8 +222,9 @@ void read_table() {
     for (const auto& raw : (*root)["passives"]) {
         std::string id = raw.is_object() ? engine::variant_string(raw, "id") : std::string{};
         if (!valid_id(id) || s.index.count(id)) {
-            engine::log_warn(engine::format_text("PassiveSystem : passif ignoré (id manquant, invalide ou en double) : %s",
-                                                 engine::dump_json(raw).c_str()));
+            engine::log_warn(
+                engine::format_text("PassiveSystem : passif ignoré (id manquant, invalide ou en double) : %s",
+                                    engine::dump_json(raw).c_str()));
             continue;
         }
         PassiveEntry entry;
@@ -229,10 +235,11 @@ void read_table() {
         if (auto stats = raw.find("stats"); stats != raw.end() && stats->is_object()) {
             for (auto it = stats->begin(); it != stats->end(); ++it) {
                 bool kept = is_bonus_stat(it.key()) && it.value().is_number() && it.value().get<double>() != 0.0;
-                if (kept) entry.stats.emplace_back(it.key(), it.value().get<double>());
+                if (kept)
+                    entry.stats.emplace_back(it.key(), it.value().get<double>());
                 else
-                    engine::log_warn(engine::format_text("PassiveSystem : stat ignorée dans %s : %s", id.c_str(),
-                                                         it.key().c_str()));
+                    engine::log_warn(
+                        engine::format_text("PassiveSystem : stat ignorée dans %s : %s", id.c_str(), it.key().c_str()));
             }
         }
         if (raw.contains("spell")) {
@@ -251,9 +258,7 @@ engine::Variant combined(const SpellField& f, const SpellData& base, double numb
     return multiply ? current * number : current + number;
 }
 
-std::string round_text(double v) {
-    return engine::format_text("%lld", static_cast<long long>(std::round(v)));
-}
+std::string round_text(double v) { return engine::format_text("%lld", static_cast<long long>(std::round(v))); }
 
 }  // namespace
 
@@ -482,8 +487,8 @@ std::string PassiveSystem::mana_cost_label(std::string_view id) {
     if (!spell) return {};
     bool english = Loc::current() && Loc::current()->language() == "en";
     return Loc::fill(Loc::t("Coût en mana : %d → %d (×%s)"),
-                      {round_text(spell->mana_cost), round_text(spell->mana_cost * mod->mana_multiplier),
-                       multiplier_text(mod->mana_multiplier, english)});
+                     {round_text(spell->mana_cost), round_text(spell->mana_cost * mod->mana_multiplier),
+                      multiplier_text(mod->mana_multiplier, english)});
 }
 
 }  // namespace velmora::game

@@ -28,8 +28,8 @@ struct SpellModifier {
     double mana_multiplier = 1.0;
     int level = 0;
     FieldValues set;
-    FieldValues add;  // numbers only
-    FieldValues mul;  // numbers only
+    FieldValues add;                     // numbers only
+    FieldValues mul;                     // numbers only
     std::vector<std::string> also_cast;  // packaged paths that exist
 };
 

@@ -13,8 +13,10 @@ engine::Task restore_over_time(PotionDrinker* drinker, bool mana, double amount,
     for (int i = 0; i < ticks; ++i) {
         co_await engine::wait_seconds(interval);
         if (drinker->is_dead()) co_return;
-        if (mana) drinker->restore_mana(amount);
-        else drinker->heal(amount);
+        if (mana)
+            drinker->restore_mana(amount);
+        else
+            drinker->heal(amount);
     }
 }
 
@@ -56,8 +58,10 @@ void PotionSystem::apply(const ItemData* potion, PotionDrinker* drinker, engine:
             bool mana = potion->potion_effect == ItemData::PotionEffect::MANA;
             if (drinker->is_dead()) return;
             if (potion->potion_instant_amount > 0.0) {
-                if (mana) drinker->restore_mana(potion->potion_instant_amount);
-                else drinker->heal(potion->potion_instant_amount);
+                if (mana)
+                    drinker->restore_mana(potion->potion_instant_amount);
+                else
+                    drinker->heal(potion->potion_instant_amount);
             }
             int ticks = tick_count(potion->potion_duration, potion->potion_tick_interval);
             if (potion->potion_over_time_amount > 0.0 && ticks > 0 && host->tree())

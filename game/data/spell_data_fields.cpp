@@ -1,4 +1,6 @@
 // The field table of SpellData and its loading from packaged JSON files.
+#include "game/data/spell_data.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,13 +13,13 @@
 #include "engine/core/paths.hpp"
 #include "game/data/designer_record_loader.hpp"
 #include "game/data/item_data.hpp"
-#include "game/data/spell_data.hpp"
 
 namespace velmora::game {
 
 namespace {
 
-constexpr std::string_view SPELL_TYPE_NAMES[] = {"DAMAGE", "HEAL", "BUFF", "DISPLACEMENT", "SUMMON", "CHARGE", "DEBUFF"};
+constexpr std::string_view SPELL_TYPE_NAMES[] = {"DAMAGE", "HEAL",   "BUFF",  "DISPLACEMENT",
+                                                 "SUMMON", "CHARGE", "DEBUFF"};
 constexpr std::string_view MODE_NAMES[] = {"INSTANT", "OVER_TIME"};
 constexpr std::string_view DELIVERY_NAMES[] = {"INSTANT", "PROJECTILE", "AURA", "TRAP"};
 constexpr std::string_view SHAPE_NAMES[] = {"CIRCLE", "LINE", "CROSS", "CONE"};
@@ -25,11 +27,13 @@ constexpr std::string_view KNOCKBACK_NAMES[] = {"FROM_CASTER", "FROM_IMPACT"};
 
 template <class E>
 std::span<const std::string_view> members_of() {
+    // clang-format off
     if constexpr (std::is_same_v<E, SpellType>) return SPELL_TYPE_NAMES;
     else if constexpr (std::is_same_v<E, DamageMode> || std::is_same_v<E, HealMode>) return MODE_NAMES;
     else if constexpr (std::is_same_v<E, DeliveryMode>) return DELIVERY_NAMES;
     else if constexpr (std::is_same_v<E, AoeShape>) return SHAPE_NAMES;
     else return KNOCKBACK_NAMES;
+    // clang-format on
 }
 
 // A number made into a field's type: integers round half away from zero and saturate at
@@ -44,9 +48,9 @@ bool number_to(double v, T& out) {
         out = v != 0.0;
     } else if constexpr (std::is_same_v<T, int>) {
         double r = std::round(v);
-        out = r >= static_cast<double>(INT_MAX) ? INT_MAX
+        out = r >= static_cast<double>(INT_MAX)   ? INT_MAX
               : r <= static_cast<double>(INT_MIN) ? INT_MIN
-                                                   : static_cast<int>(r);
+                                                  : static_cast<int>(r);
     } else {
         static_assert(std::is_enum_v<T>);
         double r = std::round(v);
@@ -59,8 +63,10 @@ bool number_to(double v, T& out) {
 template <auto M>
 double get_number(const SpellData& s) {
     using T = std::remove_cvref_t<decltype(s.*M)>;
-    if constexpr (std::is_enum_v<T>) return static_cast<double>(static_cast<int>(s.*M));
-    else return static_cast<double>(s.*M);
+    if constexpr (std::is_enum_v<T>)
+        return static_cast<double>(static_cast<int>(s.*M));
+    else
+        return static_cast<double>(s.*M);
 }
 
 template <auto M>
@@ -69,18 +75,25 @@ bool set_number(SpellData& s, double v) {
 }
 
 template <size_t I>
-double get_stat(const SpellData& s) { return s.stat_amounts[I]; }
+double get_stat(const SpellData& s) {
+    return s.stat_amounts[I];
+}
 template <size_t I>
-bool set_stat(SpellData& s, double v) { return number_to(v, s.stat_amounts[I]); }
+bool set_stat(SpellData& s, double v) {
+    return number_to(v, s.stat_amounts[I]);
+}
 
 template <auto M>
 SpellField number_field(std::string_view name) {
     using T = std::remove_cvref_t<decltype(std::declval<SpellData>().*M)>;
     SpellField f;
     f.name = name;
-    if constexpr (std::is_same_v<T, double>) f.type = SpellFieldType::REAL;
-    else if constexpr (std::is_same_v<T, int>) f.type = SpellFieldType::INTEGER;
-    else if constexpr (std::is_same_v<T, bool>) f.type = SpellFieldType::FLAG;
+    if constexpr (std::is_same_v<T, double>)
+        f.type = SpellFieldType::REAL;
+    else if constexpr (std::is_same_v<T, int>)
+        f.type = SpellFieldType::INTEGER;
+    else if constexpr (std::is_same_v<T, bool>)
+        f.type = SpellFieldType::FLAG;
     else {
         f.type = SpellFieldType::ENUM;
         f.members = members_of<T>();
@@ -102,13 +115,13 @@ SpellField text_field(std::string_view name, std::string SpellData::*member,
 template <size_t... I>
 void add_stat_fields(std::vector<SpellField>& out, std::index_sequence<I...>) {
     (out.push_back([] {
-         SpellField f;
-         f.name = BONUS_STATS[I];
-         f.type = SpellFieldType::REAL;
-         f.get_number = &get_stat<I>;
-         f.set_number = &set_stat<I>;
-         return f;
-     }()),
+        SpellField f;
+        f.name = BONUS_STATS[I];
+        f.type = SpellFieldType::REAL;
+        f.get_number = &get_stat<I>;
+        f.set_number = &set_stat<I>;
+        return f;
+    }()),
      ...);
 }
 
@@ -201,8 +214,8 @@ std::vector<SpellField> build_fields() {
         f.push_back(a);
     }
     f.push_back(number_field<&S::self_damage_percent>("self_damage_percent"));
-    for (auto [name, member] : {std::pair{"on_hit_spell", &S::on_hit_spell},
-                                std::pair{"on_hit_self_spell", &S::on_hit_self_spell}}) {
+    for (auto [name, member] :
+         {std::pair{"on_hit_spell", &S::on_hit_spell}, std::pair{"on_hit_self_spell", &S::on_hit_self_spell}}) {
         SpellField s;
         s.name = name;
         s.type = T::SPELL;
@@ -321,20 +334,28 @@ std::shared_ptr<SpellData> SpellData::from_variant(const engine::Variant& record
         }
         switch (f->type) {
             case SpellFieldType::TEXT:
-                if (value.is_string()) spell.get()->*(f->text) = value.get<std::string>();
-                else wrong_type(issues, *f);
+                if (value.is_string())
+                    spell.get()->*(f->text) = value.get<std::string>();
+                else
+                    wrong_type(issues, *f);
                 break;
             case SpellFieldType::REAL:
-                if (value.is_number()) f->set_number(*spell, value.get<double>());
-                else wrong_type(issues, *f);
+                if (value.is_number())
+                    f->set_number(*spell, value.get<double>());
+                else
+                    wrong_type(issues, *f);
                 break;
             case SpellFieldType::INTEGER:
-                if (is_integral(value)) f->set_number(*spell, value.get<double>());
-                else wrong_type(issues, *f);
+                if (is_integral(value))
+                    f->set_number(*spell, value.get<double>());
+                else
+                    wrong_type(issues, *f);
                 break;
             case SpellFieldType::FLAG:
-                if (value.is_boolean()) f->set_number(*spell, value.get<bool>() ? 1.0 : 0.0);
-                else wrong_type(issues, *f);
+                if (value.is_boolean())
+                    f->set_number(*spell, value.get<bool>() ? 1.0 : 0.0);
+                else
+                    wrong_type(issues, *f);
                 break;
             case SpellFieldType::ENUM: {
                 double number = -1.0;
@@ -390,8 +411,10 @@ std::shared_ptr<SpellData> SpellData::from_variant(const engine::Variant& record
                 if (faces) face_missing.clear();
                 for (const auto& entry : value) {
                     SpellRef ref;
-                    if (entry.is_string()) ref = load_reference(entry.get<std::string>(), cache, &issues);
-                    else wrong_type(issues, *f);
+                    if (entry.is_string())
+                        ref = load_reference(entry.get<std::string>(), cache, &issues);
+                    else
+                        wrong_type(issues, *f);
                     if (faces) face_missing.push_back(!ref);
                     if (ref) list.push_back(std::move(ref));
                 }
@@ -405,7 +428,8 @@ std::shared_ptr<SpellData> SpellData::from_variant(const engine::Variant& record
                 auto& list = spell.get()->*(f->reals);
                 list.clear();
                 for (const auto& entry : value) {
-                    if (entry.is_number()) list.push_back(static_cast<float>(entry.get<double>()));
+                    if (entry.is_number())
+                        list.push_back(static_cast<float>(entry.get<double>()));
                     else {
                         wrong_type(issues, *f);
                         list.push_back(0.0f);
@@ -433,7 +457,8 @@ void SpellData::bound_counts(std::vector<std::string>* issues) {
         const int bounded = std::clamp(*count, 1, top);
         if (bounded == *count) continue;
         if (issues)
-            issues->push_back(engine::format_text("« %s » vaut %d, ramené à %d (de 1 à %d)", name, *count, bounded, top));
+            issues->push_back(
+                engine::format_text("« %s » vaut %d, ramené à %d (de 1 à %d)", name, *count, bounded, top));
         *count = bounded;
     }
 }

@@ -63,8 +63,7 @@ namespace stat_rows {
 using F = UnitStatFields;
 
 // A bonus that items roll, under its own key or the one given.
-constexpr StatRow item(std::string_view name, double F::*member, double weight, int block,
-                       std::string_view key = {}) {
+constexpr StatRow item(std::string_view name, double F::*member, double weight, int block, std::string_view key = {}) {
     StatRow r;
     r.name = name;
     r.real = member;

@@ -29,8 +29,7 @@ std::optional<SummonEstimate> SummonPreview::estimate(const SpellData* spell, co
     std::unique_ptr<DetachedSummon> summon = builder(spell->summon_scene);
     if (!summon || !summon->stats() || !summon->has_caster()) return std::nullopt;
     UnitStatsView& stats = *summon->stats();
-    if (summoner)
-        SummonStatShare::apply(stats, *summoner, summoner->stat("summon_power_bonus_percent"));
+    if (summoner) SummonStatShare::apply(stats, *summoner, summoner->stat("summon_power_bonus_percent"));
     SummonEstimate result;
     result.vitality = stats.stat("max_vitality");
     std::vector<SpellRef> damaging;
@@ -65,10 +64,10 @@ double SummonPreview::damage_per_cast(const SpellData& s, const UnitStatsView& t
     }
     if (s.poison_damage_max > 0.0 && s.poison_tick_interval > 0.0) {
         double percent = t.stat("damage_bonus_percent") + t.stat("poison_damage_bonus_percent");
-        double tick = std::max(0.0, ((s.poison_damage_min + s.poison_damage_max) / 2.0 *
-                                         std::max(0.0, 1.0 + percent / 100.0) +
-                                     t.stat("damage_bonus")) *
-                                        multiplier);
+        double tick =
+            std::max(0.0, ((s.poison_damage_min + s.poison_damage_max) / 2.0 * std::max(0.0, 1.0 + percent / 100.0) +
+                           t.stat("damage_bonus")) *
+                              multiplier);
         // The small margin keeps 0.3 s of poison every 0.1 s at three ticks.
         double count = std::floor(s.poison_duration / s.poison_tick_interval + 1e-9);
         total += tick * std::max(0.0, count);

@@ -16,9 +16,11 @@ public:
     static constexpr double SUMMON_STAT_SHARE = 0.3;
     static constexpr double SUMMON_BASE_VITALITY_REGEN = 1.0;
     // The statistics of which the summon receives the share.
+    // clang-format off
     static constexpr std::array<std::string_view, 10> SHARED_STATS = {
         "max_vitality", "max_mana", "vitality_regen", "mana_regen", "damage_bonus", "damage_bonus_percent",
         "heal_bonus", "heal_bonus_percent", "movement_speed_percent", "cooldown_reduction_percent"};
+    // clang-format on
     // The shared statistics that the summoner's summon power multiplies as well.
     static constexpr std::array<std::string_view, 5> POWERED_STATS = {
         "max_vitality", "damage_bonus", "damage_bonus_percent", "heal_bonus", "heal_bonus_percent"};

@@ -23,21 +23,21 @@ Variant DungeonLayout::to_record() const {
 
 void DungeonLayout::register_loader(engine::ResourceCache& cache) {
     if (cache.has_loader(typeid(DungeonLayout))) return;
-    cache.register_loader<DungeonLayout>(
-        ".json", [](const std::filesystem::path& file, const std::string&, std::string& error)
-                     -> std::shared_ptr<engine::Resource> {
-            auto record = engine::read_json(file);
-            if (!record) {
-                error = "fichier illisible";
-                return nullptr;
-            }
-            auto layout = from_record(*record);
-            if (!layout) {
-                error = "une disposition de donjon est un objet {\"monsters\": [...]}";
-                return nullptr;
-            }
-            return std::const_pointer_cast<DungeonLayout>(layout);
-        });
+    cache.register_loader<DungeonLayout>(".json",
+                                         [](const std::filesystem::path& file, const std::string&,
+                                            std::string& error) -> std::shared_ptr<engine::Resource> {
+                                             auto record = engine::read_json(file);
+                                             if (!record) {
+                                                 error = "fichier illisible";
+                                                 return nullptr;
+                                             }
+                                             auto layout = from_record(*record);
+                                             if (!layout) {
+                                                 error = "une disposition de donjon est un objet {\"monsters\": [...]}";
+                                                 return nullptr;
+                                             }
+                                             return std::const_pointer_cast<DungeonLayout>(layout);
+                                         });
 }
 
 }  // namespace velmora::game

@@ -111,9 +111,7 @@ bool DungeonManager::is_in_dungeon(const engine::Node* shown_scene) {
     return normal && dungeon_row(zone_path(*normal)) != nullptr;
 }
 
-bool DungeonManager::is_dungeon_zone(std::string_view zone) {
-    return dungeon_row(strip_instance_key(zone)) != nullptr;
-}
+bool DungeonManager::is_dungeon_zone(std::string_view zone) { return dungeon_row(strip_instance_key(zone)) != nullptr; }
 
 bool DungeonManager::is_arena_zone(std::string_view zone) {
     const DungeonRow* row = dungeon_row(strip_instance_key(zone));

@@ -24,17 +24,17 @@ namespace velmora::game {
 // A timed run inside a dungeon.
 struct DungeonRun {
     std::string id;
-    std::string display_name;        // French
+    std::string display_name;  // French
     std::vector<std::string> monster_scenes;
-    std::string passeur;             // node name of the passage guardian
+    std::string passeur;  // node name of the passage guardian
 };
 
 // One row of `DUNGEONS`, keyed by its base zone path.
 struct DungeonRow {
-    std::string zone;                // base zone path
-    std::string display_name;        // French; clients translate it when they show it
-    std::string return_scene;        // base zone path; empty = the Pimmora zone
-    std::string monster_template;    // packaged path of the layout; empty on the arena
+    std::string zone;              // base zone path
+    std::string display_name;      // French; clients translate it when they show it
+    std::string return_scene;      // base zone path; empty = the Pimmora zone
+    std::string monster_template;  // packaged path of the layout; empty on the arena
     std::vector<DungeonRun> runs;
     bool arena = false;
 };

@@ -9,8 +9,8 @@
 #include "engine/render/canvas.hpp"
 #include "engine/render/font_library.hpp"
 #include "engine/render/painter.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 
 namespace velmora::game {
@@ -115,9 +115,8 @@ FloatingText* FloatingText::show_floating_label(CharacterStats& stats, const std
 
 void FloatingText::follow(CharacterStats& stats) {
     CharacterStats* unit = &stats;
-    stats.floating_number.connect(&stats, [unit](double amount, engine::Color colour) {
-        show_number(*unit, amount, colour);
-    });
+    stats.floating_number.connect(&stats,
+                                  [unit](double amount, engine::Color colour) { show_number(*unit, amount, colour); });
 }
 
 }  // namespace velmora::game

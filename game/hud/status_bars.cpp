@@ -6,8 +6,8 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/render/canvas.hpp"
 #include "engine/render/painter.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::game {
 
@@ -50,9 +50,8 @@ StatusBars* StatusBars::attach(CharacterStats& stats) {
     // The statistics report the effective maxima, never below 1 for a living unit.
     bars->update_vitality(stats.vitality, stats.effective_max_vitality());
     bars->update_mana(stats.mana, stats.effective_max_mana());
-    stats.vitality_changed.connect(bars, [bars](double current, double maximum) {
-        bars->update_vitality(current, maximum);
-    });
+    stats.vitality_changed.connect(bars,
+                                   [bars](double current, double maximum) { bars->update_vitality(current, maximum); });
     stats.mana_changed.connect(bars, [bars](double current, double maximum) { bars->update_mana(current, maximum); });
     return bars;
 }

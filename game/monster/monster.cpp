@@ -4,9 +4,9 @@
 
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/class_registry.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/monster/monster_ai.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::game {
 
@@ -21,9 +21,7 @@ bool read_number(const engine::Variant& v, const char* key, double& out) {
 
 }  // namespace
 
-CharacterStats* Monster::stats() const {
-    return dynamic_cast<CharacterStats*>(find_child(CharacterStats::NODE_NAME));
-}
+CharacterStats* Monster::stats() const { return dynamic_cast<CharacterStats*>(find_child(CharacterStats::NODE_NAME)); }
 
 MonsterAI* Monster::ai() const { return dynamic_cast<MonsterAI*>(find_child("AI")); }
 
@@ -79,11 +77,13 @@ void Monster::on_enter_tree() {
 }
 
 void Monster::register_class(engine::ClassRegistry& registry) {
+    // clang-format off
     registry.add_class<Monster>("Monster", "WorldNode")
         .field("family", [](const Monster& m) { return m.family; }, [](Monster& m, std::string v) { m.family = std::move(v); })
         .field("current_zone", [](const Monster& m) { return m.current_zone; },
                [](Monster& m, std::string v) { m.current_zone = std::move(v); })
         .field("is_dead", [](const Monster& m) { return m.is_dead; }, [](Monster& m, bool v) { m.is_dead = v; });
+    // clang-format on
 }
 
 }  // namespace velmora::game

@@ -17,14 +17,18 @@ void MonsterAI::set_spell_paths(const std::vector<std::string>& paths) {
 
 void MonsterAI::register_class(engine::ClassRegistry& registry) {
     registry.add_class<MonsterAI>("MonsterAI")
-        .field("pack_id", [](const MonsterAI& a) { return a.pack_id; },
-               [](MonsterAI& a, std::string v) { a.pack_id = std::move(v); })
-        .field("pack_follow", [](const MonsterAI& a) { return a.pack_follow; },
-               [](MonsterAI& a, bool v) { a.pack_follow = v; })
-        .field("pack_offset", [](const MonsterAI& a) { return a.pack_offset; },
-               [](MonsterAI& a, engine::Vec2 v) { a.pack_offset = v; })
-        .field("aggro_range", [](const MonsterAI& a) { return a.aggro_range; },
-               [](MonsterAI& a, double v) { a.aggro_range = v; })
+        .field(
+            "pack_id", [](const MonsterAI& a) { return a.pack_id; },
+            [](MonsterAI& a, std::string v) { a.pack_id = std::move(v); })
+        .field(
+            "pack_follow", [](const MonsterAI& a) { return a.pack_follow; },
+            [](MonsterAI& a, bool v) { a.pack_follow = v; })
+        .field(
+            "pack_offset", [](const MonsterAI& a) { return a.pack_offset; },
+            [](MonsterAI& a, engine::Vec2 v) { a.pack_offset = v; })
+        .field(
+            "aggro_range", [](const MonsterAI& a) { return a.aggro_range; },
+            [](MonsterAI& a, double v) { a.aggro_range = v; })
         .field(
             "spells",
             [](const MonsterAI& a) {

@@ -41,7 +41,8 @@ engine::Node* Pet::owner_avatar(const NetworkManager& network) const {
 
 void Pet::register_class(engine::ClassRegistry& registry) {
     registry.add_class<Pet>("Pet", "WorldNode")
-        .field("can_loot", [](const Pet& p) { return p.can_loot; }, [](Pet& p, bool v) { p.can_loot = v; });
+        .field(
+            "can_loot", [](const Pet& p) { return p.can_loot; }, [](Pet& p, bool v) { p.can_loot = v; });
 }
 
 }  // namespace velmora::game

@@ -86,9 +86,10 @@ void AdmissionControl::mark_active(int peer, int64_t now) {
     if (is_admitted(peer)) _last_activity[peer] = now;
 }
 
-std::vector<AdmissionControl::Verdict> AdmissionControl::check(
-    int64_t now, const std::function<std::string(int)>& account_of, const std::function<bool(int)>& waits_for_code,
-    const std::function<int64_t(int)>& bytes_waiting) {
+std::vector<AdmissionControl::Verdict> AdmissionControl::check(int64_t now,
+                                                               const std::function<std::string(int)>& account_of,
+                                                               const std::function<bool(int)>& waits_for_code,
+                                                               const std::function<int64_t(int)>& bytes_waiting) {
     std::vector<Verdict> verdicts;
     std::unordered_set<int> dropped;
 
@@ -106,7 +107,9 @@ std::vector<AdmissionControl::Verdict> AdmissionControl::check(
         if (!fresh && now - it->second > STALLED_KICK_MS) {
             _congested_since.erase(it);
             dropped.insert(peer);
-            verdicts.push_back({peer, Action::Drop, {},
+            verdicts.push_back({peer,
+                                Action::Drop,
+                                {},
                                 format_text("Serveur dédié : pair %d coupé (ne lit plus ses messages depuis %d s).",
                                             peer, static_cast<int>(STALLED_KICK_MS / 1000))});
         }

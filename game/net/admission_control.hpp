@@ -104,8 +104,8 @@ public:
 private:
     void admit(int peer, int64_t now);
 
-    std::unordered_map<int, int64_t> _admitted;       // peer -> admission time
-    std::deque<int> _queue;                           // oldest first
+    std::unordered_map<int, int64_t> _admitted;  // peer -> admission time
+    std::deque<int> _queue;                      // oldest first
     std::unordered_map<int, int64_t> _queued_since;
     std::unordered_map<int, int64_t> _last_activity;
     std::unordered_map<int, int64_t> _congested_since;

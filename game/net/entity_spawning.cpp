@@ -14,11 +14,11 @@
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
 #include "engine/scene/world_node.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/spawned_avatar.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/save/save_manager.hpp"
-#include "game/dungeon/dungeon_manager.hpp"
 
 namespace velmora::game {
 
@@ -82,7 +82,9 @@ void EntitySpawning::register_entity_classes() {
         engine::SceneFile::register_loader(cache, engine::ClassRegistry::shared());
 }
 
-int EntitySpawning::int_field(const Variant& data, const char* key, int fallback) { return int_of(data, key, fallback); }
+int EntitySpawning::int_field(const Variant& data, const char* key, int fallback) {
+    return int_of(data, key, fallback);
+}
 
 std::optional<engine::Vec2> EntitySpawning::point_field(const Variant& data, const char* key) {
     return point_of(data, key);
@@ -278,9 +280,8 @@ void EntitySpawning::on_zone_entered(engine::Vec2 default_spawn_position, const 
     std::string zone = entered_zone_path;
     if (DungeonManager::is_dungeon_zone(zone)) {
         auto* s = _network.session();
-        std::string key = _hooks.instance_key_for_self
-                              ? _hooks.instance_key_for_self()
-                              : DungeonManager::instance_key_for(0, s ? s->own_peer_id() : 0);
+        std::string key = _hooks.instance_key_for_self ? _hooks.instance_key_for_self()
+                                                       : DungeonManager::instance_key_for(0, s ? s->own_peer_id() : 0);
         zone = DungeonManager::composite_zone(entered_zone_path, key);
         if (_hooks.request_enter_instance) _hooks.request_enter_instance(zone);
     }
@@ -314,7 +315,6 @@ void EntitySpawning::on_zone_entered(engine::Vec2 default_spawn_position, const 
         s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_spawn", request);
 }
 
-
 void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
     if (!_network.is_host() || !_network.player_spawner) return;
     const std::string id = _network.peer_character_id(peer);
@@ -328,8 +328,8 @@ void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
     identity["inventory_items"] = Variant::array();
     identity["sivres"] = 0;
     identity.erase("owner");
-    const std::string zone = sanitized_spawn_zone(key_of(request, "zone") ? *key_of(request, "zone") : Variant(),
-                                                   save, peer);
+    const std::string zone =
+        sanitized_spawn_zone(key_of(request, "zone") ? *key_of(request, "zone") : Variant(), save, peer);
     identity["zone"] = zone;
 
     std::optional<engine::Vec2> spot = zone_spawn_point(zone);
@@ -357,7 +357,8 @@ void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
     // The end-of-frame steps run only for the avatar still standing, its peer still there and
     // still playing the same character: a disconnect in this frame leaves nothing behind.
     auto still_playing = [this, ref, peer, id] {
-        return ref.valid() && ref->is_inside_tree() && _network.peer_connected(peer) && _network.peer_character_id(peer) == id;
+        return ref.valid() && ref->is_inside_tree() && _network.peer_connected(peer) &&
+               _network.peer_character_id(peer) == id;
     };
     _network.tree()->call_deferred([this, ref, save, still_playing] {
         if (!still_playing()) return;

@@ -120,7 +120,8 @@ public:
     // The zone a spawn request may place the peer in: the request's zone when it is a
     // hosted zone of the listing and the saved one, else the saved zone; an instance key
     // only where the dungeon rules admitted the peer (else the dungeon's return zone).
-    std::string sanitized_spawn_zone(const engine::Variant& requested_zone, const engine::Variant& save, int peer) const;
+    std::string sanitized_spawn_zone(const engine::Variant& requested_zone, const engine::Variant& save,
+                                     int peer) const;
     // A spawn point inside the zone's limit (the nearest point of its outline when outside);
     // unchanged when the zone is not hosted or has no limit.
     engine::Vec2 clamped_to_zone(const std::string& zone_path, engine::Vec2 point) const;

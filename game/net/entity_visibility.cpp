@@ -78,8 +78,7 @@ VisibilityGate* EntityVisibility::zone_gate_of(const Node* entity) const {
 
 int EntityVisibility::zone_owner_peer(const Node* entity) const {
     if (!entity) return 0;
-    if (entity->has_meta(HERO_OWNER_META))
-        return hero_owner_of(entity);
+    if (entity->has_meta(HERO_OWNER_META)) return hero_owner_of(entity);
     if (entity->is_in_group("player")) return entity->authority_peer();
     if (const ZoneEntity* z = ZoneEntity::of(entity))
         if (int peer = z->owner_field_peer(); peer > 0) return peer;
@@ -170,7 +169,8 @@ void EntityVisibility::refresh_peer_zone_visibility(int peer_id) {
     for (Node* entity : show) {
         const Node* parent = entity->get_parent();
         double rank = (parent == _network.players_root || parent == _network.pets_root) ? 0.0 : LATER_GROUP_RANK;
-        if (auto* w = dynamic_cast<engine::WorldNode*>(entity)) rank += origin.distance_squared_to(w->global_position());
+        if (auto* w = dynamic_cast<engine::WorldNode*>(entity))
+            rank += origin.distance_squared_to(w->global_position());
         ranked.emplace_back(rank, entity);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -278,8 +278,10 @@ const std::unordered_map<std::string, EntityVisibility::ZoneMembers>& EntityVisi
             if (being_freed(unit)) continue;
             const ZoneEntity* z = ZoneEntity::of(unit);
             const bool player = unit->is_in_group("player");
-            if (player) _avatar_by_peer.emplace(unit->authority_peer(), unit);
-            else if (int leader = hero_owner_of(unit); leader > 0) _heroes_by_leader[leader].emplace_back(unit);
+            if (player)
+                _avatar_by_peer.emplace(unit->authority_peer(), unit);
+            else if (int leader = hero_owner_of(unit); leader > 0)
+                _heroes_by_leader[leader].emplace_back(unit);
             if (!z) continue;
             ZoneMembers& members = _zone_members[z->current_zone];
             members.units.emplace_back(unit);
@@ -400,7 +402,7 @@ void EntityVisibility::retain_resources(Node* node) {
 }
 
 void EntityVisibility::retain_for_a_while(const std::string& key,
-                                        std::vector<std::shared_ptr<const engine::Resource>> res) {
+                                          std::vector<std::shared_ptr<const engine::Resource>> res) {
     _retained[key] = RetainedResources{_network.now_msec() + RETAIN_MS, std::move(res)};
 }
 
@@ -505,7 +507,9 @@ void EntityVisibility::want_monster_state(Node* monster) {
     if (!monster || !s || !s->has_transport() || s->is_server() || !_network.tree()) return;
     _monster_state_wanted.push_back(monster->name());
     if (_monster_state_wanted.size() == 1)
-        _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network, [this] { flush_monster_state_wanted(); });
+        _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network, [this] {
+            flush_monster_state_wanted();
+        });
 }
 
 void EntityVisibility::flush_monster_state_wanted() {
@@ -523,8 +527,6 @@ void EntityVisibility::flush_monster_state_wanted() {
 // ---------------------------------------------------------------------------------------
 // State resync: the server's answers
 // ---------------------------------------------------------------------------------------
-
-
 
 void EntityVisibility::send_avatar_states(int peer) {
     auto* s = _network.session();
@@ -638,6 +640,5 @@ void EntityVisibility::send_online_count() {
         }
     _network.session()->call_remote(&_network, "_receive_online_count", count);
 }
-
 
 }  // namespace velmora::game

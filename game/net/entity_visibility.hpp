@@ -102,12 +102,12 @@ public:
     template <class T>
     void adopt_threaded_loads(const std::vector<std::string>& paths) {
         for (const auto& path : paths)
-            _adopted_loads.push_back(AdoptedLoad{
-                path, [path] { return engine::ResourceCache::shared().background_progress<T>(path); },
-                [path] {
-                    return std::static_pointer_cast<const engine::Resource>(
-                        engine::ResourceCache::shared().cached<T>(path));
-                }});
+            _adopted_loads.push_back(
+                AdoptedLoad{path, [path] { return engine::ResourceCache::shared().background_progress<T>(path); },
+                            [path] {
+                                return std::static_pointer_cast<const engine::Resource>(
+                                    engine::ResourceCache::shared().cached<T>(path));
+                            }});
     }
     // Keeps resources under a key for RETAIN_MS (a later call with the same key replaces it).
     void retain_for_a_while(const std::string& key, std::vector<std::shared_ptr<const engine::Resource>> res);

@@ -47,8 +47,7 @@ void GroundDrops::drop_item(ItemData item, engine::Vec2 position, const std::str
         drop_data("item", ItemRecord::write(item), _network.next_item_id(), position, zone, owners));
 }
 
-void GroundDrops::drop_sivres(int64_t amount, engine::Vec2 position, const std::string& zone,
-                              std::vector<int> owners) {
+void GroundDrops::drop_sivres(int64_t amount, engine::Vec2 position, const std::string& zone, std::vector<int> owners) {
     if (!_network.is_state_authority() || !_network.item_spawner || amount <= 0) return;
     _network.item_spawner->spawn(drop_data("sivres", amount, _network.next_item_id(), position, zone, owners));
 }

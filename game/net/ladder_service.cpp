@@ -6,10 +6,10 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "game/account/character_roster_index.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/data/class_table.hpp"
 #include "game/data/experience_curve.hpp"
 #include "game/data/json_value.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::game {
 
@@ -31,10 +31,12 @@ int64_t record_level(const Variant& summary) {
 
 LadderService::LadderService(NetworkManager& network)
     : _network(network),
-      _ladder_answers(network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0),
-                      [this](int peer) { send_ladder(peer); }, [this](int peer) { return still_wanted(peer); }),
-      _podium_answers(network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0),
-                      [this](int peer) { send_podium(peer); }, [this](int peer) { return still_wanted(peer); }) {}
+      _ladder_answers(
+          network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0), [this](int peer) { send_ladder(peer); },
+          [this](int peer) { return still_wanted(peer); }),
+      _podium_answers(
+          network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0), [this](int peer) { send_podium(peer); },
+          [this](int peer) { return still_wanted(peer); }) {}
 
 bool LadderService::still_wanted(int peer) const {
     return _network.peer_connected(peer) && !_network.peer_username(peer).empty();
@@ -42,9 +44,7 @@ bool LadderService::still_wanted(int peer) const {
 
 // --- ladder ------------------------------------------------------------------------------------
 
-int64_t LadderService::total_xp(int64_t level, int64_t xp) {
-    return ExperienceCurve::cumulative_xp(level, xp);
-}
+int64_t LadderService::total_xp(int64_t level, int64_t xp) { return ExperienceCurve::cumulative_xp(level, xp); }
 
 Variant LadderService::build_ladder() {
     std::vector<Variant> rows;
@@ -65,7 +65,8 @@ Variant LadderService::build_ladder() {
         return a["xp"].get<int64_t>() > b["xp"].get<int64_t>();
     });
     Variant ladder = Variant::array();
-    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(LADDER_SIZE); ++i) ladder.push_back(std::move(rows[i]));
+    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(LADDER_SIZE); ++i)
+        ladder.push_back(std::move(rows[i]));
     return ladder;
 }
 
@@ -78,7 +79,6 @@ void LadderService::request_ladder() {
         s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_ladder");
 }
 
-
 void LadderService::answer_ladder(int peer) { _ladder_answers.request(peer); }
 
 void LadderService::answer_podium(int peer) { _podium_answers.request(peer); }
@@ -86,7 +86,6 @@ void LadderService::answer_podium(int peer) { _podium_answers.request(peer); }
 void LadderService::send_ladder(int peer) {
     _network.send_reply(peer, "_receive_ladder", Variant::array({build_ladder()}));
 }
-
 
 // --- podium ------------------------------------------------------------------------------------
 
@@ -106,11 +105,9 @@ void LadderService::request_podium() {
         s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_podium");
 }
 
-
 void LadderService::send_podium(int peer) {
     _network.send_reply(peer, "_receive_podium", Variant::array({level_podium().public_entries()}));
 }
-
 
 void LadderService::server_podium_reached(engine::Node* player) {
     if (!_network.is_host()) return;

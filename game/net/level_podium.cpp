@@ -7,8 +7,8 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/data/json_value.hpp"
+#include "game/save/save_manager.hpp"
 
 namespace velmora::game {
 
@@ -73,8 +73,8 @@ bool LevelPodium::set_aside() {
             _file.string().c_str(), ec.value()));
         return false;
     }
-    engine::log_error(
-        engine::format_text("[PODIUM] Fichier endommagé %s : mis de côté sous %s", _file.string().c_str(), target.c_str()));
+    engine::log_error(engine::format_text("[PODIUM] Fichier endommagé %s : mis de côté sous %s", _file.string().c_str(),
+                                          target.c_str()));
     _damaged = false;
     return true;
 }
@@ -152,7 +152,8 @@ Variant LevelPodium::equipped_of(const std::map<std::string, ItemData>& equipped
     Variant out = Variant::object();
     for (std::string_view slot : PODIUM_SLOTS) {
         auto it = equipped.find(std::string(slot));
-        if (it != equipped.end() && !it->second.record_path().empty()) out[std::string(slot)] = it->second.record_path();
+        if (it != equipped.end() && !it->second.record_path().empty())
+            out[std::string(slot)] = it->second.record_path();
     }
     return out;
 }

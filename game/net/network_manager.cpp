@@ -1,10 +1,10 @@
 #include "game/net/network_manager.hpp"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <charconv>
 #include <system_error>
-
-#include <openssl/crypto.h>
 
 #include "engine/core/files.hpp"
 #include "engine/core/lap_timer.hpp"
@@ -18,11 +18,11 @@
 #include "game/account/guest_accounts.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/account/signup_service.hpp"
-#include "game/text/loc.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/text/loc.hpp"
 
 namespace velmora::game {
 
@@ -77,15 +77,23 @@ std::unique_ptr<ReplicatedSpawner> make_spawner(const char* name, Node* root, co
 }  // namespace
 
 NetworkManager::NetworkManager(TransportFactory& transports, const engine::CommandLine& options)
-    : Node("NetworkManager"), _transports(transports), _options(options),
-      _hasher(std::make_unique<PasswordHasher>()), _signup(std::make_unique<SignupService>(*this)),
-      _guests(std::make_unique<GuestAccounts>(*this)), _zones(std::make_unique<ZoneHost>(*this)),
-      _drops(std::make_unique<GroundDrops>(*this)), _visibility(std::make_unique<EntityVisibility>(*this)),
-      _avatar_state_answers(*this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { _visibility->send_avatar_states(peer); },
-                            [this](int peer) { return peer_connected(peer); }),
-      _monster_state_answers(*this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { send_monster_states_wanted(peer); },
-                             [this](int peer) { return peer_connected(peer); }),
-      _spawning(std::make_unique<EntitySpawning>(*this)), _ladder(std::make_unique<LadderService>(*this)) {
+    : Node("NetworkManager"),
+      _transports(transports),
+      _options(options),
+      _hasher(std::make_unique<PasswordHasher>()),
+      _signup(std::make_unique<SignupService>(*this)),
+      _guests(std::make_unique<GuestAccounts>(*this)),
+      _zones(std::make_unique<ZoneHost>(*this)),
+      _drops(std::make_unique<GroundDrops>(*this)),
+      _visibility(std::make_unique<EntityVisibility>(*this)),
+      _avatar_state_answers(
+          *this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { _visibility->send_avatar_states(peer); },
+          [this](int peer) { return peer_connected(peer); }),
+      _monster_state_answers(
+          *this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { send_monster_states_wanted(peer); },
+          [this](int peer) { return peer_connected(peer); }),
+      _spawning(std::make_unique<EntitySpawning>(*this)),
+      _ladder(std::make_unique<LadderService>(*this)) {
     add_release_step(ReleaseStep::save_replica, [this](int peer) {
         if (_characters) _characters->save_replica(peer);
     });
@@ -95,7 +103,8 @@ NetworkManager::NetworkManager(TransportFactory& transports, const engine::Comma
     add_release_step(ReleaseStep::free_avatar, [this](int peer) {
         if (Node* avatar = player_of(peer)) avatar->delete_later();
     });
-    add_release_step(ReleaseStep::refresh_visibility, [this](int peer) { _visibility->refresh_peer_zone_visibility(peer); });
+    add_release_step(ReleaseStep::refresh_visibility,
+                     [this](int peer) { _visibility->refresh_peer_zone_visibility(peer); });
 }
 
 NetworkManager::~NetworkManager() {
@@ -123,7 +132,9 @@ void NetworkManager::on_enter_tree() {
     build_children();
     _roster = add_child(std::make_unique<CharacterRosterIndex>());
     _characters = std::make_unique<HostedCharacters>(*this, *_roster);
-    _characters->hooks().prewarm = [this](int peer, const engine::Variant& record) { _spawning->prewarm_character(peer, record); };
+    _characters->hooks().prewarm = [this](int peer, const engine::Variant& record) {
+        _spawning->prewarm_character(peer, record);
+    };
     save_manager().set_roster(_roster);
     std::error_code ec;
     std::filesystem::create_directories(engine::user_dir() / HOSTED_SAVE_DIR, ec);
@@ -184,8 +195,9 @@ void NetworkManager::build_children() {
     player_spawner = add_child(with_function(make_spawner("PlayerSpawner", players_root, "avatars"),
                                              [this](const engine::Variant& d) { return _spawning->spawn_player(d); }));
     monsters_root = entity_root("Monsters");
-    monster_spawner = add_child(with_function(make_spawner("MonsterSpawner", monsters_root, "monstres"),
-                                              [this](const engine::Variant& d) { return _spawning->spawn_monster(d); }));
+    monster_spawner =
+        add_child(with_function(make_spawner("MonsterSpawner", monsters_root, "monstres"),
+                                [this](const engine::Variant& d) { return _spawning->spawn_monster(d); }));
     items_root = entity_root("GroundItems");
     item_spawner = add_child(with_function(make_spawner("ItemSpawner", items_root, "objets au sol"),
                                            [this](const engine::Variant& d) { return _drops->spawn_drop(d); }));
@@ -198,8 +210,10 @@ void NetworkManager::build_children() {
 void NetworkManager::update(double) {
     if (!_pending_logins.empty() || _signup->deriving()) {
         for (auto& result : _hasher->take_results()) {
-            if (_signup->owns_ticket(result.ticket)) _signup->kdf_ready(result.ticket, result.verdict);
-            else finish_login(result.ticket, result.verdict);
+            if (_signup->owns_ticket(result.ticket))
+                _signup->kdf_ready(result.ticket, result.verdict);
+            else
+                finish_login(result.ticket, result.verdict);
         }
     }
     if (_admission_pending) {
@@ -242,7 +256,6 @@ int NetworkManager::sender() const {
     auto* s = session();
     return s ? s->sender_id() : 0;
 }
-
 
 // ---------------------------------------------------------------------------------------
 // Connection
@@ -385,8 +398,9 @@ int NetworkManager::host_dedicated_server() {
         return static_cast<int>(engine::NetError::invalid_address);
     }
     if (!_accounts.file().empty() && _accounts.write_protected()) {
-        log_error("Serveur dédié : échec du démarrage : le fichier des comptes existe mais ne peut pas être lu ; "
-                  "il est laissé tel quel.");
+        log_error(
+            "Serveur dédié : échec du démarrage : le fichier des comptes existe mais ne peut pas être lu ; "
+            "il est laissé tel quel.");
         is_dedicated_server = false;
         return static_cast<int>(engine::NetError::unsupported);
     }
@@ -510,9 +524,7 @@ std::string NetworkManager::share_address(int peer_id) const {
     return address == "loopback" ? std::string() : address;
 }
 
-bool NetworkManager::is_admitted(int peer_id) const {
-    return !is_dedicated_server || _admission.is_admitted(peer_id);
-}
+bool NetworkManager::is_admitted(int peer_id) const { return !is_dedicated_server || _admission.is_admitted(peer_id); }
 
 void NetworkManager::mark_active(int peer_id) {
     if (is_dedicated_server) _admission.mark_active(peer_id, now_ms(this));
@@ -568,32 +580,34 @@ void NetworkManager::_on_peer_connected(int peer) {
     const std::string address = share_address(peer);
     auto arrival = _admission.on_connected(peer, now_ms(this), address);
     switch (arrival.outcome) {
-    case AdmissionControl::Arrival::AddressFull:
-        log_info(format_text("Serveur dédié : pair %d refusé (%d connexions depuis %s).", peer,
-                             AdmissionControl::MAX_SLOTS_PER_ADDRESS, address.c_str()));
-        kick_peer(peer, AdmissionControl::ADDRESS_FULL_MESSAGE);
-        break;
-    case AdmissionControl::Arrival::Admitted:
-        log_info(format_text("Serveur dédié : pair %d (%s) connecté.", peer, peer_address(peer).c_str()));
-        s->call_remote_to(peer, this, "_queue_status", 0);
-        break;
-    case AdmissionControl::Arrival::Refused:
-        log_info(format_text("Serveur dédié : pair %d (%s) refusé (serveur et file d'attente pleins).", peer,
-                             peer_address(peer).c_str()));
-        kick_peer(peer, AdmissionControl::QUEUE_FULL_MESSAGE);
-        break;
-    case AdmissionControl::Arrival::Queued:
-        log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
-                             peer_address(peer).c_str(), arrival.position));
-        send_queue_places();
-        if (static_cast<int>(_admission.admitted_count()) < AdmissionControl::MAX_PLAYERS) _admission_pending = true;
-        break;
+        case AdmissionControl::Arrival::AddressFull:
+            log_info(format_text("Serveur dédié : pair %d refusé (%d connexions depuis %s).", peer,
+                                 AdmissionControl::MAX_SLOTS_PER_ADDRESS, address.c_str()));
+            kick_peer(peer, AdmissionControl::ADDRESS_FULL_MESSAGE);
+            break;
+        case AdmissionControl::Arrival::Admitted:
+            log_info(format_text("Serveur dédié : pair %d (%s) connecté.", peer, peer_address(peer).c_str()));
+            s->call_remote_to(peer, this, "_queue_status", 0);
+            break;
+        case AdmissionControl::Arrival::Refused:
+            log_info(format_text("Serveur dédié : pair %d (%s) refusé (serveur et file d'attente pleins).", peer,
+                                 peer_address(peer).c_str()));
+            kick_peer(peer, AdmissionControl::QUEUE_FULL_MESSAGE);
+            break;
+        case AdmissionControl::Arrival::Queued:
+            log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
+                                 peer_address(peer).c_str(), arrival.position));
+            send_queue_places();
+            if (static_cast<int>(_admission.admitted_count()) < AdmissionControl::MAX_PLAYERS)
+                _admission_pending = true;
+            break;
     }
 }
 
 void NetworkManager::send_queue_places() {
     auto* s = session();
-    for (const auto& place : _admission.queue_places()) s->call_remote_to(place.peer, this, "_queue_status", place.position);
+    for (const auto& place : _admission.queue_places())
+        s->call_remote_to(place.peer, this, "_queue_status", place.position);
 }
 
 void NetworkManager::admit_from_queue() {

@@ -29,20 +29,20 @@
 
 #include "engine/core/command_line.hpp"
 #include "engine/core/node.hpp"
+#include "engine/core/resource_cache.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/core/timer.hpp"
+#include "engine/core/variant.hpp"
+#include "engine/math/vec2.hpp"
 #include "engine/net/multiplayer_session.hpp"
-#include "engine/core/resource_cache.hpp"
-#include "engine/net/visibility_gate.hpp"
 #include "engine/net/remote_callable.hpp"
 #include "engine/net/replicated_spawner.hpp"
 #include "engine/net/transport_limits.hpp"
+#include "engine/net/visibility_gate.hpp"
 #include "game/account/account_host.hpp"
 #include "game/account/account_store.hpp"
 #include "game/account/login_guard.hpp"
 #include "game/account/password_hasher.hpp"
-#include "engine/core/variant.hpp"
-#include "engine/math/vec2.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/answer_coalescer.hpp"
 #include "game/net/entity_spawning.hpp"
@@ -56,7 +56,7 @@
 namespace velmora::engine {
 class PhysicsSpace;
 class ZoneMap;
-}
+}  // namespace velmora::engine
 
 namespace velmora::game {
 
@@ -69,10 +69,7 @@ class ClassSpellbook;
 class ItemData;
 class PlayerCharacter;
 
-class NetworkManager : public engine::Node,
-                       public engine::RemoteCallable,
-                       public PeerRole,
-                       public AccountHost {
+class NetworkManager : public engine::Node, public engine::RemoteCallable, public PeerRole, public AccountHost {
 public:
     static constexpr int PORT = 7777;
     static constexpr int MAX_PLAYERS = AdmissionControl::MAX_PLAYERS;
@@ -308,8 +305,7 @@ public:
     // --- server workers ------------------------------------------------------------------------
     // The common end of every successful authentication. `reply` sends the path's own
     // answer once the account is recorded; it is not called on a refusal.
-    void complete_authentication(int sender, const std::string& account,
-                                 const std::function<void()>& reply) override;
+    void complete_authentication(int sender, const std::string& account, const std::function<void()>& reply) override;
     void release_character(int peer_id) override;
     void reply_login(int peer, bool success, const std::string& reason) override;
     void forget_login_failures(const std::string& account) override { _login_guard.clear_name(account); }

@@ -4,11 +4,11 @@
 // character road of the login screen.
 #include "game/net/network_manager.hpp"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <charconv>
 #include <system_error>
-
-#include <openssl/crypto.h>
 
 #include "engine/core/files.hpp"
 #include "engine/core/lap_timer.hpp"
@@ -21,10 +21,10 @@
 #include "game/account/guest_accounts.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/account/signup_service.hpp"
-#include "game/text/loc.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/text/loc.hpp"
 
 namespace velmora::game {
 
@@ -73,8 +73,8 @@ void NetworkManager::_try_version_check(const std::string& client_version, int p
     // A client of our version may send whole frames; strangers stay on small messages.
     if (auto* s = session(); ok && s && s->has_transport() && peer > engine::Transport::SERVER_PEER)
         s->transport()->raise_message_limit(peer);
-    std::string reason = ok ? std::string() : format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
-                                                          client_version.c_str());
+    std::string reason =
+        ok ? std::string() : format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(), client_version.c_str());
     if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
         s->call_remote_to(peer, this, "_version_check_result", ok, reason);
     else
@@ -168,8 +168,7 @@ void NetworkManager::_try_login(const std::string& username, const std::string& 
         return;
     }
     if (int minutes = _login_guard.lock_minutes_left(username, now); minutes > 0) {
-        reply_login(peer, false,
-                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
+        reply_login(peer, false, format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
         return;
     }
     if (engine::variant_bool(*record, "guest", false)) {
@@ -244,8 +243,8 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
             reply_login(pending.peer, false, LOGIN_BUSY_MESSAGE);
             return;
         }
-        _pending_logins[*again] = PendingLogin{pending.peer, pending.account, now_stored, pending.secret,
-                                               pending.retries + 1, false};
+        _pending_logins[*again] =
+            PendingLogin{pending.peer, pending.account, now_stored, pending.secret, pending.retries + 1, false};
         _peers_logging_in.insert(pending.peer);
         resubmitted = true;
         return;
@@ -287,8 +286,7 @@ void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict
     });
 }
 
-void NetworkManager::complete_authentication(int peer, const std::string& account,
-                                              const std::function<void()>& reply) {
+void NetworkManager::complete_authentication(int peer, const std::string& account, const std::function<void()>& reply) {
     if (_hooks.login_refusal) {
         std::string refusal = _hooks.login_refusal(account, peer);
         if (!refusal.empty()) {
@@ -343,7 +341,8 @@ void NetworkManager::_request_monster_states(const engine::Variant& names) {
         if (!names[i].is_string()) return;  // a list of names or nothing
     // Requests inside one answer window add up to one answer, still at most MONSTER_STATE_MAX names.
     WantedNames& wanted = _monster_states_wanted[peer];
-    for (size_t i = 0; i < count && wanted.names.size() < static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX); ++i) {
+    for (size_t i = 0; i < count && wanted.names.size() < static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX);
+         ++i) {
         // Looked up with find_child, which matches a child's own name and never reads a path.
         const std::string& name = names[i].get_ref<const std::string&>();
         if (wanted.seen.insert(name).second) wanted.names.push_back(name);
@@ -425,47 +424,50 @@ void NetworkManager::_add_status_export() {
     }
 }
 
-
 const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
-    static const engine::RemoteMethodTable table = engine::RemoteMethodTable::build<NetworkManager>()
-        .add("_do_request_version_check", &NetworkManager::_do_request_version_check)
-        .add("_version_check_result", &NetworkManager::_version_check_result, engine::RemoteAccess::server_only)
-        .add("_do_request_login", &NetworkManager::_do_request_login)
-        .add("_login_result", &NetworkManager::_login_result, engine::RemoteAccess::server_only)
-        .add("_queue_status", &NetworkManager::_queue_status, engine::RemoteAccess::server_only)
-        .add("_kicked", &NetworkManager::_kicked, engine::RemoteAccess::server_only)
-        .add("_do_request_account_code", &NetworkManager::_do_request_account_code)
-        .add("_do_request_confirm_account", &NetworkManager::_do_request_confirm_account)
-        .add("_account_code_result", &NetworkManager::_account_code_result, engine::RemoteAccess::server_only)
-        .add("_do_request_password_reset_code", &NetworkManager::_do_request_password_reset_code)
-        .add("_do_request_password_reset", &NetworkManager::_do_request_password_reset)
-        .add("_password_reset_result", &NetworkManager::_password_reset_result, engine::RemoteAccess::server_only)
-        .add("_do_request_guest_login", &NetworkManager::_do_request_guest_login)
-        .add("_guest_login_result", &NetworkManager::_guest_login_result, engine::RemoteAccess::server_only)
-        .add("_do_request_convert_account_code", &NetworkManager::_do_request_convert_account_code)
-        .add("_account_converted", &NetworkManager::_account_converted, engine::RemoteAccess::server_only)
-        .add("_request_hosted_characters", &NetworkManager::_request_hosted_characters)
-        .add("_receive_hosted_characters", &NetworkManager::_receive_hosted_characters, engine::RemoteAccess::server_only)
-        .add("_select_hosted_character", &NetworkManager::_select_hosted_character)
-        .add("_create_hosted_character", &NetworkManager::_create_hosted_character)
-        .add("_delete_hosted_character", &NetworkManager::_delete_hosted_character)
-        .add("_confirm_hosted_character", &NetworkManager::_confirm_hosted_character, engine::RemoteAccess::server_only)
-        .add("_character_selection_rejected", &NetworkManager::_character_selection_rejected, engine::RemoteAccess::server_only)
-        .add("_do_leave_character", &NetworkManager::_do_leave_character)
-        // (calls of world hosting: visibility, resync and the online count)
-        .add("_request_avatar_states", &NetworkManager::_request_avatar_states)
-        .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state, engine::RemoteAccess::server_only)
-        .add("_request_monster_states", &NetworkManager::_request_monster_states)
-        .add("_receive_monster_states", &NetworkManager::_receive_monster_states, engine::RemoteAccess::server_only)
-        .add("_receive_online_count", &NetworkManager::_receive_online_count, engine::RemoteAccess::server_only,
-             engine::Delivery::reliable, engine::RunsOnCaller::yes)
-        // (calls of world hosting: spawning and avatars)
-        .add("_request_spawn", &NetworkManager::_request_spawn)
-        // (calls of world hosting: ladder, podium, status export)
-        .add("_request_ladder", &NetworkManager::_request_ladder)
-        .add("_receive_ladder", &NetworkManager::_receive_ladder, engine::RemoteAccess::server_only)
-        .add("_request_podium", &NetworkManager::_request_podium)
-        .add("_receive_podium", &NetworkManager::_receive_podium, engine::RemoteAccess::server_only);
+    static const engine::RemoteMethodTable table =
+        engine::RemoteMethodTable::build<NetworkManager>()
+            .add("_do_request_version_check", &NetworkManager::_do_request_version_check)
+            .add("_version_check_result", &NetworkManager::_version_check_result, engine::RemoteAccess::server_only)
+            .add("_do_request_login", &NetworkManager::_do_request_login)
+            .add("_login_result", &NetworkManager::_login_result, engine::RemoteAccess::server_only)
+            .add("_queue_status", &NetworkManager::_queue_status, engine::RemoteAccess::server_only)
+            .add("_kicked", &NetworkManager::_kicked, engine::RemoteAccess::server_only)
+            .add("_do_request_account_code", &NetworkManager::_do_request_account_code)
+            .add("_do_request_confirm_account", &NetworkManager::_do_request_confirm_account)
+            .add("_account_code_result", &NetworkManager::_account_code_result, engine::RemoteAccess::server_only)
+            .add("_do_request_password_reset_code", &NetworkManager::_do_request_password_reset_code)
+            .add("_do_request_password_reset", &NetworkManager::_do_request_password_reset)
+            .add("_password_reset_result", &NetworkManager::_password_reset_result, engine::RemoteAccess::server_only)
+            .add("_do_request_guest_login", &NetworkManager::_do_request_guest_login)
+            .add("_guest_login_result", &NetworkManager::_guest_login_result, engine::RemoteAccess::server_only)
+            .add("_do_request_convert_account_code", &NetworkManager::_do_request_convert_account_code)
+            .add("_account_converted", &NetworkManager::_account_converted, engine::RemoteAccess::server_only)
+            .add("_request_hosted_characters", &NetworkManager::_request_hosted_characters)
+            .add("_receive_hosted_characters", &NetworkManager::_receive_hosted_characters,
+                 engine::RemoteAccess::server_only)
+            .add("_select_hosted_character", &NetworkManager::_select_hosted_character)
+            .add("_create_hosted_character", &NetworkManager::_create_hosted_character)
+            .add("_delete_hosted_character", &NetworkManager::_delete_hosted_character)
+            .add("_confirm_hosted_character", &NetworkManager::_confirm_hosted_character,
+                 engine::RemoteAccess::server_only)
+            .add("_character_selection_rejected", &NetworkManager::_character_selection_rejected,
+                 engine::RemoteAccess::server_only)
+            .add("_do_leave_character", &NetworkManager::_do_leave_character)
+            // (calls of world hosting: visibility, resync and the online count)
+            .add("_request_avatar_states", &NetworkManager::_request_avatar_states)
+            .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state, engine::RemoteAccess::server_only)
+            .add("_request_monster_states", &NetworkManager::_request_monster_states)
+            .add("_receive_monster_states", &NetworkManager::_receive_monster_states, engine::RemoteAccess::server_only)
+            .add("_receive_online_count", &NetworkManager::_receive_online_count, engine::RemoteAccess::server_only,
+                 engine::Delivery::reliable, engine::RunsOnCaller::yes)
+            // (calls of world hosting: spawning and avatars)
+            .add("_request_spawn", &NetworkManager::_request_spawn)
+            // (calls of world hosting: ladder, podium, status export)
+            .add("_request_ladder", &NetworkManager::_request_ladder)
+            .add("_receive_ladder", &NetworkManager::_receive_ladder, engine::RemoteAccess::server_only)
+            .add("_request_podium", &NetworkManager::_request_podium)
+            .add("_receive_podium", &NetworkManager::_receive_podium, engine::RemoteAccess::server_only);
     return table;
 }
 
@@ -614,7 +616,8 @@ void NetworkManager::request_play_hosted_character(const std::string& id, const 
     for (const auto& h : hero_ids) heroes.push_back(h);
     if (is_host()) return _characters->try_claim_hosted_character(engine::Variant(id), 1, heroes);
     if (auto* s = session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_select_hosted_character", engine::Variant(id), heroes);
+        s->call_remote_to(engine::Transport::SERVER_PEER, this, "_select_hosted_character", engine::Variant(id),
+                          heroes);
 }
 
 void NetworkManager::request_create_hosted_character(const std::string& character_name, const std::string& class_id,
@@ -624,7 +627,7 @@ void NetworkManager::request_create_hosted_character(const std::string& characte
     c.resize(4, engine::color_to_variant(engine::Color(1, 1, 1, 1)));
     if (is_host())
         return _characters->do_create_hosted_character(engine::Variant(character_name), engine::Variant(class_id),
-                                                        engine::Variant(gender), c, 1);
+                                                       engine::Variant(gender), c, 1);
     if (auto* s = session(); s && s->has_transport())
         s->call_remote_to(engine::Transport::SERVER_PEER, this, "_create_hosted_character",
                           engine::Variant(character_name), engine::Variant(class_id), engine::Variant(gender), c[0],
@@ -655,7 +658,8 @@ void NetworkManager::_do_request_account_code(const std::string& username, const
     if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
         return;
     if (!_version_passed.count(peer))
-        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+        return send_reply(peer, "_account_code_result",
+                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_send_account_code(username, password, email, peer, false);
 }
 
@@ -663,7 +667,8 @@ void NetworkManager::_do_request_confirm_account(const std::string& code) {
     const int peer = sender();
     if (!account_call_allowed(peer, code.size(), "_account_code_result")) return;
     if (!_version_passed.count(peer))
-        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+        return send_reply(peer, "_account_code_result",
+                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_confirm_account(code, peer);
 }
 
@@ -671,7 +676,8 @@ void NetworkManager::_do_request_password_reset_code(const std::string& email) {
     const int peer = sender();
     if (!account_call_allowed(peer, email.size(), "_password_reset_result")) return;
     if (!_version_passed.count(peer))
-        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+        return send_reply(peer, "_password_reset_result",
+                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_send_reset_code(email, peer);
 }
 
@@ -679,7 +685,8 @@ void NetworkManager::_do_request_password_reset(const std::string& code, const s
     const int peer = sender();
     if (!account_call_allowed(peer, std::max(code.size(), new_password.size()), "_password_reset_result")) return;
     if (!_version_passed.count(peer))
-        return send_reply(peer, "_password_reset_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+        return send_reply(peer, "_password_reset_result",
+                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_reset_password(code, new_password, peer);
 }
 
@@ -698,7 +705,8 @@ void NetworkManager::_do_request_convert_account_code(const std::string& usernam
     if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
         return;
     if (!_version_passed.count(peer))
-        return send_reply(peer, "_account_code_result", engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+        return send_reply(peer, "_account_code_result",
+                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
     _signup->try_send_account_code(username, password, email, peer, true);
 }
 
@@ -721,7 +729,7 @@ void NetworkManager::_create_hosted_character(const engine::Variant& character_n
     if (character_name.is_string() && character_name.get_ref<const std::string&>().size() > REQUEST_TEXT_MAX)
         return send_reply(sender(), "_character_selection_rejected", engine::Variant::array({TEXT_TOO_LONG_MESSAGE}));
     _characters->do_create_hosted_character(character_name, class_id, gender,
-                                             {outfit_color, hair_color, accent_color, skin_color}, sender());
+                                            {outfit_color, hair_color, accent_color, skin_color}, sender());
 }
 
 void NetworkManager::_delete_hosted_character(const engine::Variant& id) {
@@ -737,13 +745,17 @@ void NetworkManager::_do_leave_character() {
 // --- client-bound calls ----------------------------------------------------------------------
 
 void NetworkManager::_account_code_result(bool success, const std::string& reason, const std::string& email) {
-    if (success) account_code_sent.emit(email);
-    else account_creation_failed.emit(Loc::translate_message(reason));
+    if (success)
+        account_code_sent.emit(email);
+    else
+        account_creation_failed.emit(Loc::translate_message(reason));
 }
 
 void NetworkManager::_password_reset_result(bool success, const std::string& reason, const std::string& email) {
-    if (success) password_reset_code_sent.emit(email);
-    else password_reset_failed.emit(Loc::translate_message(reason));
+    if (success)
+        password_reset_code_sent.emit(email);
+    else
+        password_reset_failed.emit(Loc::translate_message(reason));
 }
 
 void NetworkManager::_guest_login_result(bool success, const std::string& reason, const std::string& guest_id,

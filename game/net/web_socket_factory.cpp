@@ -13,7 +13,8 @@ std::unique_ptr<engine::Transport> WebSocketFactory::listen(int port, const engi
     return transport;
 }
 
-std::unique_ptr<engine::Transport> WebSocketFactory::connect(std::string_view url, const engine::TransportLimits& limits,
+std::unique_ptr<engine::Transport> WebSocketFactory::connect(std::string_view url,
+                                                             const engine::TransportLimits& limits,
                                                              engine::NetResult& result) {
     auto transport = std::make_unique<engine::WebSocketClientTransport>(limits);
     result = transport->connect(url);

@@ -129,7 +129,8 @@ Node* ZoneHost::zone_map_limit(const std::string& zone_path) const {
 
 void ZoneHost::tag_scene_monsters(const std::string& zone_path) {
     if (!_network.tree()) return;
-    Node* root = _network.is_dedicated_server ? hosted_zone_root(zone_path) : (client_zone_root ? client_zone_root() : nullptr);
+    Node* root =
+        _network.is_dedicated_server ? hosted_zone_root(zone_path) : (client_zone_root ? client_zone_root() : nullptr);
     if (!root) return;
     std::vector<Node*> candidates;
     for (const char* group : {"enemies", "allies"})

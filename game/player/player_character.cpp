@@ -3,12 +3,12 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/class_registry.hpp"
-#include "game/net/network_manager.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/player/player_inventory.hpp"
+#include "game/save/save_manager.hpp"
 
 namespace velmora::game {
 
@@ -104,7 +104,8 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
         _held_snapshot = snapshot;
         return;
     }
-    if (auto z = snapshot.find("zone"); z != snapshot.end() && z->is_string() && z->get_ref<const std::string&>().size() <= ZONE_PATH_MAX)
+    if (auto z = snapshot.find("zone");
+        z != snapshot.end() && z->is_string() && z->get_ref<const std::string&>().size() <= ZONE_PATH_MAX)
         current_zone = z->get<std::string>();
     if (auto e = snapshot.find("equipped"); e != snapshot.end() && e->is_object()) {
         equipped_paths.clear();
@@ -170,7 +171,8 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
     if (auto* session = network->session(); session && session->has_transport())
         session->call_remote(this, "_network_zone", zone_path);
     server_apply_zone(zone_path);
-    if (changed && network->spawning().hooks().leader_zone_changed) network->spawning().hooks().leader_zone_changed(*this);
+    if (changed && network->spawning().hooks().leader_zone_changed)
+        network->spawning().hooks().leader_zone_changed(*this);
 }
 
 void PlayerCharacter::_network_zone(const std::string& zone_path) {
@@ -243,7 +245,8 @@ CharacterState PlayerCharacter::recorded_state() const {
     return s;
 }
 
-void PlayerCharacter::set_identity(const std::string& name, const std::string& new_class_id, const std::string& new_gender) {
+void PlayerCharacter::set_identity(const std::string& name, const std::string& new_class_id,
+                                   const std::string& new_gender) {
     character_name = name;
     class_id = new_class_id;
     gender = new_gender;

@@ -2,9 +2,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/data/currency.hpp"
 #include "game/data/item_record.hpp"
+#include "game/net/network_manager.hpp"
 
 namespace velmora::game {
 

@@ -1,6 +1,8 @@
 // The character half of SaveManager: the class table's lookups, character ids, the record
 // files of characters, and the capture and application of a live character. The file
 // helpers it writes through live in save_manager_files.cpp.
+#include "game/save/save_manager.hpp"
+
 #include <cmath>
 #include <system_error>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
-#include "game/save/save_manager.hpp"
 
 namespace velmora::game {
 
@@ -59,7 +60,8 @@ void repair_non_finite(Variant& value, const Variant* defaults, const std::strin
         repaired.push_back(where);
     } else if (value.is_object()) {
         for (auto& [key, child] : value.items()) {
-            const Variant* d = defaults && defaults->is_object() && defaults->contains(key) ? &(*defaults)[key] : nullptr;
+            const Variant* d =
+                defaults && defaults->is_object() && defaults->contains(key) ? &(*defaults)[key] : nullptr;
             repair_non_finite(child, d, where.empty() ? key : where + "." + key, repaired);
         }
     } else if (value.is_array()) {
@@ -99,9 +101,8 @@ CharacterRoster* SaveManager::_roster_if_hosted(const fs::path& folder) const {
 // --- names and ids --------------------------------------------------------------------
 
 std::string SaveManager::character_name_error(std::string_view name) {
-    std::string length_message =
-        engine::format_text("Le nom du personnage doit faire entre %d et %d caractères.", CHARACTER_NAME_MIN,
-                            CHARACTER_NAME_MAX);
+    std::string length_message = engine::format_text("Le nom du personnage doit faire entre %d et %d caractères.",
+                                                     CHARACTER_NAME_MIN, CHARACTER_NAME_MAX);
     // Bytes that are not text cannot be counted or shown: they are no allowed character.
     if (!engine::is_valid_utf8(name)) return std::string(NAME_FORBIDDEN_MESSAGE);
     std::vector<char32_t> cps = code_points(name);
@@ -134,18 +135,17 @@ bool SaveManager::is_character_id(std::string_view id) {
 
 // --- record files ---------------------------------------------------------------------
 
-Variant SaveManager::create_character(const std::string& name, const std::string& class_id,
-                                      const std::string& gender, const fs::path& folder) {
+Variant SaveManager::create_character(const std::string& name, const std::string& class_id, const std::string& gender,
+                                      const fs::path& folder) {
     return create_character(name, class_id, gender, CharacterRecord::default_colors(), folder);
 }
 
-Variant SaveManager::create_character(const std::string& name, const std::string& class_id,
-                                      const std::string& gender, const CharacterRecord::Colors& colors,
-                                      const fs::path& folder) {
+Variant SaveManager::create_character(const std::string& name, const std::string& class_id, const std::string& gender,
+                                      const CharacterRecord::Colors& colors, const fs::path& folder) {
     int64_t now = _now_seconds();
     if (!is_character_id(class_id + "_" + std::to_string(now))) {
-        engine::log_error(engine::format_text("Création de personnage refusée : classe inconnue (%s)",
-                                              class_id.c_str()));
+        engine::log_error(
+            engine::format_text("Création de personnage refusée : classe inconnue (%s)", class_id.c_str()));
         return Variant::object();
     }
     if (!engine::ensure_directory(folder)) {
@@ -177,8 +177,8 @@ bool SaveManager::save_character_data(const std::string& id, const Variant& reco
         return false;
     }
     if (!engine::ensure_directory(folder)) {
-        engine::log_error(engine::format_text("Sauvegarde impossible : le dossier %s ne peut être créé",
-                                              folder.string().c_str()));
+        engine::log_error(
+            engine::format_text("Sauvegarde impossible : le dossier %s ne peut être créé", folder.string().c_str()));
         return false;
     }
     if (!write_json(record_path(folder, id), record)) return false;
@@ -210,8 +210,8 @@ bool SaveManager::delete_character(const std::string& id, const fs::path& folder
     std::error_code ec;
     if (!fs::exists(path, ec)) return true;
     if (!fs::remove(path, ec) || ec) {
-        engine::log_error(engine::format_text("Suppression du personnage %s impossible (erreur %d)", id.c_str(),
-                                              ec.value()));
+        engine::log_error(
+            engine::format_text("Suppression du personnage %s impossible (erreur %d)", id.c_str(), ec.value()));
         return false;
     }
     if (CharacterRoster* roster = _roster_if_hosted(folder)) roster->roster_forget(id);
@@ -226,9 +226,9 @@ Variant SaveManager::capture_player_state(const RecordedCharacter& character, co
     // broken knockback, say) would freeze every later save of the character. Each such
     // number takes its field's value of a new character instead.
     std::vector<std::string> repaired;
-    static const Variant defaults = CharacterRecord::new_record(
-        "", "", "", std::string(DEFAULT_GENDER), CharacterRecord::default_colors(), 0.0, START_SCENE,
-        START_RESPAWN_POSITION);
+    static const Variant defaults =
+        CharacterRecord::new_record("", "", "", std::string(DEFAULT_GENDER), CharacterRecord::default_colors(), 0.0,
+                                    START_SCENE, START_RESPAWN_POSITION);
     repair_non_finite(record, &defaults, "", repaired);
     for (const std::string& field : repaired)
         engine::log_error(engine::format_text("Sauvegarde du personnage %s : valeur non finie remplacée (%s)",

@@ -18,6 +18,7 @@
 #include "game/data/item_data.hpp"
 // For the character section below.
 #include <array>
+
 #include "engine/core/node_ref.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/math/vec2.hpp"
@@ -55,7 +56,7 @@ public:
     // Writes `data` as JSON, atomically. False (and one logged French line) when the write
     // failed or the data holds a NaN or infinite number; the old file is then left as it was.
     static bool write_json(const std::filesystem::path& path, const engine::Variant& data,
-                            JsonLayout layout = JsonLayout::Tabs);
+                           JsonLayout layout = JsonLayout::Tabs);
 
     // The file at `path` is at every moment either its old complete self or the new text.
     // Logs the failed step in French and returns false on failure.
@@ -159,17 +160,15 @@ public:
     // when the class id is not one of CLASSES (no id could name the record): the creation
     // must then be refused. Checks nothing else: callers check the class with
     // is_class_creatable and the name with character_name_error first.
-    engine::Variant create_character(const std::string& name, const std::string& class_id,
-                                     const std::string& gender, const std::filesystem::path& folder);
-    engine::Variant create_character(const std::string& name, const std::string& class_id,
-                                     const std::string& gender, const CharacterRecord::Colors& colors,
+    engine::Variant create_character(const std::string& name, const std::string& class_id, const std::string& gender,
                                      const std::filesystem::path& folder);
+    engine::Variant create_character(const std::string& name, const std::string& class_id, const std::string& gender,
+                                     const CharacterRecord::Colors& colors, const std::filesystem::path& folder);
 
     // Writes the record to <folder>/<id>.json; in the hosted-saves folder the roster hears of
     // it, only after the write succeeded. False when the id is no character id or the write
     // failed (the old file then stays whole).
-    bool save_character_data(const std::string& id, const engine::Variant& record,
-                             const std::filesystem::path& folder);
+    bool save_character_data(const std::string& id, const engine::Variant& record, const std::filesystem::path& folder);
     // The record, or an empty object when there is none. A file that was read and does not
     // hold a JSON object is moved aside first, so that no later save writes over what is left
     // of the character; one that could not be read at all is reported and left alone.

@@ -1,5 +1,7 @@
 // The file half of SaveManager: JSON files, atomic writes, bank files and colours. These
 // are static and need no tree, so the server, tools and tests share them.
+#include "game/save/save_manager.hpp"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,7 +12,6 @@
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/write_failure_log.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/data/item_record.hpp"
 #include "game/data/json_value.hpp"
 
@@ -58,9 +59,9 @@ bool SaveManager::write_text_atomic(const fs::path& path, std::string_view text)
                                                       result.temporary_path.c_str()));
             break;
         default:
-            failures.failed(path, engine::format_text("Sauvegarde : renommage %s -> %s impossible (erreur %d)",
-                                                      result.temporary_path.c_str(), path.string().c_str(),
-                                                      result.error_code));
+            failures.failed(
+                path, engine::format_text("Sauvegarde : renommage %s -> %s impossible (erreur %d)",
+                                          result.temporary_path.c_str(), path.string().c_str(), result.error_code));
             break;
     }
     return false;
@@ -75,7 +76,8 @@ bool SaveManager::write_json(const fs::path& path, const Variant& data, JsonLayo
             path.string().c_str()));
         return false;
     }
-    return write_text_atomic(path, layout == JsonLayout::Tabs ? engine::dump_json(data, 1, '\t') : engine::dump_json(data));
+    return write_text_atomic(path,
+                             layout == JsonLayout::Tabs ? engine::dump_json(data, 1, '\t') : engine::dump_json(data));
 }
 
 bool SaveManager::is_safe_file_name(std::string_view username) {
@@ -89,9 +91,7 @@ bool SaveManager::is_safe_file_name(std::string_view username) {
 
 fs::path SaveManager::bank_dir() { return engine::user_dir() / BANK_DIR; }
 
-fs::path SaveManager::bank_path(std::string_view username) {
-    return bank_dir() / (std::string(username) + ".json");
-}
+fs::path SaveManager::bank_path(std::string_view username) { return bank_dir() / (std::string(username) + ".json"); }
 
 void SaveManager::set_file_clock(const engine::Clock* clock) { g_file_clock = clock; }
 
@@ -109,13 +109,13 @@ bool SaveManager::_set_aside_damaged(const fs::path& path) {
     for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = base + "_" + std::to_string(n);
     fs::rename(path, target, ec);
     if (ec) {
-        engine::log_error(engine::format_text(
-            "Fichier endommagé %s : mise de côté impossible (erreur %d), il ne sera pas écrasé",
-            path.string().c_str(), ec.value()));
+        engine::log_error(
+            engine::format_text("Fichier endommagé %s : mise de côté impossible (erreur %d), il ne sera pas écrasé",
+                                path.string().c_str(), ec.value()));
         return false;
     }
-    engine::log_error(engine::format_text("Fichier endommagé %s : mis de côté sous %s", path.string().c_str(),
-                                          target.c_str()));
+    engine::log_error(
+        engine::format_text("Fichier endommagé %s : mis de côté sous %s", path.string().c_str(), target.c_str()));
     return true;
 }
 
@@ -161,8 +161,10 @@ std::optional<Variant> SaveManager::read_bank(std::string_view username) {
     if (const Variant* items = JsonValue::member(content, "items")) {
         size_t dropped = 0;
         for (const Variant& entry : *items) {
-            if (entry.is_object()) bank["items"].push_back(entry);
-            else ++dropped;
+            if (entry.is_object())
+                bank["items"].push_back(entry);
+            else
+                ++dropped;
         }
         if (dropped > 0)
             engine::log_warn(engine::format_text("Banque de %.*s : %zu entrée(s) qui ne sont pas des objets ignorée(s)",
@@ -197,8 +199,8 @@ bool SaveManager::save_bank(std::string_view username, const Variant& data) {
     }
     fs::path dir = bank_dir();
     if (!engine::ensure_directory(dir)) {
-        engine::log_error(engine::format_text("Sauvegarde impossible : le dossier %s ne peut être créé",
-                                              dir.string().c_str()));
+        engine::log_error(
+            engine::format_text("Sauvegarde impossible : le dossier %s ne peut être créé", dir.string().c_str()));
         return false;
     }
     fs::path path = bank_path(username);

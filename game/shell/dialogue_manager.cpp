@@ -24,7 +24,8 @@ DialogueManager::DialogueManager() : DrawLayer(std::string(NODE_NAME)) {
     layout->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     _layout = add_child(std::move(layout));
     // The backdrop stops the mouse and does nothing: only an option closes the box.
-    auto* dim = _layout->add_child(std::make_unique<engine::UiColorBlock>(engine::Color(0, 0, 0, 0.55), "DimBackground"));
+    auto* dim =
+        _layout->add_child(std::make_unique<engine::UiColorBlock>(engine::Color(0, 0, 0, 0.55), "DimBackground"));
     dim->place_at(engine::UiControl::AnchorPreset::Whole);
     auto* centre = _layout->add_child(std::make_unique<engine::UiCenterBox>("Centre"));
     centre->place_at(engine::UiControl::AnchorPreset::Whole);
@@ -64,8 +65,8 @@ std::vector<engine::UiButton*> DialogueManager::option_buttons() const {
 
 bool DialogueManager::is_shown() const { return _layout->is_visible(); }
 
-void DialogueManager::ask(const std::string& title, const std::string& message,
-                          const std::vector<std::string>& options, Callback callback) {
+void DialogueManager::ask(const std::string& title, const std::string& message, const std::vector<std::string>& options,
+                          Callback callback) {
     // A player's question that this one covers waits for its turn instead of being lost.
     if (is_shown() && _shown_from_player) _waiting.push_front(std::move(_shown));
     show({title, message, options, std::move(callback), false});
@@ -93,8 +94,10 @@ void DialogueManager::show(Question question) {
     for (auto& old : _option_buttons)
         if (engine::UiButton* b = old.get()) {
             b->hide();
-            if (b->is_inside_tree()) b->delete_later();
-            else _buttons->remove_child(b);
+            if (b->is_inside_tree())
+                b->delete_later();
+            else
+                _buttons->remove_child(b);
         }
     _option_buttons.clear();
     std::vector<std::string> options = question.options;

@@ -44,8 +44,8 @@ public:
 
     void ask(const std::string& title, const std::string& message, const std::vector<std::string>& options,
              Callback callback = {});
-    void ask_from_player(const std::string& title, const std::string& message,
-                         const std::vector<std::string>& options, Callback callback = {});
+    void ask_from_player(const std::string& title, const std::string& message, const std::vector<std::string>& options,
+                         Callback callback = {});
 
     bool is_shown() const;
     size_t waiting_count() const { return _waiting.size(); }

@@ -27,9 +27,9 @@ std::pair<char32_t, size_t> decode(std::string_view s, size_t i) {
     if ((b & 0xF0) == 0xE0 && follow(2))
         return {char32_t((b & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F)), 3};
     if ((b & 0xF8) == 0xF0 && follow(3))
-        return {char32_t((b & 0x07) << 18 | (byte(i + 1) & 0x3F) << 12 | (byte(i + 2) & 0x3F) << 6 |
-                         (byte(i + 3) & 0x3F)),
-                4};
+        return {
+            char32_t((b & 0x07) << 18 | (byte(i + 1) & 0x3F) << 12 | (byte(i + 2) & 0x3F) << 6 | (byte(i + 3) & 0x3F)),
+            4};
     return {0xFFFFFFFF, 1};
 }
 
@@ -45,11 +45,13 @@ char32_t lower(char32_t c) {
 // The plain form of an accented lower-case letter, or nothing.
 std::string_view plain(char32_t c) {
     switch (c) {
+        // clang-format off
         case U'à': case U'â': case U'ä': return "a";
         case U'é': case U'è': case U'ê': case U'ë': return "e";
         case U'î': case U'ï': return "i";
         case U'ô': case U'ö': return "o";
         case U'ù': case U'û': case U'ü': return "u";
+        // clang-format on
         case U'ç': return "c";
         case U'œ': return "oe";
         default: return {};
@@ -209,8 +211,9 @@ ItemFilterBar::SortKeys ItemFilterBar::sort_keys(const ItemData& item, Sort mode
     switch (mode) {
         case Sort::TYPE: {
             bool equipment = item.category == ItemData::Category::EQUIPMENT;
-            return {position_in(CATEGORY_ORDER, item.category), equipment ? position_in(SLOT_ORDER, item.equip_slot) : 0.0,
-                    item.is_cosmetic ? 1.0 : 0.0, level, name};
+            return {position_in(CATEGORY_ORDER, item.category),
+                    equipment ? position_in(SLOT_ORDER, item.equip_slot) : 0.0, item.is_cosmetic ? 1.0 : 0.0, level,
+                    name};
         }
         case Sort::LEVEL: return {level, name};
         case Sort::ROLL: {
@@ -233,8 +236,10 @@ std::string ItemFilterBar::fold(std::string_view text) {
         } else {
             c = lower(c);
             std::string_view p = plain(c);
-            if (p.empty()) append_utf8(out, c);
-            else out += p;
+            if (p.empty())
+                append_utf8(out, c);
+            else
+                out += p;
         }
         i += length;
     }
@@ -267,9 +272,7 @@ std::string ItemFilterBar::searchable_text(const ItemData& item) {
     return text;
 }
 
-double ItemFilterBar::stat_weight(std::string_view stat) {
-    return ParagonSystem::weight_of(stat);
-}
+double ItemFilterBar::stat_weight(std::string_view stat) { return ParagonSystem::weight_of(stat); }
 
 double ItemFilterBar::roll_quality(const ItemData* item, engine::ResourceCache& cache) {
     if (!item || item->category != ItemData::Category::EQUIPMENT || item->is_cosmetic || item->is_pet()) return -1.0;

@@ -35,9 +35,9 @@ public:
         ItemData::Category::EQUIPMENT, ItemData::Category::POTION, ItemData::Category::RESOURCE,
         ItemData::Category::QUEST};
     using Slot = ItemData::EquipSlot;
-    static constexpr std::array<Slot, 11> SLOT_ORDER = {Slot::WEAPON, Slot::SHIELD, Slot::HAT,     Slot::CAPE,
-                                                        Slot::AMULET, Slot::RING,   Slot::BELT,    Slot::BOOTS,
-                                                        Slot::OVALINE, Slot::PET,   Slot::NONE};
+    static constexpr std::array<Slot, 11> SLOT_ORDER = {Slot::WEAPON,  Slot::SHIELD, Slot::HAT,  Slot::CAPE,
+                                                        Slot::AMULET,  Slot::RING,   Slot::BELT, Slot::BOOTS,
+                                                        Slot::OVALINE, Slot::PET,    Slot::NONE};
     static constexpr std::string_view SEARCH_PLACEHOLDER = "Rechercher...";
     static constexpr std::string_view SORT_TOOLTIP = "Trier les objets";
 
@@ -96,8 +96,7 @@ public:
     static double stat_weight(std::string_view stat);
     // Weighted share of the template's best rolls; -1 without one (not equipment,
     // cosmetic, pet, or no stat with a range).
-    static double roll_quality(const ItemData* item,
-                               engine::ResourceCache& cache = engine::ResourceCache::shared());
+    static double roll_quality(const ItemData* item, engine::ResourceCache& cache = engine::ResourceCache::shared());
 
     engine::Signal<> changed;
 

@@ -104,8 +104,8 @@ KeybindManager::~KeybindManager() {
     if (g_current == this) g_current = nullptr;
 }
 
-KeybindManager* KeybindManager::install(engine::NodeTree& tree, engine::ActionMap& actions,
-                                        engine::AudioServer& audio, std::filesystem::path settings_file) {
+KeybindManager* KeybindManager::install(engine::NodeTree& tree, engine::ActionMap& actions, engine::AudioServer& audio,
+                                        std::filesystem::path settings_file) {
     if (auto* existing = dynamic_cast<KeybindManager*>(tree.root()->find_child(NODE_NAME))) return existing;
     return tree.root()->add_child(std::make_unique<KeybindManager>(actions, audio, std::move(settings_file)));
 }
@@ -164,8 +164,8 @@ void KeybindManager::apply_bindings(const engine::Variant& values) {
         bool taken = key != 0 && std::find(keys.begin(), keys.begin() + i, key) != keys.begin() + i;
         if (taken) {
             int32_t fallback = default_key(ACTION_ORDER[i]);
-            bool fallback_free = !claimed_by_file(fallback) &&
-                                 std::find(keys.begin(), keys.begin() + i, fallback) == keys.begin() + i;
+            bool fallback_free =
+                !claimed_by_file(fallback) && std::find(keys.begin(), keys.begin() + i, fallback) == keys.begin() + i;
             key = fallback_free ? fallback : 0;
         }
         keys[i] = key;

@@ -29,7 +29,9 @@ namespace {
 using engine::UiControl;
 using Color = engine::Color;
 
-Color lightened(const Color& c, double by) { return {c.r + (1 - c.r) * by, c.g + (1 - c.g) * by, c.b + (1 - c.b) * by, c.a}; }
+Color lightened(const Color& c, double by) {
+    return {c.r + (1 - c.r) * by, c.g + (1 - c.g) * by, c.b + (1 - c.b) * by, c.a};
+}
 Color darkened(const Color& c, double by) { return {c.r * (1 - by), c.g * (1 - by), c.b * (1 - by), c.a}; }
 
 void style_button(engine::UiButton& b, const Color& base, const Color& border, const Color& text) {
@@ -133,11 +135,14 @@ std::unique_ptr<UiControl> NpcUI::Tile::make_tooltip(const std::string& text) co
 void NpcUI::Tile::draw_control(engine::Canvas& canvas) {
     engine::Rect r(engine::Vec2(), size());
     canvas.fill_rect(r, is_hovered() ? TILE_HOVER_BG : TILE_BG);
-    if (_selected) canvas.draw_rect_outline(r, COL_GOLD, 3);
-    else canvas.draw_rect_outline(r, TILE_OUTLINE, 2);
+    if (_selected)
+        canvas.draw_rect_outline(r, COL_GOLD, 3);
+    else
+        canvas.draw_rect_outline(r, TILE_OUTLINE, 2);
     if (_frame_color.a > 0) {
         double inset = _selected ? 4 : 1;
-        canvas.draw_rect_outline(engine::Rect(inset, inset, r.size.x - 2 * inset, r.size.y - 2 * inset), _frame_color, 3);
+        canvas.draw_rect_outline(engine::Rect(inset, inset, r.size.x - 2 * inset, r.size.y - 2 * inset), _frame_color,
+                                 3);
     }
 }
 
@@ -163,8 +168,10 @@ std::unique_ptr<engine::UiButton> NpcUI::button(const std::string& text, bool pr
 }
 
 void NpcUI::set_tab_active(engine::UiButton& tab, bool active) {
-    if (active) style_button(tab, PRIMARY_BASE, COL_GOLD, PRIMARY_TEXT);
-    else style_button(tab, SECONDARY_BASE, COL_BORDER, COL_TEXT);
+    if (active)
+        style_button(tab, PRIMARY_BASE, COL_GOLD, PRIMARY_TEXT);
+    else
+        style_button(tab, SECONDARY_BASE, COL_BORDER, COL_TEXT);
 }
 
 std::unique_ptr<engine::UiLabel> NpcUI::label(const std::string& text, int size, Color color) {
@@ -227,7 +234,8 @@ NpcUI::WindowFrame NpcUI::build_window(UiControl& host, const std::string& title
     frame.panel = centre->add_child(std::make_unique<engine::UiPanel>("Panel"));
     frame.panel->set_style(style(COL_PARCHMENT, COL_BORDER, 4, 14, 0));
     frame.panel->set_requested_minimum(min_size);
-    auto* column = frame.panel->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Column"));
+    auto* column =
+        frame.panel->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Column"));
     column->set_spacing(0);
 
     auto* header = column->add_child(std::make_unique<engine::UiPanel>("Header"));
@@ -272,7 +280,8 @@ NpcUI::TwoColumns NpcUI::two_columns(engine::UiBox* body, int left_width) {
     left->set_requested_minimum(engine::Vec2(left_width, 0));
     auto* stack = left->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Stack"));
     stack->set_spacing(6);
-    out.left_header = stack->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "LeftHeader"));
+    out.left_header =
+        stack->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "LeftHeader"));
     auto* scroll = stack->add_child(std::make_unique<engine::UiScrollBox>("Scroll"));
     scroll->set_scroll_enabled(false, true);
     scroll->set_v_flags(UiControl::CELL_EXPAND_FILL);
@@ -353,7 +362,8 @@ std::unique_ptr<engine::UiBox> NpcUI::cost_row(std::shared_ptr<const engine::Tex
     row->set_spacing(8);
     row->add_child(icon_rect(std::move(icon), 26));
     row->add_child(label(text, 14))->set_h_flags(UiControl::CELL_EXPAND_FILL);
-    auto* amounts = row->add_child(label(std::to_string(have) + " / " + std::to_string(need), 14, have >= need ? COL_OK : COL_BAD));
+    auto* amounts =
+        row->add_child(label(std::to_string(have) + " / " + std::to_string(need), 14, have >= need ? COL_OK : COL_BAD));
     amounts->set_name("Amounts");
     amounts->set_auto_translate(UiControl::AutoTranslate::Off);
     return row;
@@ -442,8 +452,10 @@ int64_t NpcUI::typed_value(const engine::UiNumberField& field) {
     if (first != std::string::npos && text[first] == '-') return whole(field.minimum());
     std::string kept;
     for (char c : text) {
-        if (c >= '0' && c <= '9') kept += c;
-        else if (c == '.' || c == ',') kept += '.';
+        if (c >= '0' && c <= '9')
+            kept += c;
+        else if (c == '.' || c == ',')
+            kept += '.';
     }
     if (kept.empty() || kept == "." || std::count(kept.begin(), kept.end(), '.') > 1) return whole(field.value());
     char* end = nullptr;

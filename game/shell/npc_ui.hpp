@@ -78,8 +78,8 @@ public:
     public:
         static constexpr double SIZE = 56;
         Tile(std::shared_ptr<const engine::Texture> icon, const std::string& top_left, const std::string& bottom_right,
-             std::shared_ptr<const engine::Texture> overlay = nullptr, bool dim = false, const std::string& tooltip = {},
-             Color frame_color = Color(0, 0, 0, 0), const ItemData* item = nullptr);
+             std::shared_ptr<const engine::Texture> overlay = nullptr, bool dim = false,
+             const std::string& tooltip = {}, Color frame_color = Color(0, 0, 0, 0), const ItemData* item = nullptr);
         std::string_view theme_type() const override { return "NpcTile"; }
 
         bool selected() const { return _selected; }
@@ -157,8 +157,8 @@ public:
     static engine::UiLabel* hint(engine::Node* parent, const std::string& text);
     static std::unique_ptr<engine::UiBox> cost_row(std::shared_ptr<const engine::Texture> icon, const std::string& text,
                                                    int64_t have, int64_t need);
-    static std::unique_ptr<engine::UiBox> icon_line(std::shared_ptr<const engine::Texture> icon, const std::string& text,
-                                                    Color color = COL_TEXT);
+    static std::unique_ptr<engine::UiBox> icon_line(std::shared_ptr<const engine::Texture> icon,
+                                                    const std::string& text, Color color = COL_TEXT);
     static std::unique_ptr<engine::UiBox> costs_box();
     static std::unique_ptr<engine::UiPanel> card(std::shared_ptr<const engine::Texture> icon, const std::string& title,
                                                  const std::vector<CardLine>& lines,

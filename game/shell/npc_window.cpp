@@ -23,8 +23,10 @@ void NpcWindow::close() {
 }
 
 void NpcWindow::toggle(const std::function<void()>& open) {
-    if (is_visible()) close();
-    else if (open) open();
+    if (is_visible())
+        close();
+    else if (open)
+        open();
 }
 
 void NpcWindow::show_opened() {

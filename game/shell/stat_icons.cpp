@@ -106,7 +106,6 @@ std::string join(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-
 std::string StatIcons::_fmt(double value) {
     if (!std::isfinite(value)) return "0";
     double rounded = std::round(value * 100.0) / 100.0;
@@ -186,7 +185,8 @@ const std::shared_ptr<const engine::Texture>& StatIcons::lock_texture() {
             span(row, 0, 0, outline), span(row, 11, 11, outline);
             span(row, 1, 4, body), span(row, 7, 10, body), span(row, 5, 6, hole);
         }
-        span(9, 0, 0, outline), span(9, 11, 11, outline), span(9, 1, 5, body), span(9, 7, 10, body), span(9, 6, 6, hole);
+        span(9, 0, 0, outline), span(9, 11, 11, outline), span(9, 1, 5, body), span(9, 7, 10, body),
+            span(9, 6, 6, hole);
         span(10, 0, 0, outline), span(10, 11, 11, outline), span(10, 1, 10, shade);
         span(11, 0, 11, outline);
         engine::Image big(24, 24);
@@ -212,7 +212,8 @@ namespace {
 
 // The holder's badge of that name, made on first need; nullptr while none is needed.
 engine::UiImage* badge(engine::UiControl& holder, std::string_view name, bool wanted,
-                       const std::function<std::shared_ptr<const engine::Texture>()>& texture, double size, bool right) {
+                       const std::function<std::shared_ptr<const engine::Texture>()>& texture, double size,
+                       bool right) {
     auto* existing = dynamic_cast<engine::UiImage*>(holder.find_child(name));
     if (!existing && !wanted) return nullptr;
     if (!existing) {
@@ -235,13 +236,15 @@ engine::UiImage* badge(engine::UiControl& holder, std::string_view name, bool wa
 }  // namespace
 
 void StatIcons::refresh_lock_badge(engine::UiControl& holder, const ItemData* item, double badge_size) {
-    badge(holder, LOCK_BADGE, item && item->locked, [] { return lock_texture(); }, badge_size, false);
+    badge(
+        holder, LOCK_BADGE, item && item->locked, [] { return lock_texture(); }, badge_size, false);
 }
 
 void StatIcons::refresh_mystic_badge(engine::UiControl& holder, const ItemData* item, double badge_size) {
     refresh_lock_badge(holder, item, badge_size);
-    badge(holder, MYSTIC_BADGE, item && !item->mystic_stat.empty(), [] { return engine::Texture::load(MYSTIC_MARK); },
-          badge_size, true);
+    badge(
+        holder, MYSTIC_BADGE, item && !item->mystic_stat.empty(), [] { return engine::Texture::load(MYSTIC_MARK); },
+        badge_size, true);
 }
 
 const StatVocabulary& StatIcons::vocabulary() {
@@ -305,7 +308,7 @@ StatIcons::Tooltip StatIcons::item_tooltip(const ItemData& item) {
     if (!item.mystic_stat.empty()) lines.push_back(mystic_text(&item));
     if (item.is_pet()) {
         lines.push_back(tr("Nourrissage (%s): %d / %d", {family_label(item.pet_family), std::to_string(item.pet_kills),
-                                                          std::to_string(item.pet_kills_to_max)}));
+                                                         std::to_string(item.pet_kills_to_max)}));
         if (item.pet_overmax > 0) {
             std::string pct = whole(SacrificeSystem::MAX_BONUS_PCT * item.pet_overmax * 100.0);
             lines.push_back(tr("Overmax: +%d%%", {pct}));

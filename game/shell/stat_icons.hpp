@@ -22,7 +22,7 @@ namespace velmora::engine {
 class Texture;
 class UiControl;
 class UiImage;
-}
+}  // namespace velmora::engine
 
 namespace velmora::game {
 

@@ -27,9 +27,7 @@ size_t code_points(std::string_view text) {
     return n;
 }
 
-bool is_blank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 std::string_view trim(std::string_view text) {
     size_t a = text.find_first_not_of(" \t\r\n\v\f");
@@ -72,13 +70,11 @@ const std::vector<std::pair<std::string, std::string>> Loc::LANGUAGES = {
 };
 
 const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLATION_FILES = {
-    {"en", {"lang/en/ui.json", "lang/en/items.json", "lang/en/spells.json", "lang/en/misc.json",
-            "lang/en/dialogue.json"}},
+    {"en",
+     {"lang/en/ui.json", "lang/en/items.json", "lang/en/spells.json", "lang/en/misc.json", "lang/en/dialogue.json"}},
 };
 
-Loc::Loc(engine::TranslationService& service) : Node("Loc"), _service(service) {
-    g_current = this;
-}
+Loc::Loc(engine::TranslationService& service) : Node("Loc"), _service(service) { g_current = this; }
 
 Loc::~Loc() {
     for (auto& table : _tables) _service.remove_table(table.get());
@@ -88,8 +84,7 @@ Loc::~Loc() {
 Loc* Loc::current() { return g_current; }
 
 bool Loc::is_language(std::string_view code) {
-    return std::any_of(LANGUAGES.begin(), LANGUAGES.end(),
-                       [code](const auto& l) { return l.first == code; });
+    return std::any_of(LANGUAGES.begin(), LANGUAGES.end(), [code](const auto& l) { return l.first == code; });
 }
 
 void Loc::start() { start(Setup()); }
@@ -108,8 +103,8 @@ void Loc::start(const Setup& setup) {
         if (saved.is_string() && is_language(saved.get<std::string>())) code = saved.get<std::string>();
     }
     if (code.empty()) {
-        std::string system = setup.system_language ? *setup.system_language
-                                                   : engine::TranslationService::system_language();
+        std::string system =
+            setup.system_language ? *setup.system_language : engine::TranslationService::system_language();
         code = system == "fr" ? "fr" : "en";
     }
     _apply_language(code);
@@ -137,8 +132,8 @@ void Loc::_build_tables(const Setup& setup) {
             std::optional<engine::Variant> data;
             if (auto text = engine::read_text(path)) data = engine::parse_json(*text);
             if (!data || !data->is_object()) {
-                engine::log_error(engine::format_text("Loc : fichier de traduction illisible (%s).",
-                                                      path.string().c_str()));
+                engine::log_error(
+                    engine::format_text("Loc : fichier de traduction illisible (%s).", path.string().c_str()));
                 continue;
             }
             for (auto& [source, value] : data->items()) {

@@ -12,12 +12,12 @@
 #include "engine/render/painter.hpp"
 #include "engine/scene/sprite_node.hpp"
 #include "engine/scene/view_camera.hpp"
-#include "engine/ui/ui_control.hpp"
 #include "engine/ui/flat_box_style.hpp"
+#include "engine/ui/ui_control.hpp"
 #include "game/data/item_record.hpp"
-#include "game/text/loc.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_inventory.hpp"
+#include "game/text/loc.hpp"
 
 namespace velmora::game {
 
@@ -70,8 +70,7 @@ std::unique_ptr<GroundItem> GroundItem::from_spawn_data(const engine::Variant& d
 }
 
 GroundItem::GroundItem(std::string name)
-    : engine::WorldNode(std::move(name)),
-      _backdrop_style(std::make_shared<engine::FlatBoxStyle>(BG_COLOR_NORMAL)) {
+    : engine::WorldNode(std::move(name)), _backdrop_style(std::make_shared<engine::FlatBoxStyle>(BG_COLOR_NORMAL)) {
     auto icon = std::make_unique<engine::SpriteNode>("Sprite");
     _icon = add_child(std::move(icon));
 }
@@ -265,8 +264,7 @@ bool GroundItem::resolve(engine::Node* player) {
         const ZoneEntity* zone = ZoneEntity::of(player);
         const auto* body = dynamic_cast<const engine::WorldNode*>(player);
         if (!zone || !body || zone->current_zone != current_zone) return false;
-        if (body->global_position().distance_to(global_position()) > NetworkManager::SERVER_ACTION_RANGE)
-            return false;
+        if (body->global_position().distance_to(global_position()) > NetworkManager::SERVER_ACTION_RANGE) return false;
     }
     PlayerInventory* inventory = PlayerInventory::of(player);
     if (!inventory) return false;

@@ -16,8 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/math/color.hpp"
 #include "engine/input/input_listener.hpp"
+#include "engine/math/color.hpp"
 #include "engine/math/rect.hpp"
 #include "engine/net/remote_callable.hpp"
 #include "engine/scene/world_node.hpp"

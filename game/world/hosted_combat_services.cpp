@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/net/multiplayer_session.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/world/hosted_combat_world.hpp"
 #include "game/zone/zone_nav.hpp"
 
@@ -51,8 +51,7 @@ std::vector<int> HostedCombatServices::viewers(CharacterStats& unit) const {
     return peers;
 }
 
-void HostedCombatServices::send_to_viewers(CharacterStats& unit, std::string_view method,
-                                           const engine::Variant& args) {
+void HostedCombatServices::send_to_viewers(CharacterStats& unit, std::string_view method, const engine::Variant& args) {
     const std::vector<int> peers = viewers(unit);
     if (peers.empty()) return;
     _hosted->network()->session()->call_remote_variant(&peers, &unit, method, args);

@@ -1,14 +1,14 @@
 #include "game/world/hosted_combat_world.hpp"
-#include "game/player/player_character.hpp"
 
 #include <limits>
 #include <optional>
 
 #include "engine/core/node_tree.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/player_character.hpp"
 
 namespace velmora::game {
 

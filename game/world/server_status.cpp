@@ -17,16 +17,16 @@
 #include "engine/core/write_failure_log.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/class_table.hpp"
 #include "game/data/json_value.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
-#include "game/zone/zone_loader.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
+#include "game/zone/zone_loader.hpp"
 
 namespace velmora::game {
 
@@ -192,9 +192,7 @@ void ServerStatus::add_event(const std::string& text) {
     while (_events.size() > MAX_EVENTS) _events.pop_front();
 }
 
-int ServerStatus::in_game_count() const {
-    return _network.players_root ? _network.players_root->child_count() : 0;
-}
+int ServerStatus::in_game_count() const { return _network.players_root ? _network.players_root->child_count() : 0; }
 
 void ServerStatus::update_peak() {
     const int count = in_game_count();

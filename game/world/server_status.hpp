@@ -6,9 +6,9 @@
 // lines, numbered on across restarts. Both are compact JSON written atomically, so the tool
 // never reads half a file; the timers' writes (and their flush to disk) run on a writer
 // thread, the ones called directly (and the last one) on the calling thread. It only reads
-// the network manager, its hooks and the avatars; it changes nothing in the game. A child of the network manager, built through its
-// `build_status_export` hook (installed by WorldServices) once the dedicated server listens;
-// server only, main thread.
+// the network manager, its hooks and the avatars; it changes nothing in the game. A child of the network manager, built
+// through its `build_status_export` hook (installed by WorldServices) once the dedicated server listens; server only,
+// main thread.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -25,7 +25,7 @@
 namespace velmora::engine {
 class BackgroundFileWriter;
 class MainLoop;
-}
+}  // namespace velmora::engine
 
 namespace velmora::game {
 

@@ -6,8 +6,8 @@
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/world/ground_item.hpp"
-#include "game/world/server_status.hpp"
 #include "game/world/hosted_combat_services.hpp"
+#include "game/world/server_status.hpp"
 #include "game/zone/zone_services.hpp"
 
 namespace velmora::game {
@@ -32,14 +32,12 @@ void WorldServices::install(NetworkManager& network) {
     network.hooks().build_status_export = [](NetworkManager& manager) -> std::unique_ptr<engine::Node> {
         return std::make_unique<ServerStatus>(manager);
     };
-    network.ladder().hooks().podium_contender =
-        [owner](engine::Node& node) -> std::optional<LevelPodium::Contender> {
+    network.ladder().hooks().podium_contender = [owner](engine::Node& node) -> std::optional<LevelPodium::Contender> {
         auto* avatar = dynamic_cast<PlayerCharacter*>(&node);
         if (!avatar) return std::nullopt;
         const int peer = avatar->authority_peer();
         LevelPodium::Contender contender;
-        contender.id =
-            peer > engine::Transport::SERVER_PEER ? owner->peer_character_id(peer) : avatar->network_save_id;
+        contender.id = peer > engine::Transport::SERVER_PEER ? owner->peer_character_id(peer) : avatar->network_save_id;
         contender.name = avatar->character_name;
         contender.class_id = avatar->class_id;
         contender.gender = avatar->gender;

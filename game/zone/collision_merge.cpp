@@ -224,8 +224,8 @@ void CollisionMerge::merge(Node* node) {
             layer->set_enabled(false);
             return;
         }
-        engine::log_error(engine::format_text("Collision préparée illisible sur %s : fusion recalculée",
-                                              layer->path().c_str()));
+        engine::log_error(
+            engine::format_text("Collision préparée illisible sur %s : fusion recalculée", layer->path().c_str()));
     }
 
     Result result = compute(*layer);

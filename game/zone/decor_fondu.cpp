@@ -65,12 +65,14 @@ void DecorFondu::update(double delta) {
 
 void DecorFondu::register_class(engine::ClassRegistry& registry) {
     registry.add_class<DecorFondu>("DecorFondu", "WorldNode")
-        .field("hauteur_min", [](const DecorFondu& d) { return d.hauteur_min; },
-               [](DecorFondu& d, double v) { d.hauteur_min = v; })
-        .field("opacite", [](const DecorFondu& d) { return d.opacite; },
-               [](DecorFondu& d, double v) { d.opacite = v; })
-        .field("hauteur_tete", [](const DecorFondu& d) { return d.hauteur_tete; },
-               [](DecorFondu& d, double v) { d.hauteur_tete = v; });
+        .field(
+            "hauteur_min", [](const DecorFondu& d) { return d.hauteur_min; },
+            [](DecorFondu& d, double v) { d.hauteur_min = v; })
+        .field(
+            "opacite", [](const DecorFondu& d) { return d.opacite; }, [](DecorFondu& d, double v) { d.opacite = v; })
+        .field(
+            "hauteur_tete", [](const DecorFondu& d) { return d.hauteur_tete; },
+            [](DecorFondu& d, double v) { d.hauteur_tete = v; });
 }
 
 }  // namespace velmora::game

@@ -7,8 +7,8 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/physics/sensor_area.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 
 namespace velmora::game {
@@ -43,7 +43,8 @@ void ServerZoneSleep::on_enter_tree() {
     NetworkManager* nm = manager();
     if (!nm) return;
     if (nm->monster_spawner)
-        nm->monster_spawner->spawned.connect(this, [this](Node* node, const engine::Variant&) { monster_arrived(node); });
+        nm->monster_spawner->spawned.connect(this,
+                                             [this](Node* node, const engine::Variant&) { monster_arrived(node); });
     const int switched = nm->zones_root ? switch_off_areas(*nm->zones_root) : 0;
     engine::log_info(engine::format_text("Serveur dédié : %d aires de détection coupées dans les zones.", switched));
 }
@@ -84,8 +85,10 @@ void ServerZoneSleep::monster_arrived(Node* node) {
         if (!sleeper) return;
         const std::optional<Candidate> monster = sleeper->candidate_of(ref.get());
         if (!monster) return;
-        if (sleeper->wants_awake(*monster, monster->node->has_meta(META_MODE))) wake(*monster->node, META_MODE);
-        else put_to_sleep(*monster->node, META_MODE);
+        if (sleeper->wants_awake(*monster, monster->node->has_meta(META_MODE)))
+            wake(*monster->node, META_MODE);
+        else
+            put_to_sleep(*monster->node, META_MODE);
     });
 }
 
@@ -129,8 +132,10 @@ void ServerZoneSleep::apply_zone_roots() {
 }
 
 void ServerZoneSleep::apply_zone_root(const std::string& base, Node& root, const std::vector<std::string>& bases) {
-    if (std::find(bases.begin(), bases.end(), base) != bases.end()) wake(root, META_ROOT_MODE);
-    else put_to_sleep(root, META_ROOT_MODE);
+    if (std::find(bases.begin(), bases.end(), base) != bases.end())
+        wake(root, META_ROOT_MODE);
+    else
+        put_to_sleep(root, META_ROOT_MODE);
 }
 
 std::optional<ServerZoneSleep::Candidate> ServerZoneSleep::candidate_of(Node* node) const {
@@ -182,8 +187,10 @@ void ServerZoneSleep::monster_pass() {
     }
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Candidate& monster = candidates[i];
-        if (awake[i] || (!awake_packs.empty() && awake_packs.count(monster.pack_key) > 0)) wake(*monster.node, META_MODE);
-        else put_to_sleep(*monster.node, META_MODE);
+        if (awake[i] || (!awake_packs.empty() && awake_packs.count(monster.pack_key) > 0))
+            wake(*monster.node, META_MODE);
+        else
+            put_to_sleep(*monster.node, META_MODE);
     }
 }
 

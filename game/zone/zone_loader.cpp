@@ -109,9 +109,7 @@ bool ZoneLoader::change_scene_plainly(engine::NodeTree* tree, const std::string&
     return true;
 }
 
-bool ZoneLoader::zone_exists(std::string_view zone_path) {
-    return zone_cache().exists<engine::ZoneMap>(zone_path);
-}
+bool ZoneLoader::zone_exists(std::string_view zone_path) { return zone_cache().exists<engine::ZoneMap>(zone_path); }
 
 std::string ZoneLoader::zone_file_name(std::string_view zone_path) {
     if (zone_path.starts_with(engine::PACKAGED_PREFIX)) zone_path.remove_prefix(engine::PACKAGED_PREFIX.size());

@@ -14,8 +14,8 @@
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_progress_bar.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/zone/decor_batch.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/zone/decor_batch.hpp"
 #include "game/zone/zone_loader.hpp"
 
 namespace velmora::game {
@@ -109,9 +109,7 @@ void ZoneLoadingScreen::retarget(const std::string& zone_path) {
             refresh_zone_name();
             break;
         case Phase::ARRIVING:
-        case Phase::FADING:
-            _queued = zone_path;
-            break;
+        case Phase::FADING: _queued = zone_path; break;
     }
 }
 
@@ -173,9 +171,7 @@ void ZoneLoadingScreen::step_unloading() {
     start_background_load();
 }
 
-void ZoneLoadingScreen::start_background_load() {
-    ZoneLoader::zone_cache().request_background<engine::ZoneMap>(_path);
-}
+void ZoneLoadingScreen::start_background_load() { ZoneLoader::zone_cache().request_background<engine::ZoneMap>(_path); }
 
 void ZoneLoadingScreen::step_loading() {
     auto& cache = ZoneLoader::zone_cache();
@@ -205,8 +201,8 @@ void ZoneLoadingScreen::switch_to_loaded_zone(const engine::ZoneMap& map) {
     }
     detach_decor(*zone);
     ZoneLoader::mark(tree(), format_text("[ZONE] %s chargée en %d ms, instanciée en %d ms, %d blocs de décor à poser",
-                                 file_name().c_str(), whole_ms(now_ms() - _load_started_ms), whole_ms(build_ms),
-                                 _staged_total));
+                                         file_name().c_str(), whole_ms(now_ms() - _load_started_ms), whole_ms(build_ms),
+                                         _staged_total));
     ZoneLoader::set_current_scene(tree(), std::move(zone));
     ZoneLoader::zone_entered().emit(tree(), _path);
 }
@@ -265,7 +261,7 @@ void ZoneLoadingScreen::place_some_decor() {
     _bar->set_value(LOAD_SHARE + (1.0 - LOAD_SHARE) * _staged_placed / std::max(_staged_total, 1));
     if (_staged.empty())
         ZoneLoader::mark(tree(), format_text("[ZONE] %s : décor en place en %d ms (%d blocs)", file_name().c_str(),
-                                     whole_ms(now_ms() - _load_started_ms), _staged_total));
+                                             whole_ms(now_ms() - _load_started_ms), _staged_total));
 }
 
 void ZoneLoadingScreen::place_all_decor() {
@@ -316,9 +312,9 @@ void ZoneLoadingScreen::step_arriving() {
     const double waited = _elapsed - *_stable_since;
     if (_stable_count < STABLE_FRAMES && waited < STABLE_MAX_WAIT) return;
     ZoneLoader::mark(tree(), format_text("[ZONE] %s : %s en %d ms (écran gardé %d ms de plus pour un rendu stable%s)",
-                                 file_name().c_str(), arrived ? "arrivé" : "délai d'arrivée dépassé",
-                                 whole_ms(now_ms() - _load_started_ms), whole_ms(waited * 1000.0),
-                                 _stable_count >= STABLE_FRAMES ? "" : ", plafond atteint"));
+                                         file_name().c_str(), arrived ? "arrivé" : "délai d'arrivée dépassé",
+                                         whole_ms(now_ms() - _load_started_ms), whole_ms(waited * 1000.0),
+                                         _stable_count >= STABLE_FRAMES ? "" : ", plafond atteint"));
     begin_fade();
 }
 

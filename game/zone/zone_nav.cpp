@@ -14,11 +14,11 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/tile_layer.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/net/zone_entity.hpp"
 #include "game/zone/collision_merge.hpp"
 #include "game/zone/map_limit.hpp"
-#include "game/net/zone_entity.hpp"
 #include "game/zone/zone_loader.hpp"
 
 namespace velmora::game {
@@ -171,9 +171,9 @@ void ZoneNav::set_up() {
         const double columns = std::ceil(bounds.size.x / CELL);
         const double rows = std::ceil(bounds.size.y / CELL);
         if (columns >= 1 && rows >= 1 && columns * rows <= static_cast<double>(NavGrid::MAX_CELLS))
-            _grid = std::make_shared<NavGrid>(
-                engine::CellGeometry(engine::CellGeometry::Shape::Square, {CELL, CELL}), Cell{0, 0},
-                static_cast<int>(columns), static_cast<int>(rows), engine::Transform({1, 0}, {0, 1}, bounds.position));
+            _grid = std::make_shared<NavGrid>(engine::CellGeometry(engine::CellGeometry::Shape::Square, {CELL, CELL}),
+                                              Cell{0, 0}, static_cast<int>(columns), static_cast<int>(rows),
+                                              engine::Transform({1, 0}, {0, 1}, bounds.position));
     }
     if (!_grid || _grid->is_empty()) {
         // A grid too large (or of no area) to hold: stay permissive rather than wall everything.

@@ -6,12 +6,12 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/world_node.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/zone/map_limit.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "game/zone/server_zone_sleep.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "game/zone/zone_map_classes.hpp"
 #include "game/zone/zone_nav.hpp"
 
 namespace velmora::game {

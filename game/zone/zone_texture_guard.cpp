@@ -152,8 +152,8 @@ int ZoneTextureGuard::check(engine::Node* zone, ResourceCache& cache) {
     std::vector<LayerGroup> groups;
     for (TileLayer* layer : engine::ZoneMap::tile_layers_in(*zone)) {
         if (!layer->catalog() || !layer->is_visible_in_tree()) continue;
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const LayerGroup& g) { return g.set == layer->catalog(); });
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](const LayerGroup& g) { return g.set == layer->catalog(); });
         if (it == groups.end()) {
             groups.push_back({layer->catalog(), {}, {}});
             it = std::prev(groups.end());
@@ -162,8 +162,7 @@ int ZoneTextureGuard::check(engine::Node* zone, ResourceCache& cache) {
         it->layer_names.push_back(layer->name());
     }
 
-    const std::string scene = file_name(
-        engine::SceneFile::scene_path_of(*zone).value_or(zone->name()));
+    const std::string scene = file_name(engine::SceneFile::scene_path_of(*zone).value_or(zone->name()));
     CrashJournal* journal = CrashJournal::of(zone->tree());
     int swapped = 0;
     for (const LayerGroup& group : groups) {
@@ -173,9 +172,9 @@ int ZoneTextureGuard::check(engine::Node* zone, ResourceCache& cache) {
         const std::vector<std::string> problems = tileset_problems(set, cache);
         if (problems.empty()) continue;
 
-        std::string message = engine::format_text(
-            "[ZONE] textures de tuiles manquantes dans %s (%s) : %s", scene.c_str(),
-            joined(group.layer_names, ", ").c_str(), joined(problems, "; ").c_str());
+        std::string message =
+            engine::format_text("[ZONE] textures de tuiles manquantes dans %s (%s) : %s", scene.c_str(),
+                                joined(group.layer_names, ", ").c_str(), joined(problems, "; ").c_str());
 
         // Past every cache: a private one, dropped at the end of this tile set.
         ResourceCache fresh(0);

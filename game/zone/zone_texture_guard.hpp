@@ -58,8 +58,8 @@ public:
     // point of cell (gx, gy) is the pixel at x = int((gx + 0.5) * width / SAMPLE_GRID), y
     // likewise), read back from the renderer; nothing when it cannot be read. Installed
     // once by the client (the window's sampler).
-    using TextureSampler = std::function<std::optional<engine::Image>(
-        const std::shared_ptr<const engine::Texture>& texture, int grid)>;
+    using TextureSampler =
+        std::function<std::optional<engine::Image>(const std::shared_ptr<const engine::Texture>& texture, int grid)>;
     static void set_texture_sampler(TextureSampler sampler);
 
     // Schedules `check` of the zone CHECK_DELAY seconds from now (a tree timer holding only
@@ -75,8 +75,7 @@ public:
     // stands for a missing file counts as absent.
     static std::string texture_problem(const std::shared_ptr<const engine::Texture>& texture);
     // "source %d %s : %s" for each atlas source of the tile set whose picture has a problem.
-    static std::vector<std::string> tileset_problems(const engine::TileCatalog& tile_set,
-                                                     engine::ResourceCache& cache);
+    static std::vector<std::string> tileset_problems(const engine::TileCatalog& tile_set, engine::ResourceCache& cache);
     // Whether a tile set's path is in the run-wide transparent set.
     static bool is_known_transparent(const std::string& tile_set_path);
 };

@@ -1,8 +1,8 @@
 #pragma once
 // In-process multiplayer for game tests: a TransportFactory over one LoopbackNetwork, and
 // a Peer that bundles a tree, its session and the process the game assembly builds in it
-// (its network manager among the rest) on a shared hand-driven clock. `pump` steps every peer one 25 ms frame, polling each session first, the way the
-// app's loop does.
+// (its network manager among the rest) on a shared hand-driven clock. `pump` steps every peer one 25 ms frame, polling
+// each session first, the way the app's loop does.
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +13,10 @@
 #include "engine/net/loopback_network.hpp"
 #include "engine/net/loopback_transport.hpp"
 #include "engine/net/multiplayer_session.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/assembly/game_assembly.hpp"
-#include "game/world/server_status.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/transport_factory.hpp"
+#include "game/world/server_status.hpp"
 
 namespace velmora::testing {
 
@@ -42,8 +42,11 @@ private:
 
 struct GamePeer {
     GamePeer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args)
-        : options(std::move(args)), tree(clock), session(tree),
-          game(tree, factory, options, setup_for(clock)), manager(&game.network()) {
+        : options(std::move(args)),
+          tree(clock),
+          session(tree),
+          game(tree, factory, options, setup_for(clock)),
+          manager(&game.network()) {
         manager->set_password_hasher(std::make_unique<game::PasswordHasher>(1, 64, 1000));
     }
     // Tests run headless: every peer is a client of the assembly until it hosts.

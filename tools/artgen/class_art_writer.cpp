@@ -46,8 +46,8 @@ struct ClassArtWriter::Pose {
     double stride = 0;
     double raise_front = 0;  // 0 arm down .. 1 arm up (the arm on the facing side)
     double raise_back = 0;
-    double orb = 0;          // radius of the accent glow in the raised hand
-    double fall = 0;         // 0 standing .. 1 lying
+    double orb = 0;   // radius of the accent glow in the raised hand
+    double fall = 0;  // 0 standing .. 1 lying
 };
 
 ClassArtWriter::ClassArtWriter(std::string class_id, std::string gender, fs::path out_root)
@@ -83,8 +83,7 @@ std::string ClassArtWriter::sheet_path(std::string_view kind, std::string_view d
            "/" + std::string(kind) + "/" + std::string(dir) + "_sheet.png";
 }
 
-void ClassArtWriter::paint_frame(PixelCanvas& c, int ox, std::string_view kind, size_t dir, int frame,
-                                 bool hat) const {
+void ClassArtWriter::paint_frame(PixelCanvas& c, int ox, std::string_view kind, size_t dir, int frame, bool hat) const {
     int n = frame_count(kind);
     double t = static_cast<double>(frame) / n;
     Pose p;

@@ -68,8 +68,10 @@ void glyph(PixelCanvas& c, int shape, const Color& ink) {
 void pointer(PixelCanvas& c, int type, double hx, double hy) {
     const Color fill = hsv(type / 8.0, 0.55, 0.95);
     auto arrow = [&](double x, double y, double dx, double dy) {
-        for (int k = 0; k < 14; ++k) c.stroke(x, y, x + dx * 16 - dy * (k - 7) * 0.6, y + dy * 16 + dx * (k - 7) * 0.6, 2, OUTLINE);
-        for (int k = 0; k < 10; ++k) c.stroke(x + dx, y + dy, x + dx * 14 - dy * (k - 5) * 0.6, y + dy * 14 + dx * (k - 5) * 0.6, 1.5, fill);
+        for (int k = 0; k < 14; ++k)
+            c.stroke(x, y, x + dx * 16 - dy * (k - 7) * 0.6, y + dy * 16 + dx * (k - 7) * 0.6, 2, OUTLINE);
+        for (int k = 0; k < 10; ++k)
+            c.stroke(x + dx, y + dy, x + dx * 14 - dy * (k - 5) * 0.6, y + dy * 14 + dx * (k - 5) * 0.6, 1.5, fill);
     };
     switch (type) {
         case game::CursorManager::MOVE: arrow(hx, hy, 0.55, 0.83); break;
@@ -181,8 +183,10 @@ bool UiArtWriter::write_badges() {
     mark.stroke(3, 8, 13, 8, 1.5, LIGHT);
     ok &= write_png("Art/ui/mystique_marque.png", mark);
 
-    const Color powder_colours[4] = {{0.8, 0.8, 0.85, 1}, {0.45, 0.7, 0.95, 1}, {0.7, 0.45, 0.95, 1}, {0.98, 0.75, 0.2, 1}};
-    const Color gem_colours[5] = {{0.85, 0.95, 1, 1}, {0.6, 0.3, 0.8, 1}, {0.2, 0.75, 0.4, 1}, {0.85, 0.12, 0.2, 1}, {0.98, 0.8, 0.15, 1}};
+    const Color powder_colours[4] = {
+        {0.8, 0.8, 0.85, 1}, {0.45, 0.7, 0.95, 1}, {0.7, 0.45, 0.95, 1}, {0.98, 0.75, 0.2, 1}};
+    const Color gem_colours[5] = {
+        {0.85, 0.95, 1, 1}, {0.6, 0.3, 0.8, 1}, {0.2, 0.75, 0.4, 1}, {0.85, 0.12, 0.2, 1}, {0.98, 0.8, 0.15, 1}};
     const auto& icons = header_icons();
     for (size_t i = 0; i < icons.size(); ++i) {
         PixelCanvas c(32, 32);

@@ -65,10 +65,10 @@ bool TileArtWriter::write_set(bool diamond) {
     const std::string suffix = diamond ? "iso" : "carre";
 
     // Floors, in the tile sets' order: grass, earth, flagstones, sand, water.
-    const Color floors[] = {{0.36, 0.62, 0.28}, {0.58, 0.44, 0.28}, {0.56, 0.56, 0.58}, {0.86, 0.78, 0.52},
-                            {0.20, 0.42, 0.74}};
-    const Color edges[] = {{0.30, 0.54, 0.24}, {0.50, 0.38, 0.24}, {0.44, 0.44, 0.47}, {0.78, 0.70, 0.45},
-                           {0.16, 0.36, 0.66}};
+    const Color floors[] = {
+        {0.36, 0.62, 0.28}, {0.58, 0.44, 0.28}, {0.56, 0.56, 0.58}, {0.86, 0.78, 0.52}, {0.20, 0.42, 0.74}};
+    const Color edges[] = {
+        {0.30, 0.54, 0.24}, {0.50, 0.38, 0.24}, {0.44, 0.44, 0.47}, {0.78, 0.70, 0.45}, {0.16, 0.36, 0.66}};
     PixelCanvas ground(w * 5, h);
     for (int i = 0; i < 5; ++i) {
         fill_cell(ground, diamond, i * w, 0, w, h, 0, edges[i]);

@@ -36,12 +36,12 @@
 #include "engine/core/paths.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/platform/platform.hpp"
-#include "game/net/network_manager.hpp"
+#include "engine/scene/world_node.hpp"
 #include "game/assembly/game_assembly.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/zone/zone_loader.hpp"
-#include "engine/scene/world_node.hpp"
 
 namespace {
 
@@ -61,14 +61,17 @@ int main(int argc, char** argv) {
     engine::CommandLine args(argc, argv);
     auto server = args.last_value("--server");
     if (!server) {
-        std::fputs("usage : velmora-bot --server=ws://hôte:port [--user=NOM --password=SECRET] "
-                   "[--version=TEXTE] [--stay=SECONDES] [--timeout=SECONDES]\n",
-                   stderr);
+        std::fputs(
+            "usage : velmora-bot --server=ws://hôte:port [--user=NOM --password=SECRET] "
+            "[--version=TEXTE] [--stay=SECONDES] [--timeout=SECONDES]\n",
+            stderr);
         return 2;
     }
     // The bot's own user folder, so it never touches a player's files.
-    if (auto dir = args.last_value("--user-dir")) engine::set_user_dir(*dir);
-    else engine::set_user_dir(std::filesystem::temp_directory_path() / "velmora-bot");
+    if (auto dir = args.last_value("--user-dir"))
+        engine::set_user_dir(*dir);
+    else
+        engine::set_user_dir(std::filesystem::temp_directory_path() / "velmora-bot");
     engine::set_log_console(false);
     std::signal(SIGINT, on_stop);
     std::signal(SIGTERM, on_stop);
@@ -116,9 +119,8 @@ int main(int argc, char** argv) {
         say("connexion impossible");
         finish(1);
     });
-    network->queue_updated.connect([&](int position) {
-        say(position == 0 ? "admis" : "file d'attente : position " + std::to_string(position));
-    });
+    network->queue_updated.connect(
+        [&](int position) { say(position == 0 ? "admis" : "file d'attente : position " + std::to_string(position)); });
     const auto email = args.last_value("--email");
     const auto given_code = args.last_value("--code");
     const auto code_from = args.last_value("--code-from");
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
         on_code = std::move(then);
     };
     if (args.has("--convert"))
-        steps.push_back([&] { network->request_convert_account_code(user.value_or(""), password, email.value_or("")); });
+        steps.push_back(
+            [&] { network->request_convert_account_code(user.value_or(""), password, email.value_or("")); });
     if (args.has("--list")) steps.push_back([&] { network->request_hosted_characters(); });
     if (auto create = args.last_value("--create")) {
         steps.push_back([&, create] {
@@ -208,9 +211,8 @@ int main(int argc, char** argv) {
         say("réinitialisation refusée : " + reason);
         finish(1);
     });
-    network->guest_login_done.connect([&](std::string id, std::string token) {
-        say("invité : " + id + (token.empty() ? "" : " " + token));
-    });
+    network->guest_login_done.connect(
+        [&](std::string id, std::string token) { say("invité : " + id + (token.empty() ? "" : " " + token)); });
     network->guest_credentials_invalid.connect([&] { say("invité à oublier"); });
     network->account_converted.connect([&](std::string name) {
         say("compte converti : " + name);
@@ -228,8 +230,10 @@ int main(int argc, char** argv) {
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
         say("joue : " + engine::variant_string(record, "id"));
-        if (play > 0.0) playing = true;
-        else next_step();
+        if (play > 0.0)
+            playing = true;
+        else
+            next_step();
     });
     network->character_selection_rejected.connect([&](std::string reason) {
         say("personnage refusé : " + reason);

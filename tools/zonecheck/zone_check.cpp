@@ -228,7 +228,8 @@ void ZoneCheck::check_map(const ZoneMap& map, Report& report) {
             if (o.gid != 0 || o.class_name == "DecorBatch") continue;
             ++report.spots;
             const Cell c = geometry.cell_at(o.position);
-            if (o.name.empty()) problems.push_back("repère sans nom en " + cell_text(c));
+            if (o.name.empty())
+                problems.push_back("repère sans nom en " + cell_text(c));
             else if (!grid.is_walkable(c) || !reached[grid.index(c)])
                 problems.push_back("le repère « " + o.name + " » n'est pas sur une case atteignable");
         }

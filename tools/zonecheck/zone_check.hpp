@@ -7,14 +7,13 @@
 // open, every open cell stands on ground and is reachable from the spawn (eight ways, no
 // corner cutting, as the navigation walks), every named spot (the objects of every object
 // layer but the limit) is on a reachable cell, and no open ground lies outside the
-// outline. Square zones are checked once more on the navigation's finer probe grid. Run by tools/zonecheck (and so by the tests) and by the zone tests on their
-// own faulty maps. Main thread, build machine.
+// outline. Square zones are checked once more on the navigation's finer probe grid. Run by tools/zonecheck (and so by
+// the tests) and by the zone tests on their own faulty maps. Main thread, build machine.
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/resource_cache.hpp"
 #include "engine/math/vec2.hpp"

@@ -1,13 +1,13 @@
 // Buses, players and distance falloff on SDL_mixer, with SDL's dummy audio driver (the
 // device opens and mixes into nothing), and the inert server of a soundless process.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/audio/audio_player.hpp"
 #include "engine/audio/audio_server.hpp"

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "engine/core/clock.hpp"
-#include "engine/core/write_failure_log.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/write_failure_log.hpp"
 #include "support/no_descriptors_left.hpp"
 #include "support/temp_dir.hpp"
 

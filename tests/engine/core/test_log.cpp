@@ -30,8 +30,9 @@ TEST(LogLines, StartWithIsoTimeInMillisecondsAndTheFrenchLevel) {
         if (text.size() != shape.size()) return false;
         for (size_t i = 0; i < shape.size(); ++i) {
             const char c = text[i];
-            if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c))
-                                : shape[i] == 's' ? c != '+' && c != '-' : c != shape[i])
+            if (shape[i] == 'd'   ? !std::isdigit(static_cast<unsigned char>(c))
+                : shape[i] == 's' ? c != '+' && c != '-'
+                                  : c != shape[i])
                 return false;
         }
         return true;
@@ -84,7 +85,7 @@ TEST(WriteFailures, TheSameFailureIsToldOnceAMinuteNewsAtOnceAndTheRecoveryOnce)
     clock.advance_msec(1000);
     EXPECT_FALSE(failures.failed("/srv/a.json", "a impossible"));
     EXPECT_FALSE(failures.failed("/srv/a.json", "a impossible"));
-    EXPECT_TRUE(failures.failed("/srv/b.json", "b impossible"));  // another file
+    EXPECT_TRUE(failures.failed("/srv/b.json", "b impossible"));            // another file
     EXPECT_TRUE(failures.failed("/srv/a.json", "a impossible autrement"));  // another failure
     EXPECT_EQ(log.count(LogLevel::Error), 3);
     clock.advance_msec(WriteFailureLog::REPEAT_MS - 1);

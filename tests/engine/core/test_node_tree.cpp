@@ -67,7 +67,8 @@ TEST_F(NodeTreeTest, EnterParentsFirstReadyChildrenFirstExitChildrenFirst) {
     EXPECT_TRUE(journal.empty()) << "nothing runs outside the tree";
 
     Probe* pa = tree.root()->add_child(std::move(a));
-    EXPECT_EQ(journal, (Journal{"enter A", "enter B", "enter D", "enter C", "ready D", "ready B", "ready C", "ready A"}));
+    EXPECT_EQ(journal,
+              (Journal{"enter A", "enter B", "enter D", "enter C", "ready D", "ready B", "ready C", "ready A"}));
     EXPECT_EQ(tree.node_count(), 5);
 
     journal.clear();
@@ -109,8 +110,8 @@ TEST_F(NodeTreeTest, EveryEnteringNodeIsAnnouncedAfterItsEnterHookBeforeItsChild
     auto a = probe("A");
     add_probe(add_probe(a.get(), "B"), "C");
     Probe* pa = tree.root()->add_child(std::move(a));
-    EXPECT_EQ(journal, (Journal{"enter A", "added A", "enter B", "added B", "enter C", "added C", "ready C",
-                                "ready B", "ready A"}));
+    EXPECT_EQ(journal, (Journal{"enter A", "added A", "enter B", "added B", "enter C", "added C", "ready C", "ready B",
+                                "ready A"}));
 
     // A branch moved elsewhere enters again, and is announced again.
     journal.clear();

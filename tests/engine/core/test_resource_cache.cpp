@@ -29,18 +29,18 @@ struct CacheFixture : ::testing::Test {
         std::ofstream(root / "Notes" / "a.json") << "{\"text\": \"bonjour\"}";
         std::ofstream(root / "Notes" / "bad.json") << "{\"text\": ";
         set_data_root(root);
-        cache.register_loader<Note>(".json", [this](const fs::path& file, const std::string&, std::string& error)
-                                                 -> std::shared_ptr<Resource> {
-            ++loads;
-            auto v = read_json(file, true);
-            if (!v || !v->contains("text")) {
-                error = "champ text manquant";
-                return nullptr;
-            }
-            auto n = std::make_shared<Note>();
-            n->text = (*v)["text"].get<std::string>();
-            return n;
-        });
+        cache.register_loader<Note>(
+            ".json", [this](const fs::path& file, const std::string&, std::string& error) -> std::shared_ptr<Resource> {
+                ++loads;
+                auto v = read_json(file, true);
+                if (!v || !v->contains("text")) {
+                    error = "champ text manquant";
+                    return nullptr;
+                }
+                auto n = std::make_shared<Note>();
+                n->text = (*v)["text"].get<std::string>();
+                return n;
+            });
     }
     void TearDown() override {
         set_data_root(VELMORA_DATA_DIR);

@@ -56,7 +56,9 @@ TEST(TextPattern, HostileTextsEndAsNoMatchInsteadOfHangingOrOverflowing) {
 TEST(TextPattern, InvalidUtf8SubjectIsMatchedWhereValid) {
     auto p = TextPattern::compile("b+");
     ASSERT_TRUE(p);
-    std::string text = "a\xff\xfe" "bbb";
+    std::string text =
+        "a\xff\xfe"
+        "bbb";
     auto m = p->search(text);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->end - m->begin, 3u);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -8,9 +7,9 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/input/action_map.hpp"
 #include "engine/input/input_dispatcher.hpp"
 #include "engine/input/input_listener.hpp"
-#include "engine/input/action_map.hpp"
 #include "engine/input/input_state.hpp"
 #include "engine/input/key_names.hpp"
 #include "engine/input/sdl_event_translator.hpp"
@@ -160,7 +159,8 @@ TEST(ActionMap, LogicalAndPhysicalBindingsServeAzertyAndQwerty) {
     EXPECT_EQ(map.actions_for(qwerty_z), (std::vector<std::string>{"hero_follow"}));
     EXPECT_EQ(map.actions_for(qwerty_w), (std::vector<std::string>{"move_up"}));
     // Modifiers do not stop a binding.
-    EXPECT_TRUE(map.event_matches(PlayerInput::key(SDLK_z, true, 0, KeyModifiers{true, false, false, false}), "hero_follow"));
+    EXPECT_TRUE(
+        map.event_matches(PlayerInput::key(SDLK_z, true, 0, KeyModifiers{true, false, false, false}), "hero_follow"));
 }
 
 TEST(ActionMap, RebindingReplacesTheKeyInMemoryAndNamesIt) {

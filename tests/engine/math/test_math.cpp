@@ -23,9 +23,12 @@ TEST(Vec2, Geometry) {
 }
 
 TEST(Direction, EightSectorsClockwiseFromEast) {
-    struct Case { Vec2 v; int dir; } cases[] = {
-        {{1, 0}, 0}, {{1, 1}, 1}, {{0, 1}, 2}, {{-1, 1}, 3},
-        {{-1, 0}, 4}, {{-1, -1}, 5}, {{0, -1}, 6}, {{1, -1}, 7}, {{0, 0}, 2},
+    struct Case {
+        Vec2 v;
+        int dir;
+    } cases[] = {
+        {{1, 0}, 0},   {{1, 1}, 1},  {{0, 1}, 2},  {{-1, 1}, 3}, {{-1, 0}, 4},
+        {{-1, -1}, 5}, {{0, -1}, 6}, {{1, -1}, 7}, {{0, 0}, 2},
     };
     for (auto& c : cases) EXPECT_EQ(direction_index(c.v), c.dir) << c.v.x << "," << c.v.y;
     EXPECT_TRUE(direction_vector(2).is_near({0, 1}));

@@ -16,7 +16,7 @@ using Status = GridPathFinder::Status;
 
 namespace {
 
-constexpr double D = 14.142135623730951;  // diagonal of a 10 px square cell
+constexpr double D = 14.142135623730951;         // diagonal of a 10 px square cell
 const double ISO_SIDE = std::hypot(32.0, 16.0);  // side step of a 64 x 32 diamond
 
 // Plain Dijkstra over the same moves: what any shortest route costs.
@@ -48,7 +48,8 @@ bool route_is_walkable(const NavGrid& g, const std::vector<Cell>& cells) {
     for (size_t i = 1; i < cells.size(); ++i) {
         bool ok = false;
         for (int k = 0; k < 8; ++k)
-            ok = ok || (cells[i - 1] + CellGeometry::NEIGHBOURS[static_cast<size_t>(k)] == cells[i] && g.can_step(cells[i - 1], k));
+            ok = ok || (cells[i - 1] + CellGeometry::NEIGHBOURS[static_cast<size_t>(k)] == cells[i] &&
+                        g.can_step(cells[i - 1], k));
         if (!ok) return false;
     }
     return true;
@@ -65,6 +66,7 @@ TEST(GridPathFinder, FindsShortestRoutesOnHandMadeGrids) {
         double cost;
     };
     const Vec2 square{10, 10}, diamond{64, 32};
+    // clang-format off
     const Case cases[] = {
         {"open square, corner to corner", Shape::Square, {"S....", ".....", ".....", ".....", "....G"}, Status::Found, 4 * D},
         {"no cutting past a blocked side", Shape::Square, {"S#", ".G"}, Status::Found, 20},
@@ -80,6 +82,7 @@ TEST(GridPathFinder, FindsShortestRoutesOnHandMadeGrids) {
         {"iso, corner closed by a side cell", Shape::Isometric, {"S#", ".G"}, Status::Found, 2 * ISO_SIDE},
         {"iso, walled in", Shape::Isometric, {"S#.", "##.", "..G"}, Status::Unreachable, 0},
     };
+    // clang-format on
     GridPathFinder finder;
     for (const Case& c : cases) {
         auto drawn = draw_grid(c.rows, c.shape, c.shape == Shape::Square ? square : diamond);
@@ -285,8 +288,7 @@ TEST(NavGrid, SnapRulesAndRefusedSizes) {
 
 TEST(NavGrid, BuiltFromAPaintedMask) {
     // A wall layer's mask: painted = blocked.
-    const std::vector<uint8_t> mask{0, 1, 0,
-                                    0, 1, 0};
+    const std::vector<uint8_t> mask{0, 1, 0, 0, 1, 0};
     auto walls = NavGrid::from_mask(CellGeometry(Shape::Square, {10, 10}), {5, 5}, 3, 2, mask, false);
     EXPECT_TRUE(walls.is_walkable({5, 5}));
     EXPECT_FALSE(walls.is_walkable({6, 6}));

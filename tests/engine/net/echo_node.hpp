@@ -44,7 +44,8 @@ public:
     void _check_result(bool ok, const std::string& reason) { record("_check_result", Variant::array({ok, reason})); }
     void note(const std::string& text) { record("note", Variant::array({text})); }
     void server_note(int value) { record("server_note", Variant::array({value})); }
-    void typed(int i, double d, bool b, const std::string& s, Vec2 v, const std::vector<int>& list, const Variant& any) {
+    void typed(int i, double d, bool b, const std::string& s, Vec2 v, const std::vector<int>& list,
+               const Variant& any) {
         record("typed", Variant::array({i, d, b, s, Variant::array({v.x, v.y}), list, any}));
     }
     void shout(const std::string& text) { record("shout", Variant::array({text})); }

@@ -107,7 +107,8 @@ public:
         for (int i = 0; i < max_steps; ++i) {
             if (done()) return true;
             step();
-            if (_kind == TransportKind::websocket && i > 20) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (_kind == TransportKind::websocket && i > 20)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return done();
     }

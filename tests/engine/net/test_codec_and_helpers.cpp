@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/net/arg_codec.hpp"
 #include "engine/net/drop_log.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/peer_greeting.hpp"
 #include "engine/net/peer_info.hpp"
-#include "engine/core/files.hpp"
 #include "engine/net/web_socket_url.hpp"
 
 namespace velmora::engine {
@@ -131,8 +131,8 @@ TEST(PeerInfo, SplitsTheTargetAndDecodesQueryValues) {
 TEST(Utf8, AcceptsWellFormedTextOnly) {
     EXPECT_TRUE(is_valid_utf8("abc é ü € 𝄞"));
     EXPECT_TRUE(is_valid_utf8(""));
-    for (const char* bad : {"\xc3", "\xc3\x28", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
-                            "\xff", "\x80"})
+    for (const char* bad :
+         {"\xc3", "\xc3\x28", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\x80"})
         EXPECT_FALSE(is_valid_utf8(bad)) << static_cast<int>(static_cast<unsigned char>(bad[0]));
 }
 

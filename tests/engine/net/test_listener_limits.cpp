@@ -4,12 +4,11 @@
 // spelling of its address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-
-#include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "echo_node.hpp"
@@ -100,8 +99,8 @@ TEST_P(BudgetedSession, AFloodRunsWithinItsShareAndAFlooderIsCut) {
     set_log_console(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, BudgetedSession, testing::Values(TransportKind::websocket, TransportKind::loopback),
-                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Transports, BudgetedSession,
+                         testing::Values(TransportKind::websocket, TransportKind::loopback), kind_name);
 
 // A raw WebSocket client, for messages no well-behaved transport would send.
 struct RawClient {

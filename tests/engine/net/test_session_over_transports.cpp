@@ -62,7 +62,8 @@ TEST_P(SessionOverTransport, UpgradeRequestPathAndQueryAreReadOnTheServer) {
 TEST_P(SessionOverTransport, RequestIsAnsweredToItsSenderOnly) {
     ASSERT_TRUE(a->session.call_remote_to(1, a_echo, "_do_request_check", std::string("1.7.0")));
     ASSERT_TRUE(b->session.call_remote(b_echo, "_do_request_check", "1.7.0 "));
-    ASSERT_TRUE(net.run_until([&] { return a_echo->count("_check_result") == 1 && b_echo->count("_check_result") == 1; }));
+    ASSERT_TRUE(
+        net.run_until([&] { return a_echo->count("_check_result") == 1 && b_echo->count("_check_result") == 1; }));
     ASSERT_EQ(server_echo->count("_do_request_check"), 2);
     EXPECT_EQ(a_echo->last("_check_result")->args, Variant::array({true, ""}));
     EXPECT_EQ(a_echo->last("_check_result")->sender, 1);
@@ -116,8 +117,8 @@ TEST_P(SessionOverTransport, ArgumentsArriveWithTheirTypes) {
     net.server->session.call_remote(server_echo, "typed", -7, 2.5, true, std::string("éte"), Vec2(1.5, -2),
                                     std::vector<int>{4, 5}, any);
     ASSERT_TRUE(net.run_until([&] { return a_echo->count("typed") == 1; }));
-    EXPECT_EQ(a_echo->last("typed")->args, Variant::array({-7, 2.5, true, "éte", Variant::array({1.5, -2.0}),
-                                                          Variant::array({4, 5}), any}));
+    EXPECT_EQ(a_echo->last("typed")->args,
+              Variant::array({-7, 2.5, true, "éte", Variant::array({1.5, -2.0}), Variant::array({4, 5}), any}));
 }
 
 TEST_P(SessionOverTransport, CallThatAlsoRunsOnTheCallerRunsWithTheOwnId) {
@@ -172,7 +173,8 @@ TEST_P(SessionOverTransport, BytesWaitingCountsWhatIsNotWrittenYet) {
 TEST_P(SessionOverTransport, ManyCallsInARowArriveWholeAndInOrder) {
     const int ia = id_of(*a);
     for (int i = 0; i < 300; ++i)
-        net.server->session.call_remote_to(ia, server_echo, "note", std::string(static_cast<size_t>(i * 37 % 2000), 'a' + i % 26));
+        net.server->session.call_remote_to(ia, server_echo, "note",
+                                           std::string(static_cast<size_t>(i * 37 % 2000), 'a' + i % 26));
     ASSERT_TRUE(net.run_until([&] { return a_echo->count("note") == 300; }));
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(a_echo->calls[static_cast<size_t>(i)].args[0].get<std::string>(),
@@ -237,10 +239,10 @@ std::vector<BadFrame> bad_frames() {
     list.push_back({"wrong type", FrameCodec::encode("Echo", "note", Variant::array({12}))});
     list.push_back({"int out of range", FrameCodec::encode("Echo", "stream", Variant::array({int64_t{1} << 40}))});
     list.push_back({"float for int", FrameCodec::encode("Echo", "stream", Variant::array({1.5}))});
-    list.push_back({"wrong type inside a list",
-                    FrameCodec::encode("Echo", "typed",
-                                       Variant::array({1, 0.5, true, "x", Variant::array({1, 2}),
-                                                       Variant::array({1, "deux"}), nullptr}))});
+    list.push_back(
+        {"wrong type inside a list", FrameCodec::encode("Echo", "typed",
+                                                        Variant::array({1, 0.5, true, "x", Variant::array({1, 2}),
+                                                                        Variant::array({1, "deux"}), nullptr}))});
     // A text argument with a broken two-byte sequence (0xC3 0x28).
     list.push_back({"invalid UTF-8", head("Echo", "note") + raw({0x91, 0xa2, 0xc3, 0x28})});
     // A map argument whose key is a lone 0xFF byte.

@@ -171,7 +171,8 @@ TEST_P(SpawnerOverTransport, OnlyTheServerSpawns) {
     EXPECT_EQ(aw.spawner->spawn({{"name", "Monster_9"}}), nullptr);
     EXPECT_TRUE(log.contains("seul le serveur"));
     // A client posing as the server with a raw spawn frame is refused.
-    auto frame = FrameCodec::encode("MonsterSpawner", "_receive_spawn", Variant::array({"Monster_9", {{"name", "Monster_9"}}}));
+    auto frame =
+        FrameCodec::encode("MonsterSpawner", "_receive_spawn", Variant::array({"Monster_9", {{"name", "Monster_9"}}}));
     a->session.transport()->send(1, std::make_shared<const std::string>(frame), Delivery::reliable);
     ASSERT_TRUE(net.run_until([&] { return net.server->session.dropped_frames() == 1; }));
     EXPECT_EQ(entity(sw, "Monster_9"), nullptr);

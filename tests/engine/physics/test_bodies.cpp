@@ -31,8 +31,8 @@ TEST_F(CharacterBodyTest, SlidesAlongAWallItWalksInto) {
 }
 
 TEST_F(CharacterBodyTest, StopsInAnInnerCornerAndPassesAnOuterOne) {
-    wall({50, 150}, {300, 100});   // floor, top at y = 100, x from -100 to 200
-    wall({250, 50}, {100, 300});   // right wall, left face at x = 200
+    wall({50, 150}, {300, 100});  // floor, top at y = 100, x from -100 to 200
+    wall({250, 50}, {100, 300});  // right wall, left face at x = 200
     CharacterBody* body = mover({150, 80}, 8);
     for (int i = 0; i < 60; ++i) {
         body->set_velocity({300, 300});
@@ -67,8 +67,10 @@ TEST_F(CharacterBodyTest, NeverTunnelsThroughThinWallsAtHighSpeed) {
     for (const Case& c : cases) {
         Node* zone = tree.root()->add_child(std::make_unique<Node>("Zone"));
         auto body = std::make_unique<StaticBody>("Thin");
-        if (c.segment) body->add_shape(PhysicsShape::segments({{100, -500}, {100, 500}}));
-        else body->add_shape(PhysicsShape::rectangle({2, 1000}), Transform::from_parts({100, 0}, 0, {1, 1}));
+        if (c.segment)
+            body->add_shape(PhysicsShape::segments({{100, -500}, {100, 500}}));
+        else
+            body->add_shape(PhysicsShape::rectangle({2, 1000}), Transform::from_parts({100, 0}, 0, {1, 1}));
         zone->add_child(std::move(body));
         CharacterBody* m = mover({0, 0}, c.radius, zone);
         // Diagonal too, so the contact is glancing.
@@ -203,7 +205,8 @@ TEST_F(PhysicsWorldTest, ObjectsThatEnteredBeforeTheWorldJoinIt) {
 TEST_F(CharacterBodyTest, GlidesAlongAFloorMadeOfAdjacentTiles) {
     // Tile walls are rows of touching squares: their inner edges must not catch a body.
     auto floor = std::make_unique<StaticBody>("Tiles");
-    for (int i = 0; i < 20; ++i) floor->add_shape(PhysicsShape::rectangle({32, 32}), Transform::from_parts({i * 32.0 + 16, 116}, 0, {1, 1}));
+    for (int i = 0; i < 20; ++i)
+        floor->add_shape(PhysicsShape::rectangle({32, 32}), Transform::from_parts({i * 32.0 + 16, 116}, 0, {1, 1}));
     tree.root()->add_child(std::move(floor));
     auto box_body = std::make_unique<CharacterBody>("Box");
     box_body->add_shape(PhysicsShape::rectangle({16, 16}));

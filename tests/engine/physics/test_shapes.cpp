@@ -125,7 +125,7 @@ TEST(PhysicsShape, BadInputGivesNoPiece) {
 TEST(UniformGrid, FindsEachBoxOnceAndForgetsRemovedOnes) {
     UniformGrid grid(32);
     const int small = grid.insert({10, 10, 5, 5}, 1);
-    const int wide = grid.insert({0, 0, 1000, 40}, 2);          // spans many cells
+    const int wide = grid.insert({0, 0, 1000, 40}, 2);            // spans many cells
     const int huge = grid.insert({-1e12, -1e12, 2e12, 2e12}, 3);  // clamped, kept in the large list
     auto found = [&](const Rect& box) {
         std::vector<uint64_t> out;

@@ -19,10 +19,12 @@ struct EventLog {
     }
     void watch(SensorArea* area) {
         const std::string n = area->name();
+        // clang-format off
         connections.push_back(area->body_entered.connect([this, n](CollisionObject* o) { lines.push_back(n + "+" + o->name()); }));
         connections.push_back(area->body_exited.connect([this, n](CollisionObject* o) { lines.push_back(n + "-" + o->name()); }));
         connections.push_back(area->area_entered.connect([this, n](SensorArea* o) { lines.push_back(n + "+" + o->name()); }));
         connections.push_back(area->area_exited.connect([this, n](SensorArea* o) { lines.push_back(n + "-" + o->name()); }));
+        // clang-format on
     }
 };
 
@@ -169,10 +171,10 @@ TEST_F(SpacesTest, ZonesAtTheSameCoordinatesNeverSeeEachOther) {
         walker_b->move_and_slide(STEP);
         step();
     }
-    EXPECT_LT(walker_a->global_position().x, 91);   // stopped by its own zone's wall
-    EXPECT_GT(walker_b->global_position().x, 150);  // walked through where A's wall is
+    EXPECT_LT(walker_a->global_position().x, 91);                                  // stopped by its own zone's wall
+    EXPECT_GT(walker_b->global_position().x, 150);                                 // walked through where A's wall is
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Area+Mover", "Area-Mover"}));  // only B's walker
-    EXPECT_EQ(space_b.intersect_point({100, 0}, {.areas = true}).size(), 1u);  // B's area, not A's wall
+    EXPECT_EQ(space_b.intersect_point({100, 0}, {.areas = true}).size(), 1u);      // B's area, not A's wall
     EXPECT_EQ(space_a.intersect_point({100, 0}).at(0).object, wall_a);
     EXPECT_TRUE(world->default_space().intersect_point({100, 0}).empty());
 

@@ -9,10 +9,10 @@ namespace {
 
 TEST(ImageOps, RecolorSwapsReferenceHuesAndKeepsShading) {
     Image art(4, 1);
-    art.set_pixel(0, 0, Color(1.0, 0, 0, 1));       // outfit reference
-    art.set_pixel(1, 0, Color(0.5, 0, 0, 0.5));     // its shadow, half transparent
-    art.set_pixel(2, 0, Color(0, 0, 0, 1));         // black outline
-    art.set_pixel(3, 0, Color(0.2, 0.8, 0.2, 1));   // another hue: untouched
+    art.set_pixel(0, 0, Color(1.0, 0, 0, 1));      // outfit reference
+    art.set_pixel(1, 0, Color(0.5, 0, 0, 0.5));    // its shadow, half transparent
+    art.set_pixel(2, 0, Color(0, 0, 0, 1));        // black outline
+    art.set_pixel(3, 0, Color(0.2, 0.8, 0.2, 1));  // another hue: untouched
     RecolorParams params;
     params.swaps.push_back({Color(1, 0, 0, 1), Color(0, 0, 1, 1)});
     const Image out = ImageOps::recolor(art, params);
@@ -46,8 +46,8 @@ TEST(ImageOps, TintStatueAndOutline) {
     const Image ringed = ImageOps::outline(art, Color(1, 1, 1, 1), 1);
     ASSERT_EQ(ringed.width(), 5);
     EXPECT_EQ(ringed.pixel_rgba8(2, 2), art.pixel_rgba8(1, 1));  // the art itself, shifted by the width
-    EXPECT_EQ(ringed.pixel_rgba8(1, 2), 0xFFFFFFFFu);             // a neighbour becomes outline
-    EXPECT_EQ(ringed.pixel_rgba8(1, 1), 0u);                      // a diagonal lies outside a radius of 1
+    EXPECT_EQ(ringed.pixel_rgba8(1, 2), 0xFFFFFFFFu);            // a neighbour becomes outline
+    EXPECT_EQ(ringed.pixel_rgba8(1, 1), 0u);                     // a diagonal lies outside a radius of 1
     EXPECT_EQ(ringed.pixel_rgba8(0, 0), 0u);
 }
 

@@ -2,10 +2,11 @@
 // Shared by the render tests and the render benchmark: pictures written as packaged art
 // into a temporary generated-data folder (so the real loaders read real PNG files), and a
 // small world node that draws one line of text (the label of these scenes).
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"

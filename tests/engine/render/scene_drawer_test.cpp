@@ -11,6 +11,7 @@
 #include "engine/render/clips_descendants.hpp"
 #include "engine/render/offscreen_view.hpp"
 #include "engine/render/recording_canvas.hpp"
+#include "engine/render/render_fixture.hpp"
 #include "engine/render/scene_drawer.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
 #include "engine/scene/draw_layer.hpp"
@@ -18,7 +19,6 @@
 #include "engine/scene/tile_layer.hpp"
 #include "engine/scene/view_camera.hpp"
 #include "engine/scene/y_ordered_group.hpp"
-#include "engine/render/render_fixture.hpp"
 
 namespace velmora::engine {
 namespace {

@@ -39,8 +39,10 @@ TEST(TextureReplace, LaterLookupsOfThePathGiveTheFreshPictureWhateverWasCached) 
         std::function<void(ResourceCache&)> before;
     };
     const std::vector<Case> cases = {
-        {"a loaded picture", "Art/r/loaded", [](ResourceCache& c) { ASSERT_NE(Texture::try_load("Art/r/loaded", c), nullptr); }},
-        {"a load that failed", "Art/r/missing", [](ResourceCache& c) { ASSERT_EQ(Texture::try_load("Art/r/missing", c), nullptr); }},
+        {"a loaded picture", "Art/r/loaded",
+         [](ResourceCache& c) { ASSERT_NE(Texture::try_load("Art/r/loaded", c), nullptr); }},
+        {"a load that failed", "Art/r/missing",
+         [](ResourceCache& c) { ASSERT_EQ(Texture::try_load("Art/r/missing", c), nullptr); }},
         {"a path never asked for", "Art/r/unasked", [](ResourceCache&) {}},
     };
     for (const Case& c : cases) {

@@ -45,10 +45,10 @@ TEST(FontLibrary, WrapsAtSpacesAndCutsLongWords) {
     };
     const double e_width = fonts.measure("", 14, "ééé").x + 0.5;
     const std::vector<Case> cases = {
-        {"un\ndeux", 0, {"un", "deux"}},                 // no width: only explicit breaks
-        {"un\n\ndeux", 1000, {"un", "", "deux"}},        // empty lines are kept
+        {"un\ndeux", 0, {"un", "deux"}},           // no width: only explicit breaks
+        {"un\n\ndeux", 1000, {"un", "", "deux"}},  // empty lines are kept
         {"", 1000, {""}},
-        {"éééééé", e_width, {"ééé", "ééé"}},             // a word wider than the line is cut between letters
+        {"éééééé", e_width, {"ééé", "ééé"}},  // a word wider than the line is cut between letters
     };
     for (const auto& c : cases) EXPECT_EQ(fonts.wrap("", 14, c.text, c.width), c.lines) << c.text;
 }

@@ -2,9 +2,8 @@
 // draws a scene whose screenshot shows the sprite and the label where they belong, paints
 // an off-screen view into a texture, shows the placeholder for missing art, saves PNG
 // screenshots, and runs the client loop's close and resize handling.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <numbers>
@@ -202,9 +201,7 @@ TEST_F(WindowTest, MissingTextureShowsTheCheckerAndAScreenshotIsSaved) {
 TEST_F(WindowTest, ClosingTheWindowAsksTheGameFirst) {
     ClientWindowLoop loop(tree, clock, window);
     std::vector<std::string> order;
-    loop.close_requested.connect([&] {
-        order.push_back(tree.quit_requested() ? "quitte" : "sauvegarde");
-    });
+    loop.close_requested.connect([&] { order.push_back(tree.quit_requested() ? "quitte" : "sauvegarde"); });
     int seen = 0;
     loop.set_event_handler([&](const SDL_Event& e) {
         if (e.type == SDL_KEYDOWN) ++seen;

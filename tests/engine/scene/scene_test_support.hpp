@@ -4,7 +4,6 @@
 // packaged data root pointed at a folder (the fixtures, or a temporary folder that a test
 // fills with files).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,18 +63,24 @@ inline void register_test_classes(ClassRegistry& r) {
     SceneClasses::register_into(r);
     r.add_class<TestMarker>("TestMarker", "WorldNode")
         .field("speed", &TestMarker::speed, &TestMarker::set_speed)
-        .field("label", [](const TestMarker& m) { return m.label; }, [](TestMarker& m, std::string v) { m.label = v; })
-        .field("tint", [](const TestMarker& m) { return m.tint; }, [](TestMarker& m, Color c) { m.tint = c; })
-        .field("frames", [](const TestMarker& m) { return m.frames; }, [](TestMarker& m, std::string v) { m.frames = v; })
+        .field(
+            "label", [](const TestMarker& m) { return m.label; }, [](TestMarker& m, std::string v) { m.label = v; })
+        .field(
+            "tint", [](const TestMarker& m) { return m.tint; }, [](TestMarker& m, Color c) { m.tint = c; })
+        .field(
+            "frames", [](const TestMarker& m) { return m.frames; }, [](TestMarker& m, std::string v) { m.frames = v; })
         .signal("hit", &TestMarker::hit)
-        .method("on_hit", 2, [](TestMarker& m, const std::vector<Variant>& args) {
-            ++m.hits;
-            m.last_args = args;
-        })
+        .method("on_hit", 2,
+                [](TestMarker& m, const std::vector<Variant>& args) {
+                    ++m.hits;
+                    m.last_args = args;
+                })
         .method("count", 0, [](TestMarker& m, const std::vector<Variant>&) { ++m.hits; });
     r.add_class<TestOutline>("TestOutline", "WorldNode");
     r.add_class<TestZone>("TestZone", "WorldNode")
-        .field("ambiance", [](const TestZone& z) { return z.ambiance; }, [](TestZone& z, std::string v) { z.ambiance = v; });
+        .field(
+            "ambiance", [](const TestZone& z) { return z.ambiance; },
+            [](TestZone& z, std::string v) { z.ambiance = v; });
 }
 
 inline std::filesystem::path fixtures_dir() {
@@ -98,9 +103,9 @@ protected:
     }
     // A fresh temporary data root; files are written below it with write().
     void use_temp_root() {
-        _temp = std::filesystem::temp_directory_path() /
-                ("velmora_scene_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _temp =
+            std::filesystem::temp_directory_path() / ("velmora_scene_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(_temp);
         std::filesystem::create_directories(_temp);
         set_data_root(_temp);

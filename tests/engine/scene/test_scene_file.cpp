@@ -36,8 +36,9 @@ TEST_F(SceneFileTest, ATreeWrittenAndReadBackKeepsClassesFieldsGroupsAndMeta) {
     auto captured = SceneFile::capture(*root, registry, error, cache);
     ASSERT_TRUE(captured) << error;
     // Only what differs from a fresh node is written.
-    EXPECT_EQ((*captured)["root"]["fields"], (Variant{{"speed", 120.0}, {"label", "Gobelin des marais"},
-                                                     {"tint", {{"r", 0.5}, {"g", 0.25}, {"b", 1.0}, {"a", 0.5}}}}));
+    EXPECT_EQ((*captured)["root"]["fields"], (Variant{{"speed", 120.0},
+                                                      {"label", "Gobelin des marais"},
+                                                      {"tint", {{"r", 0.5}, {"g", 0.25}, {"b", 1.0}, {"a", 0.5}}}}));
     EXPECT_FALSE((*captured)["root"]["meta"].contains("_engine_only"));
     write("Scenes/units/gobelin.json", dump_json(*captured, 2));
 
@@ -128,8 +129,10 @@ TEST_F(SceneFileTest, ConnectionsByNameReachTheTargetMethod) {
 }
 
 TEST_F(SceneFileTest, MalformedScenesGiveALoggedErrorAndNoNode) {
-    write("Scenes/bad/cycle_a.json", R"({"root": {"class": "WorldNode", "children": [{"scene": "Scenes/bad/cycle_b"}]}})");
-    write("Scenes/bad/cycle_b.json", R"({"root": {"class": "WorldNode", "children": [{"scene": "Scenes/bad/cycle_a"}]}})");
+    write("Scenes/bad/cycle_a.json",
+          R"({"root": {"class": "WorldNode", "children": [{"scene": "Scenes/bad/cycle_b"}]}})");
+    write("Scenes/bad/cycle_b.json",
+          R"({"root": {"class": "WorldNode", "children": [{"scene": "Scenes/bad/cycle_a"}]}})");
     write("Scenes/bad/self.json", R"({"root": {"class": "WorldNode", "children": [{"scene": "Scenes/bad/self"}]}})");
     // 400 children of 400 nodes each: far more than a scene may build.
     {
@@ -159,10 +162,12 @@ TEST_F(SceneFileTest, MalformedScenesGiveALoggedErrorAndNoNode) {
         {"unknown_class", R"({"root": {"class": "Dragon"}})", "classe inconnue « Dragon »"},
         {"no_class", R"({"root": {"name": "Vide"}})", "soit « class », soit « scene »"},
         {"both", R"({"root": {"class": "Node", "scene": "Scenes/x"}})", "soit « class », soit « scene »"},
-        {"unknown_field", R"({"root": {"class": "TestMarker", "fields": {"vitesse": 3}}})", "champ inconnu « vitesse »"},
+        {"unknown_field", R"({"root": {"class": "TestMarker", "fields": {"vitesse": 3}}})",
+         "champ inconnu « vitesse »"},
         {"wrong_type", R"({"root": {"class": "TestMarker", "fields": {"speed": "rapide"}}})", "nombre attendu"},
         {"deep_wrong_type", R"({"root": {"class": "Node", "children": [{"class": "SpriteNode", "name": "S",
-            "fields": {"texture": 3}}]}})", "S : champ « texture »"},
+            "fields": {"texture": 3}}]}})",
+         "S : champ « texture »"},
         {"refused", R"({"root": {"class": "TestMarker", "fields": {"speed": -1}}})", "valeur refusée"},
         {"bad_name", R"({"root": {"class": "Node", "name": "a/b"}})", "nom de nœud invalide"},
         {"bad_groups", R"({"root": {"class": "Node", "groups": "enemies"}})", "« groups »"},
@@ -177,13 +182,17 @@ TEST_F(SceneFileTest, MalformedScenesGiveALoggedErrorAndNoNode) {
         {"bad_connection", R"({"root": {"class": "Node"}, "connections": [{"from": ".", "signal": "ready"}]})",
          "connexion 0"},
         {"absolute_connection", R"({"root": {"class": "Node"}, "connections": [{"from": "/root", "signal": "ready",
-            "to": ".", "method": "delete_later"}]})", "chemins relatifs"},
+            "to": ".", "method": "delete_later"}]})",
+         "chemins relatifs"},
         {"unknown_signal", R"({"root": {"class": "Node"}, "connections": [{"from": ".", "signal": "boom",
-            "to": ".", "method": "delete_later"}]})", "signal inconnu « boom »"},
+            "to": ".", "method": "delete_later"}]})",
+         "signal inconnu « boom »"},
         {"unknown_method", R"({"root": {"class": "Node"}, "connections": [{"from": ".", "signal": "ready",
-            "to": ".", "method": "explode"}]})", "méthode inconnue « explode »"},
+            "to": ".", "method": "explode"}]})",
+         "méthode inconnue « explode »"},
         {"missing_node", R"({"root": {"class": "Node"}, "connections": [{"from": "Absent", "signal": "ready",
-            "to": ".", "method": "delete_later"}]})", "nœud « Absent » introuvable"},
+            "to": ".", "method": "delete_later"}]})",
+         "nœud « Absent » introuvable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

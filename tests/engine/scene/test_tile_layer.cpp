@@ -24,8 +24,7 @@ TEST(CellGeometryTest, CellsAndPointsConvertBothWaysOnBothShapes) {
             for (int j = -5; j <= 5; ++j) {
                 const Cell c{i * 7, j * 3};
                 EXPECT_EQ(g->cell_at(g->cell_centre(c)), c);
-                for (Vec2 corner : g->cell_corners(c))
-                    EXPECT_TRUE(g->cell_rect(c).grown(1e-9).has_point(corner));
+                for (Vec2 corner : g->cell_corners(c)) EXPECT_TRUE(g->cell_rect(c).grown(1e-9).has_point(corner));
             }
     // Points far out of range or not numbers clamp instead of overflowing.
     EXPECT_EQ(square.cell_at({1e300, -1e300}), (Cell{CellGeometry::CELL_LIMIT, -CellGeometry::CELL_LIMIT}));
@@ -63,8 +62,8 @@ TEST(TileLayerTest, PaintsCellsAndAnswersCellQueries) {
     EXPECT_EQ(layer.used_rect(), (TileLayer::CellRect{{-3, -1}, {6, 6}}));
     const auto mask = layer.painted_mask({{-3, -1}, {6, 6}});
     ASSERT_EQ(mask.size(), 36u);
-    EXPECT_EQ(mask[5], 1);       // (2, -1)
-    EXPECT_EQ(mask[5 * 6], 1);   // (-3, 4)
+    EXPECT_EQ(mask[5], 1);      // (2, -1)
+    EXPECT_EQ(mask[5 * 6], 1);  // (-3, 4)
     EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 2);
     EXPECT_TRUE(layer.painted_mask({{0, 0}, {100000, 100000}}).empty());  // too large to copy
     EXPECT_EQ(layer.custom_data({2, -1}, "bruit"), Variant("pierre"));

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <numbers>
+#include <openssl/evp.h>
 #include <zlib.h>
 
-#include <openssl/evp.h>
+#include <numbers>
 
 #include "engine/scene/sprite_node.hpp"
 #include "engine/scene/tile_layer.hpp"
@@ -79,8 +78,7 @@ TEST_F(ZoneMapTest, OrthogonalMapGivesTileLayersByNameAndObjectsAsRegisteredNode
     ASSERT_EQ(mirrored.size(), 1u);
     EXPECT_TRUE(polygon_near(mirrored[0], {{128, 32}, {96, 0}, {128, 0}}));
     EXPECT_EQ(collision->used_rect(), (TileLayer::CellRect{{1, 0}, {3, 3}}));
-    EXPECT_EQ(collision->painted_mask(collision->used_rect()),
-              (std::vector<uint8_t>{0, 0, 1, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(collision->painted_mask(collision->used_rect()), (std::vector<uint8_t>{0, 0, 1, 1, 0, 0, 0, 0, 1}));
 
     // Objects: a "topdown" layer orders by y.
     auto* objects = dynamic_cast<YOrderedGroup*>(root->find("Objets"));
@@ -182,12 +180,14 @@ TEST_F(ZoneMapTest, InfiniteMapsReadTheirChunksAtTheirCells) {
     Variant map = small_map();
     map["infinite"] = true;
     std::string raw(4 * 4, '\0');
+    // clang-format off
     raw[0] = 2;   // cell (-16, 4) holds tile 2
     raw[12] = 1;  // cell (-15, 5) holds tile 1
     map["layers"][0] = {{"type", "tilelayer"}, {"name", "Sol"},
                         {"chunks", Variant::array({Variant{{"x", -16}, {"y", 4}, {"width", 2}, {"height", 2},
                                                            {"encoding", "base64"}, {"compression", "zlib"},
                                                            {"data", base64_of(zlib_of(raw))}}})}};
+    // clang-format on
     write("Scenes/zone/infinie.tmj", dump_json(map));
     auto zone = ZoneMap::build_path("Scenes/zone/infinie", cache);
     ASSERT_TRUE(zone);
@@ -207,6 +207,7 @@ TEST_F(ZoneMapTest, MalformedMapsGiveALoggedErrorAndNoNode) {
         Edit edit;
         const char* reason;
     };
+    // clang-format off
     const Case cases[] = {
         {"no_orientation", [](Variant& m) { m.erase("orientation"); }, "« orientation » manquant"},
         {"staggered", [](Variant& m) { m["orientation"] = "staggered"; }, "orientation non prise en charge"},
@@ -279,6 +280,7 @@ TEST_F(ZoneMapTest, MalformedMapsGiveALoggedErrorAndNoNode) {
              m["layers"][1]["objects"] = Variant::array({Variant{{"id", 1}, {"polygon", points}}});
          }, "liste de points invalide"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Variant map = small_map();

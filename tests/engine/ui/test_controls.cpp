@@ -9,13 +9,13 @@
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_color_block.hpp"
 #include "engine/ui/ui_label.hpp"
-#include "engine/ui/ui_text_field.hpp"
 #include "engine/ui/ui_number_field.hpp"
 #include "engine/ui/ui_overlay_panel.hpp"
 #include "engine/ui/ui_progress_bar.hpp"
 #include "engine/ui/ui_rich_text_view.hpp"
 #include "engine/ui/ui_scroll_box.hpp"
 #include "engine/ui/ui_text_area.hpp"
+#include "engine/ui/ui_text_field.hpp"
 #include "ui_test_scene.hpp"
 
 using namespace velmora::engine;
@@ -423,7 +423,8 @@ TEST(UiProgressBar, FillsItsShareFromTheChosenSide) {
     auto canvas = scene.draw();
     bool drew_fill = false;
     for (const auto& c : canvas.calls())
-        if (c.kind == RecordingCanvas::Kind::Rect && c.color == Color(0, 1, 0)) drew_fill = c.rect == Rect(0, 0, 50, 20);
+        if (c.kind == RecordingCanvas::Kind::Rect && c.color == Color(0, 1, 0))
+            drew_fill = c.rect == Rect(0, 0, 50, 20);
     EXPECT_TRUE(drew_fill);
     bar->set_range(10, 5);
     EXPECT_EQ(bar->maximum(), 10);
@@ -441,7 +442,8 @@ TEST(UiNumberField, TakesTypedNumbersWithinItsRangeAndStepsWithTheArrows) {
         const char* typed;
         double value;
         bool ok;
-    } cases[] = {{"1 500", 1500, true}, {"12,5", 12.5, true}, {"9999", 2000, true}, {"abc", 2000, false}, {"", 2000, false}};
+    } cases[] = {
+        {"1 500", 1500, true}, {"12,5", 12.5, true}, {"9999", 2000, true}, {"abc", 2000, false}, {"", 2000, false}};
     for (const auto& c : cases) {
         field->line_edit()->set_text(c.typed);
         EXPECT_EQ(field->apply_text(), c.ok) << c.typed;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/font_library.hpp"
+#include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_center_box.hpp"
@@ -9,7 +10,6 @@
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_margin_box.hpp"
 #include "engine/ui/ui_panel.hpp"
-#include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_scroll_box.hpp"
 #include "ui_test_scene.hpp"
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "engine/input/input_listener.hpp"
 #include "engine/render/scene_drawer.hpp"
 #include "engine/scene/draw_layer.hpp"
-#include "engine/input/input_listener.hpp"
 #include "engine/ui/pointer_cursor.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_label.hpp"
-#include "engine/ui/ui_text_field.hpp"
 #include "engine/ui/ui_panel.hpp"
 #include "engine/ui/ui_scroll_box.hpp"
+#include "engine/ui/ui_text_field.hpp"
 #include "ui_test_scene.hpp"
 
 using namespace velmora::engine;

@@ -9,8 +9,8 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/i18n/translation_service.hpp"
-#include "engine/input/input_dispatcher.hpp"
 #include "engine/input/action_map.hpp"
+#include "engine/input/input_dispatcher.hpp"
 #include "engine/input/input_state.hpp"
 #include "engine/render/recording_canvas.hpp"
 #include "engine/ui/ui_drawer.hpp"
@@ -47,9 +47,7 @@ struct UiTestScene {
         move_to(p);
         return send(PlayerInput::mouse_button(b, true, p, mouse_button_bit(b)));
     }
-    bool release(Vec2 p, MouseButton b = MouseButton::Left) {
-        return send(PlayerInput::mouse_button(b, false, p, 0));
-    }
+    bool release(Vec2 p, MouseButton b = MouseButton::Left) { return send(PlayerInput::mouse_button(b, false, p, 0)); }
     void click(Vec2 p, MouseButton b = MouseButton::Left) {
         press(p, b);
         release(p, b);

@@ -166,8 +166,11 @@ protected:
         server->manager->account_store().save_accounts();
     }
     std::string create(GamePeer* c, const std::string& name, const std::string& cls = "brask",
-                       const std::string& gender = "female", Variant color = Variant({{"r", 0.5}, {"g", 0.5}, {"b", 0.5}})) {
-        return hear(c, [&](auto* m) { m->request_create_hosted_character(name, cls, gender, {color, color, color, color}); });
+                       const std::string& gender = "female",
+                       Variant color = Variant({{"r", 0.5}, {"g", 0.5}, {"b", 0.5}})) {
+        return hear(c, [&](auto* m) {
+            m->request_create_hosted_character(name, cls, gender, {color, color, color, color});
+        });
     }
     fs::path saves() { return _dir / "hosted_saves"; }
     size_t save_count() { return engine::list_directory(saves(), ".json").size(); }
@@ -268,8 +271,8 @@ TEST(MailSenderChildren, DevMailAppendsEachCodeToItsOwnerOnlyFile) {
     velmora::test::TempDir dir;
     const fs::path file = dir.path / game::MailSender::DEV_CODES_FILE;
     velmora::test::write_raw(file, "old@b.co 111111 old signup\n");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read);
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     game::MailSender sender("/nonexistent/send_mail.py", true);
     sender.set_dev_codes_file(file);
     engine::LogCapture log;
@@ -312,7 +315,8 @@ TEST_F(Accounts, SignUpRulesCodeAttemptsAndConfirmation) {
     EXPECT_EQ(hear(c, [](auto* m) { m->request_confirm_account("000000"); }),
               "Aucune inscription en cours : redemande un code.");
 
-    EXPECT_EQ(hear(c, [](auto* m) { m->request_account_code("Bob", "secret1", " Bob@Mail.COM "); }), "code:bob@mail.com");
+    EXPECT_EQ(hear(c, [](auto* m) { m->request_account_code("Bob", "secret1", " Bob@Mail.COM "); }),
+              "code:bob@mail.com");
     const std::string code = pending_code(c);
     const std::string wrong = code == "000000" ? "111111" : "000000";
     EXPECT_EQ(hear(c, [&](auto* m) { m->request_confirm_account(wrong); }), "Code incorrect (encore 4 essais).");
@@ -337,10 +341,10 @@ TEST_F(Accounts, WrongCodesExpiryCooldownAndPeerCap) {
     const std::string wrong = pending_code(c) == "000000" ? "111111" : "000000";
     std::vector<std::string> replies;
     for (int i = 0; i < 6; ++i) replies.push_back(hear(c, [&](auto* m) { m->request_confirm_account(wrong); }));
-    EXPECT_EQ(replies, (std::vector<std::string>{"Code incorrect (encore 4 essais).", "Code incorrect (encore 3 essais).",
-                                                 "Code incorrect (encore 2 essais).", "Code incorrect (encore 1 essai).",
-                                                 "Trop d'essais : redemande un code.",
-                                                 "Aucune inscription en cours : redemande un code."}));
+    EXPECT_EQ(replies, (std::vector<std::string>{
+                           "Code incorrect (encore 4 essais).", "Code incorrect (encore 3 essais).",
+                           "Code incorrect (encore 2 essais).", "Code incorrect (encore 1 essai).",
+                           "Trop d'essais : redemande un code.", "Aucune inscription en cours : redemande un code."}));
     // Same address within the minute, then after it.
     clock.advance_msec(59'000);
     EXPECT_EQ(hear(c, [](auto* m) { m->request_account_code("Bob", "secret1", "b@mail.com"); }),
@@ -351,8 +355,9 @@ TEST_F(Accounts, WrongCodesExpiryCooldownAndPeerCap) {
     clock.advance_msec(15 * 60 * 1000 + 1);
     EXPECT_EQ(hear(c, [&](auto* m) { m->request_confirm_account(code); }), "Code expiré : redemande un code.");
     for (int i = 3; i <= 5; ++i)
-        EXPECT_EQ(hear(c, [&](auto* m) { m->request_account_code("Bob", "secret1", "b" + std::to_string(i) + "@mail.com"); }),
-                  "code:b" + std::to_string(i) + "@mail.com");
+        EXPECT_EQ(
+            hear(c, [&](auto* m) { m->request_account_code("Bob", "secret1", "b" + std::to_string(i) + "@mail.com"); }),
+            "code:b" + std::to_string(i) + "@mail.com");
     EXPECT_EQ(hear(c, [](auto* m) { m->request_account_code("Bob", "secret1", "b6@mail.com"); }),
               "Trop de codes demandés depuis cette connexion. Relance le jeu pour réessayer.");
 }
@@ -369,7 +374,8 @@ TEST_F(Accounts, ResetLooksTheSameForUnknownAddressesAndItsCapsHoldAcrossReconne
     const std::string wrong = code == "000000" ? "111111" : "000000";
     EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset(code, "12345"); }),
               "Le mot de passe doit faire au moins 6 caractères.");
-    EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset(wrong, "nouveau1"); }), "Code incorrect (encore 4 essais).");
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset(wrong, "nouveau1"); }),
+              "Code incorrect (encore 4 essais).");
     EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset(code, "nouveau1"); }), "login");
     EXPECT_EQ(mail_lines(), std::vector<std::string>{"alice@mail.com " + code + " Alice reset"});
     EXPECT_EQ(server->manager->peer_username(peer_id(c)), "Alice");
@@ -398,7 +404,8 @@ TEST_F(Accounts, WrongResetCodesAreCountedPerAddressAcrossConnections) {
         GamePeer* c = client();
         hear(c, [](auto* m) { m->request_password_reset_code("alice@mail.com"); });
         const std::string wrong = reset_code(c) == "000000" ? "111111" : "000000";
-        for (int i = 0; i < 4; ++i) replies.push_back(hear(c, [&](auto* m) { m->request_password_reset(wrong, "nouveau1"); }));
+        for (int i = 0; i < 4; ++i)
+            replies.push_back(hear(c, [&](auto* m) { m->request_password_reset(wrong, "nouveau1"); }));
         c->manager->leave_game();
         pump(clock, all(), 2);
     }
@@ -410,7 +417,8 @@ TEST_F(Accounts, WrongResetCodesAreCountedPerAddressAcrossConnections) {
     GamePeer* c = client();
     hear(c, [](auto* m) { m->request_password_reset_code("alice@mail.com"); });
     const std::string code = reset_code(c);
-    EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset(code, "nouveau1"); }), "Trop d'essais : redemande un code.");
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset(code, "nouveau1"); }),
+              "Trop d'essais : redemande un code.");
 }
 
 // --- guests ------------------------------------------------------------------------------------
@@ -574,8 +582,9 @@ TEST_F(Accounts, HostileIdsAndArgumentsTouchNoFile) {
     const auto before = engine::list_directory(saves());
     const int me = peer_id(a);
     const std::string huge(10'000'000, 'a');
-    const std::vector<Variant> ids = {"../accounts", "..\\x", "/etc/passwd", "a/b", "", "notes",
-                                      "../crash_reports/1_Alice", "brask_1", Variant(12), Variant::array(), huge};
+    const std::vector<Variant> ids = {
+        "../accounts", "..\\x",     "/etc/passwd",    "a/b", "", "notes", "../crash_reports/1_Alice",
+        "brask_1",     Variant(12), Variant::array(), huge};
     for (const Variant& id : ids) {
         a->session.call_remote_to(1, a->manager, "_select_hosted_character", id, Variant::array());
         a->session.call_remote_to(1, a->manager, "_delete_hosted_character", id);
@@ -589,10 +598,10 @@ TEST_F(Accounts, HostileIdsAndArgumentsTouchNoFile) {
     struct Create {
         Variant name, cls, gender, color;
     } creations[] = {
-        {"../x", "brask", "female", gray},           {"-rf", "brask", std::string(100000, 'm'), gray},
-        {"a\x01b", "brask", "female", gray},          {huge, "brask", "female", gray},
-        {Variant(3), "brask", "female", gray},        {"Aria", "../brask", "female", gray},
-        {"Aria", "brask", "female", nan_color},       {"Aria", "brask", Variant(1), gray},
+        {"../x", "brask", "female", gray},      {"-rf", "brask", std::string(100000, 'm'), gray},
+        {"a\x01b", "brask", "female", gray},    {huge, "brask", "female", gray},
+        {Variant(3), "brask", "female", gray},  {"Aria", "../brask", "female", gray},
+        {"Aria", "brask", "female", nan_color}, {"Aria", "brask", Variant(1), gray},
     };
     for (const auto& k : creations)
         a->session.call_remote_to(1, a->manager, "_create_hosted_character", k.name, k.cls, k.gender, k.color, k.color,
@@ -743,7 +752,8 @@ TEST_F(Accounts, OneConnectionLogsIntoOneAccountEvenWhileItsCheckRuns) {
     c->manager->request_login("Alice", "secret1");
     c->manager->request_password_reset_code("alice@mail.com");
     pump(clock, all(), 4);
-    EXPECT_EQ(refused, (std::vector<std::string>{"Tu es déjà connecté à un compte.", "Tu es déjà connecté à un compte."}));
+    EXPECT_EQ(refused,
+              (std::vector<std::string>{"Tu es déjà connecté à un compte.", "Tu es déjà connecté à un compte."}));
     EXPECT_EQ(server->manager->peer_username(peer_id(c)), "Alice");
     EXPECT_EQ(server->manager->account_store().size(), 1u);  // no guest account was made
     EXPECT_EQ(server->manager->signup().pending_reset(peer_id(c)), nullptr);

@@ -1,7 +1,6 @@
 // The accounts file, the wrong-password memory and the secret checks, without a network:
 // what the login worker decides from them is exercised here on plain objects.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,8 +23,8 @@ namespace {
 class TempDir {
 public:
     TempDir() {
-        _path = fs::temp_directory_path() / ("velmora_accounts_" + std::to_string(::getpid()) + "_" +
-                                             std::to_string(_counter++));
+        _path = fs::temp_directory_path() /
+                ("velmora_accounts_" + std::to_string(::getpid()) + "_" + std::to_string(_counter++));
         fs::remove_all(_path);
         fs::create_directories(_path);
     }
@@ -55,8 +54,7 @@ TEST(AccountStore, MissingFileIsAnEmptyTableAndSavesCompact) {
 
     store.set_record("Alice", engine::Variant{{"salt", "ab"}, {"hash", "cd"}, {"created", 1700000000}});
     ASSERT_TRUE(store.save_accounts());
-    EXPECT_EQ(read_all(dir.path() / "accounts.json"),
-              R"({"Alice":{"salt":"ab","hash":"cd","created":1700000000}})");
+    EXPECT_EQ(read_all(dir.path() / "accounts.json"), R"({"Alice":{"salt":"ab","hash":"cd","created":1700000000}})");
 
     AccountStore again(dir.path() / "accounts.json");
     EXPECT_EQ(again.load_accounts().status, AccountStore::LoadStatus::Loaded);
@@ -167,16 +165,17 @@ TEST(AccountStore, AProtectedFileRefusesABackgroundSaveAtOnce) {
 TEST(LoginGuard, CountsDownThenLocksFiveMinutes) {
     LoginGuard guard;
     const char* replies[] = {
-        "Mot de passe incorrect (4 essais restants).", "Mot de passe incorrect (3 essais restants).",
-        "Mot de passe incorrect (2 essais restants).", "Mot de passe incorrect (1 essai restant).",
+        "Mot de passe incorrect (4 essais restants).",
+        "Mot de passe incorrect (3 essais restants).",
+        "Mot de passe incorrect (2 essais restants).",
+        "Mot de passe incorrect (1 essai restant).",
         "Mot de passe incorrect. Trop de tentatives : compte bloqué 5 min.",
     };
     int64_t now = 1000;
     for (int i = 0; i < 5; ++i) {
         bool locked = true;
         // Each from a new connection and address: the count belongs to the name.
-        EXPECT_EQ(guard.record_wrong_password("Alice", 10 + i, "10.0.0." + std::to_string(i), now, locked),
-                  replies[i]);
+        EXPECT_EQ(guard.record_wrong_password("Alice", 10 + i, "10.0.0." + std::to_string(i), now, locked), replies[i]);
         EXPECT_EQ(locked, i == 4);
     }
     EXPECT_EQ(guard.lock_minutes_left("Alice", now), 5);

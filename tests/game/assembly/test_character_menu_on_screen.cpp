@@ -4,7 +4,6 @@
 // under the build folder for a look by eye.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 
 #include "engine/core/config_file.hpp"
@@ -19,21 +18,13 @@
 #include "game/assembly/game_assembly.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "support/loopback_game.hpp"
+#include "support/picture_compare.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
 namespace {
 
-double share_differing(const engine::Image& a, const engine::Image& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return 1.0;
-    long differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const engine::Color p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.06) ++differ;
-        }
-    return static_cast<double>(differ) / (static_cast<double>(a.width()) * a.height());
-}
+using test::share_differing;
 
 class CharacterMenuOnScreen : public ::testing::Test {
 protected:

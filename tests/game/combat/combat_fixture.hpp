@@ -2,12 +2,12 @@
 // A small offline world for the combat tests: a tree on the test clock, unit bodies that
 // stand in the world with their statistics child, and a CombatServices that records what
 // the statistics hand to the neighbouring subsystems.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
@@ -47,8 +47,7 @@ struct Report {
 class RecordingServices : public game::CombatServices {
 public:
     void note_interaction(engine::Node*, game::CharacterStats&) override { ++interactions; }
-    void report_combat_dealt(engine::Node*, const std::string& kind, double amount,
-                             const std::string& spell) override {
+    void report_combat_dealt(engine::Node*, const std::string& kind, double amount, const std::string& spell) override {
         reports.push_back({kind, amount, spell});
     }
     void grant_kill_rewards(game::CharacterStats& dead, engine::Node* killer) override {
@@ -101,8 +100,7 @@ protected:
             tree.process_frame(step);
         }
     }
-    static std::shared_ptr<game::SpellData> buff_spell(const std::string& path, game::SpellType type,
-                                                       double duration) {
+    static std::shared_ptr<game::SpellData> buff_spell(const std::string& path, game::SpellType type, double duration) {
         auto spell = std::make_shared<game::SpellData>();
         spell->resource_path = path;
         spell->spell_type = type;

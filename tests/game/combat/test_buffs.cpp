@@ -224,9 +224,9 @@ TEST_F(BuffTest, StatBlockRoundTripAndLevelSignals) {
     EXPECT_EQ(owner->level, 6);
     EXPECT_DOUBLE_EQ(owner->armor, 321.0);
     const int64_t gained = CharacterStats::xp_for_level(5) - 100 + 50;
-    EXPECT_EQ(events, (std::vector<std::string>{"gained " + std::to_string(gained), "xp 50/" +
-                                                    std::to_string(CharacterStats::xp_for_level(6)),
-                                                "level 6"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"gained " + std::to_string(gained),
+                                        "xp 50/" + std::to_string(CharacterStats::xp_for_level(6)), "level 6"}));
     // Forged or broken blocks: levels clamped, wrong types and foreign keys ignored.
     owner->apply_stat_block(Variant{{"level", 900}, {"xp", -40}, {"armor", "beaucoup"}, {"vitality", 1}});
     EXPECT_EQ(owner->level, 100);

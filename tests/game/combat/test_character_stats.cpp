@@ -26,8 +26,7 @@ TEST(ExperienceCurve, ReferenceLevelsAndSum) {
     EXPECT_EQ(CharacterStats::cumulative_xp(100, 0), 3613285860);
     // Out-of-range levels read as the nearest real level instead of overflowing.
     EXPECT_EQ(CharacterStats::xp_for_level(-7), 240);
-    EXPECT_EQ(CharacterStats::xp_for_level(std::numeric_limits<int64_t>::max()),
-              CharacterStats::xp_for_level(100));
+    EXPECT_EQ(CharacterStats::xp_for_level(std::numeric_limits<int64_t>::max()), CharacterStats::xp_for_level(100));
 }
 
 class StatsTest : public CombatTest {};

@@ -27,6 +27,7 @@ TEST_F(DamageTest, MitigationChain) {
         double amount;
         double expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"half armour", 10000, 0, false, SpellData::HIT_NONE, {}, 1000, 500},
         {"30 % penetration", 10000, 30, false, SpellData::HIT_NONE, {}, 1000, 650},
@@ -48,6 +49,7 @@ TEST_F(DamageTest, MitigationChain) {
         {"negative amount is nothing", 0, 0, false, SpellData::HIT_NONE, {}, -40, 0},
         {"not a number is nothing", 0, 0, false, SpellData::HIT_NONE, {}, std::nan(""), 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TestUnit* unit = spawn(c.what, [&](CharacterStats& s) {
             s.max_vitality = 5000.0;

@@ -27,9 +27,8 @@ TEST_F(FightTest, TwoUnitsFightToTheDeath) {
     std::vector<std::string> log;
     auto watch = [&](TestUnit* u) {
         const std::string who = u->name();
-        u->stats->vitality_changed.connect([&log, who](double v, double) {
-            log.push_back(who + " vitalite " + std::to_string(static_cast<int>(v)));
-        });
+        u->stats->vitality_changed.connect(
+            [&log, who](double v, double) { log.push_back(who + " vitalite " + std::to_string(static_cast<int>(v))); });
         u->stats->took_damage.connect(
             [&log, who](double a) { log.push_back(who + " coup " + std::to_string(static_cast<int>(a))); });
         u->stats->died.connect([&log, who] { log.push_back(who + " meurt"); });

@@ -27,15 +27,14 @@ TEST(KillRewardRules, LevelRuleAndDifficulty) {
         int64_t expected;
     };
     const Case cases[] = {
-        {100, 10, 15, 10.0, 99},     // 100 × 0.9 = 90, × 1.1 = 99
-        {100, 10, 5, 0.0, 110},      // two percent more per level above
-        {100, 10, 10, 0.0, 100},
-        {150, 10, 10, 0.0, 150},     // a dungeon's 1.5 reward before the rule
-        {100, 10, 60, 50.0, 0},      // 50 levels above: multiplier 0
-        {100, 10, 70, 50.0, 0},      // a negative multiplier is floored
-        {100, 10, 10, -250.0, 0},    // a malus beyond -100 % gives nothing, never a loss
-        {100, 500, -3, 0.0, 298},    // levels outside 1..100 count as 100 and 1
-        {MAX64, 100, 1, 1000.0, MAX64},  // saturates instead of wrapping
+        {100, 10, 15, 10.0, 99},                                  // 100 × 0.9 = 90, × 1.1 = 99
+        {100, 10, 5, 0.0, 110},                                   // two percent more per level above
+        {100, 10, 10, 0.0, 100},        {150, 10, 10, 0.0, 150},  // a dungeon's 1.5 reward before the rule
+        {100, 10, 60, 50.0, 0},                                   // 50 levels above: multiplier 0
+        {100, 10, 70, 50.0, 0},                                   // a negative multiplier is floored
+        {100, 10, 10, -250.0, 0},                                 // a malus beyond -100 % gives nothing, never a loss
+        {100, 500, -3, 0.0, 298},                                 // levels outside 1..100 count as 100 and 1
+        {MAX64, 100, 1, 1000.0, MAX64},                           // saturates instead of wrapping
         {-50, 10, 10, 0.0, 0},
     };
     for (const Case& c : cases)
@@ -64,8 +63,7 @@ protected:
         return m;
     }
     // A player avatar of `peer` (first in its characters) or, with `hero`, one of its heroes.
-    TestUnit* character(const std::string& name, int64_t peer, const std::string& zone = "foret",
-                        bool hero = false) {
+    TestUnit* character(const std::string& name, int64_t peer, const std::string& zone = "foret", bool hero = false) {
         TestUnit* c = spawn(name, [](CharacterStats& s) { s.level = 10; });
         if (hero)
             c->set_meta("hero_owner_peer", peer);

@@ -20,7 +20,7 @@ TEST(PartyScalingTable, RowsClampTheCount) {
         int64_t players;
         double hp, damage;
     };
-    const Row rows[] = {{-3, 1.0, 1.0}, {0, 1.0, 1.0},   {1, 0.75, 0.75}, {2, 0.85, 0.8},  {3, 0.95, 0.85},
+    const Row rows[] = {{-3, 1.0, 1.0}, {0, 1.0, 1.0},   {1, 0.75, 0.75}, {2, 0.85, 0.8}, {3, 0.95, 0.85},
                         {4, 1.05, 0.9}, {5, 1.15, 0.95}, {6, 1.25, 1.0},  {9, 1.25, 1.0}};
     for (const Row& r : rows) {
         EXPECT_DOUBLE_EQ(PartyScaling::hp_multiplier(r.players), r.hp) << r.players;

@@ -24,9 +24,8 @@ constexpr int TEST_PORT = 47791;
 class ResultBroadcastTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<GamePeer>(clock, factory,
-                                            std::vector<std::string>{"--test-client",
-                                                                     "--port=" + std::to_string(TEST_PORT)});
+        server = std::make_unique<GamePeer>(
+            clock, factory, std::vector<std::string>{"--test-client", "--port=" + std::to_string(TEST_PORT)});
         pump(clock, {server.get()});
         ASSERT_EQ(server->manager->host_dedicated_server(), 0);
         client = std::make_unique<GamePeer>(clock, factory, std::vector<std::string>{"--test-client"});

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +10,8 @@
 #include "engine/core/files.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/data/class_table.hpp"
+#include "game/save/save_manager.hpp"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -22,9 +21,9 @@ using game::SaveManager;
 
 namespace {
 
-const std::set<std::string> WITH_HATS = {"brask/female", "brask/male", "velk/male", "hemkar/female",
-                                         "rootwen/male", "kelsh/female", "kelsh/male", "brumbel/female",
-                                         "brumbel/male"};
+const std::set<std::string> WITH_HATS = {"brask/female",  "brask/male",     "velk/male",
+                                         "hemkar/female", "rootwen/male",   "kelsh/female",
+                                         "kelsh/male",    "brumbel/female", "brumbel/male"};
 const std::set<std::string> WITHOUT_CAST2 = {"thornak", "solvane", "wardel"};
 
 }  // namespace
@@ -132,7 +131,8 @@ TEST(ClassTable, UnknownClassesAndGendersGiveTheDefaults) {
 
 TEST(ClassTable, CreatableClassesAndGenderConstants) {
     for (std::string_view id : ClassTable::CLASS_IDS) EXPECT_TRUE(SaveManager::is_class_creatable(id)) << id;
-    for (std::string_view id : {"", "Brask", "brask ", "rogue", "brask_1"}) EXPECT_FALSE(SaveManager::is_class_creatable(id));
+    for (std::string_view id : {"", "Brask", "brask ", "rogue", "brask_1"})
+        EXPECT_FALSE(SaveManager::is_class_creatable(id));
     EXPECT_TRUE(SaveManager::CREATION_DISABLED_CLASSES.empty());
     EXPECT_EQ(SaveManager::GENDERS[0], "male");
     EXPECT_EQ(SaveManager::DEFAULT_GENDER, "female");

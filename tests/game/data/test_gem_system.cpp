@@ -15,7 +15,9 @@ using velmora::test::FixtureDataRoot;
 namespace {
 
 TEST(GemValueTest, ValuesByRank) {
+    // clang-format off
     struct Case { const char* type; int64_t rank; double value; };
+    // clang-format on
     for (Case c : {Case{"diamant", 1, 20.0}, Case{"diamant", 10, 70.36}, Case{"diamant", 19, 247.51},
                    Case{"amethyste", 10, 17.59}, Case{"emeraude", 19, 61.88}, Case{"rubis", 10, 7.04},
                    Case{"topaze", 19, 24.75}})
@@ -34,18 +36,23 @@ TEST(GemValueTest, PathsExistOnlyForRealRanks) {
 }
 
 TEST(GemValueTest, DroppedRankByMonsterLevel) {
-    struct Case { int64_t level; int64_t rank; };
-    for (Case c : {Case{-4, 1}, Case{0, 1}, Case{1, 1}, Case{5, 1}, Case{6, 2}, Case{10, 2}, Case{90, 18},
-                   Case{91, 19}, Case{200, 19}})
+    struct Case {
+        int64_t level;
+        int64_t rank;
+    };
+    for (Case c : {Case{-4, 1}, Case{0, 1}, Case{1, 1}, Case{5, 1}, Case{6, 2}, Case{10, 2}, Case{90, 18}, Case{91, 19},
+                   Case{200, 19}})
         EXPECT_EQ(GemSystem::drop_rank_for_level(c.level), c.rank) << c.level;
 }
 
 TEST(GemCostTest, FusionCostsByTier) {
+    // clang-format off
     struct Case { int64_t rank; const char* powder; int64_t amount; int64_t sivres; };
+    // clang-format on
     const Case cases[] = {
-        {1, "poudre_mineure", 25, 100},      {4, "poudre_mineure", 100, 625},    {5, "poudre_majeure", 25, 900},
-        {9, "poudre_majeure", 125, 2500},    {10, "poudre_superieure", 25, 3025}, {14, "poudre_superieure", 125, 5625},
-        {15, "poudre_supreme", 25, 6400},    {18, "poudre_supreme", 100, 9025},
+        {1, "poudre_mineure", 25, 100},   {4, "poudre_mineure", 100, 625},     {5, "poudre_majeure", 25, 900},
+        {9, "poudre_majeure", 125, 2500}, {10, "poudre_superieure", 25, 3025}, {14, "poudre_superieure", 125, 5625},
+        {15, "poudre_supreme", 25, 6400}, {18, "poudre_supreme", 100, 9025},
     };
     for (const Case& c : cases) {
         auto cost = GemSystem::upgrade_cost(c.rank);
@@ -94,9 +101,9 @@ TEST(GemBonusTest, OnlyRealGemTemplatesGiveABonus) {
     auto bonus = GemSystem::bonus_of_path("Items/Gems/gemme_rubis_07", root.cache);
     EXPECT_EQ(bonus.stat, "damage_bonus_percent");
     EXPECT_NEAR(bonus.value, 2.0 * std::pow(1.15, 6), 1e-9);
-    for (const char* path : {"", "Items/Gems/absente", "Items/Gems/caillou", "Items/Gems/gemme_saphir_03",
-                             "Items/Gems/gemme_rubis_20", "Items/ailleurs/gemme_rubis_07",
-                             "Items/Gems/../ailleurs/gemme_rubis_07"})
+    for (const char* path :
+         {"", "Items/Gems/absente", "Items/Gems/caillou", "Items/Gems/gemme_saphir_03", "Items/Gems/gemme_rubis_20",
+          "Items/ailleurs/gemme_rubis_07", "Items/Gems/../ailleurs/gemme_rubis_07"})
         EXPECT_TRUE(GemSystem::bonus_of_path(path, root.cache).empty()) << path;
 }
 

@@ -16,8 +16,8 @@ using velmora::engine::Random;
 using velmora::engine::ResourceCache;
 using velmora::engine::Variant;
 using velmora::game::BONUS_STAT_COUNT;
-using velmora::game::BONUS_STATS;
 using velmora::game::bonus_stat_index;
+using velmora::game::BONUS_STATS;
 using velmora::game::ItemData;
 using velmora::game::ItemSet;
 using velmora::test::FixtureDataRoot;
@@ -25,16 +25,20 @@ using velmora::test::FixtureDataRoot;
 namespace {
 
 Variant ring_template() {
+    // clang-format off
     return Variant{{"item_name", "Anneau d'essai"},  {"category", 0},          {"equip_slot", 2},
                    {"vitality_bonus_min", 10.0},      {"vitality_bonus_max", 20.0},
                    {"armor_bonus_min", 30.0},         {"armor_bonus_max", 30.0},
                    {"crit_chance_bonus_min", 5.0},    {"crit_chance_bonus_max", 2.0}};
+    // clang-format on
 }
 
 Variant pet_template(int64_t kills_to_max) {
+    // clang-format off
     return Variant{{"item_name", "Familier d'essai"}, {"category", 0},           {"equip_slot", 10},
                    {"pet_family", "fellox"},         {"pet_kills_to_max", kills_to_max},
                    {"vitality_bonus_min", 10.0},      {"vitality_bonus_max", 20.0}};
+    // clang-format on
 }
 
 }  // namespace
@@ -223,8 +227,10 @@ TEST(ItemTemplates, CheckedPathsStayInTheirFolder) {
     };
     for (const Case& c : cases) {
         auto got = ItemData::checked_path(c.path, c.folder);
-        if (c.expected) EXPECT_EQ(got.value_or("<refusé>"), c.expected) << c.path;
-        else EXPECT_FALSE(got) << c.path << " -> " << got.value_or("");
+        if (c.expected)
+            EXPECT_EQ(got.value_or("<refusé>"), c.expected) << c.path;
+        else
+            EXPECT_FALSE(got) << c.path << " -> " << got.value_or("");
     }
     EXPECT_FALSE(ItemData::checked_path(std::string("Items/a\0b", 9), "Items/"));
     EXPECT_FALSE(ItemData::checked_path("Items/\xff\xfe", "Items/"));
@@ -293,8 +299,8 @@ TEST(ItemInstances, PetBonusesFollowKillsAndOvermax) {
         double overmax;
         double expected;
     };
-    for (const Case& c : {Case{50, 0.0, 15.0}, Case{100, 0.0, 20.0}, Case{400, 0.0, 20.0}, Case{100, 0.5, 23.0},
-                          Case{-5, 0.0, 10.0}}) {
+    for (const Case& c :
+         {Case{50, 0.0, 15.0}, Case{100, 0.0, 20.0}, Case{400, 0.0, 20.0}, Case{100, 0.5, 23.0}, Case{-5, 0.0, 10.0}}) {
         pet.pet_kills = c.kills;
         pet.pet_overmax = c.overmax;
         pet.recompute_pet_bonuses();

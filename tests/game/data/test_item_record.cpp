@@ -25,7 +25,9 @@ using velmora::test::FixtureDataRoot;
 namespace {
 
 double stat(const ItemData& item, const char* name) { return item.stats[bonus_stat_index(name)]; }
-std::optional<double> roll(const ItemData& item, const char* name) { return item.initial_rolls[bonus_stat_index(name)]; }
+std::optional<double> roll(const ItemData& item, const char* name) {
+    return item.initial_rolls[bonus_stat_index(name)];
+}
 
 // Fixture templates: a ring, a pet, a cosmetic hat, a potion, a gem, and a template at the
 // path of a packaged legacy row (its current ranges differ from the packaged sword's).
@@ -47,7 +49,8 @@ protected:
                                                   {"vitality_bonus_max", 20.0},
                                                   {"dot_resistance_percent_min", 10.0},
                                                   {"dot_resistance_percent_max", 10.0}});
-        data.write_item("Items/cosmetiques/chapeau", Variant{{"category", 0}, {"equip_slot", 5}, {"is_cosmetic", true}});
+        data.write_item("Items/cosmetiques/chapeau",
+                        Variant{{"category", 0}, {"equip_slot", 5}, {"is_cosmetic", true}});
         data.write_item("Items/Potions/potion", Variant{{"category", 1}, {"stackable", true}});
         data.write_item("Items/Gems/gemme_rubis_03", Variant{{"category", 2}, {"gem_type", "rubis"}, {"gem_rank", 3}});
         // The packaged row of this path gives damage_bonus 1..3, final_damage_percent
@@ -171,12 +174,13 @@ TEST_F(ItemRecordTest, RemovedTemplateReadsAsNothing) {
 // ---- upgrades from older versions ---------------------------------------------------------
 
 TEST_F(ItemRecordTest, Version3IsFolded) {
-    auto a = read(Variant{{"template_path", "Items/anneau"},
-                          {"stats_v", 3},
-                          {"single_target_damage_bonus_percent", 30.0},
-                          {"final_damage_percent", 1.0},
-                          {"dot_resistance_percent", 10.0},
-                          {"initial_rolls", {{"dot_resistance_percent", 8.0}, {"heal_single_target_bonus_percent", 30.0}}}});
+    auto a =
+        read(Variant{{"template_path", "Items/anneau"},
+                     {"stats_v", 3},
+                     {"single_target_damage_bonus_percent", 30.0},
+                     {"final_damage_percent", 1.0},
+                     {"dot_resistance_percent", 10.0},
+                     {"initial_rolls", {{"dot_resistance_percent", 8.0}, {"heal_single_target_bonus_percent", 30.0}}}});
     ASSERT_TRUE(a);
     EXPECT_NEAR(stat(*a, "final_damage_percent"), 2.8, 1e-12);
     EXPECT_NEAR(roll(*a, "final_heal_percent").value_or(-1), 1.8, 1e-12);
@@ -377,7 +381,8 @@ TEST_F(ItemRecordTest, HostileRecordsAreRefusedOrSanitised) {
              EXPECT_FALSE(w.contains("damage_dealt_percent"));
          }},
         {"hostile initial rolls",
-         ring({{"initial_rolls", {{"vitality_bonus", "x"}, {"force", 3.0}, {"armor_bonus", 4.0}, {"mana_bonus", nan}}}}),
+         ring(
+             {{"initial_rolls", {{"vitality_bonus", "x"}, {"force", 3.0}, {"armor_bonus", 4.0}, {"mana_bonus", nan}}}}),
          [](const ItemData& i) {
              EXPECT_FALSE(roll(i, "vitality_bonus"));
              EXPECT_FALSE(roll(i, "mana_bonus"));
@@ -401,7 +406,8 @@ TEST_F(ItemRecordTest, HostileRecordsAreRefusedOrSanitised) {
         {"gem not a text", ring({{"gem", 7}}), [](const ItemData& i) { EXPECT_EQ(i.socketed_gem_path, ""); }},
         {"gem not UTF-8", ring({{"gem", "Items/Gems/\xff"}}),
          [](const ItemData& i) { EXPECT_EQ(i.socketed_gem_path, ""); }},
-        {"mystic not UTF-8", ring({{"mystic", "vitality\xff"}}), [](const ItemData& i) { EXPECT_EQ(i.mystic_stat, ""); }},
+        {"mystic not UTF-8", ring({{"mystic", "vitality\xff"}}),
+         [](const ItemData& i) { EXPECT_EQ(i.mystic_stat, ""); }},
         {"mystic far too long", ring({{"mystic", std::string(100000, 'a')}}),
          [](const ItemData& i) { EXPECT_EQ(i.mystic_stat, ""); }},
         {"mystic naming no stat is kept", ring({{"mystic", "force_brute"}}),
@@ -409,21 +415,21 @@ TEST_F(ItemRecordTest, HostileRecordsAreRefusedOrSanitised) {
         {"lock as text", ring({{"locked", "true"}}), [](const ItemData& i) { EXPECT_FALSE(i.locked); }},
         {"uid as text", ring({{"uid", "57"}}), [](const ItemData& i) { EXPECT_EQ(i.uid, 0); }},
         {"uid beyond int64", ring({{"uid", 1e30}}), [](const ItemData& i) { EXPECT_EQ(i.uid, 0); }},
-        {"pet kills beyond int64", Variant{{"template_path", "Items/familier"}, {"stats_v", 4}, {"pet_kills", 1e300},
-                                            {"pet_overmax", "x"}},
+        {"pet kills beyond int64",
+         Variant{{"template_path", "Items/familier"}, {"stats_v", 4}, {"pet_kills", 1e300}, {"pet_overmax", "x"}},
          [](const ItemData& i) {
              EXPECT_EQ(i.pet_kills, 0);
              EXPECT_EQ(i.pet_overmax, 0.0);
              EXPECT_EQ(stat(i, "vitality_bonus"), 10.0);
          }},
-        {"pet overmax that overflows", Variant{{"template_path", "Items/familier"}, {"stats_v", 4}, {"pet_kills", 100},
-                                                {"pet_overmax", 1e308}},
+        {"pet overmax that overflows",
+         Variant{{"template_path", "Items/familier"}, {"stats_v", 4}, {"pet_kills", 100}, {"pet_overmax", 1e308}},
          [](const ItemData& i) {
              EXPECT_EQ(i.pet_overmax, 1e308);
              EXPECT_EQ(stat(i, "vitality_bonus"), 0.0);
          }},
-        {"folding that overflows", ring({{"stats_v", 3}, {"aoe_damage_bonus_percent", 1.7e308},
-                                         {"aoe_size_percent", 1.7e308}}),
+        {"folding that overflows",
+         ring({{"stats_v", 3}, {"aoe_damage_bonus_percent", 1.7e308}, {"aoe_size_percent", 1.7e308}}),
          [](const ItemData& i) { EXPECT_EQ(stat(i, "aoe_size_percent"), 0.0); }},
         {"version of the wrong type reads as the first", ring({{"stats_v", "4"}, {"dot_resistance_percent", 10.0}}),
          [](const ItemData& i) { EXPECT_NEAR(stat(i, "dot_resistance_percent"), 6.0, 1e-12); }},

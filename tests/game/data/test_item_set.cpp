@@ -22,7 +22,8 @@ protected:
                                                        {"bonus_vitality_bonus", {0.0, 10.0, 25.0}},
                                                        {"bonus_armor_bonus", {3.0}}});
         for (const char* path : {"Items/a", "Items/b", "Items/c"})
-            data.write_item(path, Variant{{"category", 0}, {"equip_slot", 2}, {"item_set", "Resources/ItemSets/Essai"}});
+            data.write_item(path,
+                            Variant{{"category", 0}, {"equip_slot", 2}, {"item_set", "Resources/ItemSets/Essai"}});
     }
     FixtureDataRoot data;
 };

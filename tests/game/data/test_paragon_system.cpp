@@ -17,9 +17,11 @@ namespace {
 constexpr int64_t TOP = std::numeric_limits<int64_t>::max();
 
 TEST(ParagonCurveTest, CostsOfTheCurve) {
+    // clang-format off
     struct Case { int64_t level; int64_t cost; };
     for (Case c : {Case{0, 4'850'000}, Case{-3, 4'850'000}, Case{1, 4'859'700}, Case{100, 5'922'620},
                    Case{1000, 35'765'415}, Case{20'000, ParagonSystem::XP_MAX_COST}, Case{TOP, ParagonSystem::XP_MAX_COST}})
+        // clang-format on
         EXPECT_EQ(ParagonSystem::xp_for_level(c.level), c.cost) << c.level;
     EXPECT_LT(ParagonSystem::xp_for_level(13'000), ParagonSystem::XP_MAX_COST);
     EXPECT_EQ(ParagonSystem::xp_for_level(13'100), ParagonSystem::XP_MAX_COST);
@@ -107,21 +109,29 @@ TEST(ParagonPointsTest, ValuesStepsAndCaps) {
 }
 
 TEST(ParagonPointsTest, CleaningKeepsWholePositivePointsOfRealStats) {
+    // clang-format off
     Variant raw = {{"vitality_bonus", 2.7}, {"mana_bonus", 0}, {"pas_une_stat", 4}, {"armor_bonus", -3},
                    {"damage_bonus", "5"},   {"heal_bonus", 1e7}, {"xp_bonus_percent", 18446744073709551615ULL},
                    {"crit_chance_bonus", 1'000'000}, {"aoe_size_percent", 1'000'001}};
+    // clang-format on
     ParagonAllocation cleaned = ParagonSystem::cleaned(raw);
     EXPECT_EQ(cleaned, (ParagonAllocation{{"vitality_bonus", 2}, {"crit_chance_bonus", 1'000'000}}));
     EXPECT_TRUE(ParagonSystem::cleaned(Variant::array({1, 2})).empty());
 }
 
 TEST(ParagonValidateTest, Refusals) {
+    // clang-format off
     struct Case { ParagonAllocation current, wanted; int64_t available; std::string expected; };
+    // clang-format on
     const Case cases[] = {
         {{{"vitality_bonus", 4}}, {{"vitality_bonus", 12}}, 10, "Pas assez de points de parangon (6 disponible(s))."},
-        {{{"vitality_bonus", 4}}, {{"vitality_bonus", 3}}, 10,
+        {{{"vitality_bonus", 4}},
+         {{"vitality_bonus", 3}},
+         10,
          "Un point de parangon attribué ne se retire qu'en réinitialisant tous les points."},
-        {{{"vitality_bonus", 4}}, {{"mana_bonus", 4}}, 10,
+        {{{"vitality_bonus", 4}},
+         {{"mana_bonus", 4}},
+         10,
          "Un point de parangon attribué ne se retire qu'en réinitialisant tous les points."},
         {{}, {{"summon_count_bonus", 50}}, 500, "Cette statistique se monte par paliers de 100 points."},
         {{}, {{"summon_count_bonus", 100}}, 500, ""},

@@ -44,12 +44,15 @@ protected:
     }
     void table(Variant passives) { root->write("Resources/passifs", {{"passives", passives}}); }
     void standard() {
+        // clang-format off
         spell("Spells/PTest/tir", {{"spell_name", "Tir"}, {"damage_min", 20}, {"projectile_count", 3}, {"mana_cost", 40},
                                    {"level_required", 10}, {"icon", nullptr}});
+        // clang-format on
         spell("Spells/PTest/ulti", {{"spell_name", "Ulti"}, {"is_ultimate", true}});
         spell("Spells/PTest/extra", {{"spell_name", "Extra"}});
         spell("Spells/PTest/retour", {{"also_cast", {"data://Spells/PTest/tir.json"}}});
         table({
+            // clang-format off
             {{"id", "robuste"}, {"name", "Robuste"}, {"stats", {{"vitality_bonus", 20}, {"armor_bonus", 0}, {"damage_dealt_percent", 5}}}},
             {{"id", ""}}, {{"id", "Maj"}}, {{"id", "a b"}}, {{"id", "é"}}, {{"id", "robuste"}, {"stats", {{"mana_bonus", 9}}}},
             {{"id", "malus"}, {"stats", {{"armor_bonus", 50}, {"movement_speed_percent", -5}}}},
@@ -62,6 +65,7 @@ protected:
              {"also_cast", {"data://Spells/PTest/extra.json", "data://Spells/PTest/nulle.json", "data://Spells/PTest/retour.json"}}},
             {{"id", "tir_mul"}, {"class", "kelsh"}, {"spell", "data://Spells/PTest/tir.json"}, {"mul", {{"projectile_count", 1.5}}},
              {"level", 30}, {"mana_multiplier", 1.5}},
+            // clang-format on
             {{"id", "gratuit"}, {"class", "kelsh"}, {"spell", "data://Spells/PTest/tir.json"}, {"mana_multiplier", -1}},
             {{"id", "ulti"}, {"class", "kelsh"}, {"spell", "data://Spells/PTest/ulti.json"}},
             {{"id", "autre_classe"}, {"class", "brask"}, {"stats", {{"armor_bonus", 10}}}},
@@ -75,7 +79,8 @@ TEST_F(PassiveTest, ReadingDropsBadEntriesWithTheirWarning) {
     standard();
     std::vector<std::string> ids;
     for (const auto& e : PassiveSystem::passives()) ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"robuste", "malus", "tir_plus", "tir_mul", "gratuit", "ulti", "autre_classe"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"robuste", "malus", "tir_plus", "tir_mul", "gratuit", "ulti", "autre_classe"}));
     EXPECT_TRUE(log.contains("passif ignoré (id manquant, invalide ou en double)"));
     EXPECT_TRUE(log.contains("stat ignorée dans robuste : armor_bonus"));
     EXPECT_TRUE(log.contains("stat ignorée dans robuste : damage_dealt_percent"));
@@ -102,7 +107,10 @@ TEST_F(PassiveTest, AFailedReadIsRememberedUntilReload) {
 
 TEST_F(PassiveTest, SlotsLevelsAndAvailability) {
     standard();
-    struct Case { int level; int slots; };
+    struct Case {
+        int level;
+        int slots;
+    };
     for (Case c : {Case{0, 0}, Case{24, 0}, Case{25, 1}, Case{74, 2}, Case{99, 3}, Case{100, 4}, Case{500, 4}})
         EXPECT_EQ(PassiveSystem::unlocked_slots(c.level), c.slots) << c.level;
     EXPECT_EQ(PassiveSystem::required_level("robuste"), 0);
@@ -122,8 +130,8 @@ TEST_F(PassiveTest, SlotsLevelsAndAvailability) {
     EXPECT_EQ(PassiveSystem::sanitized({"autre_classe", "malus"}, 100, "kelsh"),
               (std::array<std::string, 4>{"", "malus", "", ""}));
     auto totals = PassiveSystem::totals({"robuste", "", "absent", "malus", "autre_classe"});
-    EXPECT_EQ(totals, (velmora::game::StatAmounts{{"vitality_bonus", 20.0}, {"movement_speed_percent", -5.0},
-                                                  {"armor_bonus", 60.0}}));
+    EXPECT_EQ(totals, (velmora::game::StatAmounts{
+                          {"vitality_bonus", 20.0}, {"movement_speed_percent", -5.0}, {"armor_bonus", 60.0}}));
     EXPECT_TRUE(PassiveSystem::is_tradeoff("malus"));
     EXPECT_TRUE(PassiveSystem::is_tradeoff("tir_mul"));
     EXPECT_FALSE(PassiveSystem::is_tradeoff("tir_plus"));
@@ -161,7 +169,9 @@ TEST_F(PassiveTest, VariantsAreBuiltFromTheBaseSpell) {
 
 TEST_F(PassiveTest, AVariantKeepsItsCountsWithinTheirBounds) {
     spell("Spells/PTest/gerbe", {{"projectile_count", 12}, {"tirage_rouleaux", 3}});
-    table({{{"id", "deluge"}, {"class", "kelsh"}, {"spell", "data://Spells/PTest/gerbe.json"},
+    table({{{"id", "deluge"},
+            {"class", "kelsh"},
+            {"spell", "data://Spells/PTest/gerbe.json"},
             {"mul", {{"projectile_count", 1000}, {"tirage_rouleaux", 10}}}}});
     PassiveSystem::reload();
     SpellRef base = SpellData::load("Spells/PTest/gerbe");
@@ -178,7 +188,9 @@ TEST_F(PassiveTest, DisplayTexts) {
     EXPECT_EQ(PassiveSystem::mana_cost_label("gratuit"), "Coût en mana : 40 → 0 (×0)");
     EXPECT_EQ(PassiveSystem::mana_cost_label("tir_mul"), "Coût en mana : 40 → 60 (×1,5)");
     EXPECT_EQ(PassiveSystem::mana_cost_label("robuste"), "");
+    // clang-format off
     struct Case { double m; bool en; const char* text; };
+    // clang-format on
     for (Case c : {Case{1.5, false, "1,5"}, Case{1.5, true, "1.5"}, Case{1.25, false, "1,25"}, Case{2.0, false, "2"},
                    Case{0.333, false, "0,33"}})
         EXPECT_EQ(PassiveSystem::multiplier_text(c.m, c.en), c.text);

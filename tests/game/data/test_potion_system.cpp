@@ -67,7 +67,10 @@ protected:
 };
 
 TEST(PotionTickTest, CountIsComputedOnce) {
-    struct Case { double duration, interval; int ticks; };
+    struct Case {
+        double duration, interval;
+        int ticks;
+    };
     for (Case c : {Case{1.0, 0.1, 10}, Case{10.0, 0.1, 100}, Case{10.0, 1.0, 10}, Case{5.0, 2.0, 3}, Case{0.3, 0.1, 3},
                    Case{0.0, 1.0, 0}, Case{5.0, 0.0, 0}, Case{-2.0, 1.0, 0}, Case{2.0, 0.5, 4}})
         EXPECT_EQ(PotionSystem::tick_count(c.duration, c.interval), c.ticks) << c.duration << " / " << c.interval;
@@ -129,7 +132,8 @@ TEST_F(PotionTest, BuffPotionsReplaceRivalPotionBuffsOnly) {
         return SpellData::load(path, root.cache);
     };
     SpellRef armour = buff("Spells/Potions/armure", {{"armor_bonus", 50}});
-    SpellRef armour_speed = buff("Spells/Potions/armure_vitesse", {{"armor_bonus", 20}, {"movement_speed_percent", 10}});
+    SpellRef armour_speed =
+        buff("Spells/Potions/armure_vitesse", {{"armor_bonus", 20}, {"movement_speed_percent", 10}});
     SpellRef mana = buff("Spells/Potions/mana", {{"mana_regen_bonus", 3}});
     SpellRef class_armour = buff("Spells/Class/Test/armure", {{"armor_bonus", 90}});
     SpellRef outside = buff("Spells/PotionsFausses/armure", {{"armor_bonus", 90}});
@@ -145,8 +149,8 @@ TEST_F(PotionTest, BuffPotionsReplaceRivalPotionBuffsOnly) {
     EXPECT_EQ(drinker->bonuses, 0.0);
     PotionSystem::apply(&p, drinker, root.cache);
     EXPECT_EQ(drinker->buffs.size(), 4u) << "drinking again renews the same buff";
-    for (const char* path : {"Spells/PotionsFausses/armure", "Spells/Class/Test/armure", "Spells/Potions/../Class/Test/armure",
-                             "Spells/Potions/", "Spells/Potions/absente"}) {
+    for (const char* path : {"Spells/PotionsFausses/armure", "Spells/Class/Test/armure",
+                             "Spells/Potions/../Class/Test/armure", "Spells/Potions/", "Spells/Potions/absente"}) {
         p.potion_buff_spell = path;
         EXPECT_FALSE(PotionSystem::buff_spell_of(p, root.cache)) << path;
     }

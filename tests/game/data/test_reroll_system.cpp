@@ -58,12 +58,14 @@ TEST(RerollTest, OnceALineWasRerolledOnlyThatLineMayBe) {
 }
 
 TEST(RerollTest, TheLineKeepsItsSacrificeProgress) {
+    // clang-format off
     struct Case { double initial; double value; double roll; double after; };
+    // clang-format on
     const Case cases[] = {
-        {10.0, 13.0, 8.0, 10.4},   // full progress
-        {10.0, 11.5, 8.0, 9.2},    // half progress
-        {10.0, 9.0, 8.0, 8.0},     // below the first roll: no progress
-        {0.0, 5.0, 8.0, 8.0},      // no positive first roll: no progress
+        {10.0, 13.0, 8.0, 10.4},  // full progress
+        {10.0, 11.5, 8.0, 9.2},   // half progress
+        {10.0, 9.0, 8.0, 8.0},    // below the first roll: no progress
+        {0.0, 5.0, 8.0, 8.0},     // no positive first roll: no progress
         {-4.0, -2.0, 8.0, 8.0},
     };
     for (const Case& c : cases) {
@@ -80,9 +82,14 @@ TEST(RerollTest, TheLineKeepsItsSacrificeProgress) {
 }
 
 TEST(RerollTest, CostByLevel) {
+    // clang-format off
     struct Case { int64_t level; std::vector<int64_t> powders; int64_t sivres; };
+    // clang-format on
     const Case cases[] = {
-        {0, {10}, 10}, {1, {10}, 10}, {45, {200, 200, 50}, 450}, {80, {200, 200, 200, 200}, 800},
+        {0, {10}, 10},
+        {1, {10}, 10},
+        {45, {200, 200, 50}, 450},
+        {80, {200, 200, 200, 200}, 800},
         {100, {200, 200, 200, 200}, 1000},
     };
     for (const Case& c : cases) {

@@ -66,8 +66,8 @@ TEST(SacrificeTest, WhichCopiesMayBeSacrificed) {
 
 TEST(SacrificeTest, EachSacrificeClosesPartOfTheGap) {
     ItemData target = sword(10.0);
-    ItemData best = sword(15.0);   // line at its maximum: full quality
-    ItemData worst = sword(5.0);   // line at its minimum: adds nothing
+    ItemData best = sword(15.0);  // line at its maximum: full quality
+    ItemData worst = sword(5.0);  // line at its minimum: adds nothing
     ItemData copy = target;
     SacrificeSystem::apply_sacrifice(copy, {&worst});
     EXPECT_DOUBLE_EQ(copy.stats[at("damage_bonus")], 10.0);

@@ -17,7 +17,9 @@ ItemData equipment(int64_t level) {
 }
 
 TEST(SmeltTest, YieldByLevel) {
+    // clang-format off
     struct Case { int64_t level; const char* powder; int64_t amount; };
+    // clang-format on
     for (Case c : {Case{0, "poudre_mineure", 1}, Case{1, "poudre_mineure", 1}, Case{19, "poudre_mineure", 19},
                    Case{20, "poudre_majeure", 1}, Case{39, "poudre_majeure", 20}, Case{40, "poudre_superieure", 1},
                    Case{60, "poudre_supreme", 1}, Case{100, "poudre_supreme", 41}}) {

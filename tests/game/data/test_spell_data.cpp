@@ -108,7 +108,10 @@ TEST(SpellBonusTest, PercentBonusesByModeAndDistance) {
 }
 
 TEST(SpellAreaTest, SizeFactorIsBoundedBothWays) {
-    struct Case { double percent; double factor; };
+    struct Case {
+        double percent;
+        double factor;
+    };
     for (Case c : {Case{-80.0, 0.5}, Case{50.0, 1.3}, Case{10.0, 1.1}, Case{0.0, 1.0}}) {
         UnitStatsTable stats{{"aoe_size_percent", c.percent}};
         EXPECT_DOUBLE_EQ(SpellData::aoe_size_factor(&stats), c.factor) << c.percent;
@@ -158,13 +161,15 @@ TEST(SpellAreaTest, AnAreaWithoutRadiusTouchesNoUnit) {
 TEST(SpellAreaTest, ShapesHitWhatTheyCover) {
     Vec2 origin{0.0, 0.0};
     Vec2 target{100.0, 0.0};
+    // clang-format off
     struct Case { AoeShape shape; Vec2 point; bool hit; };
+    // clang-format on
     const Case cases[] = {
-        {AoeShape::CIRCLE, {100.0, 29.0}, true},  {AoeShape::CIRCLE, {100.0, 31.0}, false},
-        {AoeShape::LINE, {25.0, 19.0}, true},     {AoeShape::LINE, {25.0, 21.0}, false},
-        {AoeShape::LINE, {-1.0, 0.0}, false},     {AoeShape::CONE, {20.0, 10.0}, true},
-        {AoeShape::CONE, {0.0, 20.0}, false},     {AoeShape::CROSS, {100.0, 25.0}, true},
-        {AoeShape::CROSS, {125.0, 0.0}, true},    {AoeShape::CROSS, {125.0, 25.0}, false},
+        {AoeShape::CIRCLE, {100.0, 29.0}, true}, {AoeShape::CIRCLE, {100.0, 31.0}, false},
+        {AoeShape::LINE, {25.0, 19.0}, true},    {AoeShape::LINE, {25.0, 21.0}, false},
+        {AoeShape::LINE, {-1.0, 0.0}, false},    {AoeShape::CONE, {20.0, 10.0}, true},
+        {AoeShape::CONE, {0.0, 20.0}, false},    {AoeShape::CROSS, {100.0, 25.0}, true},
+        {AoeShape::CROSS, {125.0, 0.0}, true},   {AoeShape::CROSS, {125.0, 25.0}, false},
     };
     for (const Case& c : cases) {
         SpellData spell;
@@ -208,14 +213,13 @@ TEST(SpellDrawTest, FacesFollowTheirWeights) {
 }
 
 TEST(SpellProjectileTest, FanAngles) {
+    // clang-format off
     struct Case { int count; double spread; std::vector<double> angles; };
+    // clang-format on
     const Case cases[] = {
-        {4, 360.0, {0.0, 90.0, 180.0, -90.0}},
-        {5, 0.0, {0.0, 0.0, 0.0, 0.0, 0.0}},
-        {3, 60.0, {-30.0, 0.0, 30.0}},
-        {2, 60.0, {-60.0, 0.0}},
-        {4, 60.0, {-40.0, -20.0, 0.0, 20.0}},
-        {0, 60.0, {0.0}},
+        {4, 360.0, {0.0, 90.0, 180.0, -90.0}}, {5, 0.0, {0.0, 0.0, 0.0, 0.0, 0.0}},
+        {3, 60.0, {-30.0, 0.0, 30.0}},         {2, 60.0, {-60.0, 0.0}},
+        {4, 60.0, {-40.0, -20.0, 0.0, 20.0}},  {0, 60.0, {0.0}},
     };
     for (const Case& c : cases) {
         SpellData spell;
@@ -241,7 +245,8 @@ protected:
 };
 
 TEST_F(SpellLoadTest, FieldsKeepTheirDefaultsAndTakeNamesOrNumbers) {
-    spell_file("Spells/T/a", {{"spell_name", "A"}, {"spell_type", "HEAL"}, {"aoe_shape", 3}, {"tirage_poids", {1, 2.5}}});
+    spell_file("Spells/T/a",
+               {{"spell_name", "A"}, {"spell_type", "HEAL"}, {"aoe_shape", 3}, {"tirage_poids", {1, 2.5}}});
     auto a = SpellData::load("data://Spells/T/a.json", root.cache);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->resource_path, "Spells/T/a");
@@ -256,9 +261,11 @@ TEST_F(SpellLoadTest, FieldsKeepTheirDefaultsAndTakeNamesOrNumbers) {
 
 TEST_F(SpellLoadTest, BadFieldsAreReportedAndKeepTheirDefaults) {
     std::vector<std::string> issues;
+    // clang-format off
     Variant record = {{"resource_type", "SpellData"}, {"spell_nme", "x"},          {"cooldown", "vite"},
                       {"spell_type", "FIREBALL"},      {"level_required", 1.5},     {"icon", "Art/absente.png"},
                       {"on_hit_spell", "Spells/T/absent"}, {"also_cast", Variant::array({"Items/pas_un_sort"})}};
+    // clang-format on
     auto spell = SpellData::from_variant(record, "Spells/T/bad", root.cache, issues);
     ASSERT_TRUE(spell);
     EXPECT_EQ(spell->cooldown, 0.8);
@@ -270,8 +277,8 @@ TEST_F(SpellLoadTest, BadFieldsAreReportedAndKeepTheirDefaults) {
     std::string all;
     for (const auto& i : issues) all += i + "\n";
     EXPECT_EQ(issues.size(), 7u) << all;
-    for (const char* word : {"spell_nme", "cooldown", "FIREBALL", "level_required", "Art/absente.png", "Spells/T/absent",
-                             "Items/pas_un_sort"})
+    for (const char* word : {"spell_nme", "cooldown", "FIREBALL", "level_required", "Art/absente.png",
+                             "Spells/T/absent", "Items/pas_un_sort"})
         EXPECT_NE(all.find(word), std::string::npos) << word;
 }
 
@@ -291,7 +298,8 @@ TEST_F(SpellLoadTest, DesignerCountsAreBoundedAtLoad) {
         auto spell = SpellData::from_variant({{"resource_type", "SpellData"}, {c.field, c.written}}, "Spells/T/n",
                                              root.cache, issues);
         ASSERT_TRUE(spell);
-        const int loaded = std::string(c.field) == "projectile_count" ? spell->projectile_count : spell->tirage_rouleaux;
+        const int loaded =
+            std::string(c.field) == "projectile_count" ? spell->projectile_count : spell->tirage_rouleaux;
         EXPECT_EQ(loaded, c.loaded) << c.field << " " << c.written;
         EXPECT_EQ(issues.size(), c.written == c.loaded ? 0u : 1u) << c.field << " " << c.written;
     }

@@ -45,8 +45,10 @@ TEST(SpellbookTest, EveryClassBookIsComplete) {
             EXPECT_FALSE(spell->spell_name.empty());
             EXPECT_FALSE(spell->description.empty());
             EXPECT_TRUE(spell->resource_path.starts_with("Spells/Class/" + ClassTable::folder_of(class_id) + "/"));
-            if (spell->is_ultimate) ++ultimates;
-            else if (spell->level_required == 1) ++open_at_start;
+            if (spell->is_ultimate)
+                ++ultimates;
+            else if (spell->level_required == 1)
+                ++open_at_start;
         }
         EXPECT_EQ(ultimates, 1);
         ASSERT_TRUE(book->ultimate());
@@ -132,8 +134,10 @@ TEST(SpellbookTest, EveryPackagedSpellLoadsCleanly) {
         ASSERT_TRUE(record) << it->path();
         std::string packaged = std::filesystem::relative(it->path(), velmora::engine::data_root()).generic_string();
         std::string kind = velmora::engine::variant_string(*record, "resource_type");
-        if (kind == "SpellData") EXPECT_TRUE(SpellData::load(packaged)) << packaged;
-        else EXPECT_EQ(kind, "ClassSpellbook") << packaged;
+        if (kind == "SpellData")
+            EXPECT_TRUE(SpellData::load(packaged)) << packaged;
+        else
+            EXPECT_EQ(kind, "ClassSpellbook") << packaged;
         ++count;
     }
     EXPECT_GT(count, 100);

@@ -57,8 +57,8 @@ struct Fixture {
 
 TEST(SummonShareTest, WorkedExample) {
     UnitStatsTable summon{{"max_vitality", 200.0}, {"vitality_regen", 5.0}, {"damage_bonus", 0.0}};
-    UnitStatsTable player{{"max_vitality", 1000.0}, {"vitality_regen", 10.0}, {"damage_bonus", 20.0}, {"regen_delay", 3.0},
-                          {"max_mana", 100.0}, {"movement_speed_percent", 10.0}};
+    UnitStatsTable player{{"max_vitality", 1000.0}, {"vitality_regen", 10.0}, {"damage_bonus", 20.0},
+                          {"regen_delay", 3.0},     {"max_mana", 100.0},      {"movement_speed_percent", 10.0}};
     SummonStatShare::apply(summon, player, 50.0);
     EXPECT_DOUBLE_EQ(summon.stat("max_vitality"), 750.0);
     EXPECT_DOUBLE_EQ(summon.stat("vitality"), 750.0);
@@ -115,7 +115,8 @@ TEST(SummonPreviewTest, SupportSummonsHaveNoDamage) {
 TEST(SummonPreviewTest, SummonerStatisticsChangeTheFigures) {
     Fixture f;
     f.prototype.spells = {hit(100.0, 1.0)};
-    UnitStatsTable player{{"max_vitality", 1000.0}, {"damage_bonus_percent", 100.0}, {"summon_power_bonus_percent", 100.0}};
+    UnitStatsTable player{
+        {"max_vitality", 1000.0}, {"damage_bonus_percent", 100.0}, {"summon_power_bonus_percent", 100.0}};
     auto base = SummonPreview::estimate(&f.summon_spell, nullptr, f.builder);
     auto boosted = SummonPreview::estimate(&f.summon_spell, &player, f.builder);
     ASSERT_TRUE(base && boosted);

@@ -16,12 +16,12 @@ TEST(DungeonManager, SeparatorIsTheLastColonPastTheScheme) {
         std::string zone, base, key;
     } cases[] = {
         {"", "", ""},
-        {arena, arena, ""},                         // only the scheme's colon
-        {"user://x", "user://x", ""},               // a colon at index 4 is no separator
-        {"abcde:k", "abcde", "k"},                  // one at index 5 is
+        {arena, arena, ""},            // only the scheme's colon
+        {"user://x", "user://x", ""},  // a colon at index 4 is no separator
+        {"abcde:k", "abcde", "k"},     // one at index 5 is
         {arena + ":g12", arena, "g12"},
         {arena + ":", arena, ""},
-        {arena + ":g1:p7", arena + ":g1", "p7"},    // two keys: the base keeps the first
+        {arena + ":g1:p7", arena + ":g1", "p7"},  // two keys: the base keeps the first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);

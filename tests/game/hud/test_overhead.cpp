@@ -71,9 +71,11 @@ TEST(FloatingText, NumbersAreRoundedHalfAwayFromZero) {
         double value;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {{12.5, "13"}, {0.4, "0"}, {7.49, "7"}, {-2.5, "-3"}, {1e300, "9000000000000000"},
                           {std::numeric_limits<double>::quiet_NaN(), "0"},
                           {std::numeric_limits<double>::infinity(), "0"}};
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(FloatingText::number_text(c.value), c.text) << c.value;
 }
 
@@ -219,12 +221,11 @@ TEST(StatusBars, RatiosAreClampedAndBarsShowOnlyWhileHurt) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {75, 100, 20, 100, 22.5, 6.0},
-        {100, 100, 20, 100, -1, -1},    // full vitality: no bar, whatever the mana
-        {0, 0, 0, 0, -1, -1},           // a maximum of 0 is never above the vitality
-        {-5, 100, 300, 100, 0.0, 30.0}, // below 0 and above the maximum stay in range
-        {50, 100, 10, 0, 15.0, 0.0},    // no mana pool: an empty mana bar
-        {nan, 100, nan, 100, -1, -1},   // a broken figure hides the bars
+        {75, 100, 20, 100, 22.5, 6.0},  {100, 100, 20, 100, -1, -1},  // full vitality: no bar, whatever the mana
+        {0, 0, 0, 0, -1, -1},                                         // a maximum of 0 is never above the vitality
+        {-5, 100, 300, 100, 0.0, 30.0},                               // below 0 and above the maximum stay in range
+        {50, 100, 10, 0, 15.0, 0.0},                                  // no mana pool: an empty mana bar
+        {nan, 100, nan, 100, -1, -1},                                 // a broken figure hides the bars
         {10, nan, 10, 100, -1, -1},
     };
     for (const Case& c : cases) {

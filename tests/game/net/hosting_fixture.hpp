@@ -19,14 +19,14 @@
 #include "engine/physics/static_body.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/map_shape_receiver.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
-#include "game/zone/zone_map_classes.hpp"
-#include "game/zone/server_zone_sleep.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
+#include "game/zone/server_zone_sleep.hpp"
+#include "game/zone/zone_map_classes.hpp"
 #include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,7 +36,8 @@ namespace velmora::testing {
 class TestWall : public engine::StaticBody, public engine::MapShapeReceiver {
 public:
     void receive_map_shape(const engine::MapShape& shape) override {
-        add_shape(engine::PhysicsShape::rectangle(shape.size), engine::Transform::from_parts(shape.size * 0.5, 0.0, {1.0, 1.0}));
+        add_shape(engine::PhysicsShape::rectangle(shape.size),
+                  engine::Transform::from_parts(shape.size * 0.5, 0.0, {1.0, 1.0}));
     }
 };
 
@@ -53,13 +54,14 @@ inline void register_test_map_classes() {
     if (!registry.has("SensorArea")) engine::PhysicsClasses::register_into(registry);
     if (!registry.has("MapLimit")) game::ZoneMapClasses::register_into(registry);
     if (!registry.has("TestWall")) registry.add_class<TestWall>("TestWall", "StaticBody");
-    if (!registry.has("TestScenePlacedMonster")) registry.add_class<TestScenePlacedMonster>("TestScenePlacedMonster", "WorldNode");
+    if (!registry.has("TestScenePlacedMonster"))
+        registry.add_class<TestScenePlacedMonster>("TestScenePlacedMonster", "WorldNode");
 }
 
 inline engine::Variant map_object(int id, const std::string& name, const std::string& type, double x, double y,
                                   double w = 0, double h = 0) {
-    engine::Variant o = {{"id", id}, {"name", name}, {"type", type}, {"x", x},         {"y", y},
-                         {"width", w}, {"height", h}, {"rotation", 0}, {"visible", true}};
+    engine::Variant o = {{"id", id},   {"name", name}, {"type", type},  {"x", x},         {"y", y},
+                         {"width", w}, {"height", h},  {"rotation", 0}, {"visible", true}};
     if (w == 0 && h == 0) o["point"] = true;
     return o;
 }
@@ -67,25 +69,31 @@ inline engine::Variant map_object(int id, const std::string& name, const std::st
 // A 256 px square map whose objects stand on the layer "Reperes"; with `limited`, a zone
 // limit layer outlines the whole map, so the zone gets a navigation.
 inline std::string small_map(const engine::Variant& objects, bool limited = false) {
+    // clang-format off
     engine::Variant layer = {{"type", "objectgroup"}, {"id", 1},         {"name", "Reperes"},  {"visible", true},
                              {"opacity", 1},          {"x", 0},          {"y", 0},             {"draworder", "topdown"},
                              {"objects", objects}};
+    // clang-format on
     engine::Variant layers = engine::Variant::array({layer});
     if (limited) {
         engine::Variant outline = engine::Variant::array();
         for (auto [x, y] : {std::pair{0, 0}, {256, 0}, {256, 256}, {0, 256}}) outline.push_back({{"x", x}, {"y", y}});
+        // clang-format off
         engine::Variant contour = {{"id", 30},    {"name", "Contour"}, {"type", "ZoneOutline"}, {"x", 0},
                                    {"y", 0},      {"width", 0},        {"height", 0},           {"rotation", 0},
                                    {"visible", true}, {"polygon", outline}};
         layers.push_back({{"type", "objectgroup"}, {"id", 2},      {"name", "Map_Limit"}, {"class", "MapLimit"},
                           {"visible", true},       {"opacity", 1}, {"x", 0},              {"y", 0},
                           {"draworder", "index"},  {"objects", engine::Variant::array({contour})}});
+        // clang-format on
     }
+    // clang-format off
     engine::Variant map = {{"type", "map"},       {"version", "1.10"},   {"orientation", "orthogonal"},
                            {"renderorder", "right-down"}, {"width", 8}, {"height", 8},
                            {"tilewidth", 32},     {"tileheight", 32},    {"infinite", false},
                            {"nextlayerid", 3},    {"nextobjectid", 40},  {"tilesets", engine::Variant::array()},
                            {"layers", layers}};
+    // clang-format on
     return map.dump();
 }
 

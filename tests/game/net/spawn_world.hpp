@@ -15,12 +15,12 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape_node.hpp"
-#include "game/net/network_manager.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/zone/map_limit.hpp"
-#include "game/player/player_character.hpp"
 #include "game/net/hosting_fixture.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/player/player_character.hpp"
+#include "game/save/save_manager.hpp"
+#include "game/zone/map_limit.hpp"
 #include "support/loopback_world.hpp"
 #include "support/temp_dir.hpp"
 
@@ -39,8 +39,10 @@ protected:
         namespace fs = std::filesystem;
         // Everything packaged but the scenes is the game's own data.
         for (const auto& entry : fs::directory_iterator(VELMORA_DATA_DIR))
-            if (entry.path().filename() != "Scenes") fs::create_directory_symlink(entry.path(), data.path / entry.path().filename());
-        const auto spawner = engine::Variant::array({map_object(1, "PlayerSpawner", "", OLVARIS_SPAWN.x, OLVARIS_SPAWN.y)});
+            if (entry.path().filename() != "Scenes")
+                fs::create_directory_symlink(entry.path(), data.path / entry.path().filename());
+        const auto spawner =
+            engine::Variant::array({map_object(1, "PlayerSpawner", "", OLVARIS_SPAWN.x, OLVARIS_SPAWN.y)});
         write_zone("olvaris", spawner);
         write_zone("Zone_Morbel", spawner);
         write_zone("plaine");
@@ -90,7 +92,8 @@ protected:
     // A hosted character saved in `saved_zone` at `position`, claimed by `peer`; its record.
     engine::Variant claim(int peer, const std::string& saved_zone, engine::Vec2 position = {30, 40}) {
         game::SaveManager& saves = nm().save_manager();
-        engine::Variant record = saves.create_character("Arlette", "brask", "male", game::SaveManager::hosted_save_dir());
+        engine::Variant record =
+            saves.create_character("Arlette", "brask", "male", game::SaveManager::hosted_save_dir());
         EXPECT_TRUE(record.is_object() && record.contains("id"));
         record["current_scene"] = saved_zone;
         record["position"] = engine::vec2_to_variant(position);
@@ -117,7 +120,8 @@ protected:
         return c;
     }
     game::PlayerCharacter* avatar(GamePeer& on, int peer) {
-        return dynamic_cast<game::PlayerCharacter*>(on.manager->players_root->find_child("Player_" + std::to_string(peer)));
+        return dynamic_cast<game::PlayerCharacter*>(
+            on.manager->players_root->find_child("Player_" + std::to_string(peer)));
     }
 
     // A square limit (0, 0)-(size, size) in the hosted zone.

@@ -127,7 +127,8 @@ TEST(AdmissionControl, OneAddressHoldsOnlyItsShareOfSlotsAndPlaces) {
     World w;
     int peer = 100;
     // Silent sockets from one address: slots and queue places together are capped.
-    for (int i = 0; i < AdmissionControl::MAX_PLAYERS - 2; ++i) w.control.on_connected(peer++, 0, "10.0.0." + std::to_string(i));
+    for (int i = 0; i < AdmissionControl::MAX_PLAYERS - 2; ++i)
+        w.control.on_connected(peer++, 0, "10.0.0." + std::to_string(i));
     const int first_flooder = peer;
     std::vector<Arrival> flood;
     for (int i = 0; i < AdmissionControl::MAX_SLOTS_PER_ADDRESS + 1; ++i)

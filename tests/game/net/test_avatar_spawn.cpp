@@ -67,8 +67,8 @@ TEST_F(AvatarSpawn, ADungeonKeyStandsOnlyForAnInstanceTheDungeonRulesAdmitted) {
         std::string key;  // "" asks for the bare dungeon
         bool admitted;
     };
-    const Case cases[] = {{"its own instance", "own", true}, {"someone else's instance", "p5", false},
-                          {"no instance", "", false}};
+    const Case cases[] = {
+        {"its own instance", "own", true}, {"someone else's instance", "p5", false}, {"no instance", "", false}};
     int peer = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

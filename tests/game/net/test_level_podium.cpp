@@ -186,10 +186,10 @@ TEST(PodiumEquipment, OnlyTheStatueSlotsThatHoldAnItemInTheirOrder) {
         return d;
     };
     std::map<std::string, ItemData> worn = {
-        {"cosm_cape", item("", "Items/capes/cape_rouge")},       // a template itself: its own path
-        {"hat", item("Items/chapeaux/casque", "user://x")},      // an instance: its template
-        {"weapon", item("Items/armes/epee", "")},                // not a statue slot
-        {"shield", item("", "")},                                // nothing to name
+        {"cosm_cape", item("", "Items/capes/cape_rouge")},   // a template itself: its own path
+        {"hat", item("Items/chapeaux/casque", "user://x")},  // an instance: its template
+        {"weapon", item("Items/armes/epee", "")},            // not a statue slot
+        {"shield", item("", "")},                            // nothing to name
     };
     const Variant equipped = LevelPodium::equipped_of(worn);
     EXPECT_EQ(equipped.dump(), R"({"hat":"Items/chapeaux/casque","cosm_cape":"Items/capes/cape_rouge"})");

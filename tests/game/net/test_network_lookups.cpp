@@ -81,6 +81,7 @@ TEST_F(NpcLookup, TheServerFindsTheNamedCharacterInThePlayersOwnZoneWithinReach)
         std::string group;
         Node* expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"exactly at reach", zone("alpha"), {80, 300}, "TestMerchant", "", "npcs", alpha_merchant},
         {"half a pixel too far", zone("alpha"), {79.5, 300}, "TestMerchant", "", "npcs", nullptr},
@@ -94,6 +95,7 @@ TEST_F(NpcLookup, TheServerFindsTheNamedCharacterInThePlayersOwnZoneWithinReach)
         {"a dungeon instance shares its base zone's", zone("alpha") + ":g3", {80, 300}, "TestMerchant", "", "npcs",
          alpha_merchant},
     };
+    // clang-format on
     for (const Case& c : cases) {
         game::PlayerCharacter* player = add_player(c.zone, c.at);
         EXPECT_EQ(manager().server_find_npc(player, c.script_class, c.node_name, c.group), c.expected) << c.what;

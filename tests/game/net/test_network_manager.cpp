@@ -55,7 +55,9 @@ protected:
         return *server;
     }
     // A client that has connected and passed the version check.
-    GamePeer* connect_client(bool version_check = true) { return LoopbackWorld::connect_client(TEST_PORT, version_check); }
+    GamePeer* connect_client(bool version_check = true) {
+        return LoopbackWorld::connect_client(TEST_PORT, version_check);
+    }
     // Logs in and returns the result: "" on success, else the refusal.
     std::string login(GamePeer* c, const std::string& name, const std::string& password) {
         std::string outcome = "<none>";
@@ -106,7 +108,8 @@ TEST_F(LoginRoad, VersionCheckThenPasswordLoginWithItsRefusals) {
     auto table = engine::read_json(_dir / "accounts.json");
     ASSERT_TRUE(table);
     EXPECT_TRUE((*table)["Alice"].contains("kdf"));
-    EXPECT_EQ((*table)["Alice"]["hash"], game::PasswordHasher::hash_password("secret1", (*table)["Alice"]["salt"].get<std::string>()));
+    EXPECT_EQ((*table)["Alice"]["hash"],
+              game::PasswordHasher::hash_password("secret1", (*table)["Alice"]["salt"].get<std::string>()));
 }
 
 TEST_F(LoginRoad, AMismatchedVersionIsNamedAndTheServerClosesNothing) {
@@ -247,11 +250,11 @@ TEST_F(LoginRoad, MalformedLoginRequestsAreDroppedAndOversizedOnesRefused) {
     c->manager->login_succeeded.connect([&] { replies.push_back("login"); });
     const std::string huge(2 * 1024 * 1024, 'A');
     std::vector<engine::Variant> cases = {
-        engine::Variant::array({5, "secret1"}),                  // wrong type
-        engine::Variant::array({"Alice"}),                       // wrong count
-        engine::Variant::array({"Alice", "secret1", "extra"}),   // wrong count
-        engine::Variant::array({huge, "secret1"}),               // huge name
-        engine::Variant::array({"Alice", huge}),                 // huge password
+        engine::Variant::array({5, "secret1"}),                 // wrong type
+        engine::Variant::array({"Alice"}),                      // wrong count
+        engine::Variant::array({"Alice", "secret1", "extra"}),  // wrong count
+        engine::Variant::array({huge, "secret1"}),              // huge name
+        engine::Variant::array({"Alice", huge}),                // huge password
         engine::Variant::array({nullptr, nullptr}),
     };
     // Straight into the server, as bytes from that client: the client's own checks would

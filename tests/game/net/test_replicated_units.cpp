@@ -19,8 +19,8 @@ class ReplicatedUnits : public SpawnWorld {
 protected:
     game::Monster* spawn_monster(Variant extra = Variant::object()) {
         Variant payload = {{"scene_path", GOBELIN},
-                        {"monster_id", nm().next_monster_id()},
-                        {"position", engine::vec2_to_variant({40, 50})}};
+                           {"monster_id", nm().next_monster_id()},
+                           {"position", engine::vec2_to_variant({40, 50})}};
         for (const auto& [k, v] : extra.items()) payload[k] = v;
         return dynamic_cast<game::Monster*>(nm().monster_spawner->spawn(payload));
     }
@@ -67,12 +67,13 @@ TEST_F(ReplicatedUnits, AMonsterPayloadSetsNameMetadataAndFactionAndOnlyEnemiesA
 
 TEST_F(ReplicatedUnits, ChildOverridesReachNamedChildrenAndSpellPathsBecomeSlots) {
     start_server();
-    game::Monster* m = spawn_monster(
-        {{"child_overrides",
-          {{"AI", {{"spells", Variant::array({"", "Spells/Potions/potion_force", "Spells/nulle_part"})},
-                   {"pack_follow", true},
-                   {"pack_id", "spawn_4"}}},
-           {"Absent", {{"aggro_range", 10}}}}}});
+    game::Monster* m =
+        spawn_monster({{"child_overrides",
+                        {{"AI",
+                          {{"spells", Variant::array({"", "Spells/Potions/potion_force", "Spells/nulle_part"})},
+                           {"pack_follow", true},
+                           {"pack_id", "spawn_4"}}},
+                         {"Absent", {{"aggro_range", 10}}}}}});
     ASSERT_NE(m, nullptr);
     game::MonsterAI* ai = m->ai();
     ASSERT_NE(ai, nullptr);
@@ -87,8 +88,7 @@ TEST_F(ReplicatedUnits, ChildOverridesReachNamedChildrenAndSpellPathsBecomeSlots
 TEST_F(ReplicatedUnits, APayloadWithoutSceneOrIdSpawnsNothing) {
     start_server();
     const Variant bad[] = {
-        Variant{{"monster_id", 5}},
-        Variant{{"scene_path", GOBELIN}},
+        Variant{{"monster_id", 5}}, Variant{{"scene_path", GOBELIN}},
         Variant{{"scene_path", "../../etc/passwd"}, {"monster_id", 6}},
         Variant{{"scene_path", PET_SCENE}, {"monster_id", 7}},  // not a monster
     };

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "engine/core/random.hpp"
-
 #include "visibility_world.hpp"
 
 using namespace velmora;

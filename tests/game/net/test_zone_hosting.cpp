@@ -31,8 +31,10 @@ protected:
         write_zone("grotte_varth");
         write_zone("Zone_test");
         // Neither of these is a zone of the world.
-        test::write_raw(data.path / "Scenes" / "zone" / "sub" / "gamma.tmj", velmora::testing::small_map(engine::Variant::array()));
-        test::write_raw(data.path / "Scenes" / "menu" / "menu.tmj", velmora::testing::small_map(engine::Variant::array()));
+        test::write_raw(data.path / "Scenes" / "zone" / "sub" / "gamma.tmj",
+                        velmora::testing::small_map(engine::Variant::array()));
+        test::write_raw(data.path / "Scenes" / "menu" / "menu.tmj",
+                        velmora::testing::small_map(engine::Variant::array()));
         test::write_raw(data.path / "Scenes" / "zone" / "notes.txt", "pas une zone");
         use_temp_data();
     }
@@ -93,7 +95,8 @@ TEST_F(ZoneHosting, ZonePathsHostTheirBaseOnceAndPathsOutsideTheFolderHostNothin
     nm.zones().ensure_zone_loaded(zone("Zone_test") + ":g4");
     EXPECT_EQ(nm.zones().hosted_zone_root(zone("Zone_test") + ":g4"), instanced);
     EXPECT_EQ(nm.zones().hosted_zone_root("Scenes/zone/Zone_test"), instanced);
-    EXPECT_EQ(nm.zones().hosted_zone_root(zone("grotte_varth") + ":g12"), nm.zones().hosted_zone_root(zone("grotte_varth")));
+    EXPECT_EQ(nm.zones().hosted_zone_root(zone("grotte_varth") + ":g12"),
+              nm.zones().hosted_zone_root(zone("grotte_varth")));
     const int hosted = hosted_count();
     EXPECT_EQ(hosted, 4);
 

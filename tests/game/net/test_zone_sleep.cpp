@@ -51,13 +51,15 @@ TEST_F(ZoneSleep, ZoneRootsSleepWithoutPlayersAndWakeWhenOneEntersAnyInstance) {
     root("arene")->set_processing(false);  // a mode of its own, given back on waking
     settle();
     // Until a player is somewhere, every zone keeps running.
-    for (const auto& [key, r] : nm.zones().hosted_zone_roots()) EXPECT_FALSE(nm.zones().is_zone_root_asleep(key)) << key;
+    for (const auto& [key, r] : nm.zones().hosted_zone_roots())
+        EXPECT_FALSE(nm.zones().is_zone_root_asleep(key)) << key;
     EXPECT_GT(counter->frames, 0);
 
     auto* player = add_player(zone("alpha"), {0, 0});
     step();
     EXPECT_FALSE(nm.zones().is_zone_root_asleep(zone("alpha")));
-    for (const char* name : {"beta", "grotte_varth", "arene"}) EXPECT_TRUE(nm.zones().is_zone_root_asleep(zone(name))) << name;
+    for (const char* name : {"beta", "grotte_varth", "arene"})
+        EXPECT_TRUE(nm.zones().is_zone_root_asleep(zone(name))) << name;
     const int frames = counter->frames;
     settle();
     EXPECT_EQ(counter->frames, frames);
@@ -112,7 +114,7 @@ TEST_F(ZoneSleep, MonstersWakeWithin1400AndSleepBeyond1700) {
         bool asleep_after;
     };
     const Case cases[] = {
-        {100, true, false},  {1400, true, false}, {1401, true, true},  {1500, true, true},
+        {100, true, false},   {1400, true, false},  {1401, true, true},  {1500, true, true},
         {1500, false, false}, {1700, false, false}, {1701, false, true}, {2000, false, true},
     };
     std::vector<game::Monster*> monsters;
@@ -161,12 +163,11 @@ TEST_F(ZoneSleep, APackWakesTogetherWithinItsOwnZone) {
         bool pack_asleep;
     };
     const Walk walk[] = {
-        {-500, false},  // nearest at 1500: awake monsters keep awake up to 1700
-        {-800, true},   // nearest at 1800: the pack sleeps
-        {-600, true},   // nearest at 1600: a sleeping pack needs 1400
-        {-400, false},  // nearest at 1400: the pack wakes
-        {-800, true},
-        {3300, false},  // the far mate at 1300 wakes its pack mate 2300 away
+        {-500, false},                 // nearest at 1500: awake monsters keep awake up to 1700
+        {-800, true},                  // nearest at 1800: the pack sleeps
+        {-600, true},                  // nearest at 1600: a sleeping pack needs 1400
+        {-400, false},                 // nearest at 1400: the pack wakes
+        {-800, true},  {3300, false},  // the far mate at 1300 wakes its pack mate 2300 away
     };
     for (const Walk& w : walk) {
         SCOPED_TRACE(w.player_x);

@@ -251,8 +251,8 @@ TEST_F(ZoneVisibility, EntitiesGoneOrMovedAwayWhileQueuedAreSkippedWithoutUsingT
     for (int i = 1; i <= 10; ++i) monsters.push_back(world.spawn_monster(i, ZONE_A, {10.0 * i, 0}));
     world.pump(2);
     world.move(mover, ZONE_A);
-    monsters[0]->delete_later();          // freed while queued
-    monsters[1]->current_zone = ZONE_B;   // gone out of the zone while queued
+    monsters[0]->delete_later();         // freed while queued
+    monsters[1]->current_zone = ZONE_B;  // gone out of the zone while queued
     world.pump(DELAY_FRAMES);
     auto names = VisibilityWorld::names_on(p, "Monsters");
     EXPECT_EQ(names.size(), 8u);

@@ -102,13 +102,13 @@ public:
         return avatar;
     }
     Probe* spawn_hero(int leader, int slot, const std::string& zone, engine::Vec2 at = {}) {
-        auto* hero = spawn(nm().player_spawner,
-                           {{"name", "Hero_" + std::to_string(leader) + "_" + std::to_string(slot)},
-                            {"zone", zone},
-                            {"x", at.x},
-                            {"y", at.y},
-                            {"group", "hero"},
-                            {"hero_owner", leader}});
+        auto* hero =
+            spawn(nm().player_spawner, {{"name", "Hero_" + std::to_string(leader) + "_" + std::to_string(slot)},
+                                        {"zone", zone},
+                                        {"x", at.x},
+                                        {"y", at.y},
+                                        {"group", "hero"},
+                                        {"hero_owner", leader}});
         schedule_peer_refresh(leader);
         return hero;
     }

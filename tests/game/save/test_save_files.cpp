@@ -7,8 +7,8 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/resource_cache.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/data/item_data.hpp"
+#include "game/save/save_manager.hpp"
 #include "rename_fault.hpp"
 #include "support/item_test_data.hpp"
 
@@ -44,15 +44,16 @@ TEST(SaveFilesWriteJson, TabIndentedAndReadBackWithLargeIntegersIntact) {
     const fs::path file = dir.path / "hdv.json";
     Variant data{{"sivres", std::numeric_limits<int64_t>::max()}, {"list", {1, 2.5}}, {"name", "Épée"}};
     ASSERT_TRUE(SaveManager::write_json(file, data));
-    EXPECT_EQ(read_text(file).value(), "{\n\t\"sivres\": 9223372036854775807,\n\t\"list\": [\n\t\t1,\n\t\t2.5\n\t],\n"
-                                       "\t\"name\": \"Épée\"\n}");
+    EXPECT_EQ(read_text(file).value(),
+              "{\n\t\"sivres\": 9223372036854775807,\n\t\"list\": [\n\t\t1,\n\t\t2.5\n\t],\n"
+              "\t\"name\": \"Épée\"\n}");
     auto back = SaveManager::read_json(file);
     ASSERT_TRUE(back);
     EXPECT_EQ((*back)["sivres"].get<int64_t>(), std::numeric_limits<int64_t>::max());
     EXPECT_FALSE(fs::exists(dir.path / "hdv.json.tmp"));
 
-    ASSERT_TRUE(SaveManager::write_json(dir.path / "ip_log.json", Variant{{"a", {1, 2}}},
-                                         SaveManager::JsonLayout::Compact));
+    ASSERT_TRUE(
+        SaveManager::write_json(dir.path / "ip_log.json", Variant{{"a", {1, 2}}}, SaveManager::JsonLayout::Compact));
     EXPECT_EQ(read_text(dir.path / "ip_log.json").value(), R"({"a":[1,2]})");
 }
 
@@ -90,8 +91,8 @@ TEST(SaveFilesAtomicWrite, FailedStepsKeepTheOldFileAndSaySo) {
         fs::create_symlink("/dev/full", dir.path / "comptes.json.tmp");
         LogCapture log;
         EXPECT_FALSE(SaveManager::write_text_atomic(file, "nouveau"));
-        EXPECT_TRUE(log.contains("Sauvegarde incomplète (" + file.string() +
-                                 ".tmp), le fichier d'origine est conservé"))
+        EXPECT_TRUE(
+            log.contains("Sauvegarde incomplète (" + file.string() + ".tmp), le fichier d'origine est conservé"))
             << log.text();
         EXPECT_EQ(read_text(file).value(), "ancien contenu complet");
         fs::remove(dir.path / "comptes.json.tmp");

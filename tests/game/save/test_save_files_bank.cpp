@@ -9,8 +9,8 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/data/currency.hpp"
+#include "game/save/save_manager.hpp"
 #include "rename_fault.hpp"
 #include "support/item_test_data.hpp"
 #include "support/no_descriptors_left.hpp"
@@ -51,8 +51,9 @@ protected:
 }  // namespace
 
 TEST_F(BankFileTest, SaveThenLoadGivesTheSameItemsInOrderWithoutUids) {
-    Variant data{{"items", {record("Items/epee_apprenti", 1, 77), record("Items/poudres/poudre_mineure", 40),
-                            record("Items/Gems/gemme_rubis_07", 2, 3)}},
+    Variant data{{"items",
+                  {record("Items/epee_apprenti", 1, 77), record("Items/poudres/poudre_mineure", 40),
+                   record("Items/Gems/gemme_rubis_07", 2, 3)}},
                  {"sivres", 123456789012LL}};
     ASSERT_TRUE(SaveManager::save_bank("alice", data));
     EXPECT_EQ(bank("alice"), user.path() / "banks" / "alice.json");
@@ -106,7 +107,8 @@ TEST_F(BankFileTest, DamagedFilesAreMovedAsideBeforeAnythingIsWritten) {
         EXPECT_TRUE(log.contains("Fichier endommagé")) << text << "\n" << log.text();
 
         // A deposit then writes a new bank beside the kept copy, never over it.
-        ASSERT_TRUE(SaveManager::save_bank("carol", Variant{{"items", {record("Items/jeton_arene", 1)}}, {"sivres", 1}}))
+        ASSERT_TRUE(
+            SaveManager::save_bank("carol", Variant{{"items", {record("Items/jeton_arene", 1)}}, {"sivres", 1}}))
             << text;
         auto copies = set_aside_copies("carol");
         ASSERT_EQ(copies.size(), 1u) << text;

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
@@ -13,8 +12,8 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "game/save/save_manager.hpp"
-#include "support/temp_dir.hpp"
 #include "support/no_descriptors_left.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -142,21 +141,21 @@ TEST_F(SaveManagerTest, NameRules) {
     } cases[] = {
         {"Li", ""},
         {"Éloïse de Morbel", ""},
-        {"abcdefghij klmnopqrs", ""},          // 20 with an inner space
-        {"ééééééééééééééééééééé", length},     // 21 characters, 42 bytes
-        {"éééééééééééééééééééé", ""},           // 20 characters
+        {"abcdefghij klmnopqrs", ""},       // 20 with an inner space
+        {"ééééééééééééééééééééé", length},  // 21 characters, 42 bytes
+        {"éééééééééééééééééééé", ""},       // 20 characters
         {"L", length},
         {nbsp + nbsp, length},
         {"a" + nbsp, length},
         {"Li\tna", forbidden},
         {"Li\nna", forbidden},
         {"Li\x7Fna", forbidden},
-        {"Li\xC2\x85na", forbidden},           // U+0085
-        {"Li\xFFna", forbidden},               // not UTF-8
-        {"Li\xC3", forbidden},                 // cut in the middle of a character
-        {std::string(25, 'a') + "\t", length}, // too long wins over the control character
-        {"Li\u202Ena", forbidden},            // a direction override
-        {"Li\u2067na", forbidden},            // a direction isolate
+        {"Li\xC2\x85na", forbidden},            // U+0085
+        {"Li\xFFna", forbidden},                // not UTF-8
+        {"Li\xC3", forbidden},                  // cut in the middle of a character
+        {std::string(25, 'a') + "\t", length},  // too long wins over the control character
+        {"Li\u202Ena", forbidden},              // a direction override
+        {"Li\u2067na", forbidden},              // a direction isolate
     };
     for (auto& c : cases) EXPECT_EQ(SaveManager::character_name_error(c.name), c.error) << c.name;
 }
@@ -164,9 +163,11 @@ TEST_F(SaveManagerTest, NameRules) {
 TEST_F(SaveManagerTest, HostileIdsCountAsMissing) {
     ASSERT_FALSE(saves->create_character("Lina", "brask", "female", folder).empty());
     write_file(user.path / "x.json", R"({"character_name": "hors du dossier"})");
+    // clang-format off
     const char* hostile[] = {"../x", "./brask_1700000000", "brask_1700000000/", "rogue_1700000000", "", "brask",
                              "brask_", "brask_17x", "Brask_1700000000", "brask_1700000000.json", "brask_-1",
                              "brask_12345678901234567890"};
+    // clang-format on
     for (const char* id : hostile) {
         EXPECT_FALSE(SaveManager::is_character_id(id)) << id;
         EXPECT_EQ(SaveManager::load_character(id, folder), Variant::object()) << id;
@@ -184,11 +185,12 @@ TEST_F(SaveManagerTest, NewRecordHasTheKeysOfCreationAndItsFile) {
     ASSERT_FALSE(r.empty());
     std::vector<std::string> keys;
     for (auto& [k, v] : r.items()) keys.push_back(k);
-    std::vector<std::string> expected = {"id", "character_name", "class_id", "gender", "level", "xp", "sivres",
-                                         "tutorial_done", "tutorial", "current_scene", "position",
-                                         "respawn_position", "respawn_scene", "outfit_color", "hair_color",
-                                         "accent_color", "skin_color", "equipped_spells", "inventory_items",
-                                         "equipped_items", "last_played"};
+    std::vector<std::string> expected = {
+        "id",           "character_name",   "class_id",        "gender",          "level",
+        "xp",           "sivres",           "tutorial_done",   "tutorial",        "current_scene",
+        "position",     "respawn_position", "respawn_scene",   "outfit_color",    "hair_color",
+        "accent_color", "skin_color",       "equipped_spells", "inventory_items", "equipped_items",
+        "last_played"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(r["id"], "wardel_1700000000");
     EXPECT_TRUE(r["position"].is_null());
@@ -304,8 +306,8 @@ TEST_F(SaveManagerTest, CaptureApplyCaptureGivesTheSameRecord) {
     EXPECT_EQ(fresh.state.equipped_spells[4], "Spells/Class/Kelsh/tempete_boreale");
     EXPECT_EQ(fresh.state.position.x, 120.5);
     EXPECT_EQ(fresh.calls.front(), "identity");
-    std::vector<std::string> order = {"identity", "class", "level", "colors", "spells", "bag", "equip", "passives",
-                                      "paragon"};
+    std::vector<std::string> order = {"identity", "class", "level",    "colors", "spells",
+                                      "bag",      "equip", "passives", "paragon"};
     EXPECT_EQ(fresh.calls, order);
     EXPECT_EQ(fresh.class_info["spellbook"], "data://Spells/Class/Kelsh/KelshSpellbook.json");
     EXPECT_EQ(fresh.class_info["sprite_frames_hat"], "data://Art/Player/Kelsh/KelshSpriteFrames_M_coiffe.json");
@@ -385,8 +387,7 @@ TEST_F(SaveManagerTest, OlderRecordLayoutsUpgrade) {
                 EXPECT_EQ(s.tutorial, (Variant{{"step", 11}, {"n", 0}, {"visits", Variant::array()}}));
                 EXPECT_EQ(s.gender, "female");
                 break;
-            default:
-                EXPECT_TRUE(s.tutorial_done);
+            default: EXPECT_TRUE(s.tutorial_done);
         }
     }
     EXPECT_EQ(CharacterRecord::layout_of(saves->create_character("Lina", "velk", "male", folder)), Layout::NO_PROGRESS);
@@ -434,8 +435,8 @@ TEST_F(SaveManagerTest, HostileFieldsApplyClamped) {
     other.state.respawn_scene = "avant";
     saves->apply_state_to_player(other, Variant{{"respawn_scene", "data://Scenes/zone/olvaris.tmj"}}, false);
     EXPECT_EQ(other.state.respawn_scene, "avant");
-    saves->apply_state_to_player(other, Variant{{"respawn_scene", "data://Scenes/zone/olvaris.tmj"},
-                                                {"respawn_position", {{"x", 3}}}}, false);
+    saves->apply_state_to_player(
+        other, Variant{{"respawn_scene", "data://Scenes/zone/olvaris.tmj"}, {"respawn_position", {{"x", 3}}}}, false);
     EXPECT_EQ(other.state.respawn_scene, "data://Scenes/zone/olvaris.tmj");
 }
 
@@ -490,7 +491,8 @@ TEST_F(SaveManagerTest, RecordOfClassAndGenderOnly) {
     // An unknown class keeps the scene's art: the merged info holds no paths.
     FakeCharacter stranger;
     saves->apply_state_to_player(stranger, Variant{{"class_id", "rogue"}}, false);
-    EXPECT_EQ(stranger.class_info, (Variant{{"sprite_frames", ""}, {"accessory_anchors", ""}, {"sprite_frames_hat", ""}}));
+    EXPECT_EQ(stranger.class_info,
+              (Variant{{"sprite_frames", ""}, {"accessory_anchors", ""}, {"sprite_frames_hat", ""}}));
 }
 
 TEST_F(SaveManagerTest, PendingCharacterIsConsumedOnce) {

@@ -54,7 +54,7 @@ TEST_F(DialogueTest, AClickedOptionHidesTheBoxThenAnswers) {
     EXPECT_EQ(shown_options(), (std::vector<std::string>{"Accepter", "Refuser"}));
 
     scene.click(engine::Vec2(5, 5));  // the dimmed backdrop does nothing
-    scene.key(SDLK_ESCAPE);   // nor does Escape
+    scene.key(SDLK_ESCAPE);           // nor does Escape
     EXPECT_TRUE(box->is_shown());
     click_option(0);
     EXPECT_EQ(answers, std::vector<int>{0});
@@ -99,7 +99,9 @@ TEST_F(DialogueTest, ACallbackThatAsksAgainLeavesTheNewQuestionShown) {
 
 TEST_F(DialogueTest, OtherPlayersQuestionsWaitTheirTurn) {
     std::vector<std::string> answered;
-    auto from = [&](std::string who) { return [&answered, who](int i) { answered.push_back(who + std::to_string(i)); }; };
+    auto from = [&](std::string who) {
+        return [&answered, who](int i) { answered.push_back(who + std::to_string(i)); };
+    };
     box->ask_from_player("Échange", "Lina veut échanger", {"Accepter", "Refuser"}, from("lina"));
     box->ask_from_player("Groupe", "Tom t'invite", {"Accepter", "Refuser"}, from("tom"));
     EXPECT_EQ(box->title_label()->text(), "Échange");

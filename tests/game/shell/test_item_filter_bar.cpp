@@ -2,9 +2,9 @@
 // sort modes, the rating of rolls, and the last choice that later bars start with.
 #include <gtest/gtest.h>
 
-#include "game/data/stat_table.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_option_button.hpp"
+#include "game/data/stat_table.hpp"
 #include "game/shell/item_filter_bar.hpp"
 #include "support/item_test_data.hpp"
 
@@ -58,7 +58,10 @@ TEST_F(ItemFilterBarTest, FoldLowersAccentedCapitalsAndLigatures) {
              {"ÀÂÄ ÉÈÊË ÎÏ ÔÖ ÙÛÜ Ç", "aaa eeee ii oo uuu c"},
              {"Cœur de l'Œil", "coeur de l'oeil"},
              {"Ÿ ñ ß", "ÿ ñ ß"},  // lowered, and left alone outside the accent table
-             {"abc\xff" "def", "abc\xff" "def"},  // a stray byte survives as it was
+             {"abc\xff"
+              "def",
+              "abc\xff"
+              "def"},  // a stray byte survives as it was
              {"", ""},
          })
         EXPECT_EQ(ItemFilterBar::fold(text), folded) << text;
@@ -107,10 +110,13 @@ TEST_F(ItemFilterBarTest, FilteredKeepsEntriesAndDropsThoseWithoutItem) {
 }
 
 TEST_F(ItemFilterBarTest, SortOrdersBothWays) {
-    ItemData sword = item("Épée", Category::EQUIPMENT, Slot::WEAPON, 5), hat = item("Chapeau", Category::EQUIPMENT, Slot::HAT, 2),
-             cosmetic_hat = item("Bonnet", Category::EQUIPMENT, Slot::HAT, 1), pet = item("Renard", Category::EQUIPMENT, Slot::PET, 3),
-             potion = item("Potion", Category::POTION, Slot::NONE, 1), ore = item("Minerai", Category::RESOURCE, Slot::NONE, 9),
-             good = rolled("Arc fin", 9), poor = rolled("Arc brut", 2);
+    ItemData sword = item("Épée", Category::EQUIPMENT, Slot::WEAPON, 5),
+             hat = item("Chapeau", Category::EQUIPMENT, Slot::HAT, 2),
+             cosmetic_hat = item("Bonnet", Category::EQUIPMENT, Slot::HAT, 1),
+             pet = item("Renard", Category::EQUIPMENT, Slot::PET, 3),
+             potion = item("Potion", Category::POTION, Slot::NONE, 1),
+             ore = item("Minerai", Category::RESOURCE, Slot::NONE, 9), good = rolled("Arc fin", 9),
+             poor = rolled("Arc brut", 2);
     cosmetic_hat.is_cosmetic = true;
     std::vector<const ItemData*> bag = {&potion, &sword, &ore, &hat, &pet, &cosmetic_hat, &good, &poor};
     struct Case {
@@ -153,10 +159,9 @@ TEST_F(ItemFilterBarTest, EqualItemsKeepTheirBagOrderBothWays) {
 
 TEST_F(ItemFilterBarTest, RollQualityWeighsTheTemplatesBestRolls) {
     test::FixtureDataRoot data;
-    engine::Variant fields = {{"item_name", "Lame"}, {"category", 0}, {"equip_slot", 4},
-                              {"damage_bonus_min", 0}, {"damage_bonus_max", 10},
-                              {"vitality_bonus_min", 0}, {"vitality_bonus_max", 100},
-                              {"armor_bonus_min", 5}, {"armor_bonus_max", 5}};
+    engine::Variant fields = {{"item_name", "Lame"},       {"category", 0},          {"equip_slot", 4},
+                              {"damage_bonus_min", 0},     {"damage_bonus_max", 10}, {"vitality_bonus_min", 0},
+                              {"vitality_bonus_max", 100}, {"armor_bonus_min", 5},   {"armor_bonus_max", 5}};
     data.write_item("Items/lame", fields);
     auto blade = ItemData::load_template("Items/lame", data.cache);
     ASSERT_TRUE(blade);

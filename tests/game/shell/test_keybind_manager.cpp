@@ -76,7 +76,8 @@ TEST_F(KeybindManagerTest, SettingsFilesReadAsTheyShould) {
              for (int i = 0; i < 6; ++i) EXPECT_FALSE(s.is_auto_approach_enabled(i));
          }},
         {"not an object", "[1, 2, 3]", [&](KeybindManager& s) { EXPECT_EQ(s.get_key_for("hero_follow"), key("Z")); }},
-        {"malformed", "{\"cast_spell_1\": 12", [&](KeybindManager& s) { EXPECT_EQ(s.get_key_for("cast_spell_1"), key("1")); }},
+        {"malformed", "{\"cast_spell_1\": 12",
+         [&](KeybindManager& s) { EXPECT_EQ(s.get_key_for("cast_spell_1"), key("1")); }},
         {"partial: Z given away, hero_follow unnamed", R"({"cast_spell_1": )" + std::to_string(key("Z")) + "}",
          [&](KeybindManager& s) {
              EXPECT_EQ(s.get_key_for("cast_spell_1"), key("Z"));

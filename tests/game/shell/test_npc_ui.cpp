@@ -43,8 +43,10 @@ TEST(NpcUI, TypedValueReadsWhatThePlayerTyped) {
         int64_t value;
     };
     for (auto [typed, value] : std::vector<Case>{
+             // clang-format off
              {"1 500", 1500}, {"12.7", 12}, {"12,5", 12}, {"abc", 42}, {"", 42}, {"999999", 100000},
              {"-500", 0}, {" -3", 0}, {"1.2.3", 42}, {"x 25 sivres", 25}, {"1e999", 1999}, {".", 42},
+             // clang-format on
          }) {
         field.line_edit()->set_text(typed);
         EXPECT_EQ(NpcUI::typed_value(field), value) << '"' << typed << '"';
@@ -76,10 +78,13 @@ public:
 
 protected:
     void build_frame() override {
-        frame = NpcUI::build_window(*this, "Boutique", "Marchand", [this] {
-            ++closes;
-            close();
-        }, Vec2(400, 0), {}, _meaning);
+        frame = NpcUI::build_window(
+            *this, "Boutique", "Marchand",
+            [this] {
+                ++closes;
+                close();
+            },
+            Vec2(400, 0), {}, _meaning);
     }
 
 private:
@@ -201,7 +206,8 @@ public:
 
 protected:
     void build_frame() override {
-        auto frame = NpcUI::build_window(*this, "Sac", "", [this] { close(); }, Vec2(500, 300));
+        auto frame = NpcUI::build_window(
+            *this, "Sac", "", [this] { close(); }, Vec2(500, 300));
         bar = NpcUI::filter_bar(frame.body, [this] { rebuild(); });
         grid = NpcUI::grid(frame.body, 6);
     }
@@ -278,7 +284,8 @@ TEST(NpcWindow, ABagFilteredSortedAndHovered) {
 namespace {
 
 TEST(NpcUI, CardsColourTheirLinesAndTabRowsCarryResources) {
-    auto card = NpcUI::card(nullptr, "Lame", {{"Niveau requis: 7", ""}, {"Armure: -3", "malus"}, {"Mana: +5", "boost"}});
+    auto card =
+        NpcUI::card(nullptr, "Lame", {{"Niveau requis: 7", ""}, {"Armure: -3", "malus"}, {"Mana: +5", "boost"}});
     auto* text = card->find("Row/Text");
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->child_count(), 4);
@@ -346,11 +353,13 @@ TEST(NpcWindowOnScreen, TheBagWindowShowsItsFilteredTilesAndAColouredTooltip) {
         EXPECT_GT(share_near(*shot, NpcUI::COL_PARCHMENT), 0.05) << "the window panel";
         EXPECT_GT(share_near(*shot, NpcUI::TILE_BG) + share_near(*shot, NpcUI::TILE_HOVER_BG), 0.005) << "the tiles";
         EXPECT_GT(share_near(*shot, game::StatIcons::MALUS_COLOR_DARK), 0.0) << "the malus line of the tooltip";
-        auto reference = engine::Image::load(std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/game/shell/reference/bag_window.png");
+        auto reference = engine::Image::load(std::filesystem::path(VELMORA_SOURCE_DIR) /
+                                             "tests/game/shell/reference/bag_window.png");
         ASSERT_TRUE(reference) << "reference picture";
         ASSERT_EQ(reference->width(), shot->width());
         ASSERT_EQ(reference->height(), shot->height());
-        EXPECT_LT(share_differing(*reference, *shot), 0.01) << "compared with tests/game/shell/reference/bag_window.png";
+        EXPECT_LT(share_differing(*reference, *shot), 0.01)
+            << "compared with tests/game/shell/reference/bag_window.png";
     }
     window.close();
     engine::UiControl::set_view_size(Vec2(800, 600));

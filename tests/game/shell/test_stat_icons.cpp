@@ -60,9 +60,11 @@ TEST_F(StatIconsTest, NumberFormat) {
         const char* sign;
     };
     for (auto [value, fmt, sign] : std::vector<Case>{
+             // clang-format off
              {10, "10", "+10"},       {100, "100", "+100"},   {0, "0", "+0"},          {0.5, "0.5", "+0.5"},
              {2.5, "2.5", "+2.5"},    {12.346, "12.35", "+12.35"}, {7.999, "8", "+8"}, {1.999, "2", "+2"},
              {0.004, "0", "+0"},      {-0.004, "0", "+0"},    {-1.5, "-1.5", "-1.5"},  {-3.5, "-3.5", "-3.5"},
+             // clang-format on
              {1234567, "1234567", "+1234567"},
          }) {
         EXPECT_EQ(StatIcons::_fmt(value), fmt) << value;

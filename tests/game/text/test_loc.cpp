@@ -151,14 +151,12 @@ TEST_F(LocTest, LinesAndSentenceHalvesTranslateOnlyWhenEveryPartDoes) {
     // with a text placeholder, never through a whole-text entry.
     EXPECT_EQ(Loc::translate_message("Connexion perdue. Lina quitte l'équipe."),
               "Connection lost. Lina leaves the party.");
-    EXPECT_EQ(Loc::translate_message("Connexion perdue. Réessaie plus tard."),
-              "Connexion perdue. Réessaie plus tard.");
+    EXPECT_EQ(Loc::translate_message("Connexion perdue. Réessaie plus tard."), "Connexion perdue. Réessaie plus tard.");
 }
 
 TEST_F(LocTest, TwoSentencesOfWhichOnlyOneTranslatesStayFrench) {
     start();
-    EXPECT_EQ(Loc::translate_message("Connexion perdue. Pas de chance."),
-              "Connexion perdue. Pas de chance.");
+    EXPECT_EQ(Loc::translate_message("Connexion perdue. Pas de chance."), "Connexion perdue. Pas de chance.");
 }
 
 TEST_F(LocTest, FillingAndEscaping) {

@@ -12,9 +12,9 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/core/variant.hpp"
 #include "engine/i18n/translation_service.hpp"
 #include "game/text/loc.hpp"
-#include "engine/core/variant.hpp"
 
 namespace fs = std::filesystem;
 using velmora::engine::Variant;
@@ -46,8 +46,7 @@ struct Text {
 // Keys whose text the game shows. `name` and `effect` are shown only for rule tables under
 // Resources/ (passives); elsewhere a `name` is an internal key.
 bool shown_key(const std::string& key, const std::string& file) {
-    static const std::set<std::string> always = {"item_name", "description", "spell_name", "set_name",
-                                                 "display_name"};
+    static const std::set<std::string> always = {"item_name", "description", "spell_name", "set_name", "display_name"};
     if (always.count(key)) return true;
     return (key == "name" || key == "effect") && file.starts_with("Resources/");
 }
@@ -163,8 +162,8 @@ bool looks_like_message(const std::string& s) {
     // Messages start like sentences (a capital or a filled-in value); lower-case texts and
     // fragments are the reasons of data checks, read by designers.
     unsigned char first = static_cast<unsigned char>(s[0]);
-    bool capital = (first >= 'A' && first <= 'Z') || s.starts_with("%") || s.starts_with("É") ||
-                   s.starts_with("À") || s.starts_with("Ê") || s.starts_with("Ô");
+    bool capital = (first >= 'A' && first <= 'Z') || s.starts_with("%") || s.starts_with("É") || s.starts_with("À") ||
+                   s.starts_with("Ê") || s.starts_with("Ô");
     if (!capital) return false;
     char last = s.back();
     return has_french_letter(s) || last == '.' || last == '!' || last == '?';
@@ -243,10 +242,12 @@ TEST(LocCoverage, ShippedTablesTranslateServerSentences) {
         const char* french;
         const char* english;
     } cases[] = {
-        {"Déconnecté : tu ne t'es pas identifié dans les 5 minutes.", "Disconnected: you did not log in within 5 minutes."},
+        {"Déconnecté : tu ne t'es pas identifié dans les 5 minutes.",
+         "Disconnected: you did not log in within 5 minutes."},
         {"Version différente de celle du serveur (serveur : 1.7.0, toi : 1.6.2). Mets à jour ton jeu.",
          "Your version differs from the server's (server: 1.7.0, yours: 1.6.2). Update your game."},
-        {"Trop de tentatives : compte bloqué, réessaie dans 15 min.", "Too many attempts: account locked, try again in 15 min."},
+        {"Trop de tentatives : compte bloqué, réessaie dans 15 min.",
+         "Too many attempts: account locked, try again in 15 min."},
         {"Le nom du personnage doit faire entre 2 et 20 caractères.",
          "A character name must be between 2 and 20 characters long."},
         {"Pas assez de points de parangon (-3 disponible(s)).", "Not enough paragon points (-3 available)."},

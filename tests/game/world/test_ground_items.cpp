@@ -232,7 +232,7 @@ TEST_F(GroundItems, BagRoomStackingAndCurrency) {
     EXPECT_EQ(changes, 4);
 
     fill_bag(inv, PlayerInventory::MAX_BAG_SLOTS - 3);
-    EXPECT_TRUE(inv.can_pick_up(powder));         // stacks onto the powder entry
+    EXPECT_TRUE(inv.can_pick_up(powder));  // stacks onto the powder entry
     EXPECT_FALSE(inv.can_pick_up(instance_of(SWORD)));
     // A full bag refuses what has no place and keeps what it holds.
     changes = 0;
@@ -242,9 +242,9 @@ TEST_F(GroundItems, BagRoomStackingAndCurrency) {
     EXPECT_TRUE(inv.add_item(powder));
     EXPECT_EQ(inv.items[0].quantity, 6);
     inv.items.erase(inv.items.begin());
-    EXPECT_TRUE(inv.can_pick_up(powder));         // 299 entries: room for anything
+    EXPECT_TRUE(inv.can_pick_up(powder));  // 299 entries: room for anything
     inv.items.push_back(instance_of(SWORD));
-    inv.items.push_back(instance_of(SWORD));      // 301: a damaged bag takes nothing
+    inv.items.push_back(instance_of(SWORD));  // 301: a damaged bag takes nothing
     EXPECT_FALSE(inv.can_pick_up(powder));
 
     inv.sivres = 5;
@@ -277,8 +277,11 @@ TEST_F(GroundItems, SpawnDataBuildsTheNamedDropForItsOwners) {
     EXPECT_EQ(drop->own_authority_peer(), 1);
 
     game::ItemData sword = instance_of(SWORD);
-    auto built = server.manager->drops().spawn_drop(
-        {{"item", game::ItemRecord::write(sword)}, {"item_id", 8}, {"position", {1, 2}}, {"zone", ZONE}, {"owners", {}}});
+    auto built = server.manager->drops().spawn_drop({{"item", game::ItemRecord::write(sword)},
+                                                     {"item_id", 8},
+                                                     {"position", {1, 2}},
+                                                     {"zone", ZONE},
+                                                     {"owners", {}}});
     auto* item_drop = dynamic_cast<GroundItem*>(built.get());
     ASSERT_NE(item_drop, nullptr);
     ASSERT_TRUE(item_drop->item.has_value());
@@ -344,11 +347,15 @@ protected:
         for (auto* peer : {a, b}) {
             GroundItem* copy = world.place_drop(*peer, name, ZONE, owners);
             copy->set_authority_peer(1);
-            if (sivres > 0) copy->setup_sivres(sivres);
-            else copy->setup(instance_of(SWORD));
+            if (sivres > 0)
+                copy->setup_sivres(sivres);
+            else
+                copy->setup(instance_of(SWORD));
         }
-        if (sivres > 0) on_server->setup_sivres(sivres);
-        else on_server->setup(instance_of(SWORD));
+        if (sivres > 0)
+            on_server->setup_sivres(sivres);
+        else
+            on_server->setup(instance_of(SWORD));
         return on_server;
     }
     void request(velmora::testing::GamePeer& from, const std::string& drop, const std::string& player_name) {
@@ -405,8 +412,8 @@ TEST_F(GroundItemsOnline, OnlyTheOwnerTakesAnOwnedDropEvenWhenTheRequestIsForged
 TEST_F(GroundItemsOnline, ARequestNamesOnlyTheSendersOwnAvatar) {
     drop_everywhere("Item_1", {});
     const std::string own = avatar_a->name();
-    for (const std::string& forged : {std::string(), std::string("../Players/") + own, "Players/" + own,
-                                      own + "/..", std::string(".."), std::string(300, 'x')}) {
+    for (const std::string& forged : {std::string(), std::string("../Players/") + own, "Players/" + own, own + "/..",
+                                      std::string(".."), std::string(300, 'x')}) {
         request(*a, "Item_1", forged);
         world.pump();
         EXPECT_NE(GroundWorld::drop_named(*world.server, "Item_1"), nullptr) << forged;
@@ -442,9 +449,9 @@ TEST_F(GroundItemsOnline, TheServerAsksForTheDropsZoneAndARangeOf220) {
         bool taken;
     };
     const Case cases[] = {
-        {{321, 0}, ZONE, false},   // 221 px away
+        {{321, 0}, ZONE, false},  // 221 px away
         {{100, 0}, OTHER_ZONE, false},
-        {{320, 0}, ZONE, true},    // 220 px away
+        {{320, 0}, ZONE, true},  // 220 px away
     };
     for (const Case& c : cases) {
         avatar_a->set_position(c.at);
@@ -457,7 +464,8 @@ TEST_F(GroundItemsOnline, TheServerAsksForTheDropsZoneAndARangeOf220) {
 TEST_F(GroundItemsOnline, AServerDropReachesItsOwnersClientAloneAndGoesWhenTaken) {
     for (auto* peer : {world.server, a, b}) {
         auto* nm = peer->manager;
-        nm->item_spawner->set_spawn_function([nm](const engine::Variant& data) { return nm->drops().spawn_drop(data); });
+        nm->item_spawner->set_spawn_function(
+            [nm](const engine::Variant& data) { return nm->drops().spawn_drop(data); });
     }
     world.server->manager->drops().drop_sivres(35, {100, 0}, ZONE, {peer_a});
     world.server->manager->drops().drop_sivres(20, {-100, 0}, ZONE);

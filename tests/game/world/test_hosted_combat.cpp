@@ -8,17 +8,17 @@
 
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
-#include "game/world/hosted_combat_services.hpp"
-#include "game/world/hosted_combat_world.hpp"
 #include "game/data/gem_system.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/loot_entry.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
-#include "game/net/zone_entity.hpp"
-#include "game/zone/zone_nav.hpp"
 #include "game/net/spawn_world.hpp"
+#include "game/net/zone_entity.hpp"
 #include "game/world/ground_item.hpp"
+#include "game/world/hosted_combat_services.hpp"
+#include "game/world/hosted_combat_world.hpp"
+#include "game/zone/zone_nav.hpp"
 
 namespace velmora::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include "world_server_fixture.hpp"
 
 using namespace velmora;
+using engine::Variant;
 using game::CharacterStats;
 using game::NetworkManager;
 using velmora::testing::GamePeer;
-using engine::Variant;
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,13 +54,10 @@ TEST(LadderExperience, TotalsAddEveryEarlierLevelAndClampTheLevel) {
         int64_t level, xp, total;
     };
     const Case cases[] = {
-        {1, 57, 57},                  // a level-1 character's total is its experience
-        {3, 10, 10 + l1 + l2},
-        {0, 57, 57},                  // no level below 1
-        {-40, 5, 5},
-        {100, 0, below_top},
-        {5000, 0, below_top},         // nor above 100
-        {1, -30, 0},                  // no negative totals
+        {1, 57, 57},                         // a level-1 character's total is its experience
+        {3, 10, 10 + l1 + l2}, {0, 57, 57},  // no level below 1
+        {-40, 5, 5},           {100, 0, below_top}, {5000, 0, below_top},  // nor above 100
+        {1, -30, 0},                                                       // no negative totals
     };
     for (const Case& c : cases)
         EXPECT_EQ(game::LadderService::total_xp(c.level, c.xp), c.total) << c.level << " " << c.xp;
@@ -73,13 +70,14 @@ TEST_F(LadderAndPodium, TheLadderRanksTheTopTwentyAndGoesToLoggedInPeersOnly) {
     for (int i = 1; i <= 25; ++i)
         write_character("brask_" + std::to_string(1700000000 + i), "Alice", "Perso" + std::to_string(i), "brask", 1,
                         i * 10);
-    write_character("thornak_1700000100", "Bob", "", "thornak", 900, 0);           // level out of range, no name
+    write_character("thornak_1700000100", "Bob", "", "thornak", 900, 0);            // level out of range, no name
     write_character("brask_1700000101", "Bob", "Inconnu", "personne", 1, 1000000);  // class the table does not know
 
     const Variant ladder = nm().ladder().build_ladder();
     ASSERT_EQ(ladder.size(), 20u);
-    EXPECT_EQ(ladder[0], (Variant{{"name", "?"}, {"class", "Thornak"}, {"level", 100},
-                                  {"xp", game::LadderService::total_xp(100, 0)}}));
+    EXPECT_EQ(
+        ladder[0],
+        (Variant{{"name", "?"}, {"class", "Thornak"}, {"level", 100}, {"xp", game::LadderService::total_xp(100, 0)}}));
     EXPECT_EQ(ladder[1]["class"], "personne");
     EXPECT_EQ(ladder[2]["name"], "Perso25");
     for (size_t i = 1; i < ladder.size(); ++i) EXPECT_GE(ladder[i - 1]["xp"], ladder[i]["xp"]);
@@ -175,8 +173,10 @@ TEST_F(LadderAndPodium, ReachingTheTopLevelTakesAPlaceAnnouncesItAndPushesThePod
               "Aude (Brask) est le premier personnage à atteindre le niveau 100 ! Sa statue en or trône désormais "
               "sur le podium d'Morbel.");
     EXPECT_TRUE(log.contains("[PODIUM] Aude (brask_1700000001, Brask) : place 1"));
-    const Variant expected = Variant::array(
-        {Variant{{"name", "Aude"}, {"class_id", "brask"}, {"gender", "female"}, {"equipped", {{"hat", "Items/chapeaux/casque"}}}}});
+    const Variant expected = Variant::array({Variant{{"name", "Aude"},
+                                                     {"class_id", "brask"},
+                                                     {"gender", "female"},
+                                                     {"equipped", {{"hat", "Items/chapeaux/casque"}}}}});
     ASSERT_EQ(alice_box->got.size(), 1u);
     EXPECT_EQ(alice_box->got[0], expected);
     ASSERT_EQ(watcher_box->got.size(), 1u);

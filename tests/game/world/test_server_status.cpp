@@ -34,16 +34,17 @@ protected:
     Variant read(const fs::path& file) const { return engine::read_json(file, true).value_or(Variant()); }
     ServerStatus& status() { return *ServerStatus::of(nm()); }
     void seconds(double s) { step(static_cast<int>(s * 40.0 + 0.5)); }
-    void chat(const std::string& channel, const std::string& sender, const std::string& text,
-              const std::string& zone) {
+    void chat(const std::string& channel, const std::string& sender, const std::string& text, const std::string& zone) {
         nm().chat_logged.emit(channel, sender, text, zone);
     }
     // A chat file as a previous run left it: lines numbered first_id, first_id + 1, ...
     void write_chat_file(int first_id, int lines) {
         Variant messages = Variant::array();
+        // clang-format off
         for (int i = 0; i < lines; ++i)
             messages.push_back({{"id", first_id + i}, {"t", 1}, {"channel", "zone"}, {"sender", "Old"},
                                 {"text", "ligne " + std::to_string(i)}, {"zone", "Pimmora"}});
+        // clang-format on
         test::write_raw(chat_file(), Variant{{"started", 1}, {"messages", messages}}.dump());
     }
 };
@@ -82,8 +83,10 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     hooks.peer_trading = [peer](int p) { return p == peer; };
     hooks.party_rows = [] { return Variant::array({Variant{{"id", 4}, {"leader", "Aude"}, {"members", {"Aude"}}}}); };
     hooks.dungeon_rows = [] {
+        // clang-format off
         return Variant::array({Variant{{"name", "Grotte de Varth"}, {"members", {"Aude"}}, {"monsters_alive", 2},
                                        {"monsters_total", 5}, {"elapsed_s", 12}, {"finished", false}, {"final_ms", -1}}});
+        // clang-format on
     };
     hooks.frame_counters = [] { return Variant{{"fps", 59.987}, {"process_ms", 1.2345}, {"physics_ms", 0.5}}; };
 
@@ -107,11 +110,13 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     aude->stats()->vitality = 87.9;
     status().write_status();
     const Variant s = read(status_file());
-    EXPECT_EQ(keys_of(s), (std::set<std::string>{"generated", "version", "started", "max_players", "peers",
-                                                 "authenticated", "in_game", "queue", "congested", "peak_in_game",
-                                                 "peak_time", "connections_total", "accounts_total",
-                                                 "characters_total", "ground_items", "pets", "monsters", "perf",
-                                                 "players", "zones", "dungeons", "parties", "events"}));
+    EXPECT_EQ(keys_of(s),
+              (std::set<std::string>{
+                  "generated",     "version",           "started",        "max_players",      "peers",
+                  "authenticated", "in_game",           "queue",          "congested",        "peak_in_game",
+                  "peak_time",     "connections_total", "accounts_total", "characters_total", "ground_items",
+                  "pets",          "monsters",          "perf",           "players",          "zones",
+                  "dungeons",      "parties",           "events"}));
     EXPECT_EQ(s["version"], "1.7.0");
     EXPECT_EQ(s["max_players"], 50);
     EXPECT_EQ(s["peers"], 2);
@@ -160,14 +165,12 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     EXPECT_EQ(s["players"][2]["class"], "inconnue");
 
     // Loaded zones first, then zones with avatars, then with monsters.
-    EXPECT_EQ(s["zones"], (Variant::array({Variant{{"name", "clairiere"}, {"players", 0}, {"monsters_alive", 0},
-                                                   {"monsters_total", 0}},
-                                           Variant{{"name", "grotte_varth"}, {"players", 2}, {"monsters_alive", 1},
-                                                   {"monsters_total", 2}},
-                                           Variant{{"name", "Pimmora"}, {"players", 1}, {"monsters_alive", 0},
-                                                   {"monsters_total", 0}},
-                                           Variant{{"name", "foret"}, {"players", 0}, {"monsters_alive", 1},
-                                                   {"monsters_total", 1}}})));
+    EXPECT_EQ(s["zones"],
+              (Variant::array(
+                  {Variant{{"name", "clairiere"}, {"players", 0}, {"monsters_alive", 0}, {"monsters_total", 0}},
+                   Variant{{"name", "grotte_varth"}, {"players", 2}, {"monsters_alive", 1}, {"monsters_total", 2}},
+                   Variant{{"name", "Pimmora"}, {"players", 1}, {"monsters_alive", 0}, {"monsters_total", 0}},
+                   Variant{{"name", "foret"}, {"players", 0}, {"monsters_alive", 1}, {"monsters_total", 1}}})));
     EXPECT_EQ(s["dungeons"][0]["name"], "Grotte de Varth");
     EXPECT_EQ(s["parties"][0]["leader"], "Aude");
 
@@ -202,8 +205,8 @@ TEST_F(StatusExport, ArrivalsAreToldAfterASecondAndOnlyIfTheAvatarStayed) {
     seconds(0.5);
     std::vector<std::string> events;
     for (const Variant& e : status().events()) events.push_back(e["text"]);
-    EXPECT_EQ(events, (std::vector<std::string>{"Serveur démarré (version 1.7.0)", "Bert quitte le jeu",
-                                                "Dom quitte le jeu"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"Serveur démarré (version 1.7.0)", "Bert quitte le jeu", "Dom quitte le jeu"}));
     seconds(1);
     EXPECT_EQ(status().events().back()["text"], "Cyl entre en jeu (Pimmora)");
     EXPECT_EQ(status().events().size(), 4u);  // Bert and Dom never stood a second

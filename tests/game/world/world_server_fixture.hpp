@@ -34,9 +34,11 @@ protected:
     // Hosts this data root's zones, one empty map per name, instead of none.
     void host_zones(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
+            // clang-format off
             const engine::Variant map = {{"type", "map"}, {"orientation", "orthogonal"}, {"width", 4}, {"height", 4},
                                          {"tilewidth", 32}, {"tileheight", 32}, {"infinite", false},
                                          {"tilesets", engine::Variant::array()}, {"layers", engine::Variant::array()}};
+            // clang-format on
             test::write_raw(data.path / "Scenes" / "zone" / (name + ".tmj"), map.dump());
         }
         engine::ResourceCache::shared().clear();
@@ -48,14 +50,15 @@ protected:
         const auto file = user.path / "accounts.json";
         engine::Variant table = engine::read_json(file, true).value_or(engine::Variant::object());
         const std::string salt = "0123456789abcdef0123456789abcdef";
-        table[name] = {{"salt", salt}, {"created", 1700000000}, {"hash", game::PasswordHasher::hash_password(password, salt)}};
+        table[name] = {
+            {"salt", salt}, {"created", 1700000000}, {"hash", game::PasswordHasher::hash_password(password, salt)}};
         test::write_raw(file, table.dump());
     }
     // A hosted character record with the fields the roster reads.
     void write_character(const std::string& id, const std::string& owner, const std::string& name,
                          const std::string& class_id, engine::Variant level, engine::Variant xp) {
-        engine::Variant record = {{"owner", owner}, {"character_name", name}, {"class_id", class_id},
-                                  {"level", level}, {"xp", xp}};
+        engine::Variant record = {
+            {"owner", owner}, {"character_name", name}, {"class_id", class_id}, {"level", level}, {"xp", xp}};
         test::write_raw(user.path / "hosted_saves" / (id + ".json"), record.dump());
     }
 

@@ -31,11 +31,11 @@
 #include "engine/scene/map_shape_receiver.hpp"
 #include "engine/scene/world_node.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/net/network_manager.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/zone/map_limit.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/zone/map_limit.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "game/zone/zone_map_classes.hpp"
 #include "game/zone/zone_nav.hpp"
@@ -77,15 +77,16 @@ inline void register_nav_classes() {
 inline Variant polygon_object(int id, Vec2 at, const std::vector<Vec2>& points) {
     Variant poly = Variant::array();
     for (Vec2 p : points) poly.push_back({{"x", p.x}, {"y", p.y}});
-    return {{"id", id},          {"name", "Contour"}, {"type", "ZoneOutline"}, {"x", at.x},
-            {"y", at.y},         {"width", 0},        {"height", 0},           {"rotation", 0},
-            {"visible", true},   {"polygon", poly}};
+    return {{"id", id},   {"name", "Contour"}, {"type", "ZoneOutline"}, {"x", at.x},       {"y", at.y},
+            {"width", 0}, {"height", 0},       {"rotation", 0},         {"visible", true}, {"polygon", poly}};
 }
 
 inline Variant limit_layer(int id, const Variant& contour) {
+    // clang-format off
     return {{"type", "objectgroup"}, {"id", id}, {"name", "Map_Limit"}, {"class", "MapLimit"},
             {"visible", true},       {"opacity", 1}, {"x", 0}, {"y", 0}, {"draworder", "index"},
             {"objects", Variant::array({contour})}};
+    // clang-format on
 }
 
 // A square zone of `size` px whose outline is the rectangle `outline` (an empty list: no
@@ -95,6 +96,7 @@ inline Variant square_map(Vec2 size, const std::vector<Vec2>& outline, const std
     if (!outline.empty()) layers.push_back(limit_layer(1, polygon_object(1, {0, 0}, outline)));
     Variant objects = Variant::array();
     int id = 10;
+    // clang-format off
     for (const engine::Rect& r : walls)
         objects.push_back({{"id", id++},           {"name", "Mur"},      {"type", "NavTestWall"},
                            {"x", r.position.x},    {"y", r.position.y},  {"width", r.size.x},
@@ -106,6 +108,7 @@ inline Variant square_map(Vec2 size, const std::vector<Vec2>& outline, const std
             {"height", static_cast<int>(size.y / 32)}, {"tilewidth", 32}, {"tileheight", 32},
             {"infinite", false},      {"nextlayerid", 3},    {"nextobjectid", 100},
             {"tilesets", Variant::array()}, {"layers", layers}};
+    // clang-format on
 }
 
 // An isometric zone of `rows` (strings of '#' wall and '.' floor, one per cell row y, one
@@ -118,6 +121,7 @@ inline Variant iso_map(const std::vector<std::string>& rows) {
         for (char c : row) data.push_back(c == '#' ? 1 : 0);
     const double th = 32;
     Variant contour = polygon_object(1, {0, 0}, {{0, 0}, {w * th, 0}, {w * th, h * th}, {0, h * th}});
+    // clang-format off
     Variant collision = {{"type", "tilelayer"}, {"id", 1}, {"name", "Collision"}, {"visible", true},
                          {"opacity", 1},       {"x", 0},  {"y", 0},              {"width", w},
                          {"height", h},        {"data", data}};
@@ -126,6 +130,7 @@ inline Variant iso_map(const std::vector<std::string>& rows) {
             {"tileheight", 32},       {"infinite", false},  {"nextlayerid", 3}, {"nextobjectid", 100},
             {"tilesets", Variant::array({{{"firstgid", 1}, {"source", "tilesets/collision_iso.tsj"}}})},
             {"layers", Variant::array({collision, limit_layer(2, contour)})}};
+    // clang-format on
 }
 
 // A 480 x 480 zone cut by WALL, a wall from x 220 to 260, from the top down to y 350: the
@@ -171,9 +176,7 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(VELMORA_DATA_DIR) / "Scenes" / "zone" / file,
                                    data.path / "Scenes" / "zone" / file);
     }
-    static std::string zone(const std::string& name) {
-        return game::DungeonManager::zone_path("Scenes/zone/" + name);
-    }
+    static std::string zone(const std::string& name) { return game::DungeonManager::zone_path("Scenes/zone/" + name); }
 
     // --- a client ------------------------------------------------------------------------
     // Builds the zone and makes it the current scene; the zone's readiness runs at once.

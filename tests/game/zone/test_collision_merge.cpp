@@ -136,9 +136,9 @@ TEST_F(MergeTree, RandomLayersMergeToTheSameBlockedCells) {
         Vec2 tile;
         Cell origin;
     };
-    for (const Case& c : {Case{1, 0.15, {64, 32}, {0, 0}}, Case{2, 0.5, {64, 32}, {-7, 3}},
-                          Case{3, 0.85, {64, 32}, {40, -12}}, Case{4, 0.6, {96, 48}, {5, 5}},
-                          Case{5, 0.95, {32, 16}, {-100, -100}}}) {
+    for (const Case& c :
+         {Case{1, 0.15, {64, 32}, {0, 0}}, Case{2, 0.5, {64, 32}, {-7, 3}}, Case{3, 0.85, {64, 32}, {40, -12}},
+          Case{4, 0.6, {96, 48}, {5, 5}}, Case{5, 0.95, {32, 16}, {-100, -100}}}) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed);
         std::mt19937 random(c.seed);
         std::bernoulli_distribution painted(c.density);
@@ -182,7 +182,8 @@ TEST_F(MergeTree, RandomLayersMergeToTheSameBlockedCells) {
 TEST_F(MergeTree, RealZonesMergeToTheSameBlockedCells) {
     ZoneMaps maps;
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VELMORA_DATA_DIR) / "Scenes/zone"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(VELMORA_DATA_DIR) / "Scenes/zone"))
         if (entry.path().extension() == ".tmj") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     ASSERT_GE(names.size(), 5u);
@@ -279,6 +280,7 @@ TEST_F(MergeTree, IneligibleTileSetsAndEmptyLayersAreLeftAlone) {
         std::function<std::shared_ptr<TileCatalog>()> make;
         bool merged;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"full diamond", [] { return diamond_catalog(); }, true},
         {"corner off by 0.5 px", [] { return diamond_catalog({64, 32}, {0.5, 0}); }, true},
@@ -313,6 +315,7 @@ TEST_F(MergeTree, IneligibleTileSetsAndEmptyLayersAreLeftAlone) {
          },
          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TileLayer* layer = zone_with(c.make(), {{0, 0}, {1, 0}, {3, 3}});

@@ -49,10 +49,10 @@ TEST_F(DecorBatchTest, ItemsAreDrawnInOrderWithOffsetsCentringAndScale) {
     DecorBatch batch;
     batch.set_textures({rock, tree});
     batch.set_items({
-        100, 50, 0, 5, 6, 0, 1, 1,       // rock, top-left at position + offset
-        100, 50, 1.9f, 0, 0, 1, 1, 1,    // tree (index's whole part), centred on the position
-        10, 20, 0, 4, 2, 1, 2, 0.5f,     // rock, centred offset then scaled
-        7,                               // an incomplete item
+        100, 50, 0,    5, 6, 0, 1, 1,     // rock, top-left at position + offset
+        100, 50, 1.9f, 0, 0, 1, 1, 1,     // tree (index's whole part), centred on the position
+        10,  20, 0,    4, 2, 1, 2, 0.5f,  // rock, centred offset then scaled
+        7,                                // an incomplete item
     });
     EXPECT_EQ(batch.item_count(), 3u);
     const auto calls = drawn(batch);
@@ -83,9 +83,9 @@ TEST_F(DecorBatchTest, BadTextureIndexesAreSkippedAndReportedOncePerChange) {
     const std::vector<float> bad_indexes = {-1, -1.5f, NaN, INF, -INF, 3, 3.5f, 1e30f};
     std::vector<float> items;
     for (float index : bad_indexes) items.insert(items.end(), {0, 0, index, 0, 0, 0, 1, 1});
-    items.insert(items.end(), {1, 1, 1, 0, 0, 0, 1, 1});         // sound
-    items.insert(items.end(), {1, 1, 0, NaN, 0, 0, 1, 1});       // sound index, broken offset
-    items.insert(items.end(), {1, 1, 2, 0, 0, 0, 1, 1});         // names a missing picture
+    items.insert(items.end(), {1, 1, 1, 0, 0, 0, 1, 1});    // sound
+    items.insert(items.end(), {1, 1, 0, NaN, 0, 0, 1, 1});  // sound index, broken offset
+    items.insert(items.end(), {1, 1, 2, 0, 0, 0, 1, 1});    // names a missing picture
     batch.set_items(items);
 
     for (size_t i = 0; i < bad_indexes.size(); ++i) EXPECT_FALSE(batch.texture_index(i)) << bad_indexes[i];

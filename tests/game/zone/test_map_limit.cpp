@@ -53,7 +53,8 @@ TEST(MapLimitOutline, ClampsOntoTheNearestEdgeAndKeepsInsidePoints) {
     EXPECT_DOUBLE_EQ(MapLimit::edge_distance(SQUARE, {150, 50}), 50.0);
     EXPECT_EQ(MapLimit::edge_distance({}, {10, 50}), std::numeric_limits<double>::infinity());
     // A concave outline: the notch is outside.
-    const std::vector<Vec2> notched = {{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 40}, {40, 40}, {40, 100}, {0, 100}};
+    const std::vector<Vec2> notched = {{0, 0},   {100, 0}, {100, 100}, {60, 100},
+                                       {60, 40}, {40, 40}, {40, 100},  {0, 100}};
     EXPECT_FALSE(MapLimit::is_inside(notched, {50, 70}));
     EXPECT_TRUE(MapLimit::is_inside(notched, {20, 70}));
     // In the middle of the notch both its sides are 10 away: the earlier edge (x = 60) wins.

@@ -22,9 +22,10 @@ using velmora::game::DecorBatch;
 using velmora::game::DecorFondu;
 
 // Every zone of the world but the test zone stands among trees or pillars.
-const char* const ZONES_WITH_TALL_DECOR[] = {"Zone_Morbel",    "olvaris",        "Pimmora",        "arene",
-                                             "grotte_varth",   "goulet_tremmic", "canopee_zumbar", "canopee_orrath",
-                                             "ile_zelunga",    "laboratoire_quellith", "antre_abyssor"};
+const char* const ZONES_WITH_TALL_DECOR[] = {
+    "Zone_Morbel",    "olvaris",        "Pimmora",        "arene",       "grotte_varth",
+    "goulet_tremmic", "canopee_zumbar", "canopee_orrath", "ile_zelunga", "laboratoire_quellith",
+    "antre_abyssor"};
 
 template <class T>
 void collect(Node* node, std::vector<T*>& out) {

@@ -20,8 +20,8 @@ namespace {
 
 using namespace velmora::engine;
 using velmora::game::ZoneTextureGuard;
-using velmora::zone_build_test::PictureFolder;
 using velmora::zone_build_test::picture_catalog;
+using velmora::zone_build_test::PictureFolder;
 
 struct TextureSwapTest : ::testing::Test {
     TextureSwapTest() {

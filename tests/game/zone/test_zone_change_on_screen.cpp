@@ -104,7 +104,7 @@ TEST_F(ZoneChangeOnScreenTest, TheTownGivesWayToOlvarisThroughTheLoadingScreen) 
     EXPECT_DOUBLE_EQ(s->progress(), 0.8);
     look_at_spawn();
     const engine::Image arriving = shot("chargement_arrivee");
-    EXPECT_GT(share_near(arriving, backdrop), 0.8);      // olvaris is current, still hidden
+    EXPECT_GT(share_near(arriving, backdrop), 0.8);        // olvaris is current, still hidden
     EXPECT_GT(share_differing(arriving, loading), 0.002);  // but the bar has moved on
 
     ASSERT_TRUE(frames_until([&] { return no_screen(); }));

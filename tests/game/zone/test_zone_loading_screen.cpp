@@ -33,7 +33,9 @@ protected:
         engine::NodeRef<ZoneLoadingScreen> ref(s);
         return frames_until([&] { return !ref.valid() || ref->phase() == phase; }) && ref.valid();
     }
-    bool run_to_end() { return frames_until([&] { return no_screen(); }); }
+    bool run_to_end() {
+        return frames_until([&] { return no_screen(); });
+    }
 };
 
 TEST_F(ZoneLoadingScreenTest, AnOfflineChangeRunsEveryPhaseInOrderAndWritesTheJournal) {
@@ -297,7 +299,8 @@ TEST_F(ZoneLoadingScreenTest, FramesThatStaySlowEndTheWaitAtItsCeiling) {
     const auto fade = lines_starting("[ZONE] olvaris : arrivé");
     ASSERT_EQ(fade.size(), 1u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(fade[0], m, std::regex("gardé (\\d+) ms de plus pour un rendu stable, plafond atteint\\)$")))
+    ASSERT_TRUE(
+        std::regex_search(fade[0], m, std::regex("gardé (\\d+) ms de plus pour un rendu stable, plafond atteint\\)$")))
         << fade[0];
     EXPECT_GE(std::stoi(m[1]), 4000);
 }
@@ -310,9 +313,8 @@ struct FailureSeen {
 
 TEST_F(ZoneLoadingScreenTest, APathWithoutAZoneKeepsTheCurrentZoneAndShowsNoScreen) {
     FailureSeen seen;
-    ZoneLoader::zone_load_failed().connect(journal, [&](std::string message, bool kept) {
-        seen.calls.emplace_back(message, kept);
-    });
+    ZoneLoader::zone_load_failed().connect(
+        journal, [&](std::string message, bool kept) { seen.calls.emplace_back(message, kept); });
     Node* before = ZoneLoader::current_scene(&tree);
     ZoneLoader::change_scene(&tree, zone("nulle_part"));
     EXPECT_TRUE(no_screen());
@@ -328,9 +330,8 @@ class BrokenZoneTest : public ZoneLoadingScreenTest, public ::testing::WithParam
 
 TEST_P(BrokenZoneTest, ABrokenZoneIsNeverShownAsAnArrivalAndThePlayerGoesBack) {
     FailureSeen seen;
-    ZoneLoader::zone_load_failed().connect(journal, [&](std::string message, bool kept) {
-        seen.calls.emplace_back(message, kept);
-    });
+    ZoneLoader::zone_load_failed().connect(
+        journal, [&](std::string message, bool kept) { seen.calls.emplace_back(message, kept); });
     engine::NodeRef<Node> old_zone(ZoneLoader::current_scene(&tree));
     ZoneLoadingScreen* s = begin(GetParam());
     ASSERT_TRUE(run_to(s, Phase::LOADING));
@@ -339,7 +340,8 @@ TEST_P(BrokenZoneTest, ABrokenZoneIsNeverShownAsAnArrivalAndThePlayerGoesBack) {
     EXPECT_FALSE(old_zone.alive());
     EXPECT_TRUE(current_is("alpha"));
     EXPECT_EQ(tree.root()->find_child("ChargementZone"), nullptr);
-    EXPECT_TRUE(journal_has("[ZONE] " + GetParam() + " : échec du chargement (scène illisible), zone précédente gardée"));
+    EXPECT_TRUE(
+        journal_has("[ZONE] " + GetParam() + " : échec du chargement (scène illisible), zone précédente gardée"));
     EXPECT_FALSE(journal_has(GetParam() + " : arrivé"));
     EXPECT_FALSE(journal_has(GetParam() + " chargée en"));
     ASSERT_EQ(seen.calls.size(), 1u);
@@ -350,9 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenZoneTest, ::testing::Values("cassee", "inc
 
 TEST_F(ZoneLoadingTest, ABrokenFirstZoneLeavesNoSceneAndHandsOverToTheCharacterScreen) {
     FailureSeen seen;
-    ZoneLoader::zone_load_failed().connect(journal, [&](std::string message, bool kept) {
-        seen.calls.emplace_back(message, kept);
-    });
+    ZoneLoader::zone_load_failed().connect(
+        journal, [&](std::string message, bool kept) { seen.calls.emplace_back(message, kept); });
     ZoneLoader::change_scene(&tree, zone("cassee"));
     ASSERT_TRUE(frames_until([&] { return no_screen(); }));
     EXPECT_EQ(ZoneLoader::current_scene(&tree), nullptr);
@@ -363,9 +364,8 @@ TEST_F(ZoneLoadingTest, ABrokenFirstZoneLeavesNoSceneAndHandsOverToTheCharacterS
 }
 
 TEST_F(ZoneLoadingScreenTest, AZoneAskedForFromTheFailureIsLoadedByTheNextScreen) {
-    ZoneLoader::zone_load_failed().connect(journal, [this](std::string, bool) {
-        ZoneLoader::change_scene(&tree, zone("Pimmora"));
-    });
+    ZoneLoader::zone_load_failed().connect(
+        journal, [this](std::string, bool) { ZoneLoader::change_scene(&tree, zone("Pimmora")); });
     begin("cassee");
     ASSERT_TRUE(run_to_end());
     EXPECT_TRUE(current_is("Pimmora"));
@@ -380,7 +380,8 @@ namespace {
 
 TEST(ZoneNames, EveryShippedZoneSceneHasExactlyOneRow) {
     int shipped = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VELMORA_DATA_DIR) / "Scenes/zone")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(VELMORA_DATA_DIR) / "Scenes/zone")) {
         if (entry.path().extension() != ".tmj") continue;
         ++shipped;
         const std::string key = entry.path().stem().string();

@@ -12,10 +12,10 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/tile_layer.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/save/save_manager.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "tools/zonecheck/zone_check.hpp"
+#include "game/save/save_manager.hpp"
 #include "game/zone/zone_map_classes.hpp"
+#include "tools/zonecheck/zone_check.hpp"
 
 namespace {
 
@@ -26,9 +26,10 @@ using velmora::engine::Vec2;
 using velmora::engine::ZoneMap;
 using velmora::tools::ZoneCheck;
 
-const char* const WORLD_ZONES[] = {"Zone_Morbel",    "olvaris",        "Pimmora",        "arene",
-                                   "grotte_varth",   "goulet_tremmic", "canopee_zumbar", "canopee_orrath",
-                                   "ile_zelunga",    "laboratoire_quellith", "antre_abyssor", "Zone_test"};
+const char* const WORLD_ZONES[] = {
+    "Zone_Morbel",    "olvaris",        "Pimmora",        "arene",       "grotte_varth",
+    "goulet_tremmic", "canopee_zumbar", "canopee_orrath", "ile_zelunga", "laboratoire_quellith",
+    "antre_abyssor",  "Zone_test"};
 
 class ZoneMaps : public ::testing::Test {
 protected:
@@ -38,9 +39,7 @@ protected:
         ZoneMap::register_loader(cache, velmora::engine::ClassRegistry::shared());
         velmora::game::ZoneMapClasses::register_into(velmora::engine::ClassRegistry::shared());
     }
-    std::shared_ptr<const ZoneMap> load(const std::string& name) {
-        return cache.load<ZoneMap>("Scenes/zone/" + name);
-    }
+    std::shared_ptr<const ZoneMap> load(const std::string& name) { return cache.load<ZoneMap>("Scenes/zone/" + name); }
     ResourceCache cache{0};
 };
 
@@ -61,8 +60,8 @@ TEST_F(ZoneMaps, EveryZoneMapPassesTheChecks) {
 TEST_F(ZoneMaps, ZonePathsOfTheGameNameShippedMaps) {
     using velmora::game::DungeonManager;
     using velmora::game::SaveManager;
-    for (std::string_view path : {SaveManager::START_SCENE, SaveManager::WORLD_SCENE,
-                                  std::string_view(DungeonManager::ARENA_ZONE)}) {
+    for (std::string_view path :
+         {SaveManager::START_SCENE, SaveManager::WORLD_SCENE, std::string_view(DungeonManager::ARENA_ZONE)}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(velmora::engine::packaged_file(path, ".tmj").has_value());
         EXPECT_TRUE(cache.load<ZoneMap>(path));
@@ -174,24 +173,35 @@ Variant small_map(const std::vector<std::string>& rows, Vec2 spawn, std::vector<
     Variant polygon = Variant::array();
     for (Vec2 p : outline) polygon.push_back({{"x", p.x}, {"y", p.y}});
     auto set = [](const char* name) {
+        // clang-format off
         return Variant{{"firstgid", name[0] == 's' ? 1 : 2}, {"name", name}, {"tilewidth", 32}, {"tileheight", 32},
                        {"tilecount", 1}, {"columns", 1}, {"image", "a.png"}, {"imagewidth", 32}, {"imageheight", 32}};
+        // clang-format on
     };
     return Variant{
+        // clang-format off
         {"type", "map"}, {"orientation", "orthogonal"}, {"width", w}, {"height", h}, {"tilewidth", 32},
         {"tileheight", 32}, {"infinite", false}, {"tilesets", Variant::array({set("sol"), set("mur")})},
+        // clang-format on
         {"layers",
          Variant::array(
-             {Variant{{"id", 1}, {"name", "Ground"}, {"type", "tilelayer"}, {"width", w}, {"height", h}, {"data", ground}},
-              Variant{{"id", 2}, {"name", "Collision"}, {"type", "tilelayer"}, {"width", w}, {"height", h}, {"data", wall}},
-              Variant{{"id", 3}, {"name", "Map_Limit"}, {"type", "objectgroup"},
-                      {"objects", Variant::array({Variant{{"id", 1}, {"name", "Contour"}, {"x", 0}, {"y", 0},
-                                                          {"polygon", polygon}}})}},
-              Variant{{"id", 4}, {"name", "Reperes"}, {"type", "objectgroup"},
-                      {"objects", Variant::array({Variant{{"id", 2}, {"name", "PlayerSpawner"}, {"x", spawn.x},
-                                                          {"y", spawn.y}, {"point", true}},
-                                                  Variant{{"id", 3}, {"name", "Coffre"}, {"x", 144}, {"y", 80},
-                                                          {"point", true}}})}}})}};
+             {Variant{
+                  {"id", 1}, {"name", "Ground"}, {"type", "tilelayer"}, {"width", w}, {"height", h}, {"data", ground}},
+              Variant{
+                  {"id", 2}, {"name", "Collision"}, {"type", "tilelayer"}, {"width", w}, {"height", h}, {"data", wall}},
+              Variant{{"id", 3},
+                      {"name", "Map_Limit"},
+                      {"type", "objectgroup"},
+                      {"objects", Variant::array({Variant{
+                                      {"id", 1}, {"name", "Contour"}, {"x", 0}, {"y", 0}, {"polygon", polygon}}})}},
+              Variant{
+                  {"id", 4},
+                  {"name", "Reperes"},
+                  {"type", "objectgroup"},
+                  {"objects",
+                   Variant::array(
+                       {Variant{{"id", 2}, {"name", "PlayerSpawner"}, {"x", spawn.x}, {"y", spawn.y}, {"point", true}},
+                        Variant{{"id", 3}, {"name", "Coffre"}, {"x", 144}, {"y", 80}, {"point", true}}})}}})}};
 }
 
 TEST(ZoneCheckFaults, EachFaultIsReported) {
@@ -205,24 +215,35 @@ TEST(ZoneCheckFaults, EachFaultIsReported) {
         const char* expected;  // empty: no problem
     } cases[] = {
         {"sound map", {"######", "#....#", "#....#", "#....#", "######"}, {48, 48}, inner, ""},
-        {"spawn on a wall", {"######", "##...#", "#....#", "#....#", "######"}, {48, 48}, inner,
+        {"spawn on a wall",
+         {"######", "##...#", "#....#", "#....#", "######"},
+         {48, 48},
+         inner,
          "n'est pas praticable"},
-        {"closed pocket", {"######", "#.#..#", "###..#", "#....#", "######"}, {112, 80}, inner,
-         "hors d'atteinte"},
-        {"corner cut only", {"######", "#.#..#", "#.#..#", "##...#", "######"}, {112, 48}, inner,
-         "hors d'atteinte"},
-        {"open cell without ground", {"######", "#... #", "#....#", "#....#", "######"}, {48, 48}, inner,
-         "sans sol"},
-        {"ground outside the outline", {"......", "#....#", "#....#", "#....#", "######"}, {48, 48}, inner,
+        {"closed pocket", {"######", "#.#..#", "###..#", "#....#", "######"}, {112, 80}, inner, "hors d'atteinte"},
+        {"corner cut only", {"######", "#.#..#", "#.#..#", "##...#", "######"}, {112, 48}, inner, "hors d'atteinte"},
+        {"open cell without ground", {"######", "#... #", "#....#", "#....#", "######"}, {48, 48}, inner, "sans sol"},
+        {"ground outside the outline",
+         {"......", "#....#", "#....#", "#....#", "######"},
+         {48, 48},
+         inner,
          "hors du contour"},
-        {"spawn outside the outline", {"#.####", "#....#", "#....#", "#....#", "######"}, {48, 16}, inner,
+        {"spawn outside the outline",
+         {"#.####", "#....#", "#....#", "#....#", "######"},
+         {48, 16},
+         inner,
          "apparition est hors du contour"},
-        {"outline of two points", {"######", "#....#", "#....#", "#....#", "######"}, {48, 48},
-         {{32, 32}, {160, 32}}, "trois points"},
-        {"passage too narrow for the probe grid", {"######", "#..#.#", "#....#", "#..#.#", "######"}, {48, 48},
-         inner, "grille de navigation fine hors d'atteinte"},
-        {"spot on a wall", {"######", "#....#", "#...##", "#....#", "######"}, {48, 48}, inner,
-         "« Coffre »"},
+        {"outline of two points",
+         {"######", "#....#", "#....#", "#....#", "######"},
+         {48, 48},
+         {{32, 32}, {160, 32}},
+         "trois points"},
+        {"passage too narrow for the probe grid",
+         {"######", "#..#.#", "#....#", "#..#.#", "######"},
+         {48, 48},
+         inner,
+         "grille de navigation fine hors d'atteinte"},
+        {"spot on a wall", {"######", "#....#", "#...##", "#....#", "######"}, {48, 48}, inner, "« Coffre »"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

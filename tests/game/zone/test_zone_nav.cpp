@@ -22,31 +22,14 @@ Variant split_square() {
 
 // Two rooms of 6 x 10 cells between walls; the right one loses its last cell: 60 and 59.
 const std::vector<std::string> TWO_ROOMS = {
-    "###############",
-    "#......#......#",
-    "#......#......#",
-    "#......#......#",
-    "#......#......#",
-    "#......#......#",
-    "#......#......#",
-    "#......#......#",
-    "#......#......#",
-    "#......#......#",
-    "#......#.....##",
-    "###############",
+    "###############", "#......#......#", "#......#......#", "#......#......#", "#......#......#", "#......#......#",
+    "#......#......#", "#......#......#", "#......#......#", "#......#......#", "#......#.....##", "###############",
 };
 
 // A room with a pillar in the middle of it.
 const std::vector<std::string> PILLAR = {
-    "##########",
-    "#........#",
-    "#........#",
-    "#...##...#",
-    "#...##...#",
-    "#...##...#",
-    "#........#",
-    "#........#",
-    "##########",
+    "##########", "#........#", "#........#", "#...##...#", "#...##...#",
+    "#...##...#", "#........#", "#........#", "##########",
 };
 
 // Every waypoint is walkable and every leg of the walk (from the start, then from each
@@ -244,7 +227,8 @@ TEST_F(ZoneNavRegistry, AnIsometricBuildCutShortByAZoneChangeStartsAfresh) {
     enter_zone("salles");
     ZoneNav* nav = client_nav("salles");
     ASSERT_TRUE(nav && !nav->is_ready());
-    game::ZoneLoader::set_current_scene(&tree, engine::ZoneMap::build_path("Scenes/zone/mur", game::ZoneLoader::zone_cache()));
+    game::ZoneLoader::set_current_scene(&tree,
+                                        engine::ZoneMap::build_path("Scenes/zone/mur", game::ZoneLoader::zone_cache()));
     // The old zone is freed at the end of this frame, before the navigation's next step.
     tree.process_frame(0.0);
     step(3);
@@ -298,7 +282,8 @@ TEST_F(ZoneNavServer, TheStartUpBuildIgnoresSleepAndStepsWaitForIt) {
     host("salles");
     server().add_child(std::make_unique<game::ServerZoneSleep>());
     for (const char* name : {"mur", "salles"})
-        game::ServerZoneSleep::put_to_sleep(*server().zones().hosted_zone_root(zone(name)), game::ServerZoneSleep::META_ROOT_MODE);
+        game::ServerZoneSleep::put_to_sleep(*server().zones().hosted_zone_root(zone(name)),
+                                            game::ServerZoneSleep::META_ROOT_MODE);
     ASSERT_TRUE(server().zones().is_zone_root_asleep(zone("mur")));
 
     std::vector<std::unique_ptr<Node>> gone;
@@ -323,7 +308,8 @@ TEST_F(ZoneNavServer, TheWorkerAnswersPathsAndLinesOnSquareAndIsometricZones) {
     write_zone("pilier", iso_map(PILLAR));
     host("mur");
     host("pilier");
-    auto* layer = dynamic_cast<engine::TileLayer*>(server().zones().hosted_zone_root(zone("pilier"))->find_child("Collision"));
+    auto* layer =
+        dynamic_cast<engine::TileLayer*>(server().zones().hosted_zone_root(zone("pilier"))->find_child("Collision"));
     ASSERT_TRUE(layer);
     struct Case {
         const char* zone;
@@ -377,8 +363,7 @@ TEST_F(ZoneNavServer, CancelledRequestsAreNeverDoneAndLeavingTheTreeCancelsTheQu
     EXPECT_TRUE(queued.back()->is_cancelled());
 }
 
-class ZoneNavRealMaps : public NavWorld,
-                        public ::testing::WithParamInterface<std::string> {};
+class ZoneNavRealMaps : public NavWorld, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ZoneNavRealMaps, EveryZoneBuildsAndLeadsFromItsSpawnerAcrossItsIsland) {
     const std::string name = GetParam();
@@ -402,9 +387,8 @@ TEST_P(ZoneNavRealMaps, EveryZoneBuildsAndLeadsFromItsSpawnerAcrossItsIsland) {
     std::vector<Vec2> far;
     for (size_t i = 0; i < grid.cell_count(); ++i)
         if (grid.is_walkable(grid.cell_of_index(i))) far.push_back(grid.cell_centre(grid.cell_of_index(i)));
-    std::sort(far.begin(), far.end(), [&](Vec2 a, Vec2 b) {
-        return a.distance_squared_to(start) > b.distance_squared_to(start);
-    });
+    std::sort(far.begin(), far.end(),
+              [&](Vec2 a, Vec2 b) { return a.distance_squared_to(start) > b.distance_squared_to(start); });
     Vec2 goal = start;
     std::vector<Vec2> path;
     for (size_t i = 0; i < far.size() && i < 400 && path.empty(); ++i) {

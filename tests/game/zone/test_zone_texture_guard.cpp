@@ -21,8 +21,8 @@ namespace {
 using namespace velmora::engine;
 using velmora::game::CrashJournal;
 using velmora::game::ZoneTextureGuard;
-using velmora::zone_build_test::PictureFolder;
 using velmora::zone_build_test::picture_catalog;
+using velmora::zone_build_test::PictureFolder;
 
 // Stands where the client's crash reporter will be.
 class FakeJournal : public Node, public CrashJournal {
@@ -82,10 +82,11 @@ struct GuardTest : ::testing::Test {
         return (parent ? parent : zone)->add_child(std::move(l));
     }
     void install_swap() {
-        ZoneTextureGuard::set_texture_swap([this](const std::string& path, const std::shared_ptr<const Texture>& fresh) {
-            swapped.emplace_back(path, fresh);
-            return fresh != nullptr;
-        });
+        ZoneTextureGuard::set_texture_swap(
+            [this](const std::string& path, const std::shared_ptr<const Texture>& fresh) {
+                swapped.emplace_back(path, fresh);
+                return fresh != nullptr;
+            });
     }
 
     PictureFolder pictures;
@@ -153,16 +154,19 @@ TEST_F(GuardTest, FailedReloadsSayWhy) {
 
     EXPECT_EQ(ZoneTextureGuard::check(zone, drawn), 0);
     ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_TRUE(warnings[0].ends_with(" : source 0 unswappable.png : absente -> échec du rechargement : "
-                                      "remplacement des textures indisponible (mém. 512 Mo)"))
+    EXPECT_TRUE(
+        warnings[0].ends_with(" : source 0 unswappable.png : absente -> échec du rechargement : "
+                              "remplacement des textures indisponible (mém. 512 Mo)"))
         << warnings[0];
-    EXPECT_TRUE(warnings[1].ends_with("(Decor) : source 0 nowhere.png : absente -> échec du rechargement : "
-                                      "TileSet sans chemin (mém. 512 Mo)"))
+    EXPECT_TRUE(
+        warnings[1].ends_with("(Decor) : source 0 nowhere.png : absente -> échec du rechargement : "
+                              "TileSet sans chemin (mém. 512 Mo)"))
         << warnings[1];
-    EXPECT_TRUE(warnings[2].ends_with("source 0 mixed.png : entièrement transparente sur le GPU; source 1 "
-                                      "mixed_gone.png : absente -> échec du rechargement : source 0 mixed.png : "
-                                      "entièrement transparente sur le GPU; source 1 mixed_gone.png : absente "
-                                      "(mém. 512 Mo)"))
+    EXPECT_TRUE(
+        warnings[2].ends_with("source 0 mixed.png : entièrement transparente sur le GPU; source 1 "
+                              "mixed_gone.png : absente -> échec du rechargement : source 0 mixed.png : "
+                              "entièrement transparente sur le GPU; source 1 mixed_gone.png : absente "
+                              "(mém. 512 Mo)"))
         << warnings[2];
     EXPECT_EQ(journal->reports.size(), 3u);
     EXPECT_FALSE(ZoneTextureGuard::is_known_transparent(mixed));

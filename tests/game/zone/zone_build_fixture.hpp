@@ -15,8 +15,8 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/tile_catalog.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "support/temp_dir.hpp"
 #include "game/zone/zone_map_classes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmora::zone_build_test {
 
@@ -89,8 +89,8 @@ public:
         test::write_raw(dir.path / (path + ".tsj"),
                         R"({"type": "tileset", "name": ")" + name +
                             R"(", "tilewidth": 32, "tileheight": 32, "tilecount": 1, "columns": 1,)"
-                            R"( "image": "../../Art/TestTiles/)" + name +
-                            R"(.png", "imagewidth": 32, "imageheight": 32})");
+                            R"( "image": "../../Art/TestTiles/)" +
+                            name + R"(.png", "imagewidth": 32, "imageheight": 32})");
         return path;
     }
     test::TempDir dir;

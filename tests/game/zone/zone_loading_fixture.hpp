@@ -17,12 +17,12 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
+#include "game/net/zone_entity.hpp"
 #include "game/zone/crash_journal.hpp"
 #include "game/zone/decor_batch.hpp"
-#include "game/net/zone_entity.hpp"
 #include "game/zone/zone_loader.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "game/zone/zone_loading_screen.hpp"
+#include "game/zone/zone_map_classes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::zone_loading_test {
@@ -80,13 +80,14 @@ inline std::string map_json(const std::vector<std::vector<std::string>>& object_
             objects += R"({"id": )" + std::to_string(id++) + R"(, "name": ")" + name + R"(", "class": ")" + cls +
                        R"(", "x": 0, "y": 0})";
         }
-        layers += R"(, {"type": "objectgroup", "name": "Calque)" + std::to_string(l) + R"(", "objects": [)" +
-                  objects + "]}";
+        layers +=
+            R"(, {"type": "objectgroup", "name": "Calque)" + std::to_string(l) + R"(", "objects": [)" + objects + "]}";
     }
     return R"({"orientation": "orthogonal", "width": 2, "height": 1, "tilewidth": 16, "tileheight": 16,
         "tilesets": [{"firstgid": 1, "name": "t", "tilewidth": 16, "tileheight": 16, "tilecount": 2, "columns": 2,
                       "image": "t.png", "imagewidth": 32, "imageheight": 16}],
-        "layers": [)" + layers + "]}";
+        "layers": [)" +
+           layers + "]}";
 }
 
 class ZoneLoadingTest : public ::testing::Test {
@@ -102,8 +103,9 @@ protected:
         write_zone("Pimmora", map_json());
         write_zone("sans_nom", map_json());
         // Layer 0: a plain prop, then the decor from the first batch on; layer 1: one batch.
-        write_zone("decor", map_json({{"Rocher", "DecorBatch:Lot1", "Buisson", "DecorBatch:Lot2"},
-                                      {"DecorBatch:Lot3"}, {"Panneau"}}));
+        write_zone(
+            "decor",
+            map_json({{"Rocher", "DecorBatch:Lot1", "Buisson", "DecorBatch:Lot2"}, {"DecorBatch:Lot3"}, {"Panneau"}}));
         write_zone("cassee", "{ pas du json");
         write_zone("inconnue", map_json({{"ClasseInconnue:Truc"}}));
 
@@ -165,9 +167,7 @@ protected:
         auto path = engine::SceneFile::scene_path_of(*current);
         return path ? *path : "";
     }
-    bool current_is(const std::string& name) const {
-        return ZoneLoader::same_zone(current_path(), zone(name));
-    }
+    bool current_is(const std::string& name) const { return ZoneLoader::same_zone(current_path(), zone(name)); }
     // The journal lines that begin with `prefix`.
     std::vector<std::string> lines_starting(std::string_view prefix) const {
         std::vector<std::string> out;
