@@ -106,7 +106,7 @@ std::string join(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string StatIcons::_fmt(double value) {
+std::string StatIcons::fmt(double value) {
     if (!std::isfinite(value)) return "0";
     double rounded = std::round(value * 100.0) / 100.0;
     if (rounded == 0.0) rounded = 0.0;  // no "-0"
@@ -120,8 +120,8 @@ std::string StatIcons::_fmt(double value) {
     return out;
 }
 
-std::string StatIcons::_signed(double value) {
-    std::string digits = _fmt(std::fabs(value));
+std::string StatIcons::signed_amount(double value) {
+    std::string digits = fmt(std::fabs(value));
     // The sign follows what is shown: a value that rounds to 0 reads "+0".
     return (value < 0 && digits != "0" ? "-" : "+") + digits;
 }
@@ -135,7 +135,7 @@ const StatIcons::StatEntry* StatIcons::find(std::string_view stat) {
 std::string StatIcons::stat_label(std::string_view stat, double value) {
     const StatEntry* e = find(stat);
     if (!e) return std::string(stat);
-    return tr(e->format, {_signed(value)});
+    return tr(e->format, {signed_amount(value)});
 }
 
 std::string StatIcons::stat_name(std::string_view stat) {
@@ -275,7 +275,7 @@ engine::Color StatIcons::item_frame_color(const ItemData* item) {
 std::string StatIcons::overmax_suffix(const ItemData& item, std::string_view stat) {
     // Read-only on purpose: a tooltip must never record a first roll on the item it shows.
     double cap = SacrificeSystem::overmax_cap(&item, stat);
-    return cap >= 0 ? tr(" | Overmax: %s", {_fmt(cap)}) : std::string();
+    return cap >= 0 ? tr(" | Overmax: %s", {fmt(cap)}) : std::string();
 }
 
 std::string StatIcons::stat_range_suffix(const ItemData& item, std::string_view stat) {
@@ -283,7 +283,7 @@ std::string StatIcons::stat_range_suffix(const ItemData& item, std::string_view 
     if (i < 0) return {};
     double low = item.stat_min[static_cast<size_t>(i)], high = item.stat_max[static_cast<size_t>(i)];
     if (low == high) return {};
-    return " (" + _fmt(low) + " - " + _fmt(high) + ")";
+    return " (" + fmt(low) + " - " + fmt(high) + ")";
 }
 
 std::string StatIcons::mystic_text(const ItemData* item) {
@@ -322,7 +322,7 @@ StatIcons::Tooltip StatIcons::item_tooltip(const ItemData& item) {
         std::string_view kind;
         if (item.is_pet() && high != 0) {
             kind = stat_kind(&item, stat, high);
-            line = value != 0 ? stat_label(stat, value) + tr(" (max %s)", {_fmt(high)})
+            line = value != 0 ? stat_label(stat, value) + tr(" (max %s)", {fmt(high)})
                               : stat_label(stat, high) + Loc::t(" une fois nourri au maximum");
         } else if (value != 0) {
             kind = stat_kind(&item, stat, value);

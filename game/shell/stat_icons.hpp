@@ -97,9 +97,9 @@ public:
 
     // --- numbers -------------------------------------------------------------------
     // Two decimals at most, trailing zeros and point dropped: 2.5, 10, 0 ("-0" never).
-    static std::string _fmt(double value);
+    static std::string fmt(double value);
     // "+" or "-" before the formatted absolute value; a value that rounds to 0 is "+0".
-    static std::string _signed(double value);
+    static std::string signed_amount(double value);
 
     // --- vocabulary ----------------------------------------------------------------
     static const StatEntry* find(std::string_view stat);

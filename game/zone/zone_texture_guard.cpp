@@ -80,23 +80,23 @@ struct LayerGroup {
 // The alpha of a picture at each sample point, read back from the graphics card through
 // the sampler, else from the copy the renderer uploads from; nothing when neither can be read.
 std::optional<std::vector<uint8_t>> sampled_alphas(const std::shared_ptr<const Texture>& texture) {
-    constexpr int grid = ZoneTextureGuard::SAMPLE_GRID;
+    constexpr int GRID = ZoneTextureGuard::SAMPLE_GRID;
     std::vector<uint8_t> alphas;
-    alphas.reserve(grid * grid);
+    alphas.reserve(GRID * GRID);
     if (texture_sampler()) {
-        const std::optional<engine::Image> read = texture_sampler()(texture, grid);
-        if (!read || read->width() != grid || read->height() != grid) return std::nullopt;
-        for (int gy = 0; gy < grid; ++gy)
-            for (int gx = 0; gx < grid; ++gx) alphas.push_back(static_cast<uint8_t>(read->pixel_rgba8(gx, gy) & 0xFFu));
+        const std::optional<engine::Image> read = texture_sampler()(texture, GRID);
+        if (!read || read->width() != GRID || read->height() != GRID) return std::nullopt;
+        for (int gy = 0; gy < GRID; ++gy)
+            for (int gx = 0; gx < GRID; ++gx) alphas.push_back(static_cast<uint8_t>(read->pixel_rgba8(gx, gy) & 0xFFu));
         return alphas;
     }
     const engine::Image* image = texture->image();
     if (!image || image->empty()) return std::nullopt;
     const int w = image->width(), h = image->height();
-    for (int gy = 0; gy < grid; ++gy)
-        for (int gx = 0; gx < grid; ++gx)
+    for (int gy = 0; gy < GRID; ++gy)
+        for (int gx = 0; gx < GRID; ++gx)
             alphas.push_back(static_cast<uint8_t>(
-                image->pixel_rgba8(static_cast<int>((gx + 0.5) * w / grid), static_cast<int>((gy + 0.5) * h / grid)) &
+                image->pixel_rgba8(static_cast<int>((gx + 0.5) * w / GRID), static_cast<int>((gy + 0.5) * h / GRID)) &
                 0xFFu));
     return alphas;
 }

@@ -25,6 +25,8 @@ void read_each(const Variant& args) {
 
 }  // namespace
 
+// The entry point libFuzzer looks up by this exact name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RemoteFrame frame;
     std::string why;

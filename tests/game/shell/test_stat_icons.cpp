@@ -67,8 +67,8 @@ TEST_F(StatIconsTest, NumberFormat) {
              // clang-format on
              {1234567, "1234567", "+1234567"},
          }) {
-        EXPECT_EQ(StatIcons::_fmt(value), fmt) << value;
-        EXPECT_EQ(StatIcons::_signed(value), sign) << value;
+        EXPECT_EQ(StatIcons::fmt(value), fmt) << value;
+        EXPECT_EQ(StatIcons::signed_amount(value), sign) << value;
     }
 }
 
