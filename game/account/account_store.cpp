@@ -155,7 +155,12 @@ void AccountStore::set_record(const std::string& name, Variant record) {
     _dirty = true;
 }
 
+void AccountStore::release_hold(std::string_view name) {
+    if (auto it = _held.find(name); it != _held.end()) _held.erase(it);
+}
+
 void AccountStore::erase_record(std::string_view name) {
+    release_hold(name);
     auto it = _accounts.find(name);
     if (it == _accounts.end()) return;
     _accounts.erase(it);

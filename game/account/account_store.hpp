@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,11 @@ public:
     void set_record(const std::string& name, engine::Variant record);
     // Removes a record (a rename, or a creation whose save failed) and marks the table dirty.
     void erase_record(std::string_view name);
+    // A new account whose first write is under way: it holds its name, but nobody logs into
+    // it until the file has it (the write may still fail and take the record back).
+    void hold_until_written(const std::string& name) { _held.insert(name); }
+    void release_hold(std::string_view name);
+    bool awaiting_write(std::string_view name) const { return _held.find(name) != _held.end(); }
     // The whole table, for changes that touch every record (an account's renaming).
     engine::Variant& mutable_table() { return _accounts; }
     size_t size() const { return _accounts.size(); }
@@ -97,6 +103,7 @@ private:
     std::vector<std::pair<uint64_t, SaveDone>> _waiting;
     engine::Variant _accounts = engine::Variant::object();
     bool _dirty = false;
+    std::set<std::string, std::less<>> _held;
     bool _write_protected = false;
 };
 

@@ -73,8 +73,10 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         record["guest"] = true;
         record["created"] = _network.unix_now();
         store.set_record(name, record);
+        store.hold_until_written(name);
         // The device gets its credentials once the file on disk holds the account.
         store.save_in_background([this, peer, name, new_token, now, client](bool written) {
+            _network.account_store().release_hold(name);
             if (!written) {
                 // The device would keep credentials of an account the file may never hold.
                 _network.account_store().erase_record(name);

@@ -204,6 +204,7 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     if (done.kdf) record[std::string(PasswordHasher::KDF_KEY)] = *done.kdf;
     AccountStore& store = _network.account_store();
     store.set_record(done.username, record);
+    store.hold_until_written(done.username);
     // The record holds the name meanwhile, so nobody else signs up under it; the player is
     // let in once the file on disk has it.
     store.save_in_background(
@@ -212,6 +213,7 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
 
 void SignupService::finish_signup(int peer, PendingSignup done, bool written) {
     AccountStore& store = _network.account_store();
+    store.release_hold(done.username);
     const bool here = _network.peer_connected(peer);
     if (!written) {
         // An account only in memory would be gone at the next stop: the player is not let in,

@@ -167,6 +167,11 @@ void NetworkManager::_try_login(const std::string& username, const std::string& 
         _peers_logging_in.insert(peer);
         return;
     }
+    // A sign-up still being written may yet be taken back: its account is not there to enter.
+    if (_accounts.awaiting_write(username)) {
+        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
+        return;
+    }
     if (int minutes = _login_guard.lock_minutes_left(username, now); minutes > 0) {
         reply_login(peer, false, format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
         return;

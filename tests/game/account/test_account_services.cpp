@@ -793,6 +793,24 @@ TEST_F(Accounts, ASignUpOrGuestTheDiskRefusedIsNotLoggedInAndTheCodeStillWorks) 
     EXPECT_TRUE(server->manager->save_before_exit());
 }
 
+TEST_F(Accounts, AnAccountWhoseFirstWriteIsUnderWayIsNotEnteredUntilTheFileHasIt) {
+    start_server();
+    add_account("Alice", "secret1", "alice@mail.com");
+    auto& store = server->manager->account_store();
+    // As a sign-up holds its new name while the writer thread has the file.
+    store.hold_until_written("Alice");
+    GamePeer* c = client();
+    EXPECT_EQ(hear(c, [](auto* m) { m->request_login("Alice", "secret1"); }), NetworkManager::LOGIN_BUSY_MESSAGE);
+    EXPECT_EQ(server->manager->peer_username(peer_id(c)), "");
+    store.release_hold("Alice");
+    EXPECT_EQ(hear(c, [](auto* m) { m->request_login("Alice", "secret1"); }), "login");
+
+    // A creation taken back drops its hold with its record.
+    store.hold_until_written("Alice");
+    store.erase_record("Alice");
+    EXPECT_FALSE(store.awaiting_write("Alice"));
+}
+
 TEST_F(Accounts, OversizedTextsGetTheRefusalInsteadOfSilence) {
     start_server();
     GamePeer* c = client();
