@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/input/key_names.hpp"
+#include "engine/input/player_input.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_option_button.hpp"
 #include "engine/ui/ui_text_field.hpp"
@@ -117,6 +119,8 @@ ItemFilterBar::ItemFilterBar()
     _search->text_edited.connect(this, [this](const std::string&) {
         if (!_resetting) changed.emit();
     });
+    // Enter (the field takes it, keypad Enter too) leaves the field and does nothing else.
+    _search->submitted.connect(this, [this](const std::string&) { _search->drop_focus(); });
 
     _menu = add_child(std::make_unique<engine::UiOptionButton>("Sort"));
     _menu->set_tooltip(std::string(SORT_TOOLTIP));
@@ -131,6 +135,13 @@ ItemFilterBar::ItemFilterBar()
     _direction->set_font_size(18);
     _direction->pressed.connect(this, [this] { toggle_direction(); });
     refresh_direction();
+}
+
+bool ItemFilterBar::handle_input(const engine::PlayerInput& event) {
+    static const int32_t ESCAPE = engine::KeyNames::key_code_from_name("Escape");
+    if (event.kind != engine::InputKind::Key || event.key_code != ESCAPE || !_search->has_focus()) return false;
+    if (event.pressed) _search->drop_focus();
+    return true;
 }
 
 std::string ItemFilterBar::search_text() const { return _search->text(); }

@@ -100,6 +100,10 @@ public:
 
     engine::Signal<> changed;
 
+protected:
+    // Escape while typing leaves the field and goes no further (a window would close on it).
+    bool handle_input(const engine::PlayerInput& event) override;
+
 private:
     void refresh_direction();
 

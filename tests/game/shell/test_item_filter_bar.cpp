@@ -2,8 +2,11 @@
 // sort modes, the rating of rolls, and the last choice that later bars start with.
 #include <gtest/gtest.h>
 
+#include "engine/input/key_names.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_option_button.hpp"
+#include "engine/ui/ui_test_scene.hpp"
+#include "engine/ui/ui_text_field.hpp"
 #include "game/data/stat_table.hpp"
 #include "game/shell/item_filter_bar.hpp"
 #include "support/item_test_data.hpp"
@@ -220,3 +223,24 @@ TEST_F(ItemFilterBarTest, LaterBarsStartWithTheLastChoice) {
 }
 
 }  // namespace
+
+TEST_F(ItemFilterBarTest, EnterOrEscapeLeavesTheSearchFieldAndGoesNoFurther) {
+    engine::test::UiTestScene scene;
+    auto* bar = scene.add(std::make_unique<ItemFilterBar>());
+    bar->set_size(engine::Vec2(400, 30));
+    scene.frame();
+    engine::UiTextField* field = bar->search_field();
+    const engine::Vec2 on_field = field->global_rect().center();
+    for (const char* key : {"Escape", "Return", "Keypad Enter"}) {
+        scene.click(on_field);
+        ASSERT_TRUE(field->has_focus()) << key;
+        EXPECT_TRUE(scene.key(engine::KeyNames::key_code_from_name(key))) << key << ": consumed";
+        EXPECT_FALSE(field->has_focus()) << key;
+    }
+    // Without the focus, Escape is not the bar's to take.
+    EXPECT_FALSE(scene.key(engine::KeyNames::key_code_from_name("Escape")));
+    // A press elsewhere takes the focus away too.
+    scene.click(on_field);
+    scene.click(engine::Vec2(790, 590));
+    EXPECT_FALSE(field->has_focus());
+}
