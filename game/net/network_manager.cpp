@@ -257,6 +257,12 @@ int NetworkManager::sender() const {
     return s ? s->sender_id() : 0;
 }
 
+int NetworkManager::client_sender() const {
+    if (!is_server_call()) return 0;
+    const int peer = sender();
+    return peer > engine::Transport::SERVER_PEER ? peer : 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // Connection
 // ---------------------------------------------------------------------------------------

@@ -440,6 +440,9 @@ private:
 
     bool is_server_call() const;
     int sender() const;
+    // The client peer that sent the call being handled here on the server; 0 for anything
+    // else (a local call, or a call on a client).
+    int client_sender() const;
 
     void build_children();
     void start_server_timers();

@@ -331,16 +331,14 @@ void NetworkManager::_kicked(const std::string& reason) {
 // ---------------------------------------------------------------------------------------
 
 void NetworkManager::_request_avatar_states() {
-    if (!is_server_call()) return;
-    const int peer = sender();
-    if (peer <= engine::Transport::SERVER_PEER) return;
+    const int peer = client_sender();
+    if (!peer) return;
     _avatar_state_answers.request(peer);
 }
 
 void NetworkManager::_request_monster_states(const engine::Variant& names) {
-    if (!is_server_call() || !names.is_array()) return;
-    const int peer = sender();
-    if (peer <= engine::Transport::SERVER_PEER) return;
+    const int peer = client_sender();
+    if (!peer || !names.is_array()) return;
     const size_t count = std::min(names.size(), static_cast<size_t>(EntityVisibility::MONSTER_STATE_MAX));
     for (size_t i = 0; i < count; ++i)
         if (!names[i].is_string()) return;  // a list of names or nothing
@@ -386,9 +384,8 @@ void NetworkManager::_request_spawn(const engine::Variant& identity) {
 // ---------------------------------------------------------------------------------------
 
 void NetworkManager::_request_ladder() {
-    if (!is_server_call()) return;
-    const int peer = sender();
-    if (peer <= engine::Transport::SERVER_PEER || peer_username(peer).empty()) return;
+    const int peer = client_sender();
+    if (!peer || peer_username(peer).empty()) return;
     _ladder->answer_ladder(peer);
 }
 
@@ -398,9 +395,8 @@ void NetworkManager::_receive_ladder(const engine::Variant& entries) {
 }
 
 void NetworkManager::_request_podium() {
-    if (!is_server_call()) return;
-    const int peer = sender();
-    if (peer <= engine::Transport::SERVER_PEER || peer_username(peer).empty()) return;
+    const int peer = client_sender();
+    if (!peer || peer_username(peer).empty()) return;
     _ladder->answer_podium(peer);
 }
 
