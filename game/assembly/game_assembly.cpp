@@ -13,7 +13,7 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/assembly/character_menu.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/hud/unit_overlays.hpp"
+#include "game/overhead/unit_overlays.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/avatar_builder.hpp"

@@ -13,7 +13,7 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/hud/unit_overlays.hpp"
+#include "game/overhead/unit_overlays.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"

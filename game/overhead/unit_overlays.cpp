@@ -1,12 +1,12 @@
-#include "game/hud/unit_overlays.hpp"
+#include "game/overhead/unit_overlays.hpp"
 
 #include <memory>
 
 #include "engine/core/node_ref.hpp"
 #include "engine/core/node_tree.hpp"
 #include "game/combat/character_stats.hpp"
-#include "game/hud/floating_text.hpp"
-#include "game/hud/status_bars.hpp"
+#include "game/overhead/floating_text.hpp"
+#include "game/overhead/status_bars.hpp"
 
 namespace velmora::game {
 

@@ -1,4 +1,4 @@
-#include "game/hud/floating_text.hpp"
+#include "game/overhead/floating_text.hpp"
 
 #include <algorithm>
 #include <cmath>

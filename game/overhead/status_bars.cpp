@@ -1,4 +1,4 @@
-#include "game/hud/status_bars.hpp"
+#include "game/overhead/status_bars.hpp"
 
 #include <algorithm>
 #include <cmath>
