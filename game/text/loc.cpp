@@ -69,10 +69,22 @@ const std::vector<std::pair<std::string, std::string>> Loc::LANGUAGES = {
     {"en", "English"},
 };
 
+// clang-format off
 const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLATION_FILES = {
     {"en",
-     {"lang/en/ui.json", "lang/en/items.json", "lang/en/spells.json", "lang/en/misc.json", "lang/en/dialogue.json"}},
+     {"lang/en/ui.json",
+      "lang/en/items.json",
+      "lang/en/spells.json",
+      "lang/en/misc.json",
+      "lang/en/dialogue.json",
+      "lang/en/casting.json",
+      "lang/en/avatar.json",
+      "lang/en/inventory.json",
+      "lang/en/menu.json",
+      "lang/en/chat.json",
+      "lang/en/monsters.json"}},
 };
+// clang-format on
 
 Loc::Loc(engine::TranslationService& service) : Node("Loc"), _service(service) { g_current = this; }
 

@@ -15,6 +15,7 @@
 #include "engine/core/variant.hpp"
 #include "engine/i18n/translation_service.hpp"
 #include "game/text/loc.hpp"
+#include "game/text/loc.hpp"
 
 namespace fs = std::filesystem;
 using velmora::engine::Variant;
@@ -26,12 +27,15 @@ const fs::path DATA_ROOT = VELMORA_DATA_DIR;
 
 std::set<std::string> english_sources() {
     std::set<std::string> out;
-    for (const char* file : {"ui.json", "items.json", "spells.json", "misc.json", "dialogue.json"}) {
-        auto data = velmora::engine::read_json(DATA_ROOT / "lang" / "en" / file);
-        EXPECT_TRUE(data && data->is_object()) << "lang/en/" << file << " manque ou n'est pas un objet JSON";
-        if (!data || !data->is_object()) continue;
-        for (auto& [source, value] : data->items())
-            if (value.is_string() && !value.get<std::string>().empty()) out.insert(source);
+    for (const auto& [language, files] : velmora::game::Loc::TRANSLATION_FILES) {
+        if (language != "en") continue;
+        for (const std::string& file : files) {
+            auto data = velmora::engine::read_json(DATA_ROOT / file);
+            EXPECT_TRUE(data && data->is_object()) << file << " manque ou n'est pas un objet JSON";
+            if (!data || !data->is_object()) continue;
+            for (auto& [source, value] : data->items())
+                if (value.is_string() && !value.get<std::string>().empty()) out.insert(source);
+        }
     }
     return out;
 }
