@@ -15,7 +15,6 @@
 #include "engine/core/variant.hpp"
 #include "engine/i18n/translation_service.hpp"
 #include "game/text/loc.hpp"
-#include "game/text/loc.hpp"
 
 namespace fs = std::filesystem;
 using velmora::engine::Variant;
