@@ -7,10 +7,10 @@
 
 #include "engine/render/recording_canvas.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/monster/monster.hpp"
 #include "game/overhead/floating_text.hpp"
 #include "game/overhead/status_bars.hpp"
 #include "game/overhead/unit_overlays.hpp"
-#include "game/monster/monster.hpp"
 #include "support/item_test_data.hpp"
 #include "support/loopback_game.hpp"
 
