@@ -79,6 +79,14 @@ public:
         (void)seconds;
         (void)from_spell;
     }
+    // A charge's jump spot: position reports within `tolerance` of the straight line from
+    // `from` to `to` pass the movement check while it lasts (the first accepted one closes it).
+    virtual void server_allow_charge_line(engine::Vec2 from, engine::Vec2 to, double tolerance, double seconds) {
+        (void)from;
+        (void)to;
+        (void)tolerance;
+        (void)seconds;
+    }
     // The chosen passive ids; a unit without passives has none.
     virtual std::vector<std::string> caster_passives() const { return {}; }
 
