@@ -40,7 +40,8 @@ void Aura::step(double delta) {
     PlayerSpellCaster* owner = spell_caster.get();
     if (spell->spell_type == SpellType::DAMAGE) {
         _tick_timer -= delta;
-        if (_tick_timer <= 0.0 && owner) {
+        // A hair of rounding must not push a tick to the next frame.
+        if (_tick_timer <= 1e-9 && owner) {
             _tick_timer = std::max(spell->tick_interval, MIN_TICK_INTERVAL);
             owner->damage_tick(spell, global_position(), 1.0);
         }

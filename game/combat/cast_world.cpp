@@ -43,10 +43,19 @@ std::string CastWorld::zone_of(const engine::Node* unit) {
     return entity ? entity->current_zone : std::string();
 }
 
+void CastWorld::on_enter_tree() {
+    // A unit that arrives mid-frame is a target from its first frame on.
+    tree()->node_added.connect(this, [this](engine::Node* node) {
+        if (node->is_in_group(ALLIES) || node->is_in_group(ENEMIES)) _index_dirty = true;
+    });
+}
+
 void CastWorld::rebuild_index() {
     engine::NodeTree* t = tree();
     const int sizes[2] = {t->group_size(ALLIES), t->group_size(ENEMIES)};
-    if (_index_frame == t->frame_count() && sizes[0] == _index_sizes[0] && sizes[1] == _index_sizes[1]) return;
+    if (!_index_dirty && _index_frame == t->frame_count() && sizes[0] == _index_sizes[0] && sizes[1] == _index_sizes[1])
+        return;
+    _index_dirty = false;
     _index_frame = t->frame_count();
     _index_sizes[0] = sizes[0];
     _index_sizes[1] = sizes[1];

@@ -78,10 +78,12 @@ private:
         std::vector<engine::NodeRef<engine::Node>> units[2];
     };
     void rebuild_index();
+    void on_enter_tree() override;
 
     int _forced_online = -1;
     uint64_t _index_frame = UINT64_MAX;
     int _index_sizes[2] = {-1, -1};
+    bool _index_dirty = true;
     std::unordered_map<std::string, Bucket> _by_zone;
     std::vector<engine::NodeRef<engine::Node>> _group_units[2];
     const std::vector<engine::NodeRef<engine::Node>> _none;
