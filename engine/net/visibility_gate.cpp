@@ -63,6 +63,7 @@ void VisibilityGate::set_open_for(int peer_id, bool open) {
         std::erase(_open_in_order, peer_id);
     }
     apply(peer_id);
+    if (open) opened_for.emit(peer_id);
 }
 
 void VisibilityGate::forget_peer(int peer_id) {

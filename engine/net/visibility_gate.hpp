@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/node.hpp"
+#include "engine/core/signal.hpp"
 
 namespace velmora::engine {
 
@@ -22,6 +23,9 @@ public:
     ~VisibilityGate() override;
 
     void set_open_for(int peer_id, bool open);
+    // A peer the gate was just opened for (after its spawn went out): whoever keeps state
+    // about the node that a late arrival must be told about listens here.
+    Signal<int> opened_for;
     bool is_open_for(int peer_id) const { return _open_to_all || _open.count(peer_id) != 0; }
     void set_open_to_all(bool open);
     bool open_to_all() const { return _open_to_all; }

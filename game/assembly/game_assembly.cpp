@@ -12,6 +12,9 @@
 #include "engine/scene/class_registry.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/assembly/character_menu.hpp"
+#include "game/combat/cast_world.hpp"
+#include "game/combat/casting_classes.hpp"
+#include "game/data/spell_data.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
@@ -62,6 +65,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
     install_hooks(options, setup);
+    install_casting(setup);
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     // A client that draws opens on its character screen, never on an empty window.
@@ -74,6 +78,21 @@ void GameAssembly::install_client_shell(engine::NodeTree& tree) {
     KeybindManager::install(tree, _actions, engine::AudioServer::shared());
     DialogueManager::install(tree);
     CursorManager::install(tree);
+}
+
+void GameAssembly::install_casting(const Setup& setup) {
+    engine::Node* root = _network->tree()->root();
+    // The casters' view of the world (roles, per-zone targets, zone limits, viewers).
+    if (!root->find_child(CastWorld::NODE_NAME)) root->add_child(std::make_unique<CastWorld>());
+    // Effect scenes name the projectile and effect classes.
+    CastingClasses::register_into(engine::ClassRegistry::shared());
+    if (!setup.has_display || _role == Role::dedicated_server) return;
+    // Cast and impact sounds on the effects bus of a process that plays sound.
+    SpellData::set_sound_player([](const std::string& sound, engine::Vec2, double volume_db) {
+        engine::AudioServer& audio = engine::AudioServer::shared();
+        if (!audio.is_active()) return;
+        audio.play(audio.clip(sound), engine::AudioServer::db_to_linear(volume_db) * audio.bus_gain("SFX"), false);
+    });
 }
 
 void GameAssembly::install_client_road() {

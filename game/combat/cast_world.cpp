@@ -44,19 +44,32 @@ std::string CastWorld::zone_of(const engine::Node* unit) {
 }
 
 void CastWorld::on_enter_tree() {
-    // A unit that arrives mid-frame is a target from its first frame on.
+    // A unit that arrives is a target from its first frame on, without a rebuild.
     tree()->node_added.connect(this, [this](engine::Node* node) {
-        if (node->is_in_group(ALLIES) || node->is_in_group(ENEMIES)) _index_dirty = true;
+        if (!_index_dirty && (node->is_in_group(ALLIES) || node->is_in_group(ENEMIES))) add_to_index(node);
     });
+}
+
+void CastWorld::add_to_index(engine::Node* unit) {
+    for (int side = 0; side < 2; ++side) {
+        if (!unit->is_in_group(side ? ENEMIES : ALLIES)) continue;
+        _group_units[side].emplace_back(unit);
+        _by_zone[zone_of(unit)].units[side].emplace_back(unit);
+        ++_index_sizes[side];
+    }
 }
 
 void CastWorld::rebuild_index() {
     engine::NodeTree* t = tree();
     const int sizes[2] = {t->group_size(ALLIES), t->group_size(ENEMIES)};
-    if (!_index_dirty && _index_frame == t->frame_count() && sizes[0] == _index_sizes[0] && sizes[1] == _index_sizes[1])
+    const int64_t now = t->clock().ticks_msec();
+    // Departures and late group changes show as a size the lists do not know; zone changes
+    // only as time passes.
+    if (!_index_dirty && sizes[0] == _index_sizes[0] && sizes[1] == _index_sizes[1] &&
+        now - _index_built_msec < INDEX_REFRESH_MS && now >= _index_built_msec)
         return;
     _index_dirty = false;
-    _index_frame = t->frame_count();
+    _index_built_msec = now;
     _index_sizes[0] = sizes[0];
     _index_sizes[1] = sizes[1];
     for (auto& [zone, bucket] : _by_zone) {
@@ -70,18 +83,27 @@ void CastWorld::rebuild_index() {
             _by_zone[zone_of(unit)].units[side].emplace_back(unit);
         }
     }
-    // Zones left empty for a while would only cost memory; drop them.
+    // Zones left empty would only cost memory; drop them.
     std::erase_if(_by_zone,
                   [](const auto& entry) { return entry.second.units[0].empty() && entry.second.units[1].empty(); });
 }
 
-const std::vector<engine::NodeRef<engine::Node>>& CastWorld::candidates(bool enemy_side, const std::string& zone) {
-    if (!tree()) return _none;
+std::vector<engine::NodeRef<engine::Node>> CastWorld::candidates(bool enemy_side, const std::string& zone) {
+    std::vector<engine::NodeRef<engine::Node>> out;
+    if (!tree()) return out;
     rebuild_index();
     const int side = enemy_side ? 1 : 0;
-    if (!online()) return _group_units[side];
+    if (!online()) {
+        for (const auto& ref : _group_units[side])
+            if (ref.valid()) out.push_back(ref);
+        return out;
+    }
     auto it = _by_zone.find(zone);
-    return it == _by_zone.end() ? _none : it->second.units[side];
+    if (it == _by_zone.end()) return out;
+    out.reserve(it->second.units[side].size());
+    for (const auto& ref : it->second.units[side])
+        if (engine::Node* unit = ref.get(); unit && zone_of(unit) == zone) out.push_back(ref);
+    return out;
 }
 
 engine::Vec2 CastWorld::clamp_to_limit(const std::string& zone, engine::Vec2 point) const {

@@ -25,6 +25,7 @@ public:
     static constexpr std::string_view NODE_NAME = "CastWorld";
     static constexpr std::string_view ENEMIES = "enemies";
     static constexpr std::string_view ALLIES = "allies";
+    static constexpr int64_t INDEX_REFRESH_MS = 250;
 
     CastWorld();
 
@@ -44,10 +45,12 @@ public:
     // This process is an online client.
     bool is_remote_client() const { return online() && !is_authority(); }
 
-    // The units of one faction a scan may touch, in tree order: online those standing in
-    // `zone`, offline the whole group. Valid for the current frame; entries may have been
-    // freed since, so callers test them.
-    const std::vector<engine::NodeRef<engine::Node>>& candidates(bool enemy_side, const std::string& zone);
+    // The units of one faction a scan may touch, in tree order: online those listed for
+    // `zone`, offline the whole group. Units that arrive join at once; the lists are built
+    // again from the faction groups when a unit left them, and at least every
+    // INDEX_REFRESH_MS so that zone changes show; what it hands out is checked now (alive,
+    // still in that zone). A copy: hits may kill and spawn while the caller walks it.
+    std::vector<engine::NodeRef<engine::Node>> candidates(bool enemy_side, const std::string& zone);
 
     // The zone path a unit stands in ("" for none).
     static std::string zone_of(const engine::Node* unit);
@@ -81,12 +84,12 @@ private:
     void on_enter_tree() override;
 
     int _forced_online = -1;
-    uint64_t _index_frame = UINT64_MAX;
+    void add_to_index(engine::Node* unit);
+    int64_t _index_built_msec = 0;
     int _index_sizes[2] = {-1, -1};
     bool _index_dirty = true;
     std::unordered_map<std::string, Bucket> _by_zone;
     std::vector<engine::NodeRef<engine::Node>> _group_units[2];
-    const std::vector<engine::NodeRef<engine::Node>> _none;
 };
 
 }  // namespace velmora::game

@@ -1,6 +1,7 @@
 #pragma once
 // CombatRulesServices: the part of CombatServices that the combat rules answer themselves,
-// party scaling on every interaction and the kill rewards once per death, over the
+// party scaling on every interaction, the kill rewards once per death and the traps a
+// knockback runs into, over the
 // CombatWorld of the process. The server's (or the offline game's) services derive from it
 // and add the broadcasts, reports and navigation they serve. Main thread, authority side.
 #include <memory>
@@ -19,6 +20,8 @@ public:
 
     void note_interaction(engine::Node* source, CharacterStats& target) override;
     void grant_kill_rewards(CharacterStats& dead, engine::Node* killer) override;
+    // The first armed trap of the unit's foes on a knockback's path.
+    std::optional<TrapStop> first_trap_on_path(CharacterStats& unit, engine::Vec2 from, engine::Vec2 to) override;
 
     CombatWorld& world() { return *_world; }
 

@@ -9,16 +9,20 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/net/multiplayer_session.hpp"
+#include "engine/net/visibility_gate.hpp"
 #include "game/combat/aura.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/trap.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/passive_system.hpp"
+#include "game/net/entity_visibility.hpp"
 
 namespace velmora::game {
 
 namespace {
+
+constexpr std::string_view ZONE_GATE_NODE = EntityVisibility::ZONE_VISIBILITY_NODE;
 
 bool is_area_delivery(DeliveryMode mode) {
     return mode == DeliveryMode::PROJECTILE || mode == DeliveryMode::AURA || mode == DeliveryMode::TRAP;
@@ -63,6 +67,13 @@ std::string PlayerSpellCaster::unit_zone() const {
 void PlayerSpellCaster::on_enter_tree() {
     // Made now so that the first cast does not add a node to the root mid-frame.
     world();
+}
+
+void PlayerSpellCaster::on_ready() {
+    // A peer that comes to see the unit after its traps and auras were made gets them now.
+    engine::Node* parent = get_parent();
+    auto* gate = parent ? dynamic_cast<engine::VisibilityGate*>(parent->find_child(ZONE_GATE_NODE)) : nullptr;
+    if (gate) gate->opened_for.connect(this, [this](int peer) { replay_live_to(peer); });
 }
 
 void PlayerSpellCaster::update(double delta) {

@@ -155,6 +155,7 @@ public:
 
 protected:
     void on_enter_tree() override;
+    void on_ready() override;
     void update(double delta) override;
 
 private:

@@ -448,6 +448,10 @@ std::shared_ptr<SpellData> SpellData::from_variant(const engine::Variant& record
             if (i >= face_missing.size() || !face_missing[i]) kept.push_back(spell->tirage_poids[i]);
         spell->tirage_poids = std::move(kept);
     }
+    // Not a data error (the projectile still flies, bare), but worth a designer's look.
+    if (spell->delivery_mode == DeliveryMode::PROJECTILE && spell->effect_scene.empty())
+        engine::log_info(engine::format_text("Sort %s : projectile sans scène d'effet, il volera sans image",
+                                             packaged_path.c_str()));
     return spell;
 }
 
