@@ -28,7 +28,7 @@ bool CastWorld::online() const {
 }
 
 bool CastWorld::is_authority() const {
-    if (_forced_online >= 0) return true;
+    if (_forced_authority >= 0) return _forced_authority == 1;
     NetworkManager* nm = network();
     return !nm || nm->is_state_authority();
 }
@@ -145,7 +145,9 @@ int CastWorld::own_peer_id() const {
 engine::Node* CastWorld::local_player() const {
     NetworkManager* nm = network();
     if (nm && nm->local_player.valid()) return nm->local_player.get();
-    if (online() || !tree()) return nullptr;
+    // Online the network manager names it; offline (or in a tree without one) the first
+    // of group "player".
+    if ((nm && online()) || !tree()) return nullptr;
     return tree()->first_in_group("player");
 }
 

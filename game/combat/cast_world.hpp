@@ -34,7 +34,11 @@ public:
 
     // Tests and benchmarks without a network manager set the role by hand; unset, the tree's
     // NetworkManager answers (offline without one).
-    void force_online(bool online) { _forced_online = online ? 1 : 0; }
+    void force_online(bool online) { force_role(online, true); }
+    void force_role(bool online, bool authority) {
+        _forced_online = online ? 1 : 0;
+        _forced_authority = authority ? 1 : 0;
+    }
 
     // Network active (a connected client or the server).
     bool online() const;
@@ -84,6 +88,7 @@ private:
     void on_enter_tree() override;
 
     int _forced_online = -1;
+    int _forced_authority = -1;
     void add_to_index(engine::Node* unit);
     int64_t _index_built_msec = 0;
     int _index_sizes[2] = {-1, -1};
