@@ -10,8 +10,10 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/net/visibility_gate.hpp"
+#include "engine/scene/class_registry.hpp"
 #include "game/combat/aura.hpp"
 #include "game/combat/cast_world.hpp"
+#include "game/combat/casting_classes.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/trap.hpp"
 #include "game/data/item_data.hpp"
@@ -67,6 +69,9 @@ std::string PlayerSpellCaster::unit_zone() const {
 void PlayerSpellCaster::on_enter_tree() {
     // Made now so that the first cast does not add a node to the root mid-frame.
     world();
+    // Effect scenes name these classes; a tree built without the game assembly has them too.
+    engine::ClassRegistry& registry = engine::ClassRegistry::shared();
+    if (!registry.has("SpellEffect")) CastingClasses::register_into(registry);
 }
 
 void PlayerSpellCaster::on_ready() {

@@ -1,5 +1,6 @@
 // velmora_artgen: draws the placeholder art of every class and gender that the class table
-// names (see ClassArtWriter) and the interface art (see UiArtWriter) into the generated data
+// names (see ClassArtWriter), the interface art (see UiArtWriter) and the spells' icons and
+// effects (see SpellArtWriter) into the generated data
 // folder given as its one argument, then writes the stamp file that the build compares with
 // the generator. Run by the build, never by the game. Generated art is never committed.
 #include <SDL.h>
@@ -11,7 +12,12 @@
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
+#include "tools/artgen/spell_art_writer.hpp"
 #include "tools/artgen/ui_art_writer.hpp"
+
+#ifndef VELMORA_DATA_DIR
+#define VELMORA_DATA_DIR "data"
+#endif
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -33,6 +39,9 @@ int main(int argc, char** argv) {
     velmora::tools::UiArtWriter ui{root};
     ok &= ui.write_all();
     files += ui.written().size();
+    velmora::tools::SpellArtWriter spells{fs::path(VELMORA_DATA_DIR) / "Spells", root};
+    ok &= spells.write_all();
+    files += spells.written().size();
     if (!ok) {
         std::fprintf(stderr, "artgen : des fichiers n'ont pas pu être écrits\n");
         return 1;
