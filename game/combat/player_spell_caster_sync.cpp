@@ -241,6 +241,8 @@ void PlayerSpellCaster::_network_echo(const std::string& spell_path, const std::
                                       engine::Vec2 target_pos, engine::Vec2 area) {
     if (!accepts_replay()) return;
     accept_area_stats(area);
+    // The same zone test as casts: a caster that moved on echoes nowhere here.
+    if (unit_zone() != world()->local_zone()) return;
     if (SpellRef spell = load_replayed(spell_path, passive_id)) play_remote_echo(spell, target_pos);
 }
 

@@ -105,5 +105,20 @@ TEST_F(CastReplayTest, TrapMessagesShowAndRemoveDisplayCopies) {
     EXPECT_EQ(traps(), 0);
 }
 
+TEST_F(CastReplayTest, EchoesGetTheZoneTestOfCasts) {
+    FixtureBody* other = unit("Player_3", false, {});
+    FixtureBody* elsewhere = unit("Player_4", false, {}, 1000.0, "Scenes/zone/b");
+    other->animation_length = elsewhere->animation_length = 1.0;
+    int effects = 0;
+    game::SpellData::set_sound_player([&](const std::string&, engine::Vec2, double) { ++effects; });
+    const engine::Variant args =
+        engine::Variant::array({"Spells/Class/Brask/onde_de_choc", "", point(10.0, 0.0), point(0.0, 0.0)});
+    deliver(elsewhere, 1, "_network_echo", args);
+    EXPECT_EQ(effects, 0);
+    deliver(other, 1, "_network_echo", args);
+    EXPECT_EQ(effects, 1);  // its impact sound
+    game::SpellData::set_sound_player(nullptr);
+}
+
 }  // namespace
 }  // namespace velmora::test
