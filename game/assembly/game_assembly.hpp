@@ -71,6 +71,9 @@ private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
     void install_client_shell(engine::NodeTree& tree);
+    // The chat delivery service, the paragon ledger's save tick and, on a drawing client,
+    // the chat panel of the own avatar.
+    void install_community(const Setup& setup);
 
     Role _role;
     engine::ActionMap _actions;
