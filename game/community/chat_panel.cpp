@@ -619,13 +619,20 @@ void ChatPanel::open_item_card(int link_id) {
     if (engine::UiControl* old = _card.get()) old->delete_later();
     auto card = std::make_unique<engine::UiPanel>("ItemCard");
     card->set_style(NpcUI::style(NpcUI::COL_PARCHMENT, NpcUI::COL_BORDER, 2, 8, 6));
-    card->set_anchors(0, 0, 0, 0);
-    card->set_offsets(0, -140, 260, -4);
+    // Beside the log, level with its top.
+    card->set_anchors(1, 0, 1, 0);
+    card->set_offsets(8, 0, 288, 180);
     auto column = std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Column");
+    column->set_anchors(0, 0, 1, 1);
+    column->set_offsets(10, 8, -10, -8);
     column->set_spacing(2);
     engine::UiBox* col = card->add_child(std::move(column));
-    col->add_child(NpcUI::label(Loc::t(item->item_name), 17, NpcUI::COL_WOOD));
-    col->add_child(NpcUI::wrapped(StatIcons::item_tooltip_text(*item), 13, NpcUI::COL_TEXT));
+    const std::string name = Loc::t(item->item_name);
+    col->add_child(NpcUI::label(name, 17, NpcUI::COL_WOOD));
+    // The tooltip opens with the name, which the card already shows larger.
+    std::string details = StatIcons::item_tooltip_text(*item);
+    if (details.rfind(name, 0) == 0) details = ChatText::strip(details.substr(name.size()));
+    if (!details.empty()) col->add_child(NpcUI::wrapped(details, 13, NpcUI::COL_TEXT));
     _card = add_child(std::move(card));
 }
 
