@@ -277,6 +277,10 @@ public:
     void request_social_list();
     // Queued for the next batch to the party; nothing offline or outside a party.
     void send_combat_log(const std::string& kind, int amount, const std::string& spell_name);
+    // Authority: a hit or heal credited to `owner`'s player, emitted here as `combat_dealt`
+    // when the owner is this process (or offline), otherwise sent to it.
+    void send_combat_dealt(int owner, const std::string& kind, const std::string& label, int amount,
+                           const std::string& spell_name);
     // Server: one chat line to one peer (here when it is this process).
     void deliver_chat(int peer, const std::string& channel, const std::string& sender_name, const std::string& text);
 
@@ -574,6 +578,8 @@ private:
     void _receive_social_list(const engine::Variant& players);
     void _request_combat_log(const engine::Variant& lines);
     void _receive_combat_log(const engine::Variant& lines);
+    void _receive_combat_dealt(const std::string& kind, const std::string& label, int amount,
+                               const std::string& spell_name);
     void send_combat_batch();
     engine::Variant _combat_batch = engine::Variant::array();
     engine::NodeRef<engine::Timer> _combat_batch_timer;

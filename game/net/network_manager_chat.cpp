@@ -1,5 +1,6 @@
 // NetworkManager, the doors of the chat: the typed line on its way to the server, the chat
-// line on its way to one peer, the online players list and the party's combat lines. The
+// line on its way to one peer, the online players list, the party's combat lines and the
+// combat reports that reach the dealer's owner. The
 // delivery rules themselves belong to the community's chat service, which installs the
 // manager's chat hooks; without it a line reaches nobody.
 #include "game/net/network_manager.hpp"
@@ -120,6 +121,21 @@ void NetworkManager::_receive_combat_log(const engine::Variant& lines) {
         combat_log_received.emit(line[0].get<std::string>(), line[1].get<std::string>(), line[2].get<int>(),
                                  line[3].get<std::string>());
     }
+}
+
+void NetworkManager::send_combat_dealt(int owner, const std::string& kind, const std::string& label, int amount,
+                                       const std::string& spell_name) {
+    if (!is_active() || (owner > 0 && owner == own_peer_id())) {
+        combat_dealt.emit(kind, label, amount, spell_name);
+        return;
+    }
+    if (auto* s = session(); owner > engine::Transport::SERVER_PEER && s && s->has_transport())
+        s->call_remote_to(owner, this, "_receive_combat_dealt", kind, label, amount, spell_name);
+}
+
+void NetworkManager::_receive_combat_dealt(const std::string& kind, const std::string& label, int amount,
+                                           const std::string& spell_name) {
+    combat_dealt.emit(kind, label, amount, spell_name);
 }
 
 }  // namespace velmora::game

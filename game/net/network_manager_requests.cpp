@@ -475,7 +475,8 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
             .add("_request_social_list", &NetworkManager::_request_social_list)
             .add("_receive_social_list", &NetworkManager::_receive_social_list, engine::RemoteAccess::server_only)
             .add("_request_combat_log", &NetworkManager::_request_combat_log)
-            .add("_receive_combat_log", &NetworkManager::_receive_combat_log, engine::RemoteAccess::server_only);
+            .add("_receive_combat_log", &NetworkManager::_receive_combat_log, engine::RemoteAccess::server_only)
+            .add("_receive_combat_dealt", &NetworkManager::_receive_combat_dealt, engine::RemoteAccess::server_only);
     return table;
 }
 
