@@ -51,6 +51,13 @@ public:
                 emit(_in.substr(open));
                 break;
             }
+            // A bracket that opens again before it closes is text: "[De [url=...]x[/url]]"
+            // shows its link, not the markup.
+            if (size_t again = _in.find('[', open + 1); again < close) {
+                emit("[");
+                i = open + 1;
+                continue;
+            }
             std::string_view tag = _in.substr(open + 1, close - open - 1);
             if (!apply(tag, close + 1)) emit(_in.substr(open, close - open + 1));
             i = close + 1;

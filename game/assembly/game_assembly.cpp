@@ -15,6 +15,8 @@
 #include "game/combat/cast_world.hpp"
 #include "game/combat/casting_classes.hpp"
 #include "game/data/spell_data.hpp"
+#include "game/community/chat_panel.hpp"
+#include "game/community/chat_service.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
@@ -66,6 +68,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
 
     install_hooks(options, setup);
     install_casting(setup);
+    install_community(setup);
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     // A client that draws opens on its character screen, never on an empty window.
@@ -148,6 +151,23 @@ void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup
 
     // Only a process that draws dresses its units with numbers and bars.
     if (setup.has_display && _role != Role::dedicated_server) UnitOverlays::install(*network.tree());
+}
+
+void GameAssembly::install_community(const Setup& setup) {
+    NetworkManager& network = *_network;
+    if (setup.has_display && _role != Role::dedicated_server) ChatPanel::install(network);
+    auto* chat = network.add_child(std::make_unique<ChatService>(network));
+    chat->install();
+    // The paragon state: written within its interval by the save tick, at once when a
+    // character is released.
+    NetworkManager* owner = &network;
+    network.add_release_step(NetworkManager::ReleaseStep::flush_paragon,
+                             [owner](int) { owner->paragon().flush_paragon(true); });
+    auto save_tick_before = std::move(network.hooks().save_some_replicas);
+    network.hooks().save_some_replicas = [owner, save_tick_before] {
+        owner->paragon().flush_paragon(false);
+        if (save_tick_before) save_tick_before();
+    };
 }
 
 }  // namespace velmora::game

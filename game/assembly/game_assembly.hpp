@@ -72,6 +72,9 @@ private:
     void install_client_road();
     void install_client_shell(engine::NodeTree& tree);
     void install_casting(const Setup& setup);
+    // The chat delivery service, the paragon ledger's save tick and, on a drawing client,
+    // the chat panel of the own avatar.
+    void install_community(const Setup& setup);
 
     Role _role;
     engine::ActionMap _actions;

@@ -83,6 +83,7 @@ NetworkManager::NetworkManager(TransportFactory& transports, const engine::Comma
       _hasher(std::make_unique<PasswordHasher>()),
       _signup(std::make_unique<SignupService>(*this)),
       _guests(std::make_unique<GuestAccounts>(*this)),
+      _paragon(std::make_unique<ParagonLedger>(*this)),
       _zones(std::make_unique<ZoneHost>(*this)),
       _drops(std::make_unique<GroundDrops>(*this)),
       _visibility(std::make_unique<EntityVisibility>(*this)),

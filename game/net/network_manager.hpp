@@ -42,6 +42,7 @@
 #include "game/account/account_host.hpp"
 #include "game/account/account_store.hpp"
 #include "game/account/login_guard.hpp"
+#include "game/account/paragon_ledger.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/answer_coalescer.hpp"
@@ -171,6 +172,13 @@ public:
         std::function<void()> character_left;
         // The dedicated server's status exporter, added as a child once the server listens.
         std::function<std::unique_ptr<engine::Node>(NetworkManager& network)> build_status_export;
+        // Chat delivery (server): a received chat line, already capped, from a peer; the
+        // online players list for a peer; a batch of combat lines for the sender's party.
+        std::function<void(const std::string& text, int sender)> resolve_chat_message;
+        std::function<void(int peer)> send_social_list;
+        std::function<void(const engine::Variant& lines, int sender)> resolve_combat_log;
+        // Client: whether the player is in a party (the combat lines are relayed only then).
+        std::function<bool()> in_party;
     };
 
     NetworkManager(TransportFactory& transports, const engine::CommandLine& options);
@@ -250,6 +258,31 @@ public:
                                   std::string_view node_name = {}, std::string_view group = "npcs") const;
     // A line for the local chat only (nothing is sent): emits `system_message`.
     void show_system_message(const std::string& text);
+
+    // --- chat, social list, combat lines -------------------------------------------------------
+    // The longest line, in code points, before item links are expanded.
+    static constexpr int MAX_CHAT_LENGTH = 200;
+    // What a received chat text may weigh before anything reads it: 200 code points of up
+    // to four bytes; anything heavier is cut there first.
+    static constexpr size_t CHAT_RAW_MAX_BYTES = 4u * MAX_CHAT_LENGTH;
+    static constexpr int64_t SOCIAL_LIST_MIN_INTERVAL_MSEC = 1000;
+    // Combat lines leave a client in one batch per interval, at most this many per batch.
+    static constexpr double COMBAT_LOG_BATCH_INTERVAL = 0.25;
+    static constexpr size_t COMBAT_LOG_BATCH_MAX = 24;
+    static constexpr std::string_view ITEM_LINK_START = "\x01";
+    static constexpr std::string_view ITEM_LINK_END = "\x02";
+    // Trimmed and cut to MAX_CHAT_LENGTH; resolved here on the server (sender 1), otherwise
+    // sent to it. Nothing for an empty text or without a connection.
+    void send_chat_message(const std::string& text);
+    void request_social_list();
+    // Queued for the next batch to the party; nothing offline or outside a party.
+    void send_combat_log(const std::string& kind, int amount, const std::string& spell_name);
+    // Authority: a hit or heal credited to `owner`'s player, emitted here as `combat_dealt`
+    // when the owner is this process (or offline), otherwise sent to it.
+    void send_combat_dealt(int owner, const std::string& kind, const std::string& label, int amount,
+                           const std::string& spell_name);
+    // Server: one chat line to one peer (here when it is this process).
+    void deliver_chat(int peer, const std::string& channel, const std::string& sender_name, const std::string& text);
 
     // --- client requests -------------------------------------------------------------------
     void request_version_check();
@@ -348,6 +381,8 @@ public:
     void rename_logged_in(const std::string& old_name, const std::string& new_name) override;
 
     // --- services ----------------------------------------------------------------------------
+    // The account-wide paragon state (server).
+    ParagonLedger& paragon() { return *_paragon; }
     // Zone hosting (server); the client's zone root.
     ZoneHost& zones() { return *_zones; }
     const ZoneHost& zones() const { return *_zones; }
@@ -506,6 +541,7 @@ private:
 
     std::unique_ptr<SignupService> _signup;
     std::unique_ptr<GuestAccounts> _guests;
+    std::unique_ptr<ParagonLedger> _paragon;
     CharacterRosterIndex* _roster = nullptr;
     std::unique_ptr<HostedCharacters> _characters;
     std::unique_ptr<SaveManager> _own_saves;
@@ -535,6 +571,18 @@ private:
     void _request_podium();
     void _receive_podium(const engine::Variant& entries);
     void _add_status_export();
+    // (chat, social list, combat lines)
+    void _request_chat_message(const engine::Variant& text);
+    void _receive_chat_message(const std::string& channel, const std::string& sender_name, const std::string& text);
+    void _request_social_list();
+    void _receive_social_list(const engine::Variant& players);
+    void _request_combat_log(const engine::Variant& lines);
+    void _receive_combat_log(const engine::Variant& lines);
+    void _receive_combat_dealt(const std::string& kind, const std::string& label, int amount,
+                               const std::string& spell_name);
+    void send_combat_batch();
+    engine::Variant _combat_batch = engine::Variant::array();
+    engine::NodeRef<engine::Timer> _combat_batch_timer;
     // (ids)
     int _next_item_uid = 0;
     int _next_monster_id = 0;

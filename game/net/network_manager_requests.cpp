@@ -468,7 +468,15 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
             .add("_request_ladder", &NetworkManager::_request_ladder)
             .add("_receive_ladder", &NetworkManager::_receive_ladder, engine::RemoteAccess::server_only)
             .add("_request_podium", &NetworkManager::_request_podium)
-            .add("_receive_podium", &NetworkManager::_receive_podium, engine::RemoteAccess::server_only);
+            .add("_receive_podium", &NetworkManager::_receive_podium, engine::RemoteAccess::server_only)
+            // (calls of the chat, the online players list and the party's combat lines)
+            .add("_request_chat_message", &NetworkManager::_request_chat_message)
+            .add("_receive_chat_message", &NetworkManager::_receive_chat_message, engine::RemoteAccess::server_only)
+            .add("_request_social_list", &NetworkManager::_request_social_list)
+            .add("_receive_social_list", &NetworkManager::_receive_social_list, engine::RemoteAccess::server_only)
+            .add("_request_combat_log", &NetworkManager::_request_combat_log)
+            .add("_receive_combat_log", &NetworkManager::_receive_combat_log, engine::RemoteAccess::server_only)
+            .add("_receive_combat_dealt", &NetworkManager::_receive_combat_dealt, engine::RemoteAccess::server_only);
     return table;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
+#include "game/data/reserved_names.hpp"
 
 namespace velmora::game {
 
@@ -119,6 +120,10 @@ std::string SaveManager::character_name_error(std::string_view name) {
     for (char32_t c : cps)
         if (c < 32 || (c >= 127 && c <= 159) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
             return std::string(NAME_FORBIDDEN_MESSAGE);
+    // Names in chat commands stand between double quotes: one inside a name could not be named.
+    if (name.find('"') != std::string_view::npos) return std::string(NAME_FORBIDDEN_MESSAGE);
+    // Nobody speaks as the server.
+    if (ReservedNames::is_reserved(name)) return ReservedNames::RESERVED_MESSAGE;
     return {};
 }
 

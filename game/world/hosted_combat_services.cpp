@@ -1,10 +1,13 @@
 #include "game/world/hosted_combat_services.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/net/multiplayer_session.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/monster/monster_ai.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/player/player_character.hpp"
 #include "game/world/hosted_combat_world.hpp"
 #include "game/zone/zone_nav.hpp"
 
@@ -83,8 +86,36 @@ engine::Vec2 HostedCombatServices::forced_move_target(CharacterStats& unit, engi
     return nav ? nav->forced_move_target(from, to) : to;
 }
 
-// The combat report relay (report_combat_dealt) and the traps on a knockback's path
-// (first_trap_on_path) keep the neutral answers of CombatServices: the report relay and
-// the traps are built by later subsystems, which override them here.
+void HostedCombatServices::report_combat_dealt(engine::Node* source, const std::string& kind, double amount,
+                                               const std::string& spell_name) {
+    NetworkManager* nm = _hosted->network();
+    if (!nm || !source) return;
+    // The deed goes to the player or hero behind it: a summon's to its summoner.
+    engine::Node* credited =
+        CharacterStats::of(source) == source && source->get_parent() ? source->get_parent() : source;
+    std::string label;
+    const auto* hero_or_player = dynamic_cast<PlayerCharacter*>(credited);
+    if (hero_or_player && PlayerCharacter::hero_owner_of(credited)) {
+        label = hero_or_player->character_name;
+    } else if (!hero_or_player) {
+        auto* ai = dynamic_cast<MonsterAI*>(credited->find_child("AI"));
+        engine::Node* summoner = ai ? ai->summoner.get() : nullptr;
+        auto* owner = dynamic_cast<PlayerCharacter*>(summoner);
+        if (!owner) return;
+        const engine::Variant tag = credited->get_meta("summon_label", "Invocation");
+        label = tag.is_string() ? tag.get<std::string>() : std::string("Invocation");
+        if (PlayerCharacter::hero_owner_of(owner)) label = owner->character_name + " : " + label;
+        credited = owner;
+    }
+    if (auto* body = dynamic_cast<CombatBody*>(credited)) body->mark_in_combat();
+    // Amounts travel whole, and a NaN or a huge one never reaches the cast.
+    if (!(amount >= 0.5) || amount > 1.0e9) return;
+    const int whole = static_cast<int>(std::llround(amount));
+    nm->combat_credited.emit(credited, kind, whole);
+    nm->send_combat_dealt(static_cast<int>(_hosted->owner_peer_of(credited)), kind, label, whole, spell_name);
+}
+
+// The traps on a knockback's path (first_trap_on_path) keep the neutral answer of
+// CombatServices: they are built by a later subsystem, which overrides it here.
 
 }  // namespace velmora::game

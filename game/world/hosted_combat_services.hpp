@@ -7,10 +7,11 @@
 //
 // One object per NetworkManager, made on first use and shared by every unit of that
 // tree; the spawn functions give it to each monster, avatar, hero and pet they build on
-// the authority (the server, or the offline game). The combat report relay and the traps
-// on a knockback's path keep the neutral answers of CombatServices until their subsystems
-// serve them. Main thread, authority side.
+// the authority (the server, or the offline game). It relays each combat report to the
+// dealer's owner; the traps on a knockback's path keep the neutral answer of
+// CombatServices until their subsystem serves them. Main thread, authority side.
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     void broadcast_restore_mana_result(CharacterStats& unit, double amount, double mana) override;
     void broadcast_party_scale(CharacterStats& unit, double max_vitality, double vitality, double regen) override;
     engine::Vec2 forced_move_target(CharacterStats& unit, engine::Vec2 from, engine::Vec2 to) override;
+    // The hit or heal goes to the player or hero behind the source (a summon's to its
+    // summoner): `combat_credited` here, `combat_dealt` on the owner's client.
+    void report_combat_dealt(engine::Node* source, const std::string& kind, double amount,
+                             const std::string& spell_name) override;
 
     HostedCombatWorld& hosted_world() { return *_hosted; }
 

@@ -16,8 +16,13 @@
 //               screen, wait for the avatar ("apparu : ZONE"), walk a few steps, and leave the
 //               character after SECONDS ("personnage quitté"). The zones come from the packaged
 //               data, found as the game finds it (VELMORA_DATA_DIR, or data/ beside the bot).
+//   While playing, once SECONDS after the avatar appeared (--chat-after=SECONDS, 0 by default),
+//   the chat lines given, in this order, 0.6 s apart:
+//               --say=TEXT (zone)  --global=TEXT  --whisper=NAME:TEXT  --ignore=NAME
+//   Every chat line the bot receives is printed as "chat CHANNEL SENDER : TEXT".
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -224,6 +229,21 @@ int main(int argc, char** argv) {
             say("personnage : " + engine::variant_string(r, "id") + " " + engine::variant_string(r, "character_name"));
         next_step();
     });
+    // Chat lines to say while playing, and every line heard.
+    std::deque<std::string> chat_lines;
+    if (auto text = args.last_value("--say")) chat_lines.push_back(*text);
+    if (auto text = args.last_value("--global")) chat_lines.push_back("/g " + *text);
+    if (auto whisper = args.last_value("--whisper")) {
+        const size_t colon = whisper->find(':');
+        if (colon != std::string::npos)
+            chat_lines.push_back("/w \"" + whisper->substr(0, colon) + "\" " + whisper->substr(colon + 1));
+    }
+    if (auto name = args.last_value("--ignore")) chat_lines.push_back("/ignorer \"" + *name + "\"");
+    const double chat_after = static_cast<double>(args.int_value("--chat-after").value_or(0));
+    double chat_next = 0.0;
+    network->chat_message_received.connect([&](std::string channel, std::string sender, std::string text) {
+        say("chat " + channel + " " + sender + " : " + text);
+    });
     // Playing: from the confirmation until the leave, the frame watch below drives it.
     bool playing = false;
     double played_since = -1.0;
@@ -292,6 +312,12 @@ int main(int argc, char** argv) {
                 network->request_leave_character();
                 say("personnage quitté");
                 next_step();
+            } else if (!chat_lines.empty() && waited - played_since >= std::max(chat_after, chat_next)) {
+                // A little apart, as a player types them.
+                network->send_chat_message(chat_lines.front());
+                say("dit : " + chat_lines.front());
+                chat_lines.pop_front();
+                chat_next = waited - played_since + 0.6;
             } else if (waited - played_since < 1.0) {
                 // A few steps to the right, at a walking pace.
                 avatar->set_position(start_point + engine::Vec2{(waited - played_since) * 80.0, 0.0});

@@ -168,6 +168,15 @@ TEST(UiRichTextView, ParsesTagsEscapesAndLeavesUnknownTagsAsWritten) {
     EXPECT_EQ(spans[3].color, link) << "links take the link colour unless coloured";
 }
 
+TEST(UiRichTextView, ABracketOfTextAroundATagLeavesTheTagWorking) {
+    const auto spans = UiRichTextView::parse("[De [url=joueur:Ana]Ana[/url]] salut", Color(0, 0, 1))[0].spans;
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0].text, "[De ");
+    EXPECT_EQ(spans[1].text, "Ana");
+    EXPECT_EQ(spans[1].meta, "joueur:Ana");
+    EXPECT_EQ(spans[2].text, "] salut");
+}
+
 TEST(UiRichTextView, ALinkPressEmitsItsMetaAndParagraphsCanBeRemoved) {
     UiTestScene scene;
     auto* view = scene.add(std::make_unique<UiRichTextView>());
