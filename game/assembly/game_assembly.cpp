@@ -14,6 +14,7 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/menu/character_menu.hpp"
+#include "game/menu/options_menu.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/unit_overlays.hpp"
@@ -96,7 +97,10 @@ void GameAssembly::install_start_screen(engine::NodeTree& tree, const engine::Co
             if (!dynamic_cast<CharacterMenu*>(ZoneLoader::current_scene(road))) CharacterMenu::show(*road);
         });
     // A client that draws opens on its start screen, never on an empty window.
-    if (menu.interactive) CharacterMenu::show(tree);
+    if (menu.interactive) {
+        OptionsMenu::install(tree);
+        CharacterMenu::show(tree);
+    }
 }
 
 void GameAssembly::install_client_shell(engine::NodeTree& tree) {

@@ -102,6 +102,9 @@ CharacterMenu* CharacterMenu::show(engine::NodeTree& tree, const std::string& se
 }
 
 void CharacterMenu::set_status(const std::string& sentence) {
+    // Each step of the road, for whoever reads the client's log (and the end-to-end tests);
+    // no sentence carries a secret.
+    if (_setup.interactive && sentence != _status_source) engine::log_info("[ACCUEIL] " + sentence);
     _status_source = sentence;
     _status->set_text(Loc::translate_message(sentence));
 }
