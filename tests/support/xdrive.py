@@ -8,6 +8,7 @@ whole screen as PNG files. Only the X11 and XTEST client libraries are needed.
     xdrive.py type TEXT              TEXT typed key by key (ASCII)
     xdrive.py key NAME               one key by its X name (Return, Tab, BackSpace...)
     xdrive.py colours X Y W H        how many distinct colours a rectangle of the screen holds
+    xdrive.py digest X Y W H         a digest of a rectangle of the screen (compare two moments)
 """
 import ctypes
 import ctypes.util
@@ -157,6 +158,10 @@ def main(args):
     elif command == "colours":
         _, _, rows = screen_pixels()
         print(colours(rows, *(int(a) for a in args[1:5])))
+    elif command == "digest":
+        _, _, rows = screen_pixels()
+        x, y, w, h = (int(a) for a in args[1:5])
+        print(zlib.crc32(b"".join(row[x * 3:(x + w) * 3] for row in rows[y:y + h])))
     else:
         sys.exit("xdrive: unknown command " + command)
 
