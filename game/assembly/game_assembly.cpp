@@ -21,6 +21,7 @@
 #include "game/player/avatar_builder.hpp"
 #include "game/player/player_character.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/shell/crash_reporter.hpp"
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
@@ -99,8 +100,25 @@ void GameAssembly::install_start_screen(engine::NodeTree& tree, const engine::Co
     // A client that draws opens on its start screen, never on an empty window.
     if (menu.interactive) {
         OptionsMenu::install(tree);
+        install_crash_reporter();
         CharacterMenu::show(tree);
     }
+}
+
+void GameAssembly::install_crash_reporter() {
+    NetworkManager* owner = _network;
+    const engine::Platform& platform = engine::Platform::shared();
+    CrashReporter::Session session{std::string(NetworkManager::GAME_VERSION),
+                                   platform.has_feature(engine::FEATURE_WEB)       ? "Web"
+                                   : platform.has_feature(engine::FEATURE_ANDROID) ? "Android"
+                                                                                   : "Linux"};
+    auto* reporter = owner->add_child(std::make_unique<CrashReporter>(session));
+    engine::NodeRef<CrashReporter> kept(reporter);
+    // The previous run's report goes once, after the first successful login of this one.
+    owner->login_succeeded.connect(reporter, [owner, kept] {
+        if (CrashReporter* r = kept.get())
+            if (auto report = r->take_pending_report()) owner->request_submit_crash_report(*report);
+    });
 }
 
 void GameAssembly::install_client_shell(engine::NodeTree& tree) {

@@ -71,6 +71,7 @@ private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
     void install_client_shell(engine::NodeTree& tree);
+    void install_crash_reporter();
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);
 
     Role _role;

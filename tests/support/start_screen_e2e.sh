@@ -6,7 +6,8 @@
 # ci-dessous."), signs up with the code of the development mailer, recolours the
 # creation preview with a colour picker, creates a character and enters its zone through
 # the loading screen, comes back through the options without a new login, and shows
-# English once the language picker says so. Screenshots of each step are kept in
+# English once the language picker says so; killed, its next run sends the crash report
+# after the login, and the server stores it in crash_reports/. Screenshots of each step are kept in
 # $VELMORA_SHOTS (default: test-screenshots/start_screen beside the program).
 set -euo pipefail
 server_bin="$1"
@@ -146,4 +147,18 @@ english=$(drive digest $status)
 [ "$french" != "$english" ] || fail "la langue n'a pas changé à l'écran"
 grep -q 'code="en"' "$dir/client/language.cfg" || fail "le choix de langue n'est pas enregistré"
 shot 11_anglais >/dev/null
+
+# 8. Killed: the next run's login sends the report of the run that did not end cleanly.
+kill -KILL "$client_pid"; wait "$client_pid" 2>/dev/null || true; client_pid=""
+[ ! -d "$dir/crash_reports" ] || fail "un rapport est arrivé avant le plantage"
+start_client --server="ws://127.0.0.1:$port"
+wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent au redémarrage"
+sleep 0.3
+drive click 120 92; drive type Alice
+drive click 304 92; drive type secret1; drive key Return
+wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion au redémarrage non aboutie"
+for _ in $(seq 50); do grep -q '\[CRASH\] rapport de "Alice"' "$log" && break; sleep 0.1; done
+grep -q '\[CRASH\] rapport de "Alice"' "$log" || fail "le rapport de plantage n'est pas arrivé"
+ls "$dir"/crash_reports/*_Alice.json >/dev/null || fail "pas de fichier dans crash_reports/"
+grep -q "arrêt brutal" "$dir"/crash_reports/*_Alice.json || fail "le rapport ne dit pas l'arrêt brutal"
 echo "captures dans $shots"
