@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/program_options.hpp"
@@ -21,11 +22,15 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/option_parser.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/input/input_dispatcher.hpp"
+#include "engine/input/input_state.hpp"
+#include "engine/input/sdl_event_translator.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/client_window_loop.hpp"
 #include "engine/render/render_window.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "engine/ui/ui_event_router.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
@@ -159,10 +164,27 @@ int main(int argc, char** argv) {
         ClientWindowLoop client(tree, clock, window);
         // Menus lay themselves out in the window's own size, and follow it when it changes.
         UiControl::set_view_size(window.size());
-        client.resized.connect(tree.root(), [](Vec2 size) { UiControl::set_view_size(size); });
+        // The player's keys, mouse and fingers: the input passes over the tree, the
+        // interface's router among them, fed with the window's translated events.
+        auto* router = tree.root()->add_child(std::make_unique<UiEventRouter>());
+        InputState input_state(game.actions());
+        InputDispatcher dispatcher(tree.root(), &input_state);
+        dispatcher.set_ui_pass(router);
+        SdlEventTranslator translator;
+        translator.set_view_size(window.size());
+        client.set_event_handler([&translator, &dispatcher](const SDL_Event& event) {
+            for (const PlayerInput& input : translator.translate(event)) dispatcher.dispatch(input);
+        });
+        client.resized.connect(tree.root(), [&translator](Vec2 size) {
+            UiControl::set_view_size(size);
+            translator.set_view_size(size);
+        });
         client.set_stop_flag(&g_stop_requested);
         client.set_quit_after(quit_after);
-        client.main_loop().set_frame_start(frame_start);
+        client.main_loop().set_frame_start([&frame_start, &input_state] {
+            frame_start();
+            input_state.begin_frame();
+        });
         // Closing the window saves first; the save manager then ends the program.
         client.set_quit_on_close(false);
         client.close_requested.connect(saves, [saves] { saves->handle_close_request(); });

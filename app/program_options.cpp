@@ -26,6 +26,9 @@ constexpr std::array OPTIONS = {
                            "addresses of front proxies whose ?ip= query names the player's real address (loopback "
                            "is always trusted)"},
     ProgramOptions::Option{"--test-client", "", "both", "stay a client even without a display (tests and bots)"},
+    ProgramOptions::Option{"--server", "URL", "client",
+                           "the server the start screen connects to: ws://HOST:PORT, wss://HOST/ws, or a bare host "
+                           "(port 7777); default 127.0.0.1"},
     ProgramOptions::Option{"--mail-script", "PATH", "server",
                            "the script that mails sign-up and reset codes (default: send_mail.py in the folder "
                            "above the program's)"},

@@ -9,21 +9,24 @@
 #include "engine/core/variant.hpp"
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/platform/platform.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "game/account/hosted_characters.hpp"
-#include "game/assembly/character_menu.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/casting_classes.hpp"
-#include "game/data/spell_data.hpp"
 #include "game/community/chat_panel.hpp"
 #include "game/community/chat_service.hpp"
+#include "game/data/spell_data.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/menu/character_menu.hpp"
+#include "game/menu/options_menu.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/unit_overlays.hpp"
 #include "game/player/avatar_builder.hpp"
 #include "game/player/player_character.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/shell/crash_reporter.hpp"
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
@@ -71,8 +74,58 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_community(setup);
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
-    // A client that draws opens on its character screen, never on an empty window.
-    if (setup.has_display && _role == Role::client) CharacterMenu::show(tree);
+    if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
+}
+
+void GameAssembly::install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options,
+                                        const Setup& setup) {
+    CharacterMenu::Setup menu;
+    menu.interactive = setup.has_display && _role == Role::client;
+    if (menu.interactive) {
+        const engine::Platform& platform = engine::Platform::shared();
+        menu.server_address = CharacterMenu::server_address(options, platform.browser_bridge(),
+                                                            platform.has_feature(engine::FEATURE_WEB));
+    }
+    CharacterMenu::install(tree, menu);
+    NetworkManager* owner = _network;
+    engine::NodeTree* road = &tree;
+    // A first zone that cannot be loaded leaves no zone at all: the character screen comes
+    // back saying so, and the server is told, or it would keep the character locked.
+    ZoneLoader::zone_load_failed().connect(owner, [owner, road](const std::string& message, bool zone_kept) {
+        if (zone_kept || ZoneLoader::current_scene(road)) return;
+        if (owner->is_active() && owner->logged_in && !owner->pending_local_identity.is_null())
+            owner->request_leave_character();
+        CharacterMenu::show(*road, message);
+    });
+    owner->hooks().character_left = [road] { CharacterMenu::show(*road); };
+    // A connection lost in play brings the start screen, which reads the reason; a start
+    // screen already shown hears the loss itself.
+    if (menu.interactive)
+        owner->server_connection_lost.connect(owner, [road](const std::string&, bool) {
+            if (!dynamic_cast<CharacterMenu*>(ZoneLoader::current_scene(road))) CharacterMenu::show(*road);
+        });
+    // A client that draws opens on its start screen, never on an empty window.
+    if (menu.interactive) {
+        OptionsMenu::install(tree);
+        install_crash_reporter();
+        CharacterMenu::show(tree);
+    }
+}
+
+void GameAssembly::install_crash_reporter() {
+    NetworkManager* owner = _network;
+    const engine::Platform& platform = engine::Platform::shared();
+    CrashReporter::Session session{std::string(NetworkManager::GAME_VERSION),
+                                   platform.has_feature(engine::FEATURE_WEB)       ? "Web"
+                                   : platform.has_feature(engine::FEATURE_ANDROID) ? "Android"
+                                                                                   : "Linux"};
+    auto* reporter = owner->add_child(std::make_unique<CrashReporter>(session));
+    engine::NodeRef<CrashReporter> kept(reporter);
+    // The previous run's report goes once, after the first successful login of this one.
+    owner->login_succeeded.connect(reporter, [owner, kept] {
+        if (CrashReporter* r = kept.get())
+            if (auto report = r->take_pending_report()) owner->request_submit_crash_report(*report);
+    });
 }
 
 void GameAssembly::install_client_shell(engine::NodeTree& tree) {
@@ -109,13 +162,6 @@ void GameAssembly::install_client_road() {
         if (zone.empty()) zone = std::string(SaveManager::WORLD_SCENE);
         ZoneLoader::change_scene(tree, zone);
     });
-    // A first zone that cannot be loaded leaves no zone at all: the character screen comes
-    // back saying so, rather than an empty window.
-    ZoneLoader::zone_load_failed().connect(owner, [tree](const std::string& message, bool zone_kept) {
-        if (zone_kept || ZoneLoader::current_scene(tree)) return;
-        CharacterMenu::show(*tree, message);
-    });
-    owner->hooks().character_left = [tree] { CharacterMenu::show(*tree); };
 }
 
 void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup& setup) {

@@ -75,6 +75,8 @@ private:
     // The chat delivery service, the paragon ledger's save tick and, on a drawing client,
     // the chat panel of the own avatar.
     void install_community(const Setup& setup);
+    void install_crash_reporter();
+    void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);
 
     Role _role;
     engine::ActionMap _actions;

@@ -20,6 +20,7 @@
 #include "game/account/signup_service.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
+#include "game/net/crash_report_store.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/text/loc.hpp"

@@ -61,6 +61,7 @@ class ZoneMap;
 
 namespace velmora::game {
 
+class CrashReportStore;
 class SignupService;
 class GuestAccounts;
 class HostedCharacters;
@@ -304,6 +305,10 @@ public:
                                          const std::string& gender, const std::vector<engine::Variant>& colors);
     void request_delete_hosted_character(const std::string& id);
     void request_leave_character();
+    // The report of a crashed or troubled session, sent once logged in (nothing answers).
+    void request_submit_crash_report(const std::string& text);
+    // The server's folder of crash reports.
+    CrashReportStore& crash_reports();
 
     // --- client state -----------------------------------------------------------------------
     bool logged_in = false;
@@ -467,6 +472,8 @@ private:
     void _confirm_hosted_character(const engine::Variant& data);
     void _character_selection_rejected(const std::string& reason);
     void _do_leave_character();
+    void _submit_crash_report(const std::string& text);
+    std::unique_ptr<CrashReportStore> _crash_reports;
     // Account requests from a connection that has not passed the version check get no worker.
     // A server call from `peer` whose longest text fits; an oversized one is answered with
     // the refusal through `reply_method` and goes no further.

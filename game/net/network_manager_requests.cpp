@@ -455,6 +455,7 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
             .add("_character_selection_rejected", &NetworkManager::_character_selection_rejected,
                  engine::RemoteAccess::server_only)
             .add("_do_leave_character", &NetworkManager::_do_leave_character)
+            .add("_submit_crash_report", &NetworkManager::_submit_crash_report)
             // (calls of world hosting: visibility, resync and the online count)
             .add("_request_avatar_states", &NetworkManager::_request_avatar_states)
             .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state, engine::RemoteAccess::server_only)

@@ -41,18 +41,21 @@ private:
 };
 
 struct GamePeer {
-    GamePeer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args)
+    GamePeer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args,
+             bool has_display = false)
         : options(std::move(args)),
           tree(clock),
           session(tree),
-          game(tree, factory, options, setup_for(clock)),
+          game(tree, factory, options, setup_for(clock, has_display)),
           manager(&game.network()) {
         manager->set_password_hasher(std::make_unique<game::PasswordHasher>(1, 64, 1000));
     }
-    // Tests run headless: every peer is a client of the assembly until it hosts.
-    static game::GameAssembly::Setup setup_for(engine::Clock& clock) {
+    // Tests run headless: every peer is a client of the assembly until it hosts. A peer
+    // that "draws" builds its client shell and start screen without opening a window.
+    static game::GameAssembly::Setup setup_for(engine::Clock& clock, bool has_display = false) {
         game::GameAssembly::Setup setup;
         setup.clock = &clock;
+        setup.has_display = has_display;
         return setup;
     }
     engine::CommandLine options;

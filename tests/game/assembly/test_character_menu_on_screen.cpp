@@ -14,8 +14,8 @@
 #include "engine/render/render_fixture.hpp"
 #include "engine/render/render_window.hpp"
 #include "engine/ui/ui_control.hpp"
-#include "game/assembly/character_menu.hpp"
 #include "game/assembly/game_assembly.hpp"
+#include "game/menu/character_menu.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "support/loopback_game.hpp"
 #include "support/picture_compare.hpp"
@@ -91,6 +91,8 @@ TEST_F(CharacterMenuOnScreen, AnEnglishClientReadsItsCharacterScreenInEnglish) {
     ASSERT_EQ(game->loc().language(), "en");
     auto* menu = dynamic_cast<game::CharacterMenu*>(game::ZoneLoader::current_scene(&tree));
     ASSERT_NE(menu, nullptr);
+    // The road has started on the real screen; the welcome sentence is put back to be read.
+    menu->set_status(game::CharacterMenu::WELCOME_MESSAGE);
     EXPECT_EQ(menu->status_shown(), "Choose your character.");
     const engine::Image english = shot("ecran_personnages_en");
     const engine::Image blank = [&] {

@@ -1,0 +1,48 @@
+#pragma once
+// OptionsMenu: the small in-game menu: back to the character screen, or out of the
+// program, over a dimmed backdrop that closes it on any mouse press. It stands hidden at the
+// tree root of a client that draws; Escape (or the HUD's options button, through `toggle`)
+// opens it while a zone is shown, never on the start screen. Back releases the played
+// character on the server and keeps the connection and the login; while the avatar is dead
+// both back and quit are disabled, so leaving cannot skip the respawn. Built by the game
+// assembly; main thread, clients that draw.
+#include <string_view>
+
+#include "engine/input/input_listener.hpp"
+#include "engine/ui/ui_control.hpp"
+
+namespace velmora::engine {
+class UiButton;
+}
+
+namespace velmora::game {
+
+class OptionsMenu : public engine::UiControl, public engine::InputListener {
+public:
+    static constexpr std::string_view NODE_NAME = "OptionsMenu";
+
+    OptionsMenu();
+    static OptionsMenu* install(engine::NodeTree& tree);
+
+    void open();
+    void close();
+    void toggle();
+    bool is_open() const { return is_visible(); }
+
+    // Back to the character screen; quit the program.
+    void go_back();
+    void quit();
+
+    engine::UiButton* back_button() const { return _back; }
+    engine::UiButton* quit_button() const { return _quit; }
+
+    bool on_input_before_ui(const engine::PlayerInput& event) override;
+
+private:
+    bool avatar_dead() const;
+
+    engine::UiButton* _back = nullptr;
+    engine::UiButton* _quit = nullptr;
+};
+
+}  // namespace velmora::game

@@ -1,0 +1,119 @@
+// The client's session journal and the report of a session that ended abruptly: what a
+// killed run leaves becomes one report, sent after the next login and stored by the server;
+// a clean end leaves none; the ring keeps whole characters and its last lines.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+#include "game/menu/start_screen_world.hpp"
+#include "game/net/crash_report_store.hpp"
+#include "game/shell/crash_reporter.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmora::testing {
+namespace {
+
+using engine::Variant;
+using game::CrashReporter;
+
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override { engine::set_user_dir(user.path); }
+    std::unique_ptr<CrashReporter> reporter() {
+        return std::make_unique<CrashReporter>(CrashReporter::Session{"1.7.0", "Linux"});
+    }
+    Variant journal() const {
+        return Variant::parse(engine::read_text(user.path / CrashReporter::JOURNAL_FILE).value_or(""), nullptr, false);
+    }
+    test::TempDir user;
+    engine::ManualClock clock;
+    engine::NodeTree tree{clock};
+};
+
+TEST_F(Journal, AKilledSessionBecomesOneReportAndACleanOneNone) {
+    {
+        CrashReporter* first = tree.root()->add_child(reporter());
+        EXPECT_FALSE(first->has_pending_report());
+        engine::log_info("avant le plantage");
+        EXPECT_TRUE(first->write_journal(false));
+        // Killed here: nothing more is written, the journal stays unclean.
+        EXPECT_EQ(journal()["propre"], false);
+        EXPECT_EQ(journal()["version"], "1.7.0");
+        first->ring().detach();
+    }
+    engine::NodeTree next_run{clock};
+    auto second = reporter();
+    CrashReporter* reading = next_run.root()->add_child(std::move(second));
+    ASSERT_TRUE(reading->has_pending_report());
+    const auto report = reading->take_pending_report();
+    ASSERT_TRUE(report);
+    const Variant sent = Variant::parse(*report);
+    EXPECT_EQ(sent["diagnostic"], CrashReporter::ABRUPT_END);
+    EXPECT_NE(sent.dump().find("avant le plantage"), std::string::npos);
+    EXPECT_FALSE(reading->take_pending_report());  // once per run
+
+    // A normal end marks the journal clean: the run after reports nothing.
+    next_run.root()->remove_child(reading);
+    EXPECT_EQ(journal()["propre"], true);
+    engine::NodeTree third_run{clock};
+    EXPECT_FALSE(third_run.root()->add_child(reporter())->has_pending_report());
+}
+
+TEST_F(Journal, AnUnreadableOrForeignJournalIsNoReport) {
+    for (const char* text : {"{pas du json", "[]", R"({"propre":"non"})", R"({"version":"1.7.0"})"}) {
+        test::write_raw(user.path / CrashReporter::JOURNAL_FILE, text);
+        engine::NodeTree run{clock};
+        EXPECT_FALSE(run.root()->add_child(reporter())->has_pending_report()) << text;
+    }
+}
+
+TEST(RingLogger, KeepsItsLastLinesFromEveryThreadCutOnWholeCharacters) {
+    game::RingLogger ring;
+    std::string accents;
+    for (int i = 0; i < 500; ++i) accents += "é";
+    ring.add(accents);
+    ASSERT_EQ(ring.snapshot().size(), 1u);
+    EXPECT_EQ(ring.snapshot()[0].size(), static_cast<size_t>(game::RingLogger::MAX_LINE_CHARS) * 2);
+
+    ring.attach();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 100; ++i) engine::log_debug("ligne");
+        });
+    for (auto& t : threads) t.join();
+    engine::set_log_console(false);
+    for (size_t i = 0; i < game::RingLogger::CAPACITY + 10; ++i) engine::log_info("fin " + std::to_string(i));
+    engine::set_log_console(true);
+    ring.detach();
+    const auto lines = ring.snapshot();
+    ASSERT_EQ(lines.size(), game::RingLogger::CAPACITY);
+    EXPECT_EQ(lines.back(), "fin " + std::to_string(game::RingLogger::CAPACITY + 9));
+}
+
+// The whole road: the killed run's journal, the next run's login through its start screen,
+// and the file in the server's folder.
+class CrashRoad : public StartScreenWorld {};
+
+TEST_F(CrashRoad, TheReportOfAKilledRunReachesTheServerAfterTheNextLogin) {
+    test::write_raw(user.path / CrashReporter::JOURNAL_FILE,
+                    R"({"debut":"2026-01-01T10:00:00","lignes":["[ZONE] olvaris"],"propre":false,"version":"1.7.0"})");
+    start_mailing_server();
+    GamePeer* c = open_screen();
+    const std::filesystem::path folder = user.path / game::CrashReportStore::REPORT_DIR;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    sign_up(c, "ines", "ines@example.org");
+    ASSERT_TRUE(step_until([&] { return std::filesystem::exists(folder) && !std::filesystem::is_empty(folder); }));
+    const auto stored = *std::filesystem::directory_iterator(folder);
+    const Variant report = Variant::parse(*engine::read_text(stored.path()));
+    EXPECT_EQ(report["debut"], "2026-01-01T10:00:00");
+    EXPECT_EQ(report["diagnostic"], CrashReporter::ABRUPT_END);
+    EXPECT_NE(stored.path().filename().string().find("_ines.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::testing
