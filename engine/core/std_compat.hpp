@@ -27,6 +27,14 @@
 
 namespace velmora::engine {
 
+// False on builds without threads (the browser build without pthreads): the classes that
+// would start one (file writer, resource loader, navigation) work on the main thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool HAS_THREADS = false;
+#else
+inline constexpr bool HAS_THREADS = true;
+#endif
+
 template <class Promise = void>
 using CoroutineHandle = VELMORA_STD_COROUTINE_NS::coroutine_handle<Promise>;
 using SuspendAlways = VELMORA_STD_COROUTINE_NS::suspend_always;
