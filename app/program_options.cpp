@@ -25,6 +25,9 @@ constexpr std::array OPTIONS = {
     ProgramOptions::Option{"--trusted-proxy", "A,B", "server",
                            "addresses of front proxies whose ?ip= query names the player's real address (loopback "
                            "is always trusted)"},
+    ProgramOptions::Option{"--server", "ADDRESS", "client",
+                           "the server to play on, an address or a ws:// or wss:// URL (the browser build passes "
+                           "its page's host)"},
     ProgramOptions::Option{"--test-client", "", "both", "stay a client even without a display (tests and bots)"},
     ProgramOptions::Option{"--mail-script", "PATH", "server",
                            "the script that mails sign-up and reset codes (default: send_mail.py in the folder "
