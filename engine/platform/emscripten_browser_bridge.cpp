@@ -13,12 +13,13 @@ namespace velmora::engine {
 namespace {
 EmscriptenBrowserBridge* g_bridge = nullptr;
 
+// clang-format off
 // Each returns text the game owns (malloc'd), or null.
 EM_JS(char*, page_evaluate_json, (const char* script), {
     try {
         var value = (0, eval)(UTF8ToString(script));
-        var text = JSON.stringify(value == = undefined ? null : value);
-        if (text == = undefined) return 0;
+        var text = JSON.stringify(value === undefined ? null : value);
+        if (text === undefined) return 0;
         var size = lengthBytesUTF8(text) + 1;
         var out = _malloc(size);
         stringToUTF8(text, out, size);
@@ -39,7 +40,7 @@ EM_JS(char*, page_address, (), {
 EM_JS(char*, page_storage_get, (const char* key), {
     try {
         var text = window.localStorage.getItem(UTF8ToString(key));
-        if (text == = null) return 0;
+        if (text === null) return 0;
         var size = lengthBytesUTF8(text) + 1;
         var out = _malloc(size);
         stringToUTF8(text, out, size);
@@ -76,6 +77,8 @@ EM_JS(void, page_define_callback, (const char* name, int id), {
         }
     };
 });
+
+// clang-format on
 
 std::optional<std::string> take(char* text) {
     if (!text) return std::nullopt;
