@@ -25,6 +25,9 @@ constexpr std::array OPTIONS = {
     ProgramOptions::Option{"--trusted-proxy", "A,B", "server",
                            "addresses of front proxies whose ?ip= query names the player's real address (loopback "
                            "is always trusted)"},
+    ProgramOptions::Option{"--server", "ADDRESS", "client",
+                           "the server to play on, an address or a ws:// or wss:// URL (the browser build passes "
+                           "its page's host)"},
     ProgramOptions::Option{"--test-client", "", "both", "stay a client even without a display (tests and bots)"},
     ProgramOptions::Option{"--server", "URL", "client",
                            "the server the start screen connects to: ws://HOST:PORT, wss://HOST/ws, or a bare host "

@@ -2,7 +2,9 @@
 
 namespace velmora::engine {
 
-BackgroundFileWriter::BackgroundFileWriter() : _thread([this] { run(); }) {}
+BackgroundFileWriter::BackgroundFileWriter(bool threaded) {
+    if (threaded) _thread = std::thread([this] { run(); });
+}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
     {
@@ -10,7 +12,7 @@ BackgroundFileWriter::~BackgroundFileWriter() {
         _stopping = true;
     }
     _work.notify_all();
-    _thread.join();
+    if (_thread.joinable()) _thread.join();
 }
 
 uint64_t BackgroundFileWriter::enqueue(std::filesystem::path path, Variant value, int indent, char indent_char) {
@@ -18,7 +20,12 @@ uint64_t BackgroundFileWriter::enqueue(std::filesystem::path path, Variant value
     {
         std::lock_guard lock(_mutex);
         ticket = _next_ticket++;
-        _queue.push_back(Job{ticket, std::move(path), std::move(value), indent, indent_char});
+        Job job{ticket, std::move(path), std::move(value), indent, indent_char};
+        if (!_thread.joinable()) {
+            _done.push_back(write(std::move(job)));
+            return ticket;
+        }
+        _queue.push_back(std::move(job));
     }
     _work.notify_one();
     return ticket;
@@ -52,8 +59,7 @@ void BackgroundFileWriter::run() {
             _queue.pop_front();
             _busy = true;
         }
-        WriteResult written = write_text_atomic(job.path, dump_json(job.value, job.indent, job.indent_char));
-        Done done{job.ticket, std::move(job.path), std::move(written)};
+        Done done = write(std::move(job));
         {
             std::lock_guard lock(_mutex);
             _done.push_back(std::move(done));
@@ -61,6 +67,11 @@ void BackgroundFileWriter::run() {
         }
         _idle.notify_all();
     }
+}
+
+BackgroundFileWriter::Done BackgroundFileWriter::write(Job job) {
+    WriteResult written = write_text_atomic(job.path, dump_json(job.value, job.indent, job.indent_char));
+    return Done{job.ticket, std::move(job.path), std::move(written)};
 }
 
 }  // namespace velmora::engine

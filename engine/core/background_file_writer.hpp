@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/files.hpp"
+#include "engine/core/std_compat.hpp"
 #include "engine/core/variant.hpp"
 
 namespace velmora::engine {
@@ -26,7 +27,8 @@ public:
         WriteResult written;
     };
 
-    BackgroundFileWriter();
+    // Without a thread (builds that have none) each enqueue writes before it returns.
+    explicit BackgroundFileWriter(bool threaded = HAS_THREADS);
     // Queued writes still reach the disk before the thread ends.
     ~BackgroundFileWriter();
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
@@ -49,6 +51,7 @@ private:
         char indent_char = ' ';
     };
     void run();
+    Done write(Job job);
 
     mutable std::mutex _mutex;
     std::condition_variable _work;

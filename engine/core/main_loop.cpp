@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/core/browser_frame_driver.hpp"
+
 namespace velmora::engine {
 
 MainLoop::MainLoop(NodeTree& tree, Clock& clock)
@@ -59,6 +61,16 @@ int MainLoop::run_frames(int frames) {
 int MainLoop::run() {
     _last_usec = _clock.ticks_usec();
     _fps_window_start = _last_usec;
+#if defined(__EMSCRIPTEN__)
+    // The page drives the frames; this call never returns.
+    BrowserFrameDriver::run(
+        [this] {
+            if (should_stop()) return false;
+            step();
+            return true;
+        },
+        [this] { return _frame_cap; });
+#endif
     int64_t next_start = _last_usec;
     while (!should_stop()) {
         step();

@@ -1,11 +1,15 @@
 #include "engine/core/resource_cache.hpp"
 
+#include <chrono>
+#include <limits>
+
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 
 namespace velmora::engine {
 
-ResourceCache::ResourceCache(int worker_count) : _worker_count(worker_count < 1 ? 1 : worker_count) {}
+ResourceCache::ResourceCache(int worker_count, bool threaded)
+    : _worker_count(worker_count < 1 ? 1 : worker_count), _threaded(threaded) {}
 
 ResourceCache::~ResourceCache() {
     {
@@ -108,6 +112,7 @@ bool ResourceCache::replace_any(std::type_index type, std::string_view packaged_
     auto normal = normalize_packaged_path(packaged_path);
     if (!normal) return false;
     Key key{type, *normal};
+    if (!_threaded) pump_background(std::numeric_limits<double>::infinity());
     std::unique_lock lock(_mutex);
     if (auto it = _entries.find(key); it != _entries.end())
         _work_done.wait(lock, [&] { return !_entries[key].in_flight; });
@@ -141,7 +146,8 @@ void ResourceCache::request_any(std::type_index type, std::string_view packaged_
         _entries[key].in_flight = true;
         ++_in_flight;
         _queue.push_back(key);
-        while (static_cast<int>(_workers.size()) < _worker_count) _workers.emplace_back([this] { worker_main(); });
+        while (_threaded && static_cast<int>(_workers.size()) < _worker_count)
+            _workers.emplace_back([this] { worker_main(); });
     }
     _work_ready.notify_one();
 }
@@ -165,20 +171,43 @@ void ResourceCache::worker_main() {
             key = _queue.front();
             _queue.pop_front();
         }
-        auto made = build(key.first, key.second);
+        finish(key);
+    }
+}
+
+void ResourceCache::finish(const Key& key) {
+    auto made = build(key.first, key.second);
+    {
+        std::lock_guard lock(_mutex);
+        Entry& e = _entries[key];
+        e.resource = made;
+        e.failed = !made;
+        e.in_flight = false;
+        --_in_flight;
+    }
+    _work_done.notify_all();
+}
+
+int ResourceCache::pump_background(double seconds) {
+    if (_threaded) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int loaded = 0;
+    for (;;) {
+        Key key{typeid(void), {}};
         {
             std::lock_guard lock(_mutex);
-            Entry& e = _entries[key];
-            e.resource = made;
-            e.failed = !made;
-            e.in_flight = false;
-            --_in_flight;
+            if (_queue.empty()) return loaded;
+            key = _queue.front();
+            _queue.pop_front();
         }
-        _work_done.notify_all();
+        finish(key);
+        ++loaded;
+        if (std::chrono::steady_clock::now() >= deadline) return loaded;
     }
 }
 
 void ResourceCache::wait_background() {
+    if (!_threaded) pump_background(std::numeric_limits<double>::infinity());
     std::unique_lock lock(_mutex);
     _work_done.wait(lock, [&] { return _in_flight == 0; });
 }
@@ -189,6 +218,7 @@ int ResourceCache::loads_in_flight() const {
 }
 
 void ResourceCache::clear() {
+    if (!_threaded) pump_background(std::numeric_limits<double>::infinity());
     std::unique_lock lock(_mutex);
     _work_done.wait(lock, [&] { return _in_flight == 0; });
     _entries.clear();

@@ -17,6 +17,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/std_compat.hpp"
+
 namespace velmora::engine {
 
 // Base of every cached resource; `resource_path` is the normalized packaged path.
@@ -32,7 +34,9 @@ public:
     using Loader = std::function<std::shared_ptr<Resource>(const std::filesystem::path& file,
                                                            const std::string& packaged_path, std::string& error)>;
 
-    explicit ResourceCache(int worker_count = 2);
+    // Without threads (`threaded` false, the default on builds that have none) background
+    // loads wait for pump_background, which the frame loop calls with its budget.
+    explicit ResourceCache(int worker_count = 2, bool threaded = HAS_THREADS);
     ~ResourceCache();
     ResourceCache(const ResourceCache&) = delete;
     ResourceCache& operator=(const ResourceCache&) = delete;
@@ -75,6 +79,9 @@ public:
     // Waits for every background load in flight (spawn functions collect them before
     // building a scene).
     void wait_background();
+    // Threadless caches only: loads what was requested, oldest first, until `seconds` have
+    // passed (at least one); how many were loaded. Main thread.
+    int pump_background(double seconds);
     int loads_in_flight() const;
 
     // Puts `fresh` where the resource of that path and type was (loaded, failed or never
@@ -113,6 +120,7 @@ private:
     double progress_any(std::type_index type, std::string_view packaged_path) const;
     std::shared_ptr<const Resource> build(std::type_index type, const std::string& path);
     void worker_main();
+    void finish(const Key& key);
 
     mutable std::mutex _mutex;
     std::condition_variable _work_ready;
@@ -122,6 +130,7 @@ private:
     std::deque<Key> _queue;
     std::vector<std::thread> _workers;
     int _worker_count;
+    bool _threaded;
     int _in_flight = 0;
     bool _stopping = false;
 };

@@ -12,7 +12,7 @@ namespace velmora::engine {
 namespace detail {
 
 void TaskControl::destroy_frame() {
-    std::coroutine_handle<> h = std::exchange(handle, {});
+    CoroutineHandle<> h = std::exchange(handle, {});
     finished = true;
     owner = nullptr;
     if (h) h.destroy();

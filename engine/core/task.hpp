@@ -13,7 +13,6 @@
 //   start_task(self, blink(self));
 //
 // Pass what the body needs as parameters: a coroutine lambda's captures die with the lambda.
-#include <coroutine>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 
 #include "engine/core/node_tree.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/core/std_compat.hpp"
 
 namespace velmora::engine {
 
@@ -34,7 +34,7 @@ namespace detail {
 // resume it. Each wait gets a new serial so that a late or duplicate wake-up of an earlier
 // wait is ignored.
 struct TaskControl {
-    std::coroutine_handle<> handle;
+    CoroutineHandle<> handle;
     Node* owner = nullptr;  // meaningful while the task is neither finished nor cancelled
     NodeTree* tree = nullptr;
     uint64_t wait_serial = 0;
@@ -59,13 +59,13 @@ class Task {
 public:
     struct promise_type {
         std::shared_ptr<detail::TaskControl> control = std::make_shared<detail::TaskControl>();
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Task get_return_object() { return Task(CoroutineHandle<promise_type>::from_promise(*this)); }
+        SuspendAlways initial_suspend() noexcept { return {}; }
+        SuspendAlways final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = CoroutineHandle<promise_type>;
 
     Task(Task&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
     Task& operator=(Task&&) = delete;

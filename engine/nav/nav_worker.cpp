@@ -1,9 +1,11 @@
 #include "engine/nav/nav_worker.hpp"
 
+#include <chrono>
+
 namespace velmora::engine {
 
-NavWorker::NavWorker(std::shared_ptr<const NavGrid> grid, GridPathFinder::Options options)
-    : _grid(grid ? std::move(grid) : std::make_shared<const NavGrid>()), _options(options) {}
+NavWorker::NavWorker(std::shared_ptr<const NavGrid> grid, GridPathFinder::Options options, bool threaded)
+    : _grid(grid ? std::move(grid) : std::make_shared<const NavGrid>()), _options(options), _threaded(threaded) {}
 
 NavWorker::~NavWorker() { shutdown(); }
 
@@ -24,6 +26,7 @@ std::shared_ptr<NavRequest> NavWorker::queue(NavRequest::Kind kind, Vec2 from, V
         return request;
     }
     _queue.push_back(request);
+    if (!_threaded) return request;
     if (!_thread.joinable())
         _thread = std::thread([this] { run(); });
     else
@@ -53,7 +56,7 @@ uint64_t NavWorker::answered() const {
 
 bool NavWorker::is_running() const {
     std::lock_guard lock(_mutex);
-    return _thread.joinable() && !_stopping;
+    return (!_threaded || _thread.joinable()) && !_stopping;
 }
 
 void NavWorker::shutdown() {
@@ -83,27 +86,51 @@ void NavWorker::run() {
             if (request->is_cancelled()) continue;
             _current = request;
         }
-        // Only the immutable grid, this thread's finder and the request's constant points
-        // are read here.
-        Result answer;
-        if (request->kind() == NavRequest::Kind::Line) {
-            answer.clear =
-                _grid->line_test(request->from(), request->to(), _options.line_sample_step, _options.line_clearance);
-            answer.status = GridPathFinder::Status::Found;
-        } else {
-            auto found = finder.find_points(*_grid, request->from(), request->to(), _options, &request->_cancelled);
-            answer.status = found.status;
-            answer.path = std::move(found.points);
-        }
+        Result found = answer(finder, *request);
         std::lock_guard lock(_mutex);
         _current.reset();
         if (request->is_cancelled()) continue;
-        request->_status = answer.status;
-        request->_path = std::move(answer.path);
-        request->_clear = answer.clear;
+        request->_status = found.status;
+        request->_path = std::move(found.path);
+        request->_clear = found.clear;
         request->_done = true;
         ++_answered;
     }
+}
+
+// Only the immutable grid, the caller's finder and the request's constant points are read.
+NavWorker::Result NavWorker::answer(GridPathFinder& finder, NavRequest& request) {
+    Result out;
+    if (request.kind() == NavRequest::Kind::Line) {
+        out.clear = _grid->line_test(request.from(), request.to(), _options.line_sample_step, _options.line_clearance);
+        out.status = GridPathFinder::Status::Found;
+    } else {
+        auto found = finder.find_points(*_grid, request.from(), request.to(), _options, &request._cancelled);
+        out.status = found.status;
+        out.path = std::move(found.points);
+    }
+    return out;
+}
+
+int NavWorker::pump(double seconds) {
+    if (_threaded) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    GridPathFinder finder;
+    int answered = 0;
+    while (!_queue.empty() && !_stopping) {
+        std::shared_ptr<NavRequest> request = std::move(_queue.front());
+        _queue.pop_front();
+        if (request->is_cancelled()) continue;
+        Result found = answer(finder, *request);
+        request->_status = found.status;
+        request->_path = std::move(found.path);
+        request->_clear = found.clear;
+        request->_done = true;
+        ++_answered;
+        ++answered;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return answered;
 }
 
 }  // namespace velmora::engine

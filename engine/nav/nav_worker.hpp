@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/std_compat.hpp"
 #include "engine/nav/grid_path_finder.hpp"
 #include "engine/nav/nav_grid.hpp"
 #include "engine/nav/nav_request.hpp"
@@ -35,7 +36,10 @@ public:
         bool clear = false;
     };
 
-    explicit NavWorker(std::shared_ptr<const NavGrid> grid, GridPathFinder::Options options = {});
+    // Without a thread (`threaded` false, the default on builds that have none) requests
+    // wait for pump, which the owner calls once per frame with its time budget.
+    explicit NavWorker(std::shared_ptr<const NavGrid> grid, GridPathFinder::Options options = {},
+                       bool threaded = HAS_THREADS);
     ~NavWorker();
     NavWorker(const NavWorker&) = delete;
     NavWorker& operator=(const NavWorker&) = delete;
@@ -52,13 +56,18 @@ public:
     uint64_t answered() const;
     bool is_running() const;
     void shutdown();
+    // Threadless workers only: answers waiting requests, oldest first, until `seconds` have
+    // passed (at least one); how many it answered. Main thread.
+    int pump(double seconds);
 
 private:
     std::shared_ptr<NavRequest> queue(NavRequest::Kind kind, Vec2 from, Vec2 to);
     void run();
+    Result answer(GridPathFinder& finder, NavRequest& request);
 
     const std::shared_ptr<const NavGrid> _grid;
     const GridPathFinder::Options _options;
+    const bool _threaded;
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<std::shared_ptr<NavRequest>> _queue;

@@ -5,17 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/emscripten_browser_bridge.hpp"
 #include "engine/platform/inert_android_bridge.hpp"
 #include "engine/platform/inert_browser_bridge.hpp"
 
 namespace velmora::engine {
 
+#if !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
 namespace {
 bool env_set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
 }
 }  // namespace
+#endif
 
 bool Platform::environment_is_headless() {
 #if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
@@ -38,6 +41,7 @@ Platform::Platform()
       _android(std::make_unique<InertAndroidBridge>()) {
 #if defined(__EMSCRIPTEN__)
     _features.insert(std::string(FEATURE_WEB));
+    _browser = std::make_unique<EmscriptenBrowserBridge>();
 #endif
 #if defined(__ANDROID__)
     _features.insert(std::string(FEATURE_ANDROID));

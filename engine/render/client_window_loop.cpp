@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/browser_frame_driver.hpp"
 #include "engine/core/log.hpp"
 
 namespace velmora::engine {
@@ -68,6 +69,16 @@ int ClientWindowLoop::run_frames(int frames) {
 }
 
 int ClientWindowLoop::run() {
+#if defined(__EMSCRIPTEN__)
+    // The page drives the frames (and paces them to the cap); this call never returns.
+    BrowserFrameDriver::run(
+        [this] {
+            if (_loop.should_stop()) return false;
+            step();
+            return true;
+        },
+        [this] { return _frame_cap; });
+#endif
     int64_t next_start = _clock.ticks_usec();
     while (!_loop.should_stop()) {
         step();

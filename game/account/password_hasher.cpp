@@ -127,8 +127,7 @@ PasswordHasher::Verdict PasswordHasher::verify(std::string_view secret, const St
 PasswordHasher::PasswordHasher(int workers, size_t queue_max, int target_iterations)
     : _queue_max(std::max<size_t>(1, queue_max)),
       _target_iterations(std::clamp(target_iterations, 1, PBKDF2_ITERATIONS_MAX)) {
-    workers = std::max(1, workers);
-    for (int i = 0; i < workers; ++i) _workers.emplace_back([this] { worker_main(); });
+    _worker_count = std::max(1, workers);
 }
 
 PasswordHasher::~PasswordHasher() {
@@ -157,6 +156,9 @@ std::optional<uint64_t> PasswordHasher::submit(std::string secret, StoredCredent
         ticket = _next_ticket++;
         _queue.push_back(Job{ticket, std::move(secret), std::move(stored)});
     }
+    // The workers start with the first secret: a client, which never checks one, runs none
+    // (and a build without threads could not start them).
+    while (static_cast<int>(_workers.size()) < _worker_count) _workers.emplace_back([this] { worker_main(); });
     _work_ready.notify_one();
     return ticket;
 }

@@ -108,7 +108,8 @@ private:
     std::condition_variable _idle;
     std::deque<Job> _queue;
     std::vector<Result> _results;
-    std::vector<std::thread> _workers;
+    std::vector<std::thread> _workers;  // owner thread only
+    int _worker_count = 1;
     size_t _queue_max;
     int _target_iterations;
     int _busy = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/random.hpp"
+#include "engine/core/std_compat.hpp"
 #include "game/data/json_value.hpp"
 
 namespace velmora::game {
@@ -163,7 +164,7 @@ bool ItemRecord::migrate_with_row(ItemData& item, std::string_view template_path
     std::string signature(template_path);
     for (int i = 0; i < BONUS_STAT_COUNT; ++i) {
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, item.stats[i]);
+        auto res = engine::shortest_text(buf, buf + sizeof buf, item.stats[i]);
         signature.push_back('|');
         signature.append(buf, res.ptr);
     }

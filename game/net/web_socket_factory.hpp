@@ -1,5 +1,6 @@
 #pragma once
-// WebSocketFactory: the transports of the real game, over WebSocket (ws:// and wss://).
+// WebSocketFactory: the transports of the real game, over WebSocket (ws:// and wss://);
+// in the browser build, the page's WebSocket (connect only).
 // Made by the app and handed to the network manager; main thread only.
 #include "game/net/transport_factory.hpp"
 

@@ -196,6 +196,11 @@ bool ZoneNav::zone_asleep() const {
 void ZoneNav::fixed_update(double delta) {
     (void)delta;
     if (_ready || !_buildable) {
+        // Without threads the searches run here, within a slice of each physics frame.
+        if (!engine::HAS_THREADS && _worker) {
+            _worker->pump(SEARCH_BUDGET_SECONDS);
+            return;
+        }
         set_fixed_update_enabled(false);
         return;
     }
@@ -389,6 +394,7 @@ Vec2 ZoneNav::landing_point(Vec2 from, Vec2 to) const {
 engine::NavWorker& ZoneNav::worker() {
     if (!_worker)
         _worker = std::make_unique<engine::NavWorker>(std::shared_ptr<const NavGrid>(_grid), search_options());
+    if (!engine::HAS_THREADS) set_fixed_update_enabled(true);
     return *_worker;
 }
 

@@ -41,6 +41,8 @@ namespace velmora::game {
 
 class ZoneNav : public engine::Node {
 public:
+    // Time each physics frame gives the searches on builds without threads.
+    static constexpr double SEARCH_BUDGET_SECONDS = 0.004;
     static constexpr double CELL = 24.0;
     static constexpr double PROBE_RADIUS = 12.0;
     static constexpr int CELLS_PER_FRAME = 1500;

@@ -154,3 +154,31 @@ TEST(NavWorker, UsesTheLineRuleItWasGiven) {
     EXPECT_TRUE(by_samples.result(*a).clear);
     EXPECT_FALSE(by_ray.result(*b).clear);
 }
+
+// Without threads nothing is answered until the frame gives the searches their slice, and
+// then oldest first within it.
+TEST(NavWorker, ThreadlessWorkerAnswersOnlyWithinItsPump) {
+    NavWorker worker(maze(64), {}, false);
+    auto first = worker.request_path({8, 8}, {64 * 16 - 8, 64 * 16 - 8});
+    auto second = worker.request_line({8, 8}, {40, 8});
+    EXPECT_TRUE(worker.is_running());
+    EXPECT_FALSE(worker.is_request_done(*first));
+    EXPECT_EQ(worker.pending(), 2u);
+
+    EXPECT_EQ(worker.pump(0.0), 1);  // at least one, even on an empty budget
+    auto r = worker.result(*first);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.status, Status::Found);
+    EXPECT_FALSE(r.path.empty());
+    EXPECT_FALSE(worker.is_request_done(*second));
+
+    EXPECT_EQ(worker.pump(1.0), 1);
+    EXPECT_TRUE(worker.result(*second).done);
+    EXPECT_EQ(worker.answered(), 2u);
+
+    auto late = worker.request_path({8, 8}, {40, 8});
+    worker.shutdown();
+    EXPECT_TRUE(late->is_cancelled());
+    EXPECT_EQ(worker.pump(1.0), 0);
+    EXPECT_FALSE(worker.is_running());
+}

@@ -265,6 +265,31 @@ TEST(PasswordHasher, LegacyRecordVerifiesThenUpgradesAndFailsClosedWhenDamaged) 
     EXPECT_FALSE(PasswordHasher::verify(huge, legacy, ROUNDS).ok);
 }
 
+namespace {
+int threads_of_this_process() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+}  // namespace
+
+// Every network manager owns a hasher, clients too: it may start its threads only once a
+// secret comes (a browser build has none to start).
+TEST(PasswordHasher, StartsItsWorkersWithTheFirstSecret) {
+    const int before = threads_of_this_process();
+    ASSERT_GT(before, 0);
+    PasswordHasher hasher(2, 4, 10);
+    EXPECT_EQ(threads_of_this_process(), before);
+    engine::Variant record = {{"salt", "s"}};
+    record["hash"] = PasswordHasher::hash_password("pw1234", "s");
+    ASSERT_TRUE(hasher.submit("pw1234", PasswordHasher::credentials_of(record)));
+    EXPECT_EQ(threads_of_this_process(), before + 2);
+    hasher.wait_idle();
+    ASSERT_EQ(hasher.take_results().size(), 1u);
+}
+
 TEST(PasswordHasher, WorkerAnswersOnALaterPollAndBoundsItsQueue) {
     engine::Variant record = {{"salt", "s"}};
     record["hash"] = PasswordHasher::hash_password("pw1234", "s");

@@ -1,0 +1,2 @@
+#pragma once
+#define SHA256_DIGEST_LENGTH 32
