@@ -1,6 +1,13 @@
 #include "game/player/player_character.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/node_ref.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/math/direction.hpp"
+#include "engine/net/frame_codec.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "game/combat/character_stats.hpp"
@@ -133,81 +140,143 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
     refresh_visibility();
 }
 
-// ---------------------------------------------------------------------------------------
-// Zone
-// ---------------------------------------------------------------------------------------
-
-void PlayerCharacter::set_current_zone(const std::string& zone_path) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (network && network->is_active() && network->is_host()) {
-        // The server moves what it controls itself and tells the peers.
-        server_zone_report(zone_path, 0);
-        return;
-    }
-    current_zone = zone_path;
-    refresh_visibility();
-    if (!network || !network->is_active()) return;
-    network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_report_zone", zone_path);
+const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
+    using engine::Delivery;
+    using engine::RemoteAccess;
+    static const engine::RemoteMethodTable table =
+        engine::RemoteMethodTable::build<PlayerCharacter>()
+            .add("_report_zone", &PlayerCharacter::_report_zone)
+            .add("_network_zone", &PlayerCharacter::_network_zone)
+            .add("_report_transform", &PlayerCharacter::_report_transform, RemoteAccess::anyone,
+                 Delivery::unreliable_ordered)
+            .add("_network_sync", &PlayerCharacter::_network_sync, RemoteAccess::server_only,
+                 Delivery::unreliable_ordered)
+            .add("_forced_move", &PlayerCharacter::_forced_move)
+            .add("_forced_zone", &PlayerCharacter::_forced_zone)
+            .add("_req_set_respawn", &PlayerCharacter::_req_set_respawn)
+            .add("_sync_respawn", &PlayerCharacter::_sync_respawn, RemoteAccess::server_only);
+    return table;
 }
 
-void PlayerCharacter::_report_zone(const std::string& zone_path) {
+void PlayerCharacter::on_enter_tree() {
+    engine::WorldNode::on_enter_tree();
+    // The transform report closes every movement step; it does nothing where this process
+    // does not control the avatar or plays offline.
+    set_fixed_update_enabled(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Respawn point
+// ---------------------------------------------------------------------------------------
+
+void PlayerCharacter::set_respawn_point(engine::Vec2 pos, engine::Node* savepoint) {
+    respawn_position = pos;
+    if (!current_zone.empty()) respawn_zone = DungeonManager::strip_instance_key(current_zone);
+    respawn_point_changed.emit(pos);
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active() && !network->is_host()) {
+        network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_set_respawn",
+                                           savepoint ? savepoint->name() : std::string());
+        return;
+    }
+    if (network) network->save_manager().save_current_player();
+}
+
+void PlayerCharacter::_req_set_respawn(const std::string& savepoint_name) {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || !network->is_host()) return;
     const int sender = network->session()->sender_id();
-    // A local call (0) would pass as the server's own; only a peer reaches this remotely.
-    if (sender <= engine::Transport::SERVER_PEER) return;
-    server_zone_report(zone_path, sender);
+    if (sender <= engine::Transport::SERVER_PEER || sender != authority_peer() || hero_owner_of(this)) return;
+    if (savepoint_name.size() > engine::FrameCodec::MAX_PATH_LENGTH) return;
+    const int64_t now = now_msec();
+    if (_last_respawn_request_msec >= 0 && now - _last_respawn_request_msec < RESPAWN_REQUEST_MIN_INTERVAL_MSEC) return;
+    _last_respawn_request_msec = now;
+    const auto* point = dynamic_cast<const engine::WorldNode*>(
+        network->server_find_npc(this, "SavePoint", savepoint_name, "save_points"));
+    if (point) {
+        const engine::Vec2 at = point->global_position();
+        const std::string zone = DungeonManager::strip_instance_key(current_zone);
+        // The owner already shows this point: nothing to correct.
+        if (at == respawn_position && zone == respawn_zone) return;
+        respawn_position = at;
+        respawn_zone = zone;
+        respawn_point_changed.emit(at);
+    }
+    queue_respawn_sync();
 }
 
-void PlayerCharacter::server_zone_report(const std::string& zone_path, int sender) {
+void PlayerCharacter::queue_respawn_sync() {
+    if (_respawn_sync_queued || !tree()) return;
+    _respawn_sync_queued = true;
+    engine::NodeRef<PlayerCharacter> self(this);
+    tree()->call_deferred([self] {
+        PlayerCharacter* a = self.get();
+        if (!a) return;
+        a->_respawn_sync_queued = false;
+        auto* session = engine::MultiplayerSession::of(a);
+        const int owner = a->authority_peer();
+        if (session && session->has_transport() && session->is_peer_connected(owner))
+            session->call_remote_to(owner, a, "_sync_respawn", a->respawn_zone, a->respawn_position);
+    });
+}
+
+void PlayerCharacter::_sync_respawn(const std::string& zone, engine::Vec2 pos) {
+    auto* session = engine::MultiplayerSession::of(this);
+    if (!session || session->sender_id() != engine::Transport::SERVER_PEER || !session->is_authority(this)) return;
+    if (zone.size() > ZONE_PATH_MAX || !pos.is_finite()) return;
+    respawn_zone = zone;
+    respawn_position = pos;
+    respawn_point_changed.emit(pos);
+}
+
+// ---------------------------------------------------------------------------------------
+// CasterBody
+// ---------------------------------------------------------------------------------------
+
+void PlayerCharacter::set_last_direction_index(int index) {
+    if (index >= 0 && index < engine::DIRECTION_COUNT) _last_direction_index = index;
+}
+
+void PlayerCharacter::set_cast_lock_timer(double seconds) {
+    _cast_lock_timer = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+}
+
+int PlayerCharacter::get_direction_index(engine::Vec2 direction) const {
+    // Rounding a NaN angle is undefined: a vector without a direction keeps the facing.
+    return engine::direction_index(direction, _last_direction_index);
+}
+
+void PlayerCharacter::set_animation(const std::string& prefix, int index) {
+    set_last_direction_index(index);
+    _animation = prefix;
+}
+
+double PlayerCharacter::get_animation_length(const std::string& prefix, int index) const {
+    // The body frames are not drawn yet: no animation exists, so no cast locks the body.
+    (void)prefix;
+    (void)index;
+    return 0.0;
+}
+
+void PlayerCharacter::interrupt_movement() {
+    moving = false;
+    target_position = position();
+}
+
+void PlayerCharacter::broadcast_spell_cast(int slot, engine::Vec2 point) {
+    // Offline and for a player's avatar on the server there is nobody to tell; the owner's
+    // prediction and a hero's cast go out through the cast relay.
     NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_host() || is_queued_for_deletion()) return;
-    // Only the owner moves its avatar; 0 is the server's own call.
-    if (sender != 0 && sender != authority_peer()) return;
-    if (zone_path.size() > ZONE_PATH_MAX) return;
-    if (sender != 0) network->mark_active(sender);
-    const bool changed = zone_path != current_zone;
-    if (changed && sender != 0 && !network->spawning().server_accept_zone_change(*this, zone_path, sender)) return;
-    if (auto* session = network->session(); session && session->has_transport())
-        session->call_remote(this, "_network_zone", zone_path);
-    server_apply_zone(zone_path);
-    if (changed && network->spawning().hooks().leader_zone_changed)
-        network->spawning().hooks().leader_zone_changed(*this);
+    if (!network || !network->is_active()) return;
+    if (network->is_host() && !hero_owner_of(this)) return;
+    spell_cast_reported.emit(slot, point);
 }
 
-void PlayerCharacter::_network_zone(const std::string& zone_path) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || network->is_host() || zone_path.size() > ZONE_PATH_MAX) return;
-    auto* session = network->session();
-    const int sender = session ? session->sender_id() : 0;
-    if (sender > engine::Transport::SERVER_PEER) return;
-    // The controlling client set its zone itself.
-    if (is_controlled_here()) return;
-    current_zone = zone_path;
-    refresh_visibility();
-}
+engine::Node* PlayerCharacter::effect_parent() const { return get_parent(); }
 
-void PlayerCharacter::server_apply_zone(const std::string& zone_path) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network) return;
-    const bool changed = zone_path != current_zone;
-    current_zone = zone_path;
-    network->zones().ensure_zone_loaded(zone_path);
-    if (network->is_dedicated_server) network->zones().place_in_zone_space(this);
-    if (changed) network->visibility().on_avatar_zone_changed(this);
-}
-
-void PlayerCharacter::refresh_visibility() {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || is_controlled_here()) return;
-    if (auto shown = network->visibility().drawn_here(current_zone)) set_visible(*shown);
-}
-
-const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
-    static const engine::RemoteMethodTable table = engine::RemoteMethodTable::build<PlayerCharacter>()
-                                                       .add("_report_zone", &PlayerCharacter::_report_zone)
-                                                       .add("_network_zone", &PlayerCharacter::_network_zone);
-    return table;
+void PlayerCharacter::add_ultimate_mana(double mana) {
+    if (!std::isfinite(mana) || mana <= 0) return;
+    _ultimate_charge = std::min(1.0, _ultimate_charge + mana / ULTIMATE_MANA);
 }
 
 // ---------------------------------------------------------------------------------------
