@@ -1,0 +1,190 @@
+// Avatars moving in a shared zone over the loopback network, through the game assembly:
+// what the owner reports, what the server accepts and relays to whom, how often, and the
+// zone changes it lets through.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/log.hpp"
+#include "game/combat/character_stats.hpp"
+#include "game/net/spawn_world.hpp"
+
+namespace velmora::testing {
+namespace {
+
+using engine::Vec2;
+
+class AvatarSync : public SpawnWorld {
+protected:
+    // Two players in olvaris; the first one walks, the second one watches.
+    void two_players() {
+        start_server();
+        walker = player_in(zone("olvaris"));
+        watcher = player_in(zone("olvaris"));
+        world.step(20);
+        own = avatar(*walker, peer_of(walker));
+        on_server = avatar(*server, peer_of(walker));
+        replica = avatar(*watcher, peer_of(walker));
+        ASSERT_TRUE(own && on_server && replica);
+        ASSERT_TRUE(on_server->server_state_ready);
+    }
+    // Steps one 25 ms frame; true when a relay reached the watcher in it (its replica is
+    // put on a mark before, which only a relay moves).
+    bool frame_relayed() {
+        replica->set_position(MARK);
+        world.step();
+        return replica->position() != MARK;
+    }
+
+    static constexpr Vec2 MARK{-12345, -12345};
+    GamePeer* walker = nullptr;
+    GamePeer* watcher = nullptr;
+    game::PlayerCharacter* own = nullptr;
+    game::PlayerCharacter* on_server = nullptr;
+    game::PlayerCharacter* replica = nullptr;
+};
+
+TEST_F(AvatarSync, AWalkingAvatarIsRelayedAtMostTwentyTimesASecondAndNeverToItsOwner) {
+    two_players();
+    struct Case {
+        const char* what;
+        bool turns_every_frame;
+    };
+    for (const Case& k : {Case{"walking straight", false}, Case{"turning at every frame", true}}) {
+        SCOPED_TRACE(k.what);
+        own->moving = true;
+        int relays = 0;
+        size_t to_owner = 0;
+        for (int f = 0; f < 80; ++f) {  // 2 s
+            own->set_position(own->position() + Vec2{4, 0});
+            if (k.turns_every_frame) own->set_last_direction_index(f % 2 ? 1 : 0);
+            own->send_transform();
+            relays += frame_relayed();
+            to_owner += server->session.bytes_waiting(peer_of(walker));
+        }
+        EXPECT_GE(relays, 39);
+        EXPECT_LE(relays, 41);
+        EXPECT_EQ(to_owner, 0u) << "the owner moves its avatar itself";
+        // Stopping is a change of state: it goes at once, or when the window ends.
+        own->moving = false;
+        own->send_transform();
+        world.step(3);
+        EXPECT_EQ(replica->position(), own->position());
+        EXPECT_EQ(replica->last_direction_index(), own->last_direction_index());
+        own->set_position(own->position() - Vec2{320, 0});
+        own->moving = true;
+        own->send_transform();
+        world.step(30);
+    }
+}
+
+TEST_F(AvatarSync, IdenticalReportsFromAStandingAvatarGiveOneRelayASecond) {
+    two_players();
+    world.step(40);
+    int relays = 0;
+    for (int f = 0; f < 80; ++f) {  // 30 reports a second for 2 s, all the same
+        if (f % 4 != 3)
+            walker->session.call_remote_to(1, own, "_report_transform", own->position(), own->last_direction_index(),
+                                           false);
+        relays += frame_relayed();
+    }
+    EXPECT_GE(relays, 1);
+    EXPECT_LE(relays, 2);
+}
+
+TEST_F(AvatarSync, AForgedJumpIsRefusedAndTheOwnerPutBackASecondLater) {
+    two_players();
+    const Vec2 start = on_server->position();
+    const Vec2 forged = start + Vec2{600, 0};
+    engine::LogCapture log;
+    own->set_position(forged);
+    own->send_transform();
+    world.step(2);
+    EXPECT_EQ(on_server->position(), start) << "neither applied";
+    EXPECT_EQ(replica->position(), start) << "nor relayed";
+    EXPECT_EQ(own->position(), forged) << "the owner is not moved at the first refusal";
+    for (int f = 0; f < 44; ++f) {  // the still owner reports again a second later
+        own->send_transform();
+        world.step();
+    }
+    EXPECT_EQ(own->position(), start) << "the server put it back";
+    EXPECT_FALSE(own->moving);
+    EXPECT_TRUE(log.contains("replacé (déplacement refusé vers (" + std::to_string(int(start.x + 600))));
+    EXPECT_EQ(on_server->movement_validation().violation_since(), -1);
+}
+
+TEST_F(AvatarSync, ReportsBeforeThePrivateStateAndFromOtherPeersAreDropped) {
+    two_players();
+    const Vec2 start = on_server->position();
+    // The watcher speaks for the walker's avatar.
+    watcher->session.call_remote_to(1, avatar(*watcher, peer_of(walker)), "_report_transform", start + Vec2{5, 0}, 2,
+                                    false);
+    world.step(2);
+    EXPECT_EQ(on_server->position(), start);
+    on_server->server_state_ready = false;
+    own->set_position(start + Vec2{5, 0});
+    own->send_transform();
+    world.step(2);
+    EXPECT_EQ(on_server->position(), start) << "the avatar is not the server's to move yet";
+}
+
+TEST_F(AvatarSync, WalkingSpeedFollowsTheMovementBonusWithinItsCapAndNeverBelowZero) {
+    game::PlayerCharacter body;
+    struct Case {
+        double percent;
+        double speed;
+    };
+    for (const Case& k : {Case{0, 200}, Case{50, 300}, Case{250, 400}, Case{-50, 100}, Case{-150, 0}}) {
+        body.stats()->movement_speed_percent = k.percent;
+        EXPECT_DOUBLE_EQ(body.move_max_speed(), k.speed) << k.percent << " %";
+    }
+}
+
+TEST_F(AvatarSync, ZoneChangesNeedARuleOrATicketAndADungeonInstanceThePlayerWasAdmittedTo) {
+    start_server();
+    GamePeer* c = player_in(zone("olvaris"));
+    game::PlayerCharacter* held = avatar(*server, peer_of(c));
+    game::PlayerCharacter* own_avatar = avatar(*c, peer_of(c));
+    ASSERT_TRUE(held && own_avatar);
+    const std::string dungeon =
+        game::DungeonManager::composite_zone(zone("grotte_varth"), "p" + std::to_string(peer_of(c)));
+    bool admitted = false;
+    nm().spawning().hooks().instance_admits = [&](int, const std::string& z) { return admitted && z == dungeon; };
+    struct Case {
+        const char* what;
+        std::string ticket;
+        bool admit;
+        std::string to;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no ticket", "", false, zone("plaine"), zone("olvaris")},
+        {"a ticket for another zone", zone("peninsule_gelees"), false, zone("plaine"), zone("olvaris")},
+        {"a ticket for it", zone("plaine"), false, zone("plaine"), zone("plaine")},
+        {"the ticket was used", "", false, zone("olvaris"), zone("plaine")},
+        {"a dungeon instance not admitted", "", false, dungeon, zone("plaine")},
+        {"a dungeon instance admitted", "", true, dungeon, dungeon},
+        {"from the dungeon to another zone", "", true, zone("plaine"), dungeon},
+        {"from the dungeon to its return zone", "", true, zone("peninsule_gelees"), zone("peninsule_gelees")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        engine::LogCapture log;
+        if (!k.ticket.empty()) held->grant_travel(k.ticket);
+        admitted = k.admit;
+        c->session.call_remote_to(1, own_avatar, "_report_zone", k.to);
+        world.step(2);
+        EXPECT_EQ(held->current_zone, k.expected);
+        EXPECT_EQ(log.contains("changement de zone refusé"), k.expected != k.to);
+        if (k.expected != k.to) {
+            // Sent back to the zone it holds, with a ticket for it.
+            EXPECT_EQ(held->movement_validation().travel_tickets().count(
+                          game::DungeonManager::strip_instance_key(k.expected)),
+                      1u);
+        }
+        world.step(40);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testing
