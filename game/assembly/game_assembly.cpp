@@ -22,6 +22,7 @@
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
+#include "game/world/save_point.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
@@ -62,6 +63,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
     install_hooks(options, setup);
+    install_avatar_world();
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     // A client that draws opens on its character screen, never on an empty window.
@@ -75,6 +77,8 @@ void GameAssembly::install_client_shell(engine::NodeTree& tree) {
     DialogueManager::install(tree);
     CursorManager::install(tree);
 }
+
+void GameAssembly::install_avatar_world() { SavePoint::register_class(engine::ClassRegistry::shared()); }
 
 void GameAssembly::install_client_road() {
     NetworkManager* owner = _network;

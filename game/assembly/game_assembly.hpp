@@ -71,6 +71,8 @@ private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
     void install_client_shell(engine::NodeTree& tree);
+    // The world objects an avatar deals with in its zone (save points).
+    void install_avatar_world();
 
     Role _role;
     engine::ActionMap _actions;

@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/spawn_world.hpp"
+#include "game/world/save_point.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -184,6 +185,53 @@ TEST_F(AvatarSync, ZoneChangesNeedARuleOrATicketAndADungeonInstanceThePlayerWasA
         }
         world.step(40);
     }
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+TEST_F(AvatarSync, ARespawnRequestIsCheckedByTheServerWhichCorrectsTheOwnerOnlyWhenItMust) {
+    two_players();
+    engine::Node* root = nm().zones().hosted_zone_root(zone("olvaris"));
+    ASSERT_NE(root, nullptr);
+    const Vec2 at = on_server->position();
+    auto* near = root->add_child(std::make_unique<game::SavePoint>("Autel"));
+    near->set_global_position(at + Vec2{50, 0});
+    auto* far = root->add_child(std::make_unique<game::SavePoint>("Lointain"));
+    far->set_global_position(at + Vec2{900, 0});
+    int heard = 0;
+    own->respawn_point_changed.connect([&heard](Vec2) { ++heard; });
+    struct Case {
+        const char* what;
+        const char* point;
+        Vec2 claimed;
+        int wait_frames;
+        Vec2 server_after;
+        int heard_after;  // the owner's own change, plus one per sync from the server
+    };
+    const Case cases[] = {
+        {"a point in reach: taken, and told", "Autel", at + Vec2{50, 0}, 2, at + Vec2{50, 0}, 2},
+        {"the same point again: nothing to tell", "Autel", at + Vec2{50, 0}, 50, at + Vec2{50, 0}, 1},
+        {"a point out of reach: refused, the owner is put back", "Lointain", at + Vec2{900, 0}, 50, at + Vec2{50, 0},
+         2},
+        {"under a second after the last one: ignored", "Lointain", at + Vec2{900, 0}, 2, at + Vec2{50, 0}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        world.step(k.wait_frames);
+        heard = 0;
+        game::SavePoint named(k.point);
+        own->set_respawn_point(k.claimed, &named);
+        world.step(3);
+        EXPECT_EQ(on_server->respawn_position, k.server_after);
+        EXPECT_EQ(heard, k.heard_after);
+    }
+    const Vec2 last_claimed = at + Vec2{900, 0};
+    EXPECT_EQ(own->respawn_position, last_claimed) << "the ignored request was never answered";
+    EXPECT_EQ(on_server->respawn_zone, zone("olvaris"));
 }
 
 }  // namespace
