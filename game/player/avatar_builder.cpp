@@ -11,6 +11,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
+#include "game/player/player_spawner.hpp"
 
 namespace velmora::game {
 
@@ -28,6 +29,7 @@ constexpr const char* ALLIES = "allies";
 void AvatarBuilder::install(NetworkManager& network) {
     auto& registry = engine::ClassRegistry::shared();
     PlayerCharacter::register_class(registry);
+    PlayerSpawner::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
     // The hooks live in the manager's own spawning, so the manager outlives every call.
     NetworkManager* owner = &network;

@@ -160,6 +160,15 @@ const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
 
 void PlayerCharacter::on_enter_tree() {
     engine::WorldNode::on_enter_tree();
+    // The zone's static avatar, freed by its spawner online, does nothing.
+    if (is_queued_for_deletion()) return;
+    // Offline, the zone's static avatar is the one played.
+    if (!is_network_avatar && name() == "Player" && dynamic_cast<const engine::WorldNode*>(get_parent())) {
+        add_to_group("player");
+        add_to_group("allies");
+        zone_default_spawn = position();
+        respawn_position = position();
+    }
     // The transform report closes every movement step; it does nothing where this process
     // does not control the avatar or plays offline.
     set_fixed_update_enabled(true);

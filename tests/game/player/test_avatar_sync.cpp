@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/spawn_world.hpp"
+#include "game/player/player_spawner.hpp"
 #include "game/world/save_point.hpp"
 
 namespace velmora::testing {
@@ -232,6 +233,39 @@ TEST_F(AvatarSync, ARespawnRequestIsCheckedByTheServerWhichCorrectsTheOwnerOnlyW
     const Vec2 last_claimed = at + Vec2{900, 0};
     EXPECT_EQ(own->respawn_position, last_claimed) << "the ignored request was never answered";
     EXPECT_EQ(on_server->respawn_zone, zone("olvaris"));
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// A zone scene's static avatar beside its spawner: kept offline, gone online.
+std::unique_ptr<engine::Node> scene_with_static_avatar() {
+    auto scene = std::make_unique<engine::WorldNode>("Scene");
+    auto* spots = scene->add_child(std::make_unique<engine::WorldNode>("Reperes"));
+    spots->add_child(std::make_unique<game::PlayerSpawner>())->set_position({64, 64});
+    spots->add_child(std::make_unique<game::PlayerCharacter>("Player"))->set_position({64, 64});
+    return scene;
+}
+
+TEST_F(AvatarSync, TheZonesStaticAvatarIsPlayedOfflineAndGoneBeforeItsFirstFrameOnline) {
+    GamePeer* offline = world.add_peer({"--test-client"});
+    engine::Node* here = offline->tree.root()->add_child(scene_with_static_avatar());
+    EXPECT_EQ(offline->tree.nodes_in_group("player").size(), 1u);
+    auto* kept = dynamic_cast<game::PlayerCharacter*>(here->find("Reperes/Player"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->zone_default_spawn, Vec2(64, 64));
+
+    start_server();
+    engine::Node* hosted = nm().zones().hosted_zone_root(zone("olvaris"));
+    ASSERT_NE(hosted, nullptr);
+    engine::Node* there = hosted->add_child(scene_with_static_avatar());
+    engine::NodeRef<engine::Node> gone(there->find("Reperes/Player"));
+    EXPECT_TRUE(server->tree.nodes_in_group("player").empty()) << "out of the group at once";
+    world.step();
+    EXPECT_FALSE(gone.valid());
 }
 
 }  // namespace
