@@ -10,8 +10,10 @@
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "engine/scene/sprite_frame_set.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
+#include "game/data/class_spellbook.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_inventory.hpp"
@@ -261,7 +263,7 @@ void PlayerCharacter::set_animation(const std::string& prefix, int index) {
 }
 
 double PlayerCharacter::get_animation_length(const std::string& prefix, int index) const {
-    // The body frames are not drawn yet: no animation exists, so no cast locks the body.
+    // The body is not animated yet: no animation has a length, so no cast locks it.
     (void)prefix;
     (void)index;
     return 0.0;
@@ -273,12 +275,9 @@ void PlayerCharacter::interrupt_movement() {
 }
 
 void PlayerCharacter::broadcast_spell_cast(int slot, engine::Vec2 point) {
-    // Offline and for a player's avatar on the server there is nobody to tell; the owner's
-    // prediction and a hero's cast go out through the cast relay.
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_active()) return;
-    if (network->is_host() && !hero_owner_of(this)) return;
-    spell_cast_reported.emit(slot, point);
+    // Nobody replays an avatar's casts yet: the body has no cast report to send.
+    (void)slot;
+    (void)point;
 }
 
 engine::Node* PlayerCharacter::effect_parent() const { return get_parent(); }
@@ -330,7 +329,83 @@ void PlayerCharacter::set_identity(const std::string& name, const std::string& n
     gender = new_gender;
 }
 
-void PlayerCharacter::apply_class(const Variant& info) { class_info = info; }
+bool PlayerCharacter::is_remote_avatar() const {
+    if (!remote_avatar_opti || !is_network_avatar || !is_inside_tree()) return false;
+    NetworkManager* network = NetworkManager::of(this);
+    if (!network || !network->is_active() || network->is_host() || is_controlled_here()) return false;
+    auto* session = network->session();
+    const auto leader = hero_owner_of(this);
+    return !(leader && session && *leader == session->own_peer_id());
+}
+
+void PlayerCharacter::apply_class(const Variant& info) {
+    class_info = info;
+    const bool remote = is_remote_avatar();
+    auto& cache = engine::ResourceCache::shared();
+    if (!cache.has_loader(typeid(engine::SpriteFrameSet))) engine::SpriteFrameSet::register_loader(cache);
+    const std::string book = engine::variant_string(info, "spellbook");
+    // Replicas replay casts by slot and need no spell book.
+    if (!book.empty() && cache.exists<ClassSpellbook>(book))
+        class_spellbook = remote ? nullptr : ClassSpellbook::load(book);
+    if (remote) {
+        for (const char* key : {"sprite_frames", "sprite_frames_hat"}) {
+            const std::string path = engine::variant_string(info, key);
+            if (path.empty() ||
+                std::find(_pending_class_paths.begin(), _pending_class_paths.end(), path) != _pending_class_paths.end())
+                continue;
+            if (cache.cached<engine::SpriteFrameSet>(path) || !cache.exists<engine::SpriteFrameSet>(path)) continue;
+            cache.request_background<engine::SpriteFrameSet>(path);
+            _pending_class_paths.push_back(path);
+        }
+    }
+    if (_pending_class_paths.empty()) {
+        apply_class_visuals(info);
+        return;
+    }
+    // The latest entry wins; the loads of an earlier one still count.
+    _pending_class_info = info;
+    _pending_class_since = now_msec();
+    set_update_enabled(true);
+}
+
+void PlayerCharacter::poll_class_loads() {
+    if (_pending_class_paths.empty()) return;
+    auto& cache = engine::ResourceCache::shared();
+    bool loading = false;
+    for (const auto& path : _pending_class_paths)
+        loading = loading || cache.background_progress<engine::SpriteFrameSet>(path) < 1.0;
+    // Loads that never end give way to a plain load.
+    if (loading && now_msec() - _pending_class_since < CLASS_LOAD_FALLBACK_MSEC) return;
+    _pending_class_paths.clear();
+    Variant info = std::move(_pending_class_info);
+    _pending_class_info = Variant();
+    apply_class_visuals(info);
+}
+
+void PlayerCharacter::apply_class_visuals(const Variant& info) {
+    auto& cache = engine::ResourceCache::shared();
+    const auto frames_at = [&cache, &info](const char* key) -> std::shared_ptr<const engine::SpriteFrameSet> {
+        const std::string path = engine::variant_string(info, key);
+        if (path.empty() || !cache.exists<engine::SpriteFrameSet>(path)) return nullptr;
+        return cache.load<engine::SpriteFrameSet>(path);
+    };
+    if (auto plain = frames_at("sprite_frames")) body_frames = std::move(plain);
+    body_frames_hat = frames_at("sprite_frames_hat");
+    if (auto p = EntitySpawning::point_field(info, "body_position")) body_base_position = *p;
+    auto offsets = info.is_object() ? info.find("anim_offsets") : info.end();
+    anim_offsets = info.is_object() && offsets != info.end() && offsets->is_object() ? *offsets : Variant::object();
+    set_animation("idle", _last_direction_index);
+}
+
+void PlayerCharacter::on_exit_tree() {
+    // Loads still under way are the network manager's to finish and keep.
+    if (!_pending_class_paths.empty())
+        if (NetworkManager* network = NetworkManager::of(this))
+            network->visibility().adopt_threaded_loads<engine::SpriteFrameSet>(_pending_class_paths);
+    _pending_class_paths.clear();
+    _pending_class_info = Variant();
+    engine::WorldNode::on_exit_tree();
+}
 
 void PlayerCharacter::sync_level(int64_t level) {
     if (CharacterStats* s = stats()) s->sync_level(level);

@@ -39,11 +39,13 @@
 
 namespace velmora::engine {
 class ClassRegistry;
-}
+class SpriteFrameSet;
+}  // namespace velmora::engine
 
 namespace velmora::game {
 
 class CharacterStats;
+class ClassSpellbook;
 class PlayerInventory;
 
 class PlayerCharacter : public engine::WorldNode,
@@ -143,6 +145,23 @@ public:
     void set_passives(const std::vector<std::string>& passives) override;
     void set_paragon(const engine::Variant& points, bool seeded) override;
 
+    // --- class --------------------------------------------------------------------------------
+    // Remote avatars (other players' bodies on a client) load their frame sets in the
+    // background and leave the spell book alone; off, every avatar loads plainly.
+    static inline bool remote_avatar_opti = true;
+    // A remote avatar whose background loads never end applies its class plainly after this.
+    static constexpr int64_t CLASS_LOAD_FALLBACK_MSEC = 10000;
+    std::shared_ptr<const ClassSpellbook> class_spellbook;
+    // The class's plain body frames and those with a hat (none without a path).
+    std::shared_ptr<const engine::SpriteFrameSet> body_frames;
+    std::shared_ptr<const engine::SpriteFrameSet> body_frames_hat;
+    engine::Vec2 body_base_position;
+    engine::Variant anim_offsets = engine::Variant::object();
+    // The body waits for its frame sets: not drawn, no accessories.
+    bool class_visuals_pending() const { return !_pending_class_paths.empty(); }
+    // A client's view of another player's avatar (or of another leader's hero).
+    bool is_remote_avatar() const;
+
     // --- body, movement and transform sync ----------------------------------------------------
     static constexpr int64_t NET_SEND_INTERVAL_MSEC = 50;
     static constexpr int64_t NET_SEND_IDLE_MSEC = 1000;
@@ -230,8 +249,6 @@ public:
     std::vector<std::string> caster_passives() const override { return passives; }
     // Mana spent for a full ultimate.
     static constexpr double ULTIMATE_MANA = 1000.0;
-    // A cast the other peers should replay (the cast relay sends it; none until it exists).
-    engine::Signal<int, engine::Vec2> spell_cast_reported;
 
     const engine::RemoteMethodTable& remote_methods() const override;
 
@@ -279,6 +296,13 @@ private:
     int64_t now_msec() const;
 
     MovementValidation _validation;
+    // Class application: the visuals of a class entry, and the background loads they wait for.
+    void apply_class_visuals(const engine::Variant& info);
+    void poll_class_loads();
+    void on_exit_tree() override;
+    engine::Variant _pending_class_info;
+    std::vector<std::string> _pending_class_paths;
+    int64_t _pending_class_since = 0;
     struct SentTransform {
         std::optional<engine::Vec2> position;
         int facing = -1;

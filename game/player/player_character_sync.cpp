@@ -110,13 +110,10 @@ std::vector<int> PlayerCharacter::relay_receivers() const {
 
 void PlayerCharacter::update(double delta) {
     (void)delta;
-    if (!_relay_pending) {
-        set_update_enabled(false);
-        return;
-    }
-    if (now_msec() - _last_relayed.msec < NET_RELAY_INTERVAL_MSEC) return;
-    relay_transform();
-    set_update_enabled(false);
+    // Class visuals come before any other work of the frame.
+    poll_class_loads();
+    if (_relay_pending && now_msec() - _last_relayed.msec >= NET_RELAY_INTERVAL_MSEC) relay_transform();
+    if (!_relay_pending && !class_visuals_pending()) set_update_enabled(false);
 }
 
 void PlayerCharacter::fixed_update(double delta) {

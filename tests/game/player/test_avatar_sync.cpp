@@ -3,9 +3,12 @@
 // zone changes it lets through.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/core/resource_cache.hpp"
+#include "engine/scene/sprite_frame_set.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/spawn_world.hpp"
 #include "game/player/player_spawner.hpp"
@@ -142,6 +145,21 @@ TEST_F(AvatarSync, WalkingSpeedFollowsTheMovementBonusWithinItsCapAndNeverBelowZ
     }
 }
 
+TEST_F(AvatarSync, TheFacingOfAVectorWithoutADirectionIsTheLastOne) {
+    game::PlayerCharacter body;
+    body.set_last_direction_index(5);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        Vec2 direction;
+        int facing;
+    };
+    for (const Case& k : {Case{{1, 0}, 0}, Case{{0, 3}, 2}, Case{{-1, -1}, 5}, Case{{0, -2}, 6}, Case{{0, 0}, 5},
+                          Case{{nan, 1}, 5}, Case{{1, std::numeric_limits<double>::infinity()}, 5}})
+        EXPECT_EQ(body.get_direction_index(k.direction), k.facing) << k.direction.x << ", " << k.direction.y;
+    body.set_last_direction_index(9);
+    EXPECT_EQ(body.last_direction_index(), 5) << "an index off the eight is never taken";
+}
+
 TEST_F(AvatarSync, ZoneChangesNeedARuleOrATicketAndADungeonInstanceThePlayerWasAdmittedTo) {
     start_server();
     GamePeer* c = player_in(zone("olvaris"));
@@ -266,6 +284,46 @@ TEST_F(AvatarSync, TheZonesStaticAvatarIsPlayedOfflineAndGoneBeforeItsFirstFrame
     EXPECT_TRUE(server->tree.nodes_in_group("player").empty()) << "out of the group at once";
     world.step();
     EXPECT_FALSE(gone.valid());
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+TEST_F(AvatarSync, ARemoteAvatarWaitsForItsFrameSetsInTheBackgroundAndAppliesTheLatestClass) {
+    two_players();
+    const std::string thornak = "data://Art/Player/Thornak/ThornakSpriteFrames_M.json";
+    const std::string rootwen = "data://Art/Player/Rootwen/RootwenSpriteFrames_M.json";
+    auto& cache = engine::ResourceCache::shared();
+    ASSERT_TRUE(cache.exists<engine::SpriteFrameSet>(thornak) && cache.exists<engine::SpriteFrameSet>(rootwen));
+    ASSERT_FALSE(cache.cached<engine::SpriteFrameSet>(thornak));
+    ASSERT_TRUE(replica->is_remote_avatar());
+    EXPECT_FALSE(own->is_remote_avatar());
+    const auto before = replica->body_frames;
+
+    replica->apply_class({{"sprite_frames", thornak}, {"spellbook", ""}});
+    replica->apply_class({{"sprite_frames", rootwen}, {"body_position", {3.0, 4.0}}});
+    EXPECT_TRUE(replica->class_visuals_pending());
+    EXPECT_EQ(replica->body_frames, before) << "nothing applied while the sets load";
+    for (int f = 0; f < 400 && replica->class_visuals_pending(); ++f) {
+        cache.wait_background();
+        world.step();
+    }
+    ASSERT_FALSE(replica->class_visuals_pending());
+    EXPECT_EQ(replica->body_frames, cache.cached<engine::SpriteFrameSet>(rootwen)) << "the latest entry";
+    EXPECT_EQ(replica->body_base_position, Vec2(3, 4));
+    EXPECT_TRUE(cache.cached<engine::SpriteFrameSet>(thornak)) << "the earlier load was fetched too";
+
+    // A set already in the cache applies at once; the own avatar never waits.
+    replica->apply_class({{"sprite_frames", thornak}});
+    EXPECT_FALSE(replica->class_visuals_pending());
+    EXPECT_EQ(replica->body_frames, cache.cached<engine::SpriteFrameSet>(thornak));
+    cache.clear();
+    own->apply_class({{"sprite_frames", rootwen}});
+    EXPECT_FALSE(own->class_visuals_pending());
+    EXPECT_EQ(own->body_frames, cache.cached<engine::SpriteFrameSet>(rootwen));
 }
 
 }  // namespace
