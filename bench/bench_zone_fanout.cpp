@@ -2,15 +2,10 @@
 // or 500 clients, all in this process and thread, on a hand-driven 40 fps clock. Every
 // client takes the real road into the world (its zone entry asks, the server spawns the
 // avatar from its hosted save), 25 avatars in each zone path (the world's shared zones, then
-// dungeon instances hosted in their dungeon's one scene), and then each bot walks a circle
-// and reports its transform every 50 ms, as an owner does while moving.
-//
-// The avatar's own transform report is not built yet. It is stood in for by MotionRelay
-// below, a node of this benchmark only, present under the same path on every peer: each
-// client calls it on the server with a transform-sized payload (position, velocity,
-// facing, zone), and the server moves its copy of the sender's avatar (without the movement
-// checks the real report will make) and relays the payload to `zone_viewers(avatar)` but
-// the sender, which is how every per-entity message of the visibility code fans out.
+// dungeon instances hosted in their dungeon's one scene), and then each bot walks a circle:
+// its own avatar moves every frame and sends its transform report as the end of a movement
+// step does (every 50 ms while moving). The server judges each report (speed budget, walls,
+// outline), applies it and relays it to the avatar's viewers in its zone, as the game does.
 //
 // The login road is skipped: the server is told each peer's claimed character directly,
 // as the spawning tests do, so the admission cap (50 playing connections) does not apply
@@ -48,7 +43,6 @@
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/loopback_network.hpp"
 #include "engine/net/multiplayer_session.hpp"
-#include "engine/net/remote_callable.hpp"
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/class_registry.hpp"
@@ -59,8 +53,11 @@
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/player_character.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/zone/map_limit.hpp"
 #include "game/zone/zone_map_classes.hpp"
+#include "game/zone/zone_nav.hpp"
 #include "tests/support/loopback_game.hpp"
 
 using namespace velmora;
@@ -79,52 +76,6 @@ constexpr double WALK_RADIUS = 160.0;
 constexpr double WALK_SPEED = 140.0;  // px/s
 constexpr int PORT = 47817;
 
-// The stand-in for the owner's transform report and its relay (see the top of the file).
-class MotionRelay : public engine::Node, public engine::RemoteCallable {
-public:
-    explicit MotionRelay(game::NetworkManager& manager) : Node("MotionRelay"), _manager(manager) {}
-
-    const engine::RemoteMethodTable& remote_methods() const override {
-        static const engine::RemoteMethodTable table =
-            engine::RemoteMethodTable::build<MotionRelay>()
-                .add("_report_motion", &MotionRelay::_report_motion, engine::RemoteAccess::anyone,
-                     engine::Delivery::unreliable_ordered)
-                .add("_relay_motion", &MotionRelay::_relay_motion, engine::RemoteAccess::server_only,
-                     engine::Delivery::unreliable_ordered);
-        return table;
-    }
-
-    // Owner to server.
-    void _report_motion(Vec2 position, Vec2 velocity, int facing, const std::string& zone) {
-        auto* s = engine::MultiplayerSession::of(this);
-        if (!s || !s->is_server()) return;
-        const int sender = s->sender_id();
-        auto* avatar = dynamic_cast<engine::WorldNode*>(_manager.player_of(sender));
-        const game::ZoneEntity* entity = game::ZoneEntity::of(avatar);
-        // A report from before a zone change says nothing about the zone the avatar is in now.
-        if (!avatar || !entity || zone != entity->current_zone) return;
-        avatar->set_position(position);
-        std::vector<int> viewers = _manager.visibility().zone_viewers(avatar);
-        std::erase(viewers, sender);
-        if (!viewers.empty())
-            s->call_remote_many(viewers, this, "_relay_motion", avatar->name(), position, velocity, facing, zone);
-        ++relayed;
-    }
-
-    // Server to the avatar's viewers.
-    void _relay_motion(const std::string& avatar_name, Vec2 position, Vec2, int, const std::string&) {
-        ++received;
-        if (auto* copy = dynamic_cast<engine::WorldNode*>(_manager.players_root->find_child(avatar_name)))
-            copy->set_position(position);
-    }
-
-    long relayed = 0;
-    long received = 0;
-
-private:
-    game::NetworkManager& _manager;
-};
-
 struct Peer {
     Peer(engine::Clock& clock, game::TransportFactory& factory, std::vector<std::string> args)
         : options(std::move(args)), tree(clock), session(tree) {
@@ -132,7 +83,6 @@ struct Peer {
         setup.clock = &clock;
         game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
         manager = &game->network();
-        relay = tree.root()->add_child(std::make_unique<MotionRelay>(*manager));
     }
     void frame() {
         session.poll();
@@ -143,7 +93,6 @@ struct Peer {
     engine::MultiplayerSession session;
     std::unique_ptr<game::GameAssembly> game;
     game::NetworkManager* manager = nullptr;
-    MotionRelay* relay = nullptr;
 };
 
 struct Bot {
@@ -151,10 +100,45 @@ struct Bot {
     int id = 0;
     std::string zone;
     Vec2 centre;
+    double radius = WALK_RADIUS;
     double phase = 0;
     long bytes_down = 0;
     long bytes_up = 0;
+    // Where this client last saw each other avatar: a relay moves it.
+    std::unordered_map<std::string, Vec2> seen;
+    long received = 0;
 };
+
+// The largest circle of at most WALK_RADIUS around the spawn point that an honest walker
+// can follow in the zone (inside its outline, no wall across a step), so that the server
+// accepts every report and the figures are those of a zone where everyone walks.
+double walk_radius(engine::NodeTree& tree, const std::string& zone, Vec2 centre) {
+    const game::ZoneNav* nav = game::ZoneNav::for_zone(&tree, zone);
+    for (double r = WALK_RADIUS; r >= 20.0; r -= 20.0) {
+        bool clear = true;
+        Vec2 last = centre + Vec2{r, 0};
+        for (int i = 1; i <= 64 && clear; ++i) {
+            const double a = 6.283185307 * i / 64;
+            const Vec2 p = centre + Vec2{std::cos(a), std::sin(a)} * r;
+            clear = game::MapLimit::clamp_position(&tree, p, zone).distance_to(p) < 1.0 &&
+                    (!nav || nav->line_clear(last, p));
+            last = p;
+        }
+        if (clear) return r;
+    }
+    return 20.0;
+}
+
+// Counts the relays a client took in since the last call (an avatar that moved).
+void count_relays(Bot& b) {
+    for (int i = 0; i < b.peer->manager->players_root->child_count(); ++i) {
+        auto* other = dynamic_cast<game::PlayerCharacter*>(b.peer->manager->players_root->child(i));
+        if (!other || other == b.peer->manager->local_player.get()) continue;
+        auto [it, fresh] = b.seen.try_emplace(other->name(), other->position());
+        if (!fresh && it->second != other->position()) ++b.received;
+        it->second = other->position();
+    }
+}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -276,6 +260,7 @@ void BM_ZoneFanout(benchmark::State& state) {
         nm.set_peer_character(b.id, id);
         nm.spawning().prewarm_character(b.id, record);
         b.centre = nm.spawning().server_zone_spawn(b.zone, {});
+        b.radius = walk_radius(server.tree, b.zone, b.centre);
         b.peer->manager->pending_local_identity = record;
         b.peer->manager->spawning().on_zone_entered(b.centre, base);
     }
@@ -303,10 +288,11 @@ void BM_ZoneFanout(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> frame_ms;
         frame_ms.reserve(MEASURED_FRAMES);
-        for (Bot& b : bots) b.bytes_down = b.bytes_up = 0;
-        const long relayed_before = server.relay->relayed;
-        long received_before = 0;
-        for (const Bot& b : bots) received_before += b.peer->relay->received;
+        for (Bot& b : bots) {
+            b.bytes_down = b.bytes_up = 0;
+            count_relays(b);
+            b.received = 0;
+        }
         int64_t t_ms = 0;
         for (int f = 0; f < MEASURED_FRAMES; ++f) {
             clock.advance_msec(FRAME_MS);
@@ -317,19 +303,21 @@ void BM_ZoneFanout(benchmark::State& state) {
             server.frame();
             frame_ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            for (size_t i = 0; i < bots.size(); ++i) {
-                Bot& b = bots[i];
+            for (Bot& b : bots) {
                 b.bytes_down += static_cast<long>(server.session.bytes_waiting(b.id));
                 b.peer->frame();
-                // Half the bots report on even frames, half on odd ones: every 50 ms each.
-                if ((f + static_cast<int>(i)) % (REPORT_MS / FRAME_MS) != 0) continue;
+                count_relays(b);
+                auto* own = dynamic_cast<game::PlayerCharacter*>(b.peer->manager->local_player.get());
+                if (!own) continue;
+                // The walk of this frame, then the report that closes the movement step.
                 const double t = static_cast<double>(t_ms) / 1000.0;
-                const double w = WALK_SPEED / WALK_RADIUS;
+                const double w = WALK_SPEED / b.radius;
                 const double a = b.phase + w * t;
-                const Vec2 position = b.centre + Vec2{std::cos(a), std::sin(a)} * WALK_RADIUS;
                 const Vec2 velocity = Vec2{-std::sin(a), std::cos(a)} * WALK_SPEED;
-                const int facing = static_cast<int>(std::lround(std::atan2(velocity.y, velocity.x) / 0.785398)) & 7;
-                b.peer->session.call_remote_to(1, b.peer->relay, "_report_motion", position, velocity, facing, b.zone);
+                own->moving = true;
+                own->set_position(b.centre + Vec2{std::cos(a), std::sin(a)} * b.radius);
+                own->set_last_direction_index(own->get_direction_index(velocity));
+                own->send_transform();
             }
         }
         const double seconds = MEASURED_FRAMES * FRAME_MS / 1000.0;
@@ -348,9 +336,12 @@ void BM_ZoneFanout(benchmark::State& state) {
             down_max = std::max(down_max, down);
             up_max = std::max(up_max, up);
         }
-        long received = -received_before;
-        for (const Bot& b : bots) received += b.peer->relay->received;
-        const long relayed = server.relay->relayed - relayed_before;
+        long received = 0;
+        for (const Bot& b : bots) received += b.received;
+        long refused = 0;
+        for (const Bot& b : bots)
+            if (auto* held = dynamic_cast<game::PlayerCharacter*>(nm.player_of(b.id)))
+                refused += held->movement_validation().violation_since() >= 0;
         const double p99 = percentile(frame_ms, 0.99);
         const double kbit = 8.0 / 1000.0;
 
@@ -362,9 +353,9 @@ void BM_ZoneFanout(benchmark::State& state) {
             web_socket ? "WebSocket" : "en mémoire", spawned, zone_count, PER_ZONE, static_cast<int>(seconds),
             settle + 1);
         std::printf(
-            "rapports de position relayés : %ld (%.0f/s), messages reçus par les clients : %ld (%.0f par pair et par "
-            "seconde)\n",
-            relayed, relayed / seconds, received, received / seconds / bot_count);
+            "relais reçus par les clients : %ld (%.1f par pair et par seconde, au plus %d voisins x 20) ; "
+            "avatars dont le dernier rapport est refusé : %ld\n",
+            received, received / seconds / bot_count, PER_ZONE - 1, refused);
         std::printf(
             "image serveur : moyenne %.3f ms, 99e centile %.3f ms, la plus longue %.3f ms "
             "(objectif : tenir 40 images/s, 25 ms par image)\n",
@@ -377,21 +368,17 @@ void BM_ZoneFanout(benchmark::State& state) {
             "envoyé par le serveur à chaque pair : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s) "
             "(objectif : moins de 256 kbit/s par pair)\n",
             down_mean, down_mean * kbit, down_max, down_max * kbit);
-        // One relay as it travels, and what the zone text takes of it.
-        const Bot& first = bots.front();
-        const std::string avatar_name = "Player_" + std::to_string(first.id);
-        const auto relay_bytes = [&](bool with_zone) {
-            Variant args = Variant::array(
-                {avatar_name, Variant::array({1234.5678, 678.1234}), Variant::array({-98.7654, 99.0123}), 3});
-            if (with_zone) args.push_back(first.zone);
-            return engine::FrameCodec::encode(engine::MultiplayerSession::frame_path(server.relay), "_relay_motion",
-                                              args)
-                .size();
-        };
+        // One relay as it travels: the first one to a peer names its route, the others do not.
+        const Variant args = Variant::array(
+            {Variant::array({static_cast<double>(1234.5678f), static_cast<double>(678.1234f)}), 3, true});
+        const std::string avatar_path = "NetworkManager/Players/Player_" + std::to_string(bots.front().id);
+        const size_t naming = engine::FrameCodec::encode_defining(avatar_path, "_network_sync", args, 17).size();
+        const size_t routed = engine::FrameCodec::encode_routed(17, args).size();
+        const size_t whole = engine::FrameCodec::encode(avatar_path, "_network_sync", args).size();
         std::printf(
-            "un relais : %zu o, dont %zu pour la zone ; pour l'objectif avec %d voisins en mouvement, "
-            "au plus %.0f o par relais\n",
-            relay_bytes(true), relay_bytes(true) - relay_bytes(false), bot_count / zone_count - 1,
+            "un relais : %zu o (le premier à un pair : %zu o ; entier, il ferait %zu o) ; pour l'objectif avec %d "
+            "voisins en mouvement, au plus %.0f o par relais\n",
+            routed, naming, whole, bot_count / zone_count - 1,
             256000.0 / 8.0 / (bot_count / zone_count - 1) / (1000.0 / REPORT_MS));
         std::printf(
             "envoyé par chaque pair au serveur : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s)\n",

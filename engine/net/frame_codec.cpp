@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/files.hpp"
 
@@ -97,14 +98,50 @@ private:
 
 }  // namespace
 
-std::string FrameCodec::encode(std::string_view path, std::string_view method, const Variant& args) {
-    std::string out;
-    out.reserve(path.size() + method.size() + 16);
-    out.push_back(static_cast<char>(0x93));  // array of three
+namespace {
+void write_route(std::string& out, uint32_t route) {
+    // Route ids stay below 2^16: a positive fixint or a uint16.
+    if (route < 0x80) {
+        out.push_back(static_cast<char>(route));
+    } else {
+        out.push_back(static_cast<char>(0xCD));
+        out.push_back(static_cast<char>((route >> 8) & 0xFF));
+        out.push_back(static_cast<char>(route & 0xFF));
+    }
+}
+
+void write_frame_head(std::string& out, unsigned char array_header, std::string_view path, std::string_view method) {
+    out.push_back(static_cast<char>(array_header));
     write_str_header(out, path.size());
     out.append(path);
     write_str_header(out, method.size());
     out.append(method);
+}
+}  // namespace
+
+std::string FrameCodec::encode(std::string_view path, std::string_view method, const Variant& args) {
+    std::string out;
+    out.reserve(path.size() + method.size() + 16);
+    write_frame_head(out, 0x93, path, method);  // array of three
+    Variant::to_msgpack(args, nlohmann::detail::output_adapter<char, std::string>(out));
+    return out;
+}
+
+std::string FrameCodec::encode_defining(std::string_view path, std::string_view method, const Variant& args,
+                                        uint32_t route) {
+    std::string out;
+    out.reserve(path.size() + method.size() + 20);
+    write_frame_head(out, 0x94, path, method);  // array of four
+    Variant::to_msgpack(args, nlohmann::detail::output_adapter<char, std::string>(out));
+    write_route(out, route);
+    return out;
+}
+
+std::string FrameCodec::encode_routed(uint32_t route, const Variant& args) {
+    std::string out;
+    out.reserve(24);
+    out.push_back(static_cast<char>(0x92));  // array of two
+    write_route(out, route);
     Variant::to_msgpack(args, nlohmann::detail::output_adapter<char, std::string>(out));
     return out;
 }
@@ -114,9 +151,10 @@ bool FrameCodec::decode(std::string_view bytes, RemoteFrame& out, std::string& w
         why = "trame vide";
         return false;
     }
-    // The first byte must open an array of three: anything else is not a frame at all.
-    if (static_cast<unsigned char>(bytes.front()) != 0x93) {
-        why = "trame qui n'est pas un tableau de trois éléments";
+    // The first byte must open an array of the three shapes: anything else is not a frame.
+    const auto head = static_cast<unsigned char>(bytes.front());
+    if (head != 0x93 && head != 0x94 && head != 0x92) {
+        why = "trame qui n'est pas un tableau de deux, trois ou quatre éléments";
         return false;
     }
     Variant value;
@@ -131,9 +169,33 @@ bool FrameCodec::decode(std::string_view bytes, RemoteFrame& out, std::string& w
         why = reader.why().empty() ? "données MessagePack invalides" : reader.why();
         return false;
     }
-    if (!value.is_array() || value.size() != 3 || !value[0].is_string() || !value[1].is_string() ||
+    const auto route_at = [&value](size_t i) -> std::optional<uint32_t> {
+        if (!value[i].is_number_unsigned()) return std::nullopt;
+        const auto id = value[i].get<uint64_t>();
+        if (id >= MAX_ROUTES) return std::nullopt;
+        return static_cast<uint32_t>(id);
+    };
+    if (head == 0x92) {
+        std::optional<uint32_t> route;
+        if (!value.is_array() || value.size() != 2 || !(route = route_at(0)) || !value[1].is_array()) {
+            why = "trame courte de forme inattendue";
+            return false;
+        }
+        out.path.clear();
+        out.method.clear();
+        out.args = std::move(value[1]);
+        out.route = route;
+        return true;
+    }
+    const size_t size = head == 0x94 ? 4 : 3;
+    if (!value.is_array() || value.size() != size || !value[0].is_string() || !value[1].is_string() ||
         !value[2].is_array()) {
         why = "trame de forme inattendue";
+        return false;
+    }
+    std::optional<uint32_t> route;
+    if (size == 4 && !(route = route_at(3))) {
+        why = "numéro de route invalide";
         return false;
     }
     auto& path = value[0].get_ref<std::string&>();
@@ -149,6 +211,7 @@ bool FrameCodec::decode(std::string_view bytes, RemoteFrame& out, std::string& w
     out.path = std::move(path);
     out.method = std::move(method);
     out.args = std::move(value[2]);
+    out.route = route;
     return true;
 }
 

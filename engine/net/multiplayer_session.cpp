@@ -63,13 +63,21 @@ MultiplayerSession* MultiplayerSession::of(const Node* node) { return node ? of(
 
 void MultiplayerSession::set_transport(std::unique_ptr<Transport> transport) {
     clear_transport();
+    forget_routes();
     _transport = std::move(transport);
+}
+
+void MultiplayerSession::forget_routes() {
+    _route_ids.clear();
+    _routes_told.clear();
+    _routes_heard.clear();
 }
 
 void MultiplayerSession::clear_transport() {
     if (!_transport) return;
     std::unique_ptr<Transport> old = std::move(_transport);
     old->close();
+    forget_routes();
     _peer_rank.clear();
     if (_budget) _budget->clear();
     for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->forget_all_peers();
@@ -132,6 +140,7 @@ void MultiplayerSession::handle_event(TransportEvent& e) {
             for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->on_peer_disconnected(e.peer_id);
             VisibilityGate::forget_peer_in(&_tree, e.peer_id);
             _peer_rank.erase(e.peer_id);
+            _routes_told.erase(e.peer_id);
             if (_budget) _budget->forget(e.peer_id);
             peer_disconnected.emit(e.peer_id);
             break;
@@ -148,6 +157,7 @@ void MultiplayerSession::handle_event(TransportEvent& e) {
             _last_close_code = e.close_code;
             _last_close_reason = e.close_reason;
             for (auto* spawner : ReplicatedSpawner::spawners_in(&_tree)) spawner->forget_all_peers();
+            _routes_heard.clear();
             peer_disconnected.emit(Transport::SERVER_PEER);
             server_lost.emit();
             break;
@@ -250,6 +260,12 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
         std::vector<const VisibilityGate*> gates;
         if (gated_here) collect_gates(target, gates);
         SharedPacket packet;
+        // Server to client, unreliable: the compact forms.
+        const bool routed = gated_here && m->mode != Delivery::reliable;
+        const std::string path = frame_path(target);
+        const uint32_t route = routed ? route_for(path, m->name) : 0;
+        SharedPacket defining;
+        SharedPacket short_form;
         for (int p : to) {
             if (!_transport->is_server() && p != Transport::SERVER_PEER) {
                 log_error(format_text("Réseau : un client ne parle qu'au serveur (pair %d demandé).", p));
@@ -262,9 +278,24 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
                     break;
                 }
             if (!open) continue;
-            if (!packet)
-                packet = std::make_shared<const std::string>(FrameCodec::encode(frame_path(target), m->name, args));
-            _transport->send(p, packet, m->mode);
+            if (routed) {
+                std::vector<bool>& told = _routes_told[p];
+                if (told.size() <= route) told.resize(route + 1, false);
+                if (told[route]) {
+                    if (!short_form)
+                        short_form = std::make_shared<const std::string>(FrameCodec::encode_routed(route, args));
+                    _transport->send(p, short_form, m->mode);
+                } else {
+                    if (!defining)
+                        defining = std::make_shared<const std::string>(
+                            FrameCodec::encode_defining(path, m->name, args, route));
+                    // A dropped packet named nothing: the next one names the route again.
+                    if (_transport->send(p, defining, m->mode)) _routes_told[p][route] = true;
+                }
+            } else {
+                if (!packet) packet = std::make_shared<const std::string>(FrameCodec::encode(path, m->name, args));
+                _transport->send(p, packet, m->mode);
+            }
             if (!_transport) break;  // a full reliable queue may have closed the last peer
         }
     }
@@ -289,6 +320,45 @@ void MultiplayerSession::drop(int peer_id, std::string_view path, std::string_vi
                             static_cast<int>(method.size()), method.data()));
 }
 
+uint32_t MultiplayerSession::route_for(const std::string& path, const std::string& method) {
+    std::string key;
+    key.reserve(path.size() + method.size() + 1);
+    key.append(path).push_back('\n');
+    key.append(method);
+    auto it = _route_ids.find(key);
+    if (it != _route_ids.end()) return it->second;
+    // All ids given (nodes come and go over a long run): start again; every peer is told
+    // each route anew, which replaces what it knew under that id.
+    if (_route_ids.size() >= FrameCodec::MAX_ROUTES) {
+        _route_ids.clear();
+        _routes_told.clear();
+    }
+    const auto id = static_cast<uint32_t>(_route_ids.size());
+    _route_ids.emplace(std::move(key), id);
+    return id;
+}
+
+bool MultiplayerSession::resolve_route(int peer_id, RemoteFrame& frame) {
+    // Only the server speaks in routes: a client has no business filling our tables.
+    if (is_server()) {
+        drop(peer_id, frame.path, frame.method, "forme compacte réservée au serveur");
+        return false;
+    }
+    const uint32_t id = *frame.route;
+    if (!frame.path.empty()) {
+        if (_routes_heard.size() <= id) _routes_heard.resize(id + 1);
+        _routes_heard[id] = {frame.path, frame.method};
+        return true;
+    }
+    if (id >= _routes_heard.size() || _routes_heard[id].first.empty()) {
+        drop(peer_id, {}, {}, "route inconnue");
+        return false;
+    }
+    frame.path = _routes_heard[id].first;
+    frame.method = _routes_heard[id].second;
+    return true;
+}
+
 void MultiplayerSession::deliver_packet(int peer_id, std::string_view bytes) {
     RemoteFrame frame;
     std::string why;
@@ -296,6 +366,7 @@ void MultiplayerSession::deliver_packet(int peer_id, std::string_view bytes) {
         drop(peer_id, {}, {}, why);
         return;
     }
+    if (frame.route && !resolve_route(peer_id, frame)) return;
     Node* target = _tree.root() ? _tree.root()->find(frame.path) : nullptr;
     if (!target || frame.path.front() == '/') {
         drop(peer_id, frame.path, frame.method, "nœud inconnu");

@@ -14,6 +14,10 @@
 // the node class's RemoteMethodTable; its declared delivery mode is used and, when
 // declared so, the call also runs here. On the server, a call about a node guarded by a
 // VisibilityGate (on the node or an ancestor) goes only to peers the gates are open for.
+// Unreliable calls from the server go compact: the first frame to a peer names the node path
+// and method with a route id of that connection, later ones carry only the id (the peer
+// keeps the names until its connection ends). Reliable calls stay self-describing; clients
+// never send the compact forms, and a server refuses them.
 // An incoming frame that cannot be decoded, names no node, an undeclared method, a
 // server-only method from a client, or arguments of the wrong count or type is dropped
 // with a rate-limited warning; nothing it carries runs and nothing throws out of poll().
@@ -36,6 +40,7 @@
 #include "engine/net/arg_codec.hpp"
 #include "engine/net/call_budget.hpp"
 #include "engine/net/drop_log.hpp"
+#include "engine/net/remote_frame.hpp"
 #include "engine/net/remote_method_table.hpp"
 #include "engine/net/transport.hpp"
 
@@ -151,6 +156,11 @@ private:
     // Runs a client's packet now, keeps it for a later frame, or cuts the client.
     void budgeted_packet(TransportEvent& e);
     void drop(int peer_id, std::string_view path, std::string_view method, std::string_view why);
+    // Server: the route id of a path and method (numbering starts again when all are used).
+    uint32_t route_for(const std::string& path, const std::string& method);
+    // Client: the path and method of a compact frame; false when the frame cannot be read.
+    bool resolve_route(int peer_id, RemoteFrame& frame);
+    void forget_routes();
 
     NodeTree& _tree;
     std::unique_ptr<Transport> _transport;
@@ -161,6 +171,11 @@ private:
     std::string _last_close_reason;
     std::unordered_map<int, uint64_t> _peer_rank;
     uint64_t _next_rank = 0;
+    // Server: route ids by "path\nmethod", and per peer which of them it was told.
+    std::unordered_map<std::string, uint32_t> _route_ids;
+    std::unordered_map<int, std::vector<bool>> _routes_told;
+    // Client: the path and method of each route id the server named.
+    std::vector<std::pair<std::string, std::string>> _routes_heard;
 };
 
 }  // namespace velmora::engine

@@ -30,6 +30,7 @@
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
+#include "game/world/save_point.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
@@ -72,6 +73,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
+    install_avatar_world();
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
@@ -150,6 +152,7 @@ void GameAssembly::install_casting(const Setup& setup) {
         audio.play(audio.clip(sound), engine::AudioServer::db_to_linear(volume_db) * audio.bus_gain("SFX"), false);
     });
 }
+void GameAssembly::install_avatar_world() { SavePoint::register_class(engine::ClassRegistry::shared()); }
 
 void GameAssembly::install_client_road() {
     NetworkManager* owner = _network;

@@ -77,6 +77,8 @@ private:
     void install_community(const Setup& setup);
     void install_crash_reporter();
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);
+    // The world objects an avatar deals with in its zone (save points).
+    void install_avatar_world();
 
     Role _role;
     engine::ActionMap _actions;

@@ -247,23 +247,13 @@ engine::Vec2 EntitySpawning::clamped_to_zone(const std::string& zone_path, engin
     return clamp ? clamp(zone_path, point) : point;
 }
 
-bool EntitySpawning::server_accept_zone_change(Node& avatar, const std::string& zone_path, int sender) {
+bool EntitySpawning::zone_change_target_valid(const std::string& zone_path, int peer) const {
     const std::string listed = listed_zone_path(zone_path);
     const std::string base = DungeonManager::strip_instance_key(listed);
-    bool ok = !listed.empty() && listed == zone_path && _network.zones().hosted_zone_root(base) != nullptr;
-    if (ok && DungeonManager::is_dungeon_zone(base))
-        ok = !DungeonManager::instance_key_from_zone(listed).empty() && _hooks.instance_admits &&
-             _hooks.instance_admits(sender, listed);
-    else if (ok)
-        ok = DungeonManager::instance_key_from_zone(listed).empty();
-    if (ok) return true;
-    const SpawnedAvatar* shown = SpawnedAvatar::of(&avatar);
-    const ZoneEntity* standing = ZoneEntity::of(&avatar);
-    const std::string from = standing ? standing->current_zone : std::string();
-    log_info(format_text("Serveur dédié : %s, changement de zone refusé (%s -> %s)",
-                         shown ? shown->shown_name().c_str() : avatar.name().c_str(), from.c_str(), zone_path.c_str()));
-    if (_hooks.send_to_zone) _hooks.send_to_zone(avatar, DungeonManager::strip_instance_key(from));
-    return false;
+    if (listed.empty() || listed != zone_path || !_network.zones().hosted_zone_root(base)) return false;
+    if (!DungeonManager::is_dungeon_zone(base)) return DungeonManager::instance_key_from_zone(listed).empty();
+    return !DungeonManager::instance_key_from_zone(listed).empty() && _hooks.instance_admits &&
+           _hooks.instance_admits(peer, listed);
 }
 
 // ---------------------------------------------------------------------------------------

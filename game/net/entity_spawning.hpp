@@ -58,8 +58,6 @@ public:
         std::function<void(const std::string& zone)> request_leave_instance;
         // A changed avatar zone on the server: its summons go and its heroes follow.
         std::function<void(engine::Node& avatar)> leader_zone_changed;
-        // Sends a player's avatar to a zone the server chose (a refused zone change).
-        std::function<void(engine::Node& avatar, const std::string& zone)> send_to_zone;
         // A unit (avatar, monster, pet) just built by its spawn function, before it enters:
         // the combat rules take it in here.
         std::function<void(engine::Node& unit)> unit_spawned;
@@ -125,8 +123,10 @@ public:
     // A spawn point inside the zone's limit (the nearest point of its outline when outside);
     // unchanged when the zone is not hosted or has no limit.
     engine::Vec2 clamped_to_zone(const std::string& zone_path, engine::Vec2 point) const;
-    // A zone change of the avatar, as its owner reported it; false when refused.
-    bool server_accept_zone_change(engine::Node& avatar, const std::string& zone_path, int sender);
+    // Whether a zone an owner reports names a hosted zone as the listing writes it, and a
+    // dungeon instance only where the dungeon rules admitted the peer (the avatar's own
+    // zone-change rules come after this).
+    bool zone_change_target_valid(const std::string& zone_path, int peer) const;
     // The normalised top-level zone path ("data://Scenes/zone/x.tmj" + key) of a text, or
     // "" when it names no zone of the start-up listing nor one the server sends players to.
     std::string listed_zone_path(const std::string& zone_path) const;

@@ -11,6 +11,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
+#include "game/player/player_spawner.hpp"
 
 namespace velmora::game {
 
@@ -28,6 +29,7 @@ constexpr const char* ALLIES = "allies";
 void AvatarBuilder::install(NetworkManager& network) {
     auto& registry = engine::ClassRegistry::shared();
     PlayerCharacter::register_class(registry);
+    PlayerSpawner::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
     // The hooks live in the manager's own spawning, so the manager outlives every call.
     NetworkManager* owner = &network;
@@ -57,7 +59,10 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
     }
     if (network.is_state_authority()) EntitySpawning::make_room(network.players_root, avatar->name());
     avatar->add_to_group(ALLIES);
+    avatar->is_network_avatar = true;
     avatar->set_position(EntitySpawning::point_field(identity, "spawn_position").value_or(engine::Vec2{}));
+    // Reports are judged from where the server put the avatar, never from the first one.
+    avatar->movement_validation().reset_reference(avatar->position(), network.now_msec());
     avatar->current_zone = engine::variant_string(identity, "zone");
     if (network.is_dedicated_server && !avatar->current_zone.empty())
         network.zones().ensure_zone_loaded(avatar->current_zone);
@@ -96,6 +101,7 @@ void AvatarBuilder::fill_private_state(Node& avatar, const Variant& full_save) {
     PlayerInventory& inventory = character->inventory();
     inventory.items = std::move(state.bag);
     inventory.sivres = state.sivres;
+    character->server_reset_move_ref(character->position());
     character->server_state_ready = true;
     inventory.inventory_changed.emit();
 }

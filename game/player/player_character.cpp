@@ -1,10 +1,19 @@
 #include "game/player/player_character.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/node_ref.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/math/direction.hpp"
+#include "engine/net/frame_codec.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "engine/scene/sprite_frame_set.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
+#include "game/data/class_spellbook.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_inventory.hpp"
@@ -133,81 +142,149 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
     refresh_visibility();
 }
 
-// ---------------------------------------------------------------------------------------
-// Zone
-// ---------------------------------------------------------------------------------------
-
-void PlayerCharacter::set_current_zone(const std::string& zone_path) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (network && network->is_active() && network->is_host()) {
-        // The server moves what it controls itself and tells the peers.
-        server_zone_report(zone_path, 0);
-        return;
-    }
-    current_zone = zone_path;
-    refresh_visibility();
-    if (!network || !network->is_active()) return;
-    network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_report_zone", zone_path);
+const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
+    using engine::Delivery;
+    using engine::RemoteAccess;
+    static const engine::RemoteMethodTable table =
+        engine::RemoteMethodTable::build<PlayerCharacter>()
+            .add("_report_zone", &PlayerCharacter::_report_zone)
+            .add("_network_zone", &PlayerCharacter::_network_zone)
+            .add("_report_transform", &PlayerCharacter::_report_transform, RemoteAccess::anyone,
+                 Delivery::unreliable_ordered)
+            .add("_network_sync", &PlayerCharacter::_network_sync, RemoteAccess::server_only,
+                 Delivery::unreliable_ordered)
+            .add("_forced_move", &PlayerCharacter::_forced_move)
+            .add("_forced_zone", &PlayerCharacter::_forced_zone)
+            .add("_req_set_respawn", &PlayerCharacter::_req_set_respawn)
+            .add("_sync_respawn", &PlayerCharacter::_sync_respawn, RemoteAccess::server_only);
+    return table;
 }
 
-void PlayerCharacter::_report_zone(const std::string& zone_path) {
+void PlayerCharacter::on_enter_tree() {
+    engine::WorldNode::on_enter_tree();
+    // The zone's static avatar, freed by its spawner online, does nothing.
+    if (is_queued_for_deletion()) return;
+    // Offline, the zone's static avatar is the one played.
+    if (!is_network_avatar && name() == "Player" && dynamic_cast<const engine::WorldNode*>(get_parent())) {
+        add_to_group("player");
+        add_to_group("allies");
+        zone_default_spawn = position();
+        respawn_position = position();
+    }
+    // The transform report closes every movement step; it does nothing where this process
+    // does not control the avatar or plays offline.
+    set_fixed_update_enabled(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Respawn point
+// ---------------------------------------------------------------------------------------
+
+void PlayerCharacter::set_respawn_point(engine::Vec2 pos, engine::Node* savepoint) {
+    respawn_position = pos;
+    if (!current_zone.empty()) respawn_zone = DungeonManager::strip_instance_key(current_zone);
+    respawn_point_changed.emit(pos);
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active() && !network->is_host()) {
+        network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_set_respawn",
+                                           savepoint ? savepoint->name() : std::string());
+        return;
+    }
+    if (network) network->save_manager().save_current_player();
+}
+
+void PlayerCharacter::_req_set_respawn(const std::string& savepoint_name) {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || !network->is_host()) return;
     const int sender = network->session()->sender_id();
-    // A local call (0) would pass as the server's own; only a peer reaches this remotely.
-    if (sender <= engine::Transport::SERVER_PEER) return;
-    server_zone_report(zone_path, sender);
+    if (sender <= engine::Transport::SERVER_PEER || sender != authority_peer() || hero_owner_of(this)) return;
+    if (savepoint_name.size() > engine::FrameCodec::MAX_PATH_LENGTH) return;
+    const int64_t now = now_msec();
+    if (_last_respawn_request_msec >= 0 && now - _last_respawn_request_msec < RESPAWN_REQUEST_MIN_INTERVAL_MSEC) return;
+    _last_respawn_request_msec = now;
+    const auto* point = dynamic_cast<const engine::WorldNode*>(
+        network->server_find_npc(this, "SavePoint", savepoint_name, "save_points"));
+    if (point) {
+        const engine::Vec2 at = point->global_position();
+        const std::string zone = DungeonManager::strip_instance_key(current_zone);
+        // The owner already shows this point: nothing to correct.
+        if (at == respawn_position && zone == respawn_zone) return;
+        respawn_position = at;
+        respawn_zone = zone;
+        respawn_point_changed.emit(at);
+    }
+    queue_respawn_sync();
 }
 
-void PlayerCharacter::server_zone_report(const std::string& zone_path, int sender) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_host() || is_queued_for_deletion()) return;
-    // Only the owner moves its avatar; 0 is the server's own call.
-    if (sender != 0 && sender != authority_peer()) return;
-    if (zone_path.size() > ZONE_PATH_MAX) return;
-    if (sender != 0) network->mark_active(sender);
-    const bool changed = zone_path != current_zone;
-    if (changed && sender != 0 && !network->spawning().server_accept_zone_change(*this, zone_path, sender)) return;
-    if (auto* session = network->session(); session && session->has_transport())
-        session->call_remote(this, "_network_zone", zone_path);
-    server_apply_zone(zone_path);
-    if (changed && network->spawning().hooks().leader_zone_changed)
-        network->spawning().hooks().leader_zone_changed(*this);
+void PlayerCharacter::queue_respawn_sync() {
+    if (_respawn_sync_queued || !tree()) return;
+    _respawn_sync_queued = true;
+    engine::NodeRef<PlayerCharacter> self(this);
+    tree()->call_deferred([self] {
+        PlayerCharacter* a = self.get();
+        if (!a) return;
+        a->_respawn_sync_queued = false;
+        auto* session = engine::MultiplayerSession::of(a);
+        const int owner = a->authority_peer();
+        if (session && session->has_transport() && session->is_peer_connected(owner))
+            session->call_remote_to(owner, a, "_sync_respawn", a->respawn_zone, a->respawn_position);
+    });
 }
 
-void PlayerCharacter::_network_zone(const std::string& zone_path) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || network->is_host() || zone_path.size() > ZONE_PATH_MAX) return;
-    auto* session = network->session();
-    const int sender = session ? session->sender_id() : 0;
-    if (sender > engine::Transport::SERVER_PEER) return;
-    // The controlling client set its zone itself.
-    if (is_controlled_here()) return;
-    current_zone = zone_path;
-    refresh_visibility();
+void PlayerCharacter::_sync_respawn(const std::string& zone, engine::Vec2 pos) {
+    auto* session = engine::MultiplayerSession::of(this);
+    if (!session || session->sender_id() != engine::Transport::SERVER_PEER || !session->is_authority(this)) return;
+    if (zone.size() > ZONE_PATH_MAX || !pos.is_finite()) return;
+    respawn_zone = zone;
+    respawn_position = pos;
+    respawn_point_changed.emit(pos);
 }
 
-void PlayerCharacter::server_apply_zone(const std::string& zone_path) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network) return;
-    const bool changed = zone_path != current_zone;
-    current_zone = zone_path;
-    network->zones().ensure_zone_loaded(zone_path);
-    if (network->is_dedicated_server) network->zones().place_in_zone_space(this);
-    if (changed) network->visibility().on_avatar_zone_changed(this);
+// ---------------------------------------------------------------------------------------
+// CasterBody
+// ---------------------------------------------------------------------------------------
+
+void PlayerCharacter::set_last_direction_index(int index) {
+    if (index >= 0 && index < engine::DIRECTION_COUNT) _last_direction_index = index;
 }
 
-void PlayerCharacter::refresh_visibility() {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || is_controlled_here()) return;
-    if (auto shown = network->visibility().drawn_here(current_zone)) set_visible(*shown);
+void PlayerCharacter::set_cast_lock_timer(double seconds) {
+    _cast_lock_timer = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
 }
 
-const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
-    static const engine::RemoteMethodTable table = engine::RemoteMethodTable::build<PlayerCharacter>()
-                                                       .add("_report_zone", &PlayerCharacter::_report_zone)
-                                                       .add("_network_zone", &PlayerCharacter::_network_zone);
-    return table;
+int PlayerCharacter::get_direction_index(engine::Vec2 direction) const {
+    // Rounding a NaN angle is undefined: a vector without a direction keeps the facing.
+    return engine::direction_index(direction, _last_direction_index);
+}
+
+void PlayerCharacter::set_animation(const std::string& prefix, int index) {
+    set_last_direction_index(index);
+    _animation = prefix;
+}
+
+double PlayerCharacter::get_animation_length(const std::string& prefix, int index) const {
+    // The body is not animated yet: no animation has a length, so no cast locks it.
+    (void)prefix;
+    (void)index;
+    return 0.0;
+}
+
+void PlayerCharacter::interrupt_movement() {
+    moving = false;
+    target_position = position();
+}
+
+void PlayerCharacter::broadcast_spell_cast(int slot, engine::Vec2 point) {
+    // Nobody replays an avatar's casts yet: the body has no cast report to send.
+    (void)slot;
+    (void)point;
+}
+
+engine::Node* PlayerCharacter::effect_parent() const { return get_parent(); }
+
+void PlayerCharacter::add_ultimate_mana(double mana) {
+    if (!std::isfinite(mana) || mana <= 0) return;
+    _ultimate_charge = std::min(1.0, _ultimate_charge + mana / ULTIMATE_MANA);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -252,7 +329,83 @@ void PlayerCharacter::set_identity(const std::string& name, const std::string& n
     gender = new_gender;
 }
 
-void PlayerCharacter::apply_class(const Variant& info) { class_info = info; }
+bool PlayerCharacter::is_remote_avatar() const {
+    if (!remote_avatar_opti || !is_network_avatar || !is_inside_tree()) return false;
+    NetworkManager* network = NetworkManager::of(this);
+    if (!network || !network->is_active() || network->is_host() || is_controlled_here()) return false;
+    auto* session = network->session();
+    const auto leader = hero_owner_of(this);
+    return !(leader && session && *leader == session->own_peer_id());
+}
+
+void PlayerCharacter::apply_class(const Variant& info) {
+    class_info = info;
+    const bool remote = is_remote_avatar();
+    auto& cache = engine::ResourceCache::shared();
+    if (!cache.has_loader(typeid(engine::SpriteFrameSet))) engine::SpriteFrameSet::register_loader(cache);
+    const std::string book = engine::variant_string(info, "spellbook");
+    // Replicas replay casts by slot and need no spell book.
+    if (!book.empty() && cache.exists<ClassSpellbook>(book))
+        class_spellbook = remote ? nullptr : ClassSpellbook::load(book);
+    if (remote) {
+        for (const char* key : {"sprite_frames", "sprite_frames_hat"}) {
+            const std::string path = engine::variant_string(info, key);
+            if (path.empty() ||
+                std::find(_pending_class_paths.begin(), _pending_class_paths.end(), path) != _pending_class_paths.end())
+                continue;
+            if (cache.cached<engine::SpriteFrameSet>(path) || !cache.exists<engine::SpriteFrameSet>(path)) continue;
+            cache.request_background<engine::SpriteFrameSet>(path);
+            _pending_class_paths.push_back(path);
+        }
+    }
+    if (_pending_class_paths.empty()) {
+        apply_class_visuals(info);
+        return;
+    }
+    // The latest entry wins; the loads of an earlier one still count.
+    _pending_class_info = info;
+    _pending_class_since = now_msec();
+    set_update_enabled(true);
+}
+
+void PlayerCharacter::poll_class_loads() {
+    if (_pending_class_paths.empty()) return;
+    auto& cache = engine::ResourceCache::shared();
+    bool loading = false;
+    for (const auto& path : _pending_class_paths)
+        loading = loading || cache.background_progress<engine::SpriteFrameSet>(path) < 1.0;
+    // Loads that never end give way to a plain load.
+    if (loading && now_msec() - _pending_class_since < CLASS_LOAD_FALLBACK_MSEC) return;
+    _pending_class_paths.clear();
+    Variant info = std::move(_pending_class_info);
+    _pending_class_info = Variant();
+    apply_class_visuals(info);
+}
+
+void PlayerCharacter::apply_class_visuals(const Variant& info) {
+    auto& cache = engine::ResourceCache::shared();
+    const auto frames_at = [&cache, &info](const char* key) -> std::shared_ptr<const engine::SpriteFrameSet> {
+        const std::string path = engine::variant_string(info, key);
+        if (path.empty() || !cache.exists<engine::SpriteFrameSet>(path)) return nullptr;
+        return cache.load<engine::SpriteFrameSet>(path);
+    };
+    if (auto plain = frames_at("sprite_frames")) body_frames = std::move(plain);
+    body_frames_hat = frames_at("sprite_frames_hat");
+    if (auto p = EntitySpawning::point_field(info, "body_position")) body_base_position = *p;
+    auto offsets = info.is_object() ? info.find("anim_offsets") : info.end();
+    anim_offsets = info.is_object() && offsets != info.end() && offsets->is_object() ? *offsets : Variant::object();
+    set_animation("idle", _last_direction_index);
+}
+
+void PlayerCharacter::on_exit_tree() {
+    // Loads still under way are the network manager's to finish and keep.
+    if (!_pending_class_paths.empty())
+        if (NetworkManager* network = NetworkManager::of(this))
+            network->visibility().adopt_threaded_loads<engine::SpriteFrameSet>(_pending_class_paths);
+    _pending_class_paths.clear();
+    _pending_class_info = Variant();
+    engine::WorldNode::on_exit_tree();
+}
 
 void PlayerCharacter::sync_level(int64_t level) {
     if (CharacterStats* s = stats()) s->sync_level(level);

@@ -9,9 +9,13 @@
 // applied through the save manager (this class is the RecordedCharacter it fills), the
 // public state snapshot, and the zone report of the own avatar with its server-side check.
 // Its one bag, equipment and sivres purse are its child "Inventory" (PlayerInventory),
-// made with it. Main thread, every peer.
+// made with it. Online, the controlling process reports its transform after each movement
+// step; the server judges each report (MovementValidation), applies it and relays it to the
+// avatar's viewers, and moves the avatar itself where it must (forced positions and zones).
+// It is the body its SpellCaster casts for (CasterBody). Main thread, every peer.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,9 +23,11 @@
 #include <vector>
 
 #include "engine/core/resource_cache.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/net/remote_callable.hpp"
 #include "engine/scene/world_node.hpp"
+#include "game/combat/caster_body.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/data/recorded_character.hpp"
 #include "game/net/entity_spawning.hpp"
@@ -29,19 +35,23 @@
 #include "game/net/spawned_avatar.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/movement_validation.hpp"
 
 namespace velmora::engine {
 class ClassRegistry;
-}
+class SpriteFrameSet;
+}  // namespace velmora::engine
 
 namespace velmora::game {
 
 class CharacterStats;
+class ClassSpellbook;
 class PlayerInventory;
 
 class PlayerCharacter : public engine::WorldNode,
                         public ZoneEntity,
                         public CombatBody,
+                        public CasterBody,
                         public RecordedCharacter,
                         public StateSnapshotSource,
                         public SpawnedAvatar,
@@ -135,6 +145,111 @@ public:
     void set_passives(const std::vector<std::string>& passives) override;
     void set_paragon(const engine::Variant& points, bool seeded) override;
 
+    // --- class --------------------------------------------------------------------------------
+    // Remote avatars (other players' bodies on a client) load their frame sets in the
+    // background and leave the spell book alone; off, every avatar loads plainly.
+    static inline bool remote_avatar_opti = true;
+    // A remote avatar whose background loads never end applies its class plainly after this.
+    static constexpr int64_t CLASS_LOAD_FALLBACK_MSEC = 10000;
+    std::shared_ptr<const ClassSpellbook> class_spellbook;
+    // The class's plain body frames and those with a hat (none without a path).
+    std::shared_ptr<const engine::SpriteFrameSet> body_frames;
+    std::shared_ptr<const engine::SpriteFrameSet> body_frames_hat;
+    engine::Vec2 body_base_position;
+    engine::Variant anim_offsets = engine::Variant::object();
+    // The body waits for its frame sets: not drawn, no accessories.
+    bool class_visuals_pending() const { return !_pending_class_paths.empty(); }
+    // A client's view of another player's avatar (or of another leader's hero).
+    bool is_remote_avatar() const;
+
+    // --- body, movement and transform sync ----------------------------------------------------
+    static constexpr int64_t NET_SEND_INTERVAL_MSEC = 50;
+    static constexpr int64_t NET_SEND_IDLE_MSEC = 1000;
+    static constexpr int64_t NET_RELAY_INTERVAL_MSEC = 50;
+    static constexpr int64_t NET_RELAY_IDLE_MSEC = 1000;
+    // Squared distance under which a transform has not moved (0.5 px).
+    static constexpr double MOVED_THRESHOLD_SQUARED = 0.25;
+    // A report farther than this from the last one that counted marks its player active.
+    static constexpr double ACTIVITY_THRESHOLD = 4.0;
+    // Zone reports closer together than this from one owner are dropped.
+    static constexpr int64_t ZONE_REPORT_MIN_INTERVAL_MSEC = 500;
+    // Respawn requests closer together than this from one owner are ignored.
+    static constexpr int64_t RESPAWN_REQUEST_MIN_INTERVAL_MSEC = 1000;
+
+    // Base walking speed, px/s.
+    double speed = 200.0;
+    // Goal of a click move or an approach, and whether one is under way.
+    engine::Vec2 target_position;
+    bool moving = false;
+    // Walking by keys or joystick (set by the walk).
+    bool joystick_walking = false;
+    // Set by the network manager on every avatar it spawns.
+    bool is_network_avatar = false;
+    bool is_dead = false;
+    // Offline: where the zone's static avatar stood in the scene.
+    engine::Vec2 zone_default_spawn;
+
+    // `speed` times the movement bonus (capped at +100 %, never below 0): the walk's speed
+    // and the server's allowance.
+    double move_max_speed() const;
+    // End of each movement step on the controlling process, online: sends the transform
+    // when it changed, or when the interval for a moving or a still avatar has passed.
+    void send_transform();
+    // Puts the avatar where it was told, with that facing (no smoothing).
+    void apply_transform(engine::Vec2 position, int facing, bool walking);
+    // A report of the avatar's transform from `sender` (0: a local call, which is never
+    // judged); the server's side of the report.
+    void server_report_transform(engine::Vec2 position, int facing, bool walking, int sender);
+
+    // Server: the movement judgement and the server's own moves.
+    MovementValidation& movement_validation() { return _validation; }
+    const MovementValidation& movement_validation() const { return _validation; }
+    bool _server_accept_position(engine::Vec2 position);
+    void server_reset_move_ref(engine::Vec2 position);
+    bool server_force_position(engine::Vec2 position) override;
+    void server_send_to_zone(const std::string& scene_path);
+    void grant_travel(const std::string& scene_path, double hold_seconds = MovementValidation::TRAVEL_TICKET_SECONDS);
+    void _allow_zone_arrival(const std::string& zone_path, std::optional<engine::Vec2> extra_spot = std::nullopt,
+                             double grace = MovementValidation::ARRIVAL_GRACE, bool single_use = false);
+    bool _server_zone_change_allowed(const std::string& zone_path);
+    // Within the margin of the walkable outline of the zone the server holds for the avatar.
+    bool _in_zone_bounds(engine::Vec2 position) const;
+    // The point where a travel granted with an arrival point puts the avatar; used and
+    // cleared by the next accepted zone change.
+    std::optional<engine::Vec2> _admin_arrival_spot;
+
+    // --- respawn point ---------------------------------------------------------------------
+    // A save point was activated here (offline saves; a client asks the server).
+    void set_respawn_point(engine::Vec2 position, engine::Node* savepoint);
+    engine::Signal<engine::Vec2> respawn_point_changed;
+
+    // --- CasterBody ----------------------------------------------------------------------------
+    engine::Vec2 caster_position() const override { return position(); }
+    void set_caster_position(engine::Vec2 p) override { engine::WorldNode::set_position(p); }
+    CharacterStats* caster_stats() const override { return stats(); }
+    std::string caster_zone() const override { return current_zone; }
+    bool caster_is_dead() const override { return is_dead; }
+    int last_direction_index() const override { return _last_direction_index; }
+    void set_last_direction_index(int index) override;
+    double cast_lock_timer() const override { return _cast_lock_timer; }
+    void set_cast_lock_timer(double seconds) override;
+    int get_direction_index(engine::Vec2 direction) const override;
+    void set_animation(const std::string& prefix, int index) override;
+    double get_animation_length(const std::string& prefix, int index) const override;
+    const std::string& current_animation() const { return _animation; }
+    void interrupt_movement() override;
+    void broadcast_spell_cast(int slot, engine::Vec2 point) override;
+    bool caster_is_enemy() const override { return false; }
+    engine::Node* effect_parent() const override;
+    bool has_ultimate() const override { return true; }
+    double ultimate_charge() const override { return _ultimate_charge; }
+    void add_ultimate_mana(double mana) override;
+    void consume_ultimate_charge() override { _ultimate_charge = 0.0; }
+    void server_allow_jump(engine::Vec2 center, double radius, double seconds, bool from_spell) override;
+    std::vector<std::string> caster_passives() const override { return passives; }
+    // Mana spent for a full ultimate.
+    static constexpr double ULTIMATE_MANA = 1000.0;
+
     const engine::RemoteMethodTable& remote_methods() const override;
 
     // Declares the class to the scene registry (start-up).
@@ -153,6 +268,59 @@ private:
     void server_apply_zone(const std::string& zone_path);
     // The process that moves this avatar (its owner's client; the server for heroes).
     bool is_controlled_here() const;
+
+    // --- movement and sync (player_character_movement.cpp, player_character_sync.cpp) ----------
+    // Owner to server (unreliable ordered):
+    void _report_transform(engine::Vec2 position, int facing, bool walking);
+    // Server to the viewers (unreliable ordered):
+    void _network_sync(engine::Vec2 position, int facing, bool walking);
+    // Server to the owner (reliable):
+    void _forced_move(engine::Vec2 position);
+    void _forced_zone(const std::string& scene_path);
+    // Owner to server (reliable):
+    void _req_set_respawn(const std::string& savepoint_name);
+    // Server to the owner (reliable): the respawn point the server holds.
+    void _sync_respawn(const std::string& zone, engine::Vec2 position);
+    // Server: the owner gets the respawn point at the end of the frame (once per frame).
+    void queue_respawn_sync();
+    bool _respawn_sync_queued = false;
+    // Sends the latest relayed-worthy transform to the viewers and remembers it.
+    void relay_transform();
+    // The peers a relay goes to: the viewers in the avatar's zone but the server and the
+    // avatar's authority, congested peers left out.
+    std::vector<int> relay_receivers() const;
+    void update(double delta) override;
+    void fixed_update(double delta) override;
+    void on_enter_tree() override;
+    MovementValidation::ZoneFacts zone_facts() const;
+    int64_t now_msec() const;
+
+    MovementValidation _validation;
+    // Class application: the visuals of a class entry, and the background loads they wait for.
+    void apply_class_visuals(const engine::Variant& info);
+    void poll_class_loads();
+    void on_exit_tree() override;
+    engine::Variant _pending_class_info;
+    std::vector<std::string> _pending_class_paths;
+    int64_t _pending_class_since = 0;
+    struct SentTransform {
+        std::optional<engine::Vec2> position;
+        int facing = -1;
+        bool walking = false;
+        int64_t msec = 0;
+    };
+    SentTransform _last_sent;
+    SentTransform _last_relayed;
+    std::optional<engine::Vec2> _last_activity_position;
+    // A relay held back by the 50 ms window goes when the window ends.
+    bool _relay_pending = false;
+    bool _walking = false;
+    int64_t _last_zone_report_msec = -1;
+    int64_t _last_respawn_request_msec = -1;
+    int _last_direction_index = 2;
+    double _cast_lock_timer = 0.0;
+    double _ultimate_charge = 0.0;
+    std::string _animation;
 
     bool _identity_applied = false;
     PlayerInventory* _inventory = nullptr;

@@ -44,10 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_each<std::vector<std::string>>(frame.args);
     read_each<std::vector<Variant>>(frame.args);
     // What decodes must encode back and decode to the same frame.
-    const std::string again = FrameCodec::encode(frame.path, frame.method, frame.args);
+    std::string again;
+    if (!frame.route)
+        again = FrameCodec::encode(frame.path, frame.method, frame.args);
+    else if (frame.path.empty())
+        again = FrameCodec::encode_routed(*frame.route, frame.args);
+    else
+        again = FrameCodec::encode_defining(frame.path, frame.method, frame.args, *frame.route);
     RemoteFrame round;
     if (!FrameCodec::decode(again, round, why) || round.path != frame.path || round.method != frame.method ||
-        round.args != frame.args)
+        round.args != frame.args || round.route != frame.route)
         __builtin_trap();
     return 0;
 }

@@ -52,5 +52,10 @@ for name, cls, method in re.findall(r'\.add\("(\w+)",\s*&(\w+)::(\w+)', text):
     blob = b"\x93" + pack(path) + pack(name) + pack(args)
     with open(os.path.join(out, "%s_%s" % (cls, name)), "wb") as f:
         f.write(blob)
-    count += 1
+    # The compact forms of the same call: naming a route id, then using it.
+    with open(os.path.join(out, "%s_%s_route" % (cls, name)), "wb") as f:
+        f.write(b"\x94" + pack(path) + pack(name) + pack(args) + b"\x05")
+    with open(os.path.join(out, "%s_%s_routed" % (cls, name)), "wb") as f:
+        f.write(b"\x92\x05" + pack(args))
+    count += 3
 print("%d graines écrites dans %s" % (count, out))

@@ -247,18 +247,23 @@ TEST_F(AvatarSpawn, LaterArrivalsKeepTheAvatarAndChooseItsPoint) {
     };
     game::PlayerCharacter* own = avatar(*c, peer_of(c));
     ASSERT_NE(own, nullptr);
+    // The dungeon rules let this player into its instance.
+    nm().spawning().hooks().instance_admits = [](int, const std::string&) { return true; };
     int taken = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         client.spawning().respawn_override = k.override_point;
         pending_return = k.return_point;
+        // Each change of zone is a travel the server granted.
+        avatar(*server, peer_of(c))->grant_travel(k.entered);
         client.spawning().on_zone_entered(spawn, k.entered);
         EXPECT_EQ(++taken, returns_taken);
         EXPECT_FALSE(pending_return.has_value());  // taken every time, used at most once
         EXPECT_FALSE(client.spawning().respawn_override.has_value());
         EXPECT_EQ(avatar(*c, peer_of(c)), own);
         EXPECT_EQ(own->position(), k.expected);
-        world.step(3);
+        // Zone reports of one owner are at least half a second apart.
+        world.step(21);
     }
     // The zone reports went to the server, which kept one avatar and moved it.
     EXPECT_EQ(nm().players_root->child_count(), 1);

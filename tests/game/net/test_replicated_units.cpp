@@ -138,6 +138,7 @@ TEST_F(ReplicatedUnits, APetFollowsItsOwnerIntoANewZone) {
     world.step(30);
     EXPECT_EQ(watcher->manager->pets_root->child_count(), 0);
 
+    a->grant_travel(zone("plaine"));
     owner->manager->spawning().on_zone_entered({64, 64}, zone("plaine"));
     for (int i = 0; i < 40; ++i) {
         server->tree.process_fixed(0.025);  // the pet keeps to its owner's zone at the fixed rate

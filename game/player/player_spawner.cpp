@@ -1,0 +1,27 @@
+#include "game/player/player_spawner.hpp"
+
+#include "engine/scene/class_registry.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/player/player_character.hpp"
+
+namespace velmora::game {
+
+PlayerSpawner::PlayerSpawner(std::string name) : engine::WorldNode(std::move(name)) {}
+
+void PlayerSpawner::on_enter_tree() {
+    engine::WorldNode::on_enter_tree();
+    const NetworkManager* network = NetworkManager::of(this);
+    if (!network || (!network->is_active() && !network->is_dedicated_server)) return;
+    engine::Node* parent = get_parent();
+    auto* offline_avatar = parent ? dynamic_cast<PlayerCharacter*>(parent->find_child(STATIC_AVATAR)) : nullptr;
+    if (!offline_avatar || offline_avatar->is_network_avatar) return;
+    // Gone from the group at once, so that no lookup of the players finds it again.
+    offline_avatar->remove_from_group("player");
+    offline_avatar->delete_later();
+}
+
+void PlayerSpawner::register_class(engine::ClassRegistry& registry) {
+    if (!registry.has("PlayerSpawner")) registry.add_class<PlayerSpawner>("PlayerSpawner", "WorldNode");
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,121 @@
+// The compact frames of the server's unreliable calls: a route id named once per
+// connection, then used alone; what a peer does with routes it does not know or may not
+// send, and a naming frame lost on a full queue.
+#include <gtest/gtest.h>
+
+#include "echo_node.hpp"
+#include "engine/core/log.hpp"
+#include "engine/net/frame_codec.hpp"
+#include "net_harness.hpp"
+
+namespace velmora::engine::test {
+namespace {
+
+TEST(CompactFrames, EachFormReadsBackAndRouteIdsAreChecked) {
+    const Variant args = Variant::array({Variant::array({12.5, -3.0}), 4, true});
+    RemoteFrame f;
+    std::string why;
+    ASSERT_TRUE(FrameCodec::decode(
+        FrameCodec::encode_defining("NetworkManager/Players/Player_7", "_network_sync", args, 300), f, why))
+        << why;
+    EXPECT_EQ(f.path, "NetworkManager/Players/Player_7");
+    EXPECT_EQ(f.method, "_network_sync");
+    EXPECT_EQ(f.args, args);
+    EXPECT_EQ(f.route, 300u);
+    const std::string routed = FrameCodec::encode_routed(300, args);
+    ASSERT_TRUE(FrameCodec::decode(routed, f, why)) << why;
+    EXPECT_TRUE(f.path.empty() && f.method.empty());
+    EXPECT_EQ(f.route, 300u);
+    EXPECT_EQ(f.args, args);
+    EXPECT_LT(routed.size(), 20u);
+    ASSERT_TRUE(FrameCodec::decode(FrameCodec::encode("A", "m", args), f, why));
+    EXPECT_FALSE(f.route.has_value());
+
+    struct Bad {
+        const char* what;
+        std::string bytes;
+    };
+    const Bad bad[] = {
+        {"an id past the table", FrameCodec::encode_routed(FrameCodec::MAX_ROUTES, args)},
+        {"a naming frame with an id past the table",
+         FrameCodec::encode_defining("A", "m", args, FrameCodec::MAX_ROUTES)},
+        {"a text for an id", std::string("\x92\xa1x\x90", 4)},
+        {"a negative id", std::string("\x92\xff\x90", 3)},
+        {"arguments that are no list", std::string("\x92\x05\x05", 3)},
+    };
+    for (const Bad& b : bad) EXPECT_FALSE(FrameCodec::decode(b.bytes, f, why)) << b.what;
+}
+
+class CompactCalls : public testing::Test {
+protected:
+    void SetUp() override {
+        set_log_console(false);
+        net.start_server();
+        server_echo = add_echo(net.server->tree);
+        client = &net.connected_client();
+        client_echo = add_echo(client->tree);
+        id = client->session.own_peer_id();
+    }
+    void TearDown() override { set_log_console(true); }
+    // What the server queued for the client since it last read.
+    size_t queued() const { return net.server->session.bytes_waiting(id); }
+
+    NetHarness net{TransportKind::loopback};
+    EchoNode* server_echo = nullptr;
+    EchoNode* client_echo = nullptr;
+    NetPeer* client = nullptr;
+    int id = 0;
+};
+
+TEST_F(CompactCalls, AnUnreliableCallNamesItsRouteOnceAndReliableOnesStayWhole) {
+    net.server->session.call_remote_to(id, server_echo, "stream", 1);
+    const size_t first = queued();
+    net.settle();
+    net.server->session.call_remote_to(id, server_echo, "stream", 2);
+    const size_t second = queued();
+    net.settle();
+    EXPECT_EQ(first, FrameCodec::encode_defining("Echo", "stream", Variant::array({1}), 0).size());
+    EXPECT_EQ(second, FrameCodec::encode_routed(0, Variant::array({2})).size());
+    net.server->session.call_remote_to(id, server_echo, "note", std::string("a"));
+    EXPECT_EQ(queued(), FrameCodec::encode("Echo", "note", Variant::array({"a"})).size());
+    net.settle();
+    ASSERT_EQ(client_echo->count("stream"), 2);
+    EXPECT_EQ(client_echo->last("stream")->args, Variant::array({2}));
+    EXPECT_EQ(client_echo->count("note"), 1);
+}
+
+TEST_F(CompactCalls, RoutesFromAClientOrUnknownToTheClientRunNothing) {
+    LogCapture log;
+    net.server->session.deliver_packet(id, FrameCodec::encode_defining("Echo", "note", Variant::array({"x"}), 1));
+    net.server->session.deliver_packet(id, FrameCodec::encode_routed(1, Variant::array({"x"})));
+    EXPECT_EQ(server_echo->count("note"), 0);
+    EXPECT_TRUE(log.contains("forme compacte réservée au serveur"));
+    client->session.deliver_packet(1, FrameCodec::encode_routed(9, Variant::array({3})));
+    EXPECT_EQ(client_echo->count("stream"), 0);
+    EXPECT_TRUE(log.contains("route inconnue"));
+}
+
+TEST(CompactCallsOnAFullQueue, ANamingFrameThatWasDroppedIsSentAgain) {
+    set_log_console(false);
+    TransportLimits small;
+    small.max_queued_packets = 4;
+    NetHarness net(TransportKind::loopback, small);
+    net.start_server();
+    EchoNode* server_echo = add_echo(net.server->tree);
+    NetPeer& client = net.connected_client();
+    EchoNode* client_echo = add_echo(client.tree);
+    const int id = client.session.own_peer_id();
+    auto filler = std::make_shared<const std::string>(FrameCodec::encode("Nowhere", "m", Variant::array()));
+    while (net.server->session.transport()->send(id, filler, Delivery::unreliable)) {
+    }
+    net.server->session.call_remote_to(id, server_echo, "stream", 1);  // dropped
+    net.settle();
+    net.server->session.call_remote_to(id, server_echo, "stream", 2);
+    net.settle();
+    ASSERT_EQ(client_echo->count("stream"), 1);
+    EXPECT_EQ(client_echo->last("stream")->args, Variant::array({2}));
+    set_log_console(true);
+}
+
+}  // namespace
+}  // namespace velmora::engine::test
