@@ -20,6 +20,7 @@ PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move
     _inventory = add_child(std::make_unique<PlayerInventory>());
     // The purse holds what the character's record says, and nothing before it is applied.
     _inventory->sivres = 0;
+    add_walk_and_input();
 }
 
 // The inventory is made with the avatar and lives as long as it.
@@ -252,7 +253,10 @@ void PlayerCharacter::set_identity(const std::string& name, const std::string& n
     gender = new_gender;
 }
 
-void PlayerCharacter::apply_class(const Variant& info) { class_info = info; }
+void PlayerCharacter::apply_class(const Variant& info) {
+    class_info = info;
+    apply_class_visuals(info);
+}
 
 void PlayerCharacter::sync_level(int64_t level) {
     if (CharacterStats* s = stats()) s->sync_level(level);
@@ -279,7 +283,10 @@ void PlayerCharacter::set_respawn(const std::string& zone, engine::Vec2 position
     respawn_position = position;
 }
 
-void PlayerCharacter::apply_colors(const std::array<engine::Color, 4>& list, const Variant&) { colors = list; }
+void PlayerCharacter::apply_colors(const std::array<engine::Color, 4>& list, const Variant&) {
+    colors = list;
+    recolor_body();
+}
 
 void PlayerCharacter::set_spell_slots(const std::vector<SpellRef>& slots) { spell_slots = slots; }
 

@@ -12,6 +12,7 @@
 // made with it. Main thread, every peer.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "game/net/spawned_avatar.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/avatar_animator.hpp"
 
 namespace velmora::engine {
 class ClassRegistry;
@@ -36,6 +38,8 @@ class ClassRegistry;
 
 namespace velmora::game {
 
+class AvatarInput;
+class AvatarWalker;
 class CharacterStats;
 class PlayerInventory;
 
@@ -137,6 +141,63 @@ public:
 
     const engine::RemoteMethodTable& remote_methods() const override;
 
+    // --- look, walk and input ------------------------------------------------------------
+    // The body drawing, its facing and accessories (AvatarAnimator), the walk (child
+    // "AvatarWalker") and the input (child "AvatarInput"); the sources _look and _input.
+    static constexpr double CLASS_VISUALS_FALLBACK_SECONDS = 10.0;
+    // What neighbouring subsystems do for the input; each may stay unset.
+    struct InputHooks {
+        std::function<void()> toggle_loot;
+        std::function<void()> toggle_names;
+        std::function<void(int potion_slot)> use_potion;
+        // True when the click lands on `other`'s nameplate (the party menu is then opened).
+        std::function<bool(engine::Node* other, engine::Vec2 point)> nameplate_click;
+    };
+    InputHooks& hooks() { return _input_hooks; }
+    // The caster's "cast slot N at point"; unset, spell keys cast nothing.
+    std::function<bool(int slot, engine::Vec2 point)> cast_slot_at;
+
+    AvatarAnimator& animator() { return _animator; }
+    const AvatarAnimator& animator() const { return _animator; }
+    AvatarWalker& walker() const { return *_walker; }
+    AvatarInput& avatar_input() const { return *_avatar_input; }
+    // The body sprite; made on first use when the scene brought none.
+    engine::AnimatedSpriteNode* body_sprite();
+
+    int get_direction_index(engine::Vec2 direction) const;
+    int last_direction_index() const { return _animator.last_direction_index; }
+    void set_last_direction_index(int index) { _animator.last_direction_index = ((index % 8) + 8) % 8; }
+    void set_animation(const std::string& prefix, int index) { _animator.set_animation(prefix, index); }
+    double get_animation_length(const std::string& prefix, int index) const {
+        return _animator.animation_length(prefix, index);
+    }
+    double cast_lock_timer() const;
+    void set_cast_lock_timer(double seconds);
+    void interrupt_movement();
+    void _update_equip_visual(const std::string& slot_id);
+    void _sync_equip_visuals() { _animator.sync_anchored_visuals(); }
+    // The visuals part of a class entry, loaded at once: frames, placement, offsets, anchors,
+    // the hat frames, "idle" in the current facing, the accessories again; recoloured.
+    void apply_class_visuals(const engine::Variant& info);
+    void recolor_body();
+    // Every class's frame data for the server's cast locks (frames, never textures).
+    static void preload_class_frames(engine::ResourceCache& cache);
+
+    SpellRef spell_in_slot(int slot) const;
+    double spell_range_for_slot(int slot) const;
+    engine::Node* nearest_enemy_within(double radius) const;
+    static bool sprite_body_contains(const engine::Node* unit, engine::Vec2 world_point);
+    void touch_cast_begin(int slot);
+    void touch_cast_end(int slot, bool cancelled);
+    engine::Vec2 body_point() const;
+    // Moves by velocity x delta, sliding along walls when the avatar is a physics body.
+    void move_body(engine::Vec2 velocity, double delta);
+    bool avatar_is_dead() const;
+    bool controlled_here() const { return is_controlled_here(); }
+    bool network_active() const;
+    // Makes the walker and input children (construction).
+    void add_walk_and_input();
+
     // Declares the class to the scene registry (start-up).
     static void register_class(engine::ClassRegistry& registry);
 
@@ -156,6 +217,10 @@ private:
 
     bool _identity_applied = false;
     PlayerInventory* _inventory = nullptr;
+    AvatarAnimator _animator{*this};
+    AvatarWalker* _walker = nullptr;
+    AvatarInput* _avatar_input = nullptr;
+    InputHooks _input_hooks;
     std::optional<engine::Variant> _held_snapshot;
 };
 
