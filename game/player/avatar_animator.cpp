@@ -123,6 +123,15 @@ void AvatarAnimator::set_wearing_hat(bool wearing) {
         if (playing) sprite->play(name);
         // Put back how far into the frame the walk cycle was, so a new hat never restarts it.
         if (progress > 0.0) sprite->advance(progress / std::max(1e-9, std::abs(sprite->speed_scale())));
+    } else {
+        // The new set lacks the animation: left alone, the body would show the set's first
+        // animation (east), so it takes the same prefix, or the idle, in the avatar's facing.
+        const std::string prefix = name.substr(0, name.rfind('_'));
+        if (wanted->has_animation(animation_name(prefix, last_direction_index)))
+            set_animation(prefix, last_direction_index);
+        else
+            set_animation("idle", last_direction_index);
+        return;
     }
     sync_anchored_visuals();
 }
