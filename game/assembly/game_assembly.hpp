@@ -71,6 +71,7 @@ private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
     void install_client_shell(engine::NodeTree& tree);
+    void install_avatar_look_and_input(const Setup& setup);
 
     Role _role;
     engine::ActionMap _actions;

@@ -92,11 +92,27 @@ std::string AvatarInput::key_for_slot(int slot) {
 
 Vec2 AvatarInput::aim_point() const {
     if (aim_override) return *aim_override;
-    return mouse_world ? mouse_world() : Vec2();
+    return pointer_world();
+}
+
+Vec2 AvatarInput::pointer_world() const {
+    if (mouse_world) return mouse_world();
+    return pointer().world ? pointer().world() : Vec2();
+}
+
+bool AvatarInput::pointer_over_ui() const {
+    if (mouse_over_ui) return mouse_over_ui();
+    return pointer().over_ui && pointer().over_ui();
+}
+
+AvatarInput::Pointer& AvatarInput::pointer() {
+    static Pointer shared;
+    return shared;
 }
 
 bool AvatarInput::action(const PlayerInput& event, std::string_view name) const {
-    return actions && actions->event_matches(event, name);
+    const engine::ActionMap* map = actions ? actions : pointer().actions;
+    return map && map->event_matches(event, name);
 }
 
 bool AvatarInput::route(const PlayerInput& event) {
@@ -106,7 +122,7 @@ bool AvatarInput::route(const PlayerInput& event) {
             return true;
         }
         if (event.button == engine::MouseButton::Left && event.pressed) {
-            click_at(mouse_world ? mouse_world() : Vec2());
+            click_at(pointer_world());
             return true;
         }
         return false;
@@ -125,17 +141,18 @@ bool AvatarInput::route(const PlayerInput& event) {
     }
     if (!event.pressed) return false;
     if (action(event, "toggle_loot")) {
-        if (_avatar.hooks().toggle_loot) _avatar.hooks().toggle_loot();
+        if (PlayerCharacter::input_hooks().toggle_loot) PlayerCharacter::input_hooks().toggle_loot();
         return true;
     }
     if (action(event, "toggle_names")) {
-        if (_avatar.hooks().toggle_names) _avatar.hooks().toggle_names();
+        if (PlayerCharacter::input_hooks().toggle_names) PlayerCharacter::input_hooks().toggle_names();
         return true;
     }
     static constexpr std::array<std::string_view, 3> POTIONS = {"use_potion_1", "use_potion_2", "use_potion_3"};
     for (size_t i = 0; i < POTIONS.size(); ++i)
         if (action(event, POTIONS[i])) {
-            if (_avatar.hooks().use_potion) _avatar.hooks().use_potion(static_cast<int>(i));
+            if (PlayerCharacter::input_hooks().use_potion)
+                PlayerCharacter::input_hooks().use_potion(static_cast<int>(i));
             return true;
         }
     return false;
@@ -300,10 +317,10 @@ Node* AvatarInput::find_near_interact_point(std::string_view group, Vec2 point) 
 
 void AvatarInput::click_at(Vec2 point) {
     engine::NodeTree* tree = _avatar.tree();
-    if (tree && _avatar.hooks().nameplate_click) {
+    if (tree && PlayerCharacter::input_hooks().nameplate_click) {
         for (Node* other : tree->nodes_in_group("player")) {
             if (other == &_avatar || !live_world_node(other)) continue;
-            if (_avatar.hooks().nameplate_click(other, point)) return;
+            if (PlayerCharacter::input_hooks().nameplate_click(other, point)) return;
         }
     }
     AvatarWalker& walk = _avatar.walker();
@@ -335,11 +352,11 @@ void AvatarInput::click_at(Vec2 point) {
 void AvatarInput::update_cursor() {
     CursorManager* cursors = CursorManager::current();
     if (!cursors) return;
-    if (mouse_over_ui && mouse_over_ui()) {
+    if (pointer_over_ui()) {
         cursors->clear();
         return;
     }
-    const Vec2 point = mouse_world ? mouse_world() : Vec2();
+    const Vec2 point = pointer_world();
     int type = CursorManager::MOVE;
     if (find_ground_item(point))
         type = CursorManager::LOOT;

@@ -43,12 +43,19 @@ public:
 
     explicit AvatarInput(PlayerCharacter& avatar) : engine::Node(NODE_NAME), _avatar(avatar) {}
 
-    // Where the world sees the pointer, and whether it hovers an interface control. Set by
-    // the client's wiring (camera and interface); unset, the pointer is at the world origin
-    // and over nothing.
+    // The process's pointer and key bindings, set once by the client's wiring (window,
+    // camera, interface): where the world sees the pointer, whether it hovers an interface
+    // control, and the named actions. Unset, the pointer is at the world origin over
+    // nothing, and only the mouse buttons are heard.
+    struct Pointer {
+        std::function<engine::Vec2()> world;
+        std::function<bool()> over_ui;
+        const engine::ActionMap* actions = nullptr;
+    };
+    static Pointer& pointer();
+    // This avatar's own stand-ins for the pointer (tests); unset, `pointer()` answers.
     std::function<engine::Vec2()> mouse_world;
     std::function<bool()> mouse_over_ui;
-    // The named actions of the key bindings; none: only the mouse buttons are heard.
     const engine::ActionMap* actions = nullptr;
 
     // Set by the on-screen joysticks; none means the mouse.
@@ -68,6 +75,8 @@ public:
     void update_cursor();
 
     engine::Vec2 aim_point() const;
+    engine::Vec2 pointer_world() const;
+    bool pointer_over_ui() const;
     // -1 for a key outside the spell keys.
     static int slot_for_key(std::string_view key);
     static std::string key_for_slot(int slot);

@@ -145,7 +145,8 @@ public:
     // The body drawing, its facing and accessories (AvatarAnimator), the walk (child
     // "AvatarWalker") and the input (child "AvatarInput"); the sources _look and _input.
     static constexpr double CLASS_VISUALS_FALLBACK_SECONDS = 10.0;
-    // What neighbouring subsystems do for the input; each may stay unset.
+    // What neighbouring subsystems do for the input, the same for every avatar (installed by
+    // the assembly); each may stay unset.
     struct InputHooks {
         std::function<void()> toggle_loot;
         std::function<void()> toggle_names;
@@ -153,7 +154,7 @@ public:
         // True when the click lands on `other`'s nameplate (the party menu is then opened).
         std::function<bool(engine::Node* other, engine::Vec2 point)> nameplate_click;
     };
-    InputHooks& hooks() { return _input_hooks; }
+    static InputHooks& input_hooks();
     // The caster's "cast slot N at point"; unset, spell keys cast nothing.
     std::function<bool(int slot, engine::Vec2 point)> cast_slot_at;
 
@@ -220,7 +221,6 @@ private:
     AvatarAnimator _animator{*this};
     AvatarWalker* _walker = nullptr;
     AvatarInput* _avatar_input = nullptr;
-    InputHooks _input_hooks;
     std::optional<engine::Variant> _held_snapshot;
 };
 

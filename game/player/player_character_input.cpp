@@ -19,6 +19,11 @@ void PlayerCharacter::add_walk_and_input() {
     _avatar_input = add_child(std::make_unique<AvatarInput>(*this));
 }
 
+PlayerCharacter::InputHooks& PlayerCharacter::input_hooks() {
+    static InputHooks hooks;
+    return hooks;
+}
+
 SpellRef PlayerCharacter::spell_in_slot(int slot) const {
     if (slot < 0 || slot >= static_cast<int>(spell_slots.size())) return nullptr;
     return spell_slots[static_cast<size_t>(slot)];

@@ -202,14 +202,15 @@ TEST_F(InputWorld, ANameplateClickEndsTheClickWithoutMoving) {
     other->add_to_group("player");
     auto* mate = add(std::move(other));
     engine::Node* menu_for = nullptr;
-    avatar->hooks().nameplate_click = [&](engine::Node* n, Vec2) {
+    game::PlayerCharacter::input_hooks().nameplate_click = [&](engine::Node* n, Vec2) {
         menu_for = n;
         return true;
     };
     input().click_at({500, 500});
     EXPECT_EQ(menu_for, mate);
     EXPECT_FALSE(avatar->walker().moving);
-    avatar->hooks().nameplate_click = [](engine::Node*, Vec2) { return false; };  // names hidden
+    game::PlayerCharacter::input_hooks().nameplate_click = [](engine::Node*, Vec2) { return false; };  // names hidden
     input().click_at({500, 500});
     EXPECT_TRUE(avatar->walker().moving);
+    game::PlayerCharacter::input_hooks() = {};
 }
