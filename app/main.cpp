@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/client_input.hpp"
 #include "app/program_options.hpp"
 #include "app/startup_checks.hpp"
 #include "engine/core/clock.hpp"
@@ -157,6 +158,9 @@ int main(int argc, char** argv) {
         velmora::game::ZoneTextureGuard::set_texture_swap(window.texture_replacer());
         velmora::game::ZoneTextureGuard::set_texture_sampler(window.texture_sampler());
         ClientWindowLoop client(tree, clock, window);
+        // Keys, clicks and touches reach the interface first, then the world.
+        velmora::app::ClientInput input(tree, window, game.actions());
+        client.set_event_handler([&input](const SDL_Event& event) { input.handle(event); });
         // Menus lay themselves out in the window's own size, and follow it when it changes.
         UiControl::set_view_size(window.size());
         client.resized.connect(tree.root(), [](Vec2 size) { UiControl::set_view_size(size); });
