@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/resource_cache.hpp"
+#include "engine/platform/platform.hpp"
 #include "engine/render/picture_effects.hpp"
 #include "engine/scene/picture_material.hpp"
 #include "game/data/item_data.hpp"
@@ -160,7 +161,8 @@ SpriteNode* AvatarAnimator::accessory(std::string_view slot) const {
 
 void AvatarAnimator::show_accessory(std::string_view slot, const std::string& swf_visual) {
     SpriteNode* sprite = accessory(slot);
-    if (swf_visual.empty()) {
+    // The dedicated server draws nothing: no accessory sprites to build or pin there.
+    if (swf_visual.empty() || engine::Platform::shared().has_feature(engine::FEATURE_DEDICATED_SERVER)) {
         if (sprite) sprite->delete_later();
         _anchored_visuals.erase(std::string(slot));
         return;

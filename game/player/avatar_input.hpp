@@ -41,7 +41,9 @@ public:
     static constexpr double SAVEPOINT_ACTIVATE_RANGE = 40.0;
     static constexpr double TOTEM_INTERACT_RANGE = 40.0;
 
-    explicit AvatarInput(PlayerCharacter& avatar) : engine::Node(NODE_NAME), _avatar(avatar) {}
+    explicit AvatarInput(PlayerCharacter& avatar) : engine::Node(NODE_NAME), _avatar(avatar) {
+        set_update_enabled(true);
+    }
 
     // The process's pointer and key bindings, set once by the client's wiring (window,
     // camera, interface): where the world sees the pointer, whether it hovers an interface

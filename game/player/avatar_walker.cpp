@@ -29,6 +29,13 @@ double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 }  // namespace
 
+AvatarWalker::AvatarWalker() : engine::Node(NODE_NAME) {
+    set_fixed_update_enabled(true);
+    set_update_enabled(true);
+    // The class visuals arrive before any other per-frame work of the avatar.
+    set_update_priority(-100);
+}
+
 double AvatarWalker::walking_speed(double base_speed, double movement_speed_percent) {
     const double bonus = ItemData::capped_stat("movement_speed_percent", movement_speed_percent);
     return base_speed * std::max(0.0, 1.0 + bonus / 100.0);
@@ -70,7 +77,10 @@ void AvatarWalker::serve_pending(PlayerCharacter& avatar) {
             return;
         }
         const Vec2 there = node_position(target);
-        if (here.distance_to(there) <= avatar.spell_range_for_slot(pending_spell_index)) {
+        // A range of 0 casts where the caster stands: it is always in range (it would
+        // otherwise walk after its target for ever and never fire).
+        const double range = avatar.spell_range_for_slot(pending_spell_index);
+        if (range <= 0.0 || here.distance_to(there) <= range) {
             const int slot = pending_spell_index;
             pending_attack_target = nullptr;
             pending_spell_index = -1;
@@ -153,6 +163,10 @@ void AvatarWalker::fixed_update(double delta) {
     if (avatar && avatar->controlled_here()) step(*avatar, delta);
 }
 
+void AvatarWalker::update(double delta) {
+    if (auto* avatar = dynamic_cast<PlayerCharacter*>(get_parent())) avatar->poll_class_visuals(delta);
+}
+
 void AvatarWalker::step(PlayerCharacter& avatar, double delta) {
     serve_pending(avatar);
     if (!avatar.is_inside_tree()) return;
@@ -171,7 +185,10 @@ void AvatarWalker::step(PlayerCharacter& avatar, double delta) {
         if (here.distance_to(target_position) > ARRIVAL_DISTANCE) {
             const Vec2 next = follower.next_point(&avatar, target_position, delta);
             if (follower.at_end) {
+                // The path ends short of a pending target (it stands where nobody can walk):
+                // give it up rather than ask for the same path every step.
                 moving = false;
+                drop_pending_targets();
             } else {
                 direction = (next - here).normalized();
             }

@@ -57,7 +57,7 @@ public:
     // Seconds left of the cast animation (set by the caster): the walk keeps its facing.
     double cast_lock_timer = 0.0;
 
-    AvatarWalker() : engine::Node(NODE_NAME) {}
+    AvatarWalker();
 
     // One fixed step of `delta` seconds on the controlling process.
     void step(PlayerCharacter& avatar, double delta);
@@ -79,6 +79,8 @@ public:
 
 protected:
     void fixed_update(double delta) override;
+    // Every frame on every avatar, before its other work: class visuals loading behind.
+    void update(double delta) override;
 
 private:
     // Serves the pending target; true when the step must end (the avatar left the tree).

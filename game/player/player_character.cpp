@@ -255,7 +255,10 @@ void PlayerCharacter::set_identity(const std::string& name, const std::string& n
 
 void PlayerCharacter::apply_class(const Variant& info) {
     class_info = info;
-    apply_class_visuals(info);
+    if (is_remote_avatar())
+        defer_class_visuals(info);
+    else
+        apply_class_visuals(info);
 }
 
 void PlayerCharacter::sync_level(int64_t level) {

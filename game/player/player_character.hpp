@@ -180,6 +180,16 @@ public:
     // The visuals part of a class entry, loaded at once: frames, placement, offsets, anchors,
     // the hat frames, "idle" in the current facing, the accessories again; recoloured.
     void apply_class_visuals(const engine::Variant& info);
+    // A remote avatar's class visuals: the frame sets not yet cached load in the background
+    // while the body stays hidden without accessories, and `poll_class_visuals` applies them
+    // once every load has ended, or with plain loads after CLASS_VISUALS_FALLBACK_SECONDS
+    // when one never ends. Nothing to load: applied at once. A later entry replaces one
+    // still waiting.
+    void defer_class_visuals(const engine::Variant& info);
+    void poll_class_visuals(double delta);
+    bool class_visuals_pending() const { return _pending_visuals.has_value(); }
+    // A client's avatar of another player (or of another player's hero).
+    bool is_remote_avatar() const;
     void recolor_body();
     // Every class's frame data for the server's cast locks (frames, never textures).
     static void preload_class_frames(engine::ResourceCache& cache);
@@ -221,6 +231,12 @@ private:
     AvatarAnimator _animator{*this};
     AvatarWalker* _walker = nullptr;
     AvatarInput* _avatar_input = nullptr;
+    struct PendingVisuals {
+        engine::Variant info;
+        std::vector<std::string> paths;
+        double waited = 0.0;
+    };
+    std::optional<PendingVisuals> _pending_visuals;
     std::optional<engine::Variant> _held_snapshot;
 };
 

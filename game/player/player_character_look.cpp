@@ -1,10 +1,14 @@
 // PlayerCharacter: the body drawing, its facing, its class visuals and accessories.
+#include <algorithm>
+#include <cmath>
+
 #include "game/player/player_character.hpp"
 
 #include "engine/core/resource_cache.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
 #include "game/data/class_table.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/player/avatar_walker.hpp"
 #include "game/player/character_recolor.hpp"
 #include "game/player/player_inventory.hpp"
@@ -78,6 +82,53 @@ void PlayerCharacter::apply_class_visuals(const Variant& info) {
     _animator.set_animation("idle", _animator.last_direction_index);
     for (std::string_view slot : AvatarAnimator::ANCHORED_SLOTS) _update_equip_visual(std::string(slot));
     recolor_body();
+}
+
+bool PlayerCharacter::is_remote_avatar() const {
+    const NetworkManager* network = NetworkManager::of(this);
+    if (!network || !network->is_active() || network->is_host() || !is_inside_tree() || is_controlled_here())
+        return false;
+    const auto hero_owner = hero_owner_of(this);
+    return !hero_owner || *hero_owner != network->own_peer_id();
+}
+
+void PlayerCharacter::defer_class_visuals(const Variant& info) {
+    auto& cache = engine::ResourceCache::shared();
+    if (!cache.has_loader(typeid(engine::SpriteFrameSet))) engine::SpriteFrameSet::register_loader(cache);
+    std::vector<std::string> paths = _pending_visuals ? _pending_visuals->paths : std::vector<std::string>();
+    for (const char* key : {"sprite_frames", "sprite_frames_hat"}) {
+        const std::string path = engine::variant_string(info, key);
+        if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
+        if (cache.cached<engine::SpriteFrameSet>(path) || !cache.exists<engine::SpriteFrameSet>(path)) continue;
+        cache.request_background<engine::SpriteFrameSet>(path);
+        paths.push_back(path);
+    }
+    if (paths.empty()) {
+        _pending_visuals.reset();
+        apply_class_visuals(info);
+        return;
+    }
+    const double waited = _pending_visuals ? _pending_visuals->waited : 0.0;
+    _pending_visuals = PendingVisuals{info, std::move(paths), waited};
+    _animator.accessory_anchors = nullptr;
+    _animator.remove_accessories();
+    if (auto* body = _animator.body()) body->hide();
+}
+
+void PlayerCharacter::poll_class_visuals(double delta) {
+    if (!_pending_visuals) return;
+    auto& cache = engine::ResourceCache::shared();
+    _pending_visuals->waited += std::isfinite(delta) ? std::max(0.0, delta) : 0.0;
+    bool loading = false;
+    for (const std::string& path : _pending_visuals->paths)
+        loading = loading || cache.background_progress<engine::SpriteFrameSet>(path) < 1.0;
+    // A load that never ends must not keep the avatar invisible: past the delay the plain
+    // loads of apply_class_visuals take over.
+    if (loading && _pending_visuals->waited < CLASS_VISUALS_FALLBACK_SECONDS) return;
+    const Variant info = std::move(_pending_visuals->info);
+    _pending_visuals.reset();
+    if (auto* body = _animator.body()) body->show();
+    apply_class_visuals(info);
 }
 
 void PlayerCharacter::recolor_body() {

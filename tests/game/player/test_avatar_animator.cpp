@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/platform/platform.hpp"
+#include "game/data/class_table.hpp"
 #include "game/data/item_data.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/player/swf_accessory_visual.hpp"
@@ -171,4 +174,31 @@ TEST_F(AnimatorWorld, CapesGoBehindShieldsInFrontAndHiddenFramesHideOnlyThere) {
     avatar->inventory().equipped.erase("cape");
     avatar->_update_equip_visual("cape");
     EXPECT_EQ(look().accessory("cape"), nullptr);
+
+    // The dedicated server builds no accessory sprite.
+    engine::Platform::shared().set_feature(engine::FEATURE_DEDICATED_SERVER, true);
+    wear("cape", "Items/visuals/cape.json");
+    engine::Platform::shared().set_feature(engine::FEATURE_DEDICATED_SERVER, false);
+    EXPECT_EQ(look().accessory("cape"), nullptr);
+}
+
+TEST_F(AnimatorWorld, DeferredClassVisualsApplyTheLatestEntryOnceLoaded) {
+    engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
+    engine::ResourceCache::shared().clear();
+    const Variant first = game::ClassTable::get_class_visuals("brask", "male");
+    const Variant second = game::ClassTable::get_class_visuals(game::ClassTable::CLASS_IDS.back(), "female");
+    avatar->defer_class_visuals(first);
+    avatar->defer_class_visuals(second);
+    ASSERT_TRUE(avatar->class_visuals_pending());
+    EXPECT_FALSE(body->is_visible());
+    for (int i = 0; i < 2000 && avatar->class_visuals_pending(); ++i) {
+        engine::ResourceCache::shared().wait_background();
+        avatar->poll_class_visuals(0.001);
+    }
+    ASSERT_FALSE(avatar->class_visuals_pending());
+    EXPECT_TRUE(body->is_visible());
+    ASSERT_TRUE(body->frames());
+    EXPECT_EQ(body->frames()->resource_path, engine::ResourceCache::shared()
+                                                 .load<SpriteFrameSet>(engine::variant_string(second, "sprite_frames"))
+                                                 ->resource_path);
 }

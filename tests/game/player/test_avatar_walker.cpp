@@ -97,6 +97,18 @@ TEST_F(AvatarWorld, APendingAttackFollowsItsTargetAndEndsWhenItDies) {
     EXPECT_EQ(casts.size(), 1u);
 }
 
+TEST_F(AvatarWorld, ARangeZeroSpellIsAlwaysInRange) {
+    avatar->spell_slots[3] = spell(0);
+    auto* foe = enemy({900, 900});
+    avatar->walker().pending_spell_index = 3;
+    avatar->walker().pending_attack_target = foe;
+    avatar->walker().walk_to(foe->global_position());
+    steps(1);
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0].slot, 3);
+    EXPECT_FALSE(avatar->walker().moving);
+}
+
 TEST_F(AvatarWorld, TheJoystickDropsTheWalkAndItsPendingPickup) {
     add(std::make_unique<CountingItem>(Vec2(300, 100)));
     avatar->avatar_input().click_at({300, 100});
