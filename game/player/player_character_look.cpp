@@ -1,8 +1,8 @@
 // PlayerCharacter: the body drawing, its facing, its class visuals and accessories.
+#include "game/player/player_character.hpp"
+
 #include <algorithm>
 #include <cmath>
-
-#include "game/player/player_character.hpp"
 
 #include "engine/core/resource_cache.hpp"
 #include "engine/platform/platform.hpp"
