@@ -3,6 +3,7 @@
 #include "engine/audio/audio_server.hpp"
 #include "engine/input/action_map.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
+#include "game/shell/cursor_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
 #include "support/temp_dir.hpp"
 #include "tests/game/player/avatar_fixture.hpp"
@@ -213,4 +214,26 @@ TEST_F(InputWorld, ANameplateClickEndsTheClickWithoutMoving) {
     input().click_at({500, 500});
     EXPECT_TRUE(avatar->walker().moving);
     game::PlayerCharacter::input_hooks() = {};
+}
+
+TEST_F(InputWorld, TheCursorTellsWhatLiesUnderThePointer) {
+    auto* cursors = game::CursorManager::install(tree);
+    add(std::make_unique<CountingNpc>(Vec2(300, 300)));
+    add(std::make_unique<CountingSavePoint>(Vec2(600, 300)));
+    add(std::make_unique<CountingItem>(Vec2(300, 600)));
+    enemy({600, 600});
+    struct Case {
+        Vec2 at;
+        int cursor;
+    };
+    for (const Case& c : {Case{{310, 300}, game::CursorManager::TALK}, Case{{600, 310}, game::CursorManager::INTERACT},
+                          Case{{300, 605}, game::CursorManager::LOOT}, Case{{610, 600}, game::CursorManager::ATTACK},
+                          Case{{900, 900}, game::CursorManager::MOVE}}) {
+        mouse = c.at;
+        input().update_cursor();
+        EXPECT_EQ(cursors->current_type(), c.cursor) << c.at.x << "," << c.at.y;
+    }
+    input().mouse_over_ui = [] { return true; };
+    input().update_cursor();
+    EXPECT_EQ(cursors->current_type(), -1);
 }
