@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/client_input.hpp"
 #include "app/program_options.hpp"
 #include "app/startup_checks.hpp"
 #include "engine/core/clock.hpp"
@@ -171,28 +172,17 @@ int main(int argc, char** argv) {
         velmora::game::ZoneTextureGuard::set_texture_swap(window.texture_replacer());
         velmora::game::ZoneTextureGuard::set_texture_sampler(window.texture_sampler());
         ClientWindowLoop client(tree, clock, window);
+        // Keys, clicks and touches reach the interface first, then the world.
+        velmora::app::ClientInput input(tree, window, game.actions());
+        client.set_event_handler([&input](const SDL_Event& event) { input.handle(event); });
         // Menus lay themselves out in the window's own size, and follow it when it changes.
         UiControl::set_view_size(window.size());
-        // The player's keys, mouse and fingers: the input passes over the tree, the
-        // interface's router among them, fed with the window's translated events.
-        auto* router = tree.root()->add_child(std::make_unique<UiEventRouter>());
-        InputState input_state(game.actions());
-        InputDispatcher dispatcher(tree.root(), &input_state);
-        dispatcher.set_ui_pass(router);
-        SdlEventTranslator translator;
-        translator.set_view_size(window.size());
-        client.set_event_handler([&translator, &dispatcher](const SDL_Event& event) {
-            for (const PlayerInput& input : translator.translate(event)) dispatcher.dispatch(input);
-        });
-        client.resized.connect(tree.root(), [&translator](Vec2 size) {
-            UiControl::set_view_size(size);
-            translator.set_view_size(size);
-        });
+        client.resized.connect(tree.root(), [](Vec2 size) { UiControl::set_view_size(size); });
         client.set_stop_flag(&g_stop_requested);
         client.set_quit_after(quit_after);
-        client.main_loop().set_frame_start([&frame_start, &input_state] {
+        client.main_loop().set_frame_start([&frame_start, &input] {
             frame_start();
-            input_state.begin_frame();
+            input.begin_frame();
         });
         // Closing the window saves first; the save manager then ends the program.
         client.set_quit_on_close(false);

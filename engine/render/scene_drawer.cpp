@@ -6,6 +6,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/render/clips_descendants.hpp"
 #include "engine/render/offscreen_view.hpp"
+#include "engine/render/picture_effects.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
 #include "engine/scene/draw_layer.hpp"
 #include "engine/scene/sprite_node.hpp"
@@ -206,9 +207,10 @@ void SceneDrawer::draw_node(Painter& painter, VisualNode* node, const Transform&
 }
 
 void SceneDrawer::draw_picture(Painter& painter, const std::string& path, Rect dest, const std::optional<Rect>& region,
-                               Vec2 offset, bool centred, bool flip_h, bool flip_v) {
+                               Vec2 offset, bool centred, bool flip_h, bool flip_v, const PictureMaterial* material) {
     if (path.empty()) return;
     auto tex = texture(path);
+    if (material && !tex->is_placeholder()) tex = PictureEffects::shared().apply(tex, *material);
     Rect source = region ? *region : Rect();
     if (tex->is_placeholder()) {
         source = Rect();
@@ -225,14 +227,14 @@ void SceneDrawer::draw_picture(Painter& painter, const std::string& path, Rect d
 
 void SceneDrawer::draw_sprite(Painter& painter, SpriteNode& sprite) {
     draw_picture(painter, sprite.texture(), sprite.local_rect(), sprite.region(), sprite.offset(), sprite.is_centred(),
-                 sprite.flip_h(), sprite.flip_v());
+                 sprite.flip_h(), sprite.flip_v(), sprite.material().get());
 }
 
 void SceneDrawer::draw_animated(Painter& painter, AnimatedSpriteNode& sprite) {
     const SpriteFrameSet::Frame* frame = sprite.current_frame();
     if (!frame) return;
     draw_picture(painter, frame->texture, sprite.local_rect(), frame->region, sprite.offset(), sprite.is_centred(),
-                 sprite.flip_h(), sprite.flip_v());
+                 sprite.flip_h(), sprite.flip_v(), sprite.material().get());
 }
 
 void SceneDrawer::draw_tiles(Painter& painter, TileLayer& layer, const Transform& transform, Vec2 view_size) {

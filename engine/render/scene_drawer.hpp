@@ -33,6 +33,7 @@ class OffscreenView;
 class SpriteNode;
 class AnimatedSpriteNode;
 class TileLayer;
+class PictureMaterial;
 
 class SceneDrawer {
 public:
@@ -99,7 +100,7 @@ private:
     void draw_animated(Painter& painter, AnimatedSpriteNode& sprite);
     void draw_tiles(Painter& painter, TileLayer& layer, const Transform& transform, Vec2 view_size);
     void draw_picture(Painter& painter, const std::string& path, Rect dest, const std::optional<Rect>& region,
-                      Vec2 offset, bool centred, bool flip_h, bool flip_v);
+                      Vec2 offset, bool centred, bool flip_h, bool flip_v, const PictureMaterial* material = nullptr);
 
     ResourceCache& _cache;
     std::unordered_map<std::string, std::shared_ptr<const Texture>> _textures;

@@ -34,6 +34,12 @@ std::shared_ptr<const Texture> TextureEffects::cached(const std::shared_ptr<cons
     return made;
 }
 
+std::shared_ptr<const Texture> TextureEffects::processed(const std::shared_ptr<const Texture>& source,
+                                                         const std::string& op,
+                                                         const std::function<Image(const Image&)>& make) {
+    return cached(source, op, make);
+}
+
 std::shared_ptr<const Texture> TextureEffects::recolored(const std::shared_ptr<const Texture>& source,
                                                          const RecolorParams& params) {
     std::string op = format_text("recolor:%.4f:%.4f", params.value_tolerance, params.match_tolerance);

@@ -6,6 +6,7 @@
 // and the parameters; the oldest results go first past a limit. Main thread, clients.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,10 @@ public:
     std::shared_ptr<const Texture> statue(const std::shared_ptr<const Texture>& source);
     std::shared_ptr<const Texture> outlined(const std::shared_ptr<const Texture>& source, const Color& color,
                                             int width);
+
+    // Any other operation, named by `op` (which must name its parameters too).
+    std::shared_ptr<const Texture> processed(const std::shared_ptr<const Texture>& source, const std::string& op,
+                                             const std::function<Image(const Image&)>& make);
 
     size_t size() const { return _entries.size(); }
     void clear();

@@ -16,6 +16,7 @@
 // Plain nodes in between are transparent to all four; a DrawLayer starts afresh (its
 // children are drawn in that layer's own space).
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
@@ -28,6 +29,7 @@ namespace velmora::engine {
 // to `draw`.
 class Painter;
 class DrawLayer;
+class PictureMaterial;
 
 class VisualNode : public Node {
 public:
@@ -75,6 +77,15 @@ public:
     // False when this node or a visual ancestor has no bit in common with `view_mask`.
     bool is_drawn_in_view(uint32_t view_mask) const;
 
+    // --- picture effect ------------------------------------------------------------
+    // What the renderer runs on the node's picture before drawing it (sprites); none by
+    // default. Not inherited by children.
+    void set_material(std::shared_ptr<PictureMaterial> material) {
+        _material = std::move(material);
+        queue_redraw();
+    }
+    const std::shared_ptr<PictureMaterial>& material() const { return _material; }
+
     // --- drawing hooks -------------------------------------------------------------
     // Where the node's own drawing sits, relative to its draw layer (or the world when it
     // has none). World nodes give their global transform; controls their own placement.
@@ -95,6 +106,7 @@ public:
     Signal<> visibility_changed;
 
 private:
+    std::shared_ptr<PictureMaterial> _material;
     Color _modulate;
     Color _self_modulate;
     uint64_t _redraw_serial = 0;

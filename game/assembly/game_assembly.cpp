@@ -6,10 +6,12 @@
 
 #include "engine/audio/audio_server.hpp"
 #include "engine/core/main_loop.hpp"
+#include "engine/core/resource_cache.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/physics/physics_classes.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/render/picture_effects.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/combat/cast_world.hpp"
@@ -23,14 +25,19 @@
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/unit_overlays.hpp"
+#include "game/player/accessory_anchors.hpp"
 #include "game/player/avatar_builder.hpp"
+#include "game/player/avatar_input.hpp"
+#include "game/player/character_recolor.hpp"
 #include "game/player/player_character.hpp"
+#include "game/player/swf_accessory_visual.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/shell/crash_reporter.hpp"
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
 #include "game/world/save_point.hpp"
+#include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
@@ -74,6 +81,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_casting(setup);
     install_community(setup);
     install_avatar_world();
+    install_avatar_look_and_input(setup);
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
@@ -153,6 +161,27 @@ void GameAssembly::install_casting(const Setup& setup) {
     });
 }
 void GameAssembly::install_avatar_world() { SavePoint::register_class(engine::ClassRegistry::shared()); }
+void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
+    auto& cache = engine::ResourceCache::shared();
+    AccessoryAnchors::register_loader(cache);
+    SwfAccessoryVisual::register_loader(cache);
+    // Heroes' cast locks last as long as their animations: the server knows every class's
+    // frames (data only, never the pictures).
+    if (_role == Role::dedicated_server) {
+        PlayerCharacter::preload_class_frames(cache);
+        return;
+    }
+    if (!setup.has_display) return;
+    CharacterRecolor::define_effect(engine::PictureEffects::shared());
+    AvatarInput::pointer().actions = &_actions;
+    engine::NodeTree* tree = _network->tree();
+    NetworkManager* network = _network;
+    PlayerCharacter::input_hooks().toggle_loot = [tree, network] {
+        const bool shown = GroundItem::toggle_visibility(tree);
+        network->show_system_message(
+            Loc::fill(Loc::t("Affichage du loot au sol : %s."), {Loc::t(shown ? "activé" : "désactivé")}));
+    };
+}
 
 void GameAssembly::install_client_road() {
     NetworkManager* owner = _network;

@@ -79,6 +79,7 @@ private:
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);
     // The world objects an avatar deals with in its zone (save points).
     void install_avatar_world();
+    void install_avatar_look_and_input(const Setup& setup);
 
     Role _role;
     engine::ActionMap _actions;

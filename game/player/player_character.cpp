@@ -29,6 +29,7 @@ PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move
     _inventory = add_child(std::make_unique<PlayerInventory>());
     // The purse holds what the character's record says, and nothing before it is applied.
     _inventory->sivres = 0;
+    add_walk_and_input();
 }
 
 // The inventory is made with the avatar and lives as long as it.
@@ -245,33 +246,7 @@ void PlayerCharacter::_sync_respawn(const std::string& zone, engine::Vec2 pos) {
 // ---------------------------------------------------------------------------------------
 
 void PlayerCharacter::set_last_direction_index(int index) {
-    if (index >= 0 && index < engine::DIRECTION_COUNT) _last_direction_index = index;
-}
-
-void PlayerCharacter::set_cast_lock_timer(double seconds) {
-    _cast_lock_timer = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
-}
-
-int PlayerCharacter::get_direction_index(engine::Vec2 direction) const {
-    // Rounding a NaN angle is undefined: a vector without a direction keeps the facing.
-    return engine::direction_index(direction, _last_direction_index);
-}
-
-void PlayerCharacter::set_animation(const std::string& prefix, int index) {
-    set_last_direction_index(index);
-    _animation = prefix;
-}
-
-double PlayerCharacter::get_animation_length(const std::string& prefix, int index) const {
-    // The body is not animated yet: no animation has a length, so no cast locks it.
-    (void)prefix;
-    (void)index;
-    return 0.0;
-}
-
-void PlayerCharacter::interrupt_movement() {
-    moving = false;
-    target_position = position();
+    if (index >= 0 && index < engine::DIRECTION_COUNT) _animator.last_direction_index = index;
 }
 
 void PlayerCharacter::broadcast_spell_cast(int slot, engine::Vec2 point) {
@@ -329,82 +304,21 @@ void PlayerCharacter::set_identity(const std::string& name, const std::string& n
     gender = new_gender;
 }
 
-bool PlayerCharacter::is_remote_avatar() const {
-    if (!remote_avatar_opti || !is_network_avatar || !is_inside_tree()) return false;
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_active() || network->is_host() || is_controlled_here()) return false;
-    auto* session = network->session();
-    const auto leader = hero_owner_of(this);
-    return !(leader && session && *leader == session->own_peer_id());
+void PlayerCharacter::on_exit_tree() {
+    // Loads still under way are the network manager's to finish and keep.
+    if (_pending_visuals)
+        if (NetworkManager* network = NetworkManager::of(this))
+            network->visibility().adopt_threaded_loads<engine::SpriteFrameSet>(_pending_visuals->paths);
+    _pending_visuals.reset();
+    engine::WorldNode::on_exit_tree();
 }
 
 void PlayerCharacter::apply_class(const Variant& info) {
     class_info = info;
-    const bool remote = is_remote_avatar();
-    auto& cache = engine::ResourceCache::shared();
-    if (!cache.has_loader(typeid(engine::SpriteFrameSet))) engine::SpriteFrameSet::register_loader(cache);
-    const std::string book = engine::variant_string(info, "spellbook");
-    // Replicas replay casts by slot and need no spell book.
-    if (!book.empty() && cache.exists<ClassSpellbook>(book))
-        class_spellbook = remote ? nullptr : ClassSpellbook::load(book);
-    if (remote) {
-        for (const char* key : {"sprite_frames", "sprite_frames_hat"}) {
-            const std::string path = engine::variant_string(info, key);
-            if (path.empty() ||
-                std::find(_pending_class_paths.begin(), _pending_class_paths.end(), path) != _pending_class_paths.end())
-                continue;
-            if (cache.cached<engine::SpriteFrameSet>(path) || !cache.exists<engine::SpriteFrameSet>(path)) continue;
-            cache.request_background<engine::SpriteFrameSet>(path);
-            _pending_class_paths.push_back(path);
-        }
-    }
-    if (_pending_class_paths.empty()) {
+    if (is_remote_avatar())
+        defer_class_visuals(info);
+    else
         apply_class_visuals(info);
-        return;
-    }
-    // The latest entry wins; the loads of an earlier one still count.
-    _pending_class_info = info;
-    _pending_class_since = now_msec();
-    set_update_enabled(true);
-}
-
-void PlayerCharacter::poll_class_loads() {
-    if (_pending_class_paths.empty()) return;
-    auto& cache = engine::ResourceCache::shared();
-    bool loading = false;
-    for (const auto& path : _pending_class_paths)
-        loading = loading || cache.background_progress<engine::SpriteFrameSet>(path) < 1.0;
-    // Loads that never end give way to a plain load.
-    if (loading && now_msec() - _pending_class_since < CLASS_LOAD_FALLBACK_MSEC) return;
-    _pending_class_paths.clear();
-    Variant info = std::move(_pending_class_info);
-    _pending_class_info = Variant();
-    apply_class_visuals(info);
-}
-
-void PlayerCharacter::apply_class_visuals(const Variant& info) {
-    auto& cache = engine::ResourceCache::shared();
-    const auto frames_at = [&cache, &info](const char* key) -> std::shared_ptr<const engine::SpriteFrameSet> {
-        const std::string path = engine::variant_string(info, key);
-        if (path.empty() || !cache.exists<engine::SpriteFrameSet>(path)) return nullptr;
-        return cache.load<engine::SpriteFrameSet>(path);
-    };
-    if (auto plain = frames_at("sprite_frames")) body_frames = std::move(plain);
-    body_frames_hat = frames_at("sprite_frames_hat");
-    if (auto p = EntitySpawning::point_field(info, "body_position")) body_base_position = *p;
-    auto offsets = info.is_object() ? info.find("anim_offsets") : info.end();
-    anim_offsets = info.is_object() && offsets != info.end() && offsets->is_object() ? *offsets : Variant::object();
-    set_animation("idle", _last_direction_index);
-}
-
-void PlayerCharacter::on_exit_tree() {
-    // Loads still under way are the network manager's to finish and keep.
-    if (!_pending_class_paths.empty())
-        if (NetworkManager* network = NetworkManager::of(this))
-            network->visibility().adopt_threaded_loads<engine::SpriteFrameSet>(_pending_class_paths);
-    _pending_class_paths.clear();
-    _pending_class_info = Variant();
-    engine::WorldNode::on_exit_tree();
 }
 
 void PlayerCharacter::sync_level(int64_t level) {
@@ -432,7 +346,10 @@ void PlayerCharacter::set_respawn(const std::string& zone, engine::Vec2 position
     respawn_position = position;
 }
 
-void PlayerCharacter::apply_colors(const std::array<engine::Color, 4>& list, const Variant&) { colors = list; }
+void PlayerCharacter::apply_colors(const std::array<engine::Color, 4>& list, const Variant&) {
+    colors = list;
+    recolor_body();
+}
 
 void PlayerCharacter::set_spell_slots(const std::vector<SpellRef>& slots) { spell_slots = slots; }
 

@@ -35,6 +35,7 @@
 #include "game/net/spawned_avatar.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/avatar_animator.hpp"
 #include "game/player/movement_validation.hpp"
 
 namespace velmora::engine {
@@ -44,6 +45,8 @@ class SpriteFrameSet;
 
 namespace velmora::game {
 
+class AvatarInput;
+class AvatarWalker;
 class CharacterStats;
 class ClassSpellbook;
 class PlayerInventory;
@@ -149,16 +152,7 @@ public:
     // Remote avatars (other players' bodies on a client) load their frame sets in the
     // background and leave the spell book alone; off, every avatar loads plainly.
     static inline bool remote_avatar_opti = true;
-    // A remote avatar whose background loads never end applies its class plainly after this.
-    static constexpr int64_t CLASS_LOAD_FALLBACK_MSEC = 10000;
     std::shared_ptr<const ClassSpellbook> class_spellbook;
-    // The class's plain body frames and those with a hat (none without a path).
-    std::shared_ptr<const engine::SpriteFrameSet> body_frames;
-    std::shared_ptr<const engine::SpriteFrameSet> body_frames_hat;
-    engine::Vec2 body_base_position;
-    engine::Variant anim_offsets = engine::Variant::object();
-    // The body waits for its frame sets: not drawn, no accessories.
-    bool class_visuals_pending() const { return !_pending_class_paths.empty(); }
     // A client's view of another player's avatar (or of another leader's hero).
     bool is_remote_avatar() const;
 
@@ -229,14 +223,15 @@ public:
     CharacterStats* caster_stats() const override { return stats(); }
     std::string caster_zone() const override { return current_zone; }
     bool caster_is_dead() const override { return is_dead; }
-    int last_direction_index() const override { return _last_direction_index; }
+    int last_direction_index() const override { return _animator.last_direction_index; }
     void set_last_direction_index(int index) override;
-    double cast_lock_timer() const override { return _cast_lock_timer; }
+    double cast_lock_timer() const override;
     void set_cast_lock_timer(double seconds) override;
     int get_direction_index(engine::Vec2 direction) const override;
-    void set_animation(const std::string& prefix, int index) override;
-    double get_animation_length(const std::string& prefix, int index) const override;
-    const std::string& current_animation() const { return _animation; }
+    void set_animation(const std::string& prefix, int index) override { _animator.set_animation(prefix, index); }
+    double get_animation_length(const std::string& prefix, int index) const override {
+        return _animator.animation_length(prefix, index);
+    }
     void interrupt_movement() override;
     void broadcast_spell_cast(int slot, engine::Vec2 point) override;
     bool caster_is_enemy() const override { return false; }
@@ -251,6 +246,64 @@ public:
     static constexpr double ULTIMATE_MANA = 1000.0;
 
     const engine::RemoteMethodTable& remote_methods() const override;
+
+    // --- look, walk and input ------------------------------------------------------------
+    // The body drawing, its facing and accessories (AvatarAnimator), the walk (child
+    // "AvatarWalker") and the input (child "AvatarInput"); the sources _look and _input.
+    static constexpr double CLASS_VISUALS_FALLBACK_SECONDS = 10.0;
+    // What neighbouring subsystems do for the input, the same for every avatar (installed by
+    // the assembly); each may stay unset.
+    struct InputHooks {
+        std::function<void()> toggle_loot;
+        std::function<void()> toggle_names;
+        std::function<void(int potion_slot)> use_potion;
+        // True when the click lands on `other`'s nameplate (the party menu is then opened).
+        std::function<bool(engine::Node* other, engine::Vec2 point)> nameplate_click;
+    };
+    static InputHooks& input_hooks();
+    // The caster's "cast slot N at point"; unset, spell keys cast nothing.
+    std::function<bool(int slot, engine::Vec2 point)> cast_slot_at;
+
+    AvatarAnimator& animator() { return _animator; }
+    const AvatarAnimator& animator() const { return _animator; }
+    AvatarWalker& walker() const { return *_walker; }
+    AvatarInput& avatar_input() const { return *_avatar_input; }
+    // The body sprite; made on first use when the scene brought none.
+    engine::AnimatedSpriteNode* body_sprite();
+
+    void _update_equip_visual(const std::string& slot_id);
+    void _sync_equip_visuals() { _animator.sync_anchored_visuals(); }
+    // The visuals part of a class entry, loaded at once: frames, placement, offsets, anchors,
+    // the hat frames, "idle" in the current facing, the accessories again; recoloured.
+    void apply_class_visuals(const engine::Variant& info);
+    // A remote avatar's class visuals: the frame sets not yet cached load in the background
+    // while the body stays hidden without accessories, and `poll_class_visuals` applies them
+    // once every load has ended, or with plain loads after CLASS_VISUALS_FALLBACK_SECONDS
+    // when one never ends. Nothing to load: applied at once. A later entry replaces one
+    // still waiting.
+    void defer_class_visuals(const engine::Variant& info);
+    void poll_class_visuals(double delta);
+    bool class_visuals_pending() const { return _pending_visuals.has_value(); }
+    // A client's avatar of another player (or of another player's hero).
+    bool is_remote_avatar() const;
+    void recolor_body();
+    // Every class's frame data for the server's cast locks (frames, never textures).
+    static void preload_class_frames(engine::ResourceCache& cache);
+
+    SpellRef spell_in_slot(int slot) const;
+    double spell_range_for_slot(int slot) const;
+    engine::Node* nearest_enemy_within(double radius) const;
+    static bool sprite_body_contains(const engine::Node* unit, engine::Vec2 world_point);
+    void touch_cast_begin(int slot);
+    void touch_cast_end(int slot, bool cancelled);
+    engine::Vec2 body_point() const;
+    // Moves by velocity x delta, sliding along walls when the avatar is a physics body.
+    void move_body(engine::Vec2 velocity, double delta);
+    bool avatar_is_dead() const;
+    bool controlled_here() const { return is_controlled_here(); }
+    bool network_active() const;
+    // Makes the walker and input children (construction).
+    void add_walk_and_input();
 
     // Declares the class to the scene registry (start-up).
     static void register_class(engine::ClassRegistry& registry);
@@ -296,13 +349,8 @@ private:
     int64_t now_msec() const;
 
     MovementValidation _validation;
-    // Class application: the visuals of a class entry, and the background loads they wait for.
-    void apply_class_visuals(const engine::Variant& info);
-    void poll_class_loads();
+    // Loads still under way are handed to the network manager when the avatar goes.
     void on_exit_tree() override;
-    engine::Variant _pending_class_info;
-    std::vector<std::string> _pending_class_paths;
-    int64_t _pending_class_since = 0;
     struct SentTransform {
         std::optional<engine::Vec2> position;
         int facing = -1;
@@ -317,13 +365,19 @@ private:
     bool _walking = false;
     int64_t _last_zone_report_msec = -1;
     int64_t _last_respawn_request_msec = -1;
-    int _last_direction_index = 2;
-    double _cast_lock_timer = 0.0;
     double _ultimate_charge = 0.0;
-    std::string _animation;
 
     bool _identity_applied = false;
     PlayerInventory* _inventory = nullptr;
+    AvatarAnimator _animator{*this};
+    AvatarWalker* _walker = nullptr;
+    AvatarInput* _avatar_input = nullptr;
+    struct PendingVisuals {
+        engine::Variant info;
+        std::vector<std::string> paths;
+        double waited = 0.0;
+    };
+    std::optional<PendingVisuals> _pending_visuals;
     std::optional<engine::Variant> _held_snapshot;
 };
 

@@ -33,7 +33,7 @@ void PlayerCharacter::send_transform() {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || !network->is_active() || !is_controlled_here()) return;
     const Vec2 p = position();
-    const int facing = _last_direction_index;
+    const int facing = _animator.last_direction_index;
     const bool walking = moving || joystick_walking;
     const int64_t now = now_msec();
     const bool changed = facing != _last_sent.facing || walking != _last_sent.walking;
@@ -87,12 +87,12 @@ void PlayerCharacter::server_report_transform(Vec2 pos, int facing, bool walking
 
 void PlayerCharacter::relay_transform() {
     _relay_pending = false;
-    _last_relayed = {position(), _last_direction_index, _walking, now_msec()};
+    _last_relayed = {position(), _animator.last_direction_index, _walking, now_msec()};
     auto* session = engine::MultiplayerSession::of(this);
     if (!session || !session->has_transport()) return;
     const std::vector<int> to = relay_receivers();
     if (!to.empty())
-        session->call_remote_many(to, this, "_network_sync", wire_position(position()), _last_direction_index,
+        session->call_remote_many(to, this, "_network_sync", wire_position(position()), _animator.last_direction_index,
                                   _walking);
 }
 
@@ -110,8 +110,6 @@ std::vector<int> PlayerCharacter::relay_receivers() const {
 
 void PlayerCharacter::update(double delta) {
     (void)delta;
-    // Class visuals come before any other work of the frame.
-    poll_class_loads();
     if (_relay_pending && now_msec() - _last_relayed.msec >= NET_RELAY_INTERVAL_MSEC) relay_transform();
     if (!_relay_pending && !class_visuals_pending()) set_update_enabled(false);
 }
@@ -131,11 +129,11 @@ void PlayerCharacter::_network_sync(Vec2 pos, int facing, bool walking) {
 
 void PlayerCharacter::apply_transform(Vec2 pos, int facing, bool walking) {
     engine::WorldNode::set_position(pos);
-    _last_direction_index = facing;
+    _animator.last_direction_index = facing;
     _walking = walking;
     NetworkManager* network = NetworkManager::of(this);
     if (network && network->is_dedicated_server) return;
-    if (_cast_lock_timer <= 0) set_animation(walking ? "walk" : "idle", facing);
+    if (cast_lock_timer() <= 0) set_animation(walking ? "walk" : "idle", facing);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "engine/ui/ui_control.hpp"
 #include "game/data/item_record.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/text/loc.hpp"
 
@@ -234,6 +235,8 @@ void GroundItem::on_exit_tree() {
 }
 
 // --- collecting ------------------------------------------------------------------------
+
+void GroundItem::collect(PlayerCharacter& avatar) { collect(static_cast<engine::Node*>(&avatar)); }
 
 bool GroundItem::collect(engine::Node* player) {
     if (!is_collectable() || !player) return false;

@@ -23,6 +23,7 @@
 #include "engine/scene/world_node.hpp"
 #include "game/data/item_data.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/collectable.hpp"
 
 namespace velmora::engine {
 class FlatBoxStyle;
@@ -36,7 +37,8 @@ class NetworkManager;
 class GroundItem : public engine::WorldNode,
                    public ZoneEntity,
                    public engine::RemoteCallable,
-                   public engine::InputListener {
+                   public engine::InputListener,
+                   public Collectable {
 public:
     static constexpr engine::Color BG_COLOR_NORMAL{0.1, 0.1, 0.1, 0.55};
     static constexpr engine::Color BG_COLOR_HOVER{0.35, 0.35, 0.35, 0.75};
@@ -75,7 +77,7 @@ public:
     // The bag-full warning, once per peer for this drop.
     void warn_bag_full_once(engine::Node* player);
     // For click-to-pick-up: on the backdrop or within CLICK_RADIUS of the drop.
-    bool contains_click_point(engine::Vec2 world_point) const;
+    bool contains_click_point(engine::Vec2 world_point) const override;
     // Hover look of the backdrop while the pointer (a world point) is over it.
     void update_hover(engine::Vec2 world_point);
     // Pointer moves over the world (view pixels, through the current camera) drive the
@@ -92,6 +94,8 @@ public:
     // the request to the server and answers true; the despawn and the inventory's mirror
     // tell the result.
     bool collect(engine::Node* player);
+    // The avatar's walk reached the drop it was clicked on.
+    void collect(PlayerCharacter& avatar) override;
 
     // What the label reads (translated), and where label and backdrop lie, locally.
     const std::string& label_text() const { return _label_text; }

@@ -240,6 +240,60 @@ Variant ClassArtWriter::anchors() const {
     return {{"tracks", std::move(tracks)}};
 }
 
+bool ClassArtWriter::write_accessory_visuals(const fs::path& out_root, std::vector<std::string>& written) {
+    const Color felt{0.36, 0.22, 0.14, 1.0}, band{0.78, 0.62, 0.2, 1.0}, wool{0.42, 0.16, 0.2, 1.0},
+        wood{0.55, 0.38, 0.2, 1.0}, rim{0.7, 0.72, 0.76, 1.0};
+    bool ok = true;
+    for (const AccessoryVisual& accessory : ACCESSORY_VISUALS) {
+        const std::string folder = fs::path(std::string(accessory.record)).parent_path().string();
+        Variant textures = Variant::object();
+        Variant origin;
+        for (size_t d = 0; d < ClassTable::DIRECTIONS.size(); ++d) {
+            const double fx = FACE_X[d], fy = FACE_Y[d];
+            const std::string dir(ClassTable::DIRECTIONS[d]);
+            if (accessory.slot == "hat") {
+                // Its origin is the middle of the brim, set on the top of the head.
+                PixelCanvas c(48, 32);
+                c.fill_rect(2, 22, 44, 6, felt);
+                c.fill_ellipse(24 + fx * 2, 14, 13, 11, felt);
+                c.fill_rect(11 + fx * 2, 18, 26, 4, band);
+                origin = Variant::array({24, 26});
+                ok &= write_packaged_png(out_root, folder + "/" + dir + ".png", c, written);
+            } else if (accessory.slot == "cape") {
+                // Hung from the neck: seen from the back it covers the body, from the front it peeks out.
+                PixelCanvas c(56, 72);
+                const double width = fy < 0 ? 26 : 22 - 8 * std::abs(fx);
+                for (int row = 0; row < 66; ++row)
+                    c.fill_rect(28 - width * (0.6 + 0.4 * row / 66.0), 4 + row, 2 * width * (0.6 + 0.4 * row / 66.0), 1,
+                                wool);
+                origin = Variant::array({28, 4});
+                ok &= write_packaged_png(out_root, folder + "/" + dir + ".png", c, written);
+            } else {
+                PixelCanvas c(36, 44);
+                const double rx = 16 - 6 * std::abs(fx) * (fy >= 0 ? 1 : 0.5);
+                c.fill_ellipse(18, 22, rx + 2, 20, rim);
+                c.fill_ellipse(18, 22, rx, 18, wood);
+                c.fill_ellipse(18, 22, 4, 4, rim);
+                origin = Variant::array({18, 22});
+                ok &= write_packaged_png(out_root, folder + "/" + dir + ".png", c, written);
+            }
+            textures[dir] = folder + "/" + dir + ".png";
+        }
+        const fs::path record = out_root / std::string(accessory.record);
+        std::error_code ec;
+        fs::create_directories(record.parent_path(), ec);
+        std::ofstream out(record, std::ios::binary | std::ios::trunc);
+        out << Variant{{"textures", textures}, {"origin", origin}}.dump(1, '\t') << '\n';
+        if (!out) {
+            std::fprintf(stderr, "artgen : écriture de %s impossible\n", record.string().c_str());
+            ok = false;
+            continue;
+        }
+        written.emplace_back(accessory.record);
+    }
+    return ok;
+}
+
 bool ClassArtWriter::write_all() {
     Variant visuals = ClassTable::get_class_visuals(_class_id, _gender);
     bool ok = true;

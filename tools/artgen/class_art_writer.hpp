@@ -10,6 +10,7 @@
 // Anchor file format: {"tracks": {"<kind>_<dir>": {"hat"|"cape"|"shield": [entry per frame]}}},
 // each entry {"t": [xx, xy, yx, yy, ox, oy], "dir": facing key, "front": bool}, the
 // transform in the pixel space of the body frame, origin at its top-left corner.
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ public:
     const std::vector<std::string>& written() const { return _written; }
 
     static int frame_count(std::string_view kind);
+
+    // The accessory drawings every class shares (hat, cape, shield: one drawing per drawn
+    // direction and the record that names them, at ACCESSORY_VISUALS), written once per
+    // run; false when a file could not be written. The anchors above pin them on the body.
+    static bool write_accessory_visuals(const std::filesystem::path& out_root, std::vector<std::string>& written);
+    struct AccessoryVisual {
+        std::string_view slot;
+        std::string_view record;  // packaged path of the drawing record
+    };
+    static constexpr std::array<AccessoryVisual, 3> ACCESSORY_VISUALS = {{
+        {"hat", "Art/Accessories/chapeau_apprenti/visual.json"},
+        {"cape", "Art/Accessories/cape_apprenti/visual.json"},
+        {"shield", "Art/Accessories/bouclier_apprenti/visual.json"},
+    }};
 
 private:
     struct Pose;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
             files += writer.written().size();
         }
     }
+    std::vector<std::string> accessories;
+    ok &= velmora::tools::ClassArtWriter::write_accessory_visuals(root, accessories);
+    files += accessories.size();
     velmora::tools::UiArtWriter ui{root};
     ok &= ui.write_all();
     files += ui.written().size();
