@@ -249,5 +249,25 @@ TEST_F(AuraTest, BuffOutlastsTheAuraAndEndlessAuraEndsWithItsCaster) {
     EXPECT_EQ(me->caster->aura_for(endless->resource_path), nullptr);
 }
 
+// Counts the pairs a debuff aura hands to party scaling.
+class CountingServices : public game::CombatServices {
+public:
+    void note_interaction(engine::Node*, game::CharacterStats&) override { ++notes; }
+    int notes = 0;
+};
+
+TEST_F(AuraTest, DebuffAuraNotesEachFoeOncePerQuarterSecond) {
+    FixtureBody* me = caster_at();
+    FixtureBody* foe = dummy({30.0, 0.0});
+    auto counting = std::make_shared<CountingServices>();
+    foe->stats->set_services(counting);
+    auto s = aura_spell(SpellType::DEBUFF, 0.0);
+    s->set_stat_amount("armor_bonus", 5.0);
+    me->caster->resolve(s, {});
+    run(1.0, 0.05);  // twenty physics frames
+    EXPECT_EQ(counting->notes, 4);
+    EXPECT_NEAR(foe->stats->armor, -5.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace velmora::test
