@@ -207,7 +207,7 @@ public:
     engine::ReplicatedSpawner* pet_spawner = nullptr;
 
     // --- ids -----------------------------------------------------------------------------
-    int next_item_uid() { return ++_next_item_uid; }
+    int64_t next_item_uid() { return ++_next_item_uid; }
     int next_monster_id() { return ++_next_monster_id; }
     int next_item_id() { return ++_next_item_id; }
 
@@ -536,7 +536,7 @@ private:
     void _receive_podium(const engine::Variant& entries);
     void _add_status_export();
     // (ids)
-    int _next_item_uid = 0;
+    int64_t _next_item_uid = 0;
     int _next_monster_id = 0;
     int _next_item_id = 0;
 };
