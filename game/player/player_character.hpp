@@ -38,6 +38,7 @@ class ClassRegistry;
 namespace velmora::game {
 
 class CharacterStats;
+class ClassSpellbook;
 class PlayerInventory;
 
 class PlayerCharacter : public engine::WorldNode,
@@ -192,6 +193,18 @@ public:
     // Authority: back to life at the respawn target, told to every peer.
     void respawn();
 
+    // Spell slots 0..ORDINARY_SPELL_SLOTS-1 are chosen by the player; the next is the ultimate's.
+    static constexpr int ORDINARY_SPELL_SLOTS = 5;
+    static constexpr const char* SPELL_REFUSED = "Sort refusé (repos complet requis, niveau ou classe).";
+    // The class spell book named by the class entry, or null.
+    std::shared_ptr<const ClassSpellbook> class_spellbook() const;
+    // Server or offline: the spell (a path of the class book, or "" to clear) into an
+    // ordinary slot, any other ordinary slot holding it emptied (cooldowns are per slot).
+    // The refusal, or "" on success; an unchanged slot is accepted and tells no one.
+    std::string server_equip_spell(int slot, const std::string& spell_path);
+    // Owner: the spell bar's change, through the server online.
+    void request_equip_spell(int slot, const std::string& spell_path);
+
     engine::Signal<> titles_changed;
     engine::Signal<> passives_changed;
     engine::Signal<> paragon_changed;
@@ -224,6 +237,11 @@ private:
     void _req_paragon_reset();
     void _state_refused(const std::string& text);
     void _network_respawn(const std::string& zone, double x, double y);
+    void _report_spell_equip(int slot, const std::string& spell_path);
+    void _network_spell_equip(int slot, const std::string& spell_path);
+    // Viewers hear the last state of each changed slot, once per frame.
+    void queue_spell_broadcast(int slot);
+    std::map<int, std::string> _spell_broadcasts;
     // The owner's request passes: right sender, state loaded, within the rate.
     bool state_request_from_owner();
     void refuse_owner(const std::string& text);

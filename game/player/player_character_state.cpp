@@ -8,11 +8,14 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/node_ref.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/render/font_library.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/data/character_record.hpp"
+#include "game/data/class_spellbook.hpp"
 #include "game/data/paragon_system.hpp"
 #include "game/data/passive_system.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -27,6 +30,9 @@ namespace velmora::game {
 using engine::Variant;
 
 namespace {
+
+// Longest spell path a broadcast may name (packaged paths are far shorter).
+constexpr size_t MAX_SPELL_PATH_BYTES = 512;
 
 constexpr const char* SLOT_INVALID = "Emplacement de passif invalide.";
 constexpr const char* SLOT_LOCKED = "Cet emplacement de passif se débloque au niveau %d.";
@@ -394,11 +400,97 @@ void PlayerCharacter::_network_respawn(const std::string& zone, double x, double
     }
 }
 
+// ---------------------------------------------------------------------------------------
+// Spell slots
+// ---------------------------------------------------------------------------------------
+
+std::shared_ptr<const ClassSpellbook> PlayerCharacter::class_spellbook() const {
+    const std::string path = engine::variant_string(class_info, "spellbook");
+    return path.empty() ? nullptr : ClassSpellbook::load(path);
+}
+
+std::string PlayerCharacter::server_equip_spell(int slot, const std::string& spell_path) {
+    if (slot < 0 || slot >= ORDINARY_SPELL_SLOTS) return SPELL_REFUSED;
+    SpellRef spell;
+    if (!spell_path.empty()) {
+        // The book is asked first: no path outside it is ever loaded.
+        const auto book = class_spellbook();
+        if (!book) return SPELL_REFUSED;
+        for (const SpellRef& entry : book->spells)
+            if (entry && entry->resource_path == spell_path) spell = entry;
+        const CharacterStats* s = stats();
+        if (!spell || spell->is_ultimate || (s && s->level < spell->level_required)) return SPELL_REFUSED;
+    }
+    if (spell_slots.size() < static_cast<size_t>(ORDINARY_SPELL_SLOTS)) spell_slots.resize(ORDINARY_SPELL_SLOTS);
+    if (spell_slots[static_cast<size_t>(slot)] == spell) return {};
+    if (const CharacterStats* s = stats();
+        s && (s->vitality < s->effective_max_vitality() || s->mana < s->effective_max_mana()))
+        return SPELL_REFUSED;
+    // Cooldowns are per slot: the same spell in two slots would cast twice as often.
+    for (int other = 0; other < ORDINARY_SPELL_SLOTS; ++other)
+        if (other != slot && spell && spell_slots[static_cast<size_t>(other)] == spell) {
+            spell_slots[static_cast<size_t>(other)] = nullptr;
+            queue_spell_broadcast(other);
+        }
+    spell_slots[static_cast<size_t>(slot)] = spell;
+    queue_spell_broadcast(slot);
+    return {};
+}
+
+void PlayerCharacter::queue_spell_broadcast(int slot) {
+    NetworkManager* network = NetworkManager::of(this);
+    engine::MultiplayerSession* session = network ? network->session() : nullptr;
+    if (!network || !network->is_host() || !session || !session->has_transport() || !tree()) return;
+    const SpellRef& spell = spell_slots[static_cast<size_t>(slot)];
+    const bool first = _spell_broadcasts.empty();
+    _spell_broadcasts[slot] = spell ? spell->resource_path : std::string();
+    if (!first) return;
+    engine::NodeRef<PlayerCharacter> self(this);
+    tree()->call_deferred([self] {
+        PlayerCharacter* avatar = self.get();
+        if (!avatar) return;
+        NetworkManager* manager = NetworkManager::of(avatar);
+        engine::MultiplayerSession* link = manager ? manager->session() : nullptr;
+        for (const auto& [changed, path] : avatar->_spell_broadcasts)
+            if (link) link->call_remote(avatar, "_network_spell_equip", changed, path);
+        avatar->_spell_broadcasts.clear();
+    });
+}
+
+void PlayerCharacter::request_equip_spell(int slot, const std::string& spell_path) {
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active() && !network->is_host()) {
+        network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_report_spell_equip", slot,
+                                           spell_path);
+        return;
+    }
+    if (std::string refusal = server_equip_spell(slot, spell_path); !refusal.empty()) refuse_owner(refusal);
+}
+
+void PlayerCharacter::_report_spell_equip(int slot, const std::string& spell_path) {
+    if (!state_request_from_owner()) return;
+    server_equip_spell(slot, spell_path);
+}
+
+void PlayerCharacter::_network_spell_equip(int slot, const std::string& spell_path) {
+    NetworkManager* network = NetworkManager::of(this);
+    const engine::MultiplayerSession* session = network ? network->session() : nullptr;
+    if (!network || network->is_host() || !session || session->sender_id() != engine::Transport::SERVER_PEER) return;
+    if (slot < 0 || slot >= ORDINARY_SPELL_SLOTS || spell_path.size() > MAX_SPELL_PATH_BYTES) return;
+    if (spell_slots.size() < static_cast<size_t>(ORDINARY_SPELL_SLOTS)) spell_slots.resize(ORDINARY_SPELL_SLOTS);
+    auto& cache = engine::ResourceCache::shared();
+    spell_slots[static_cast<size_t>(slot)] = !spell_path.empty() && CharacterRecord::is_spell_path(spell_path, cache)
+                                                 ? SpellData::load(spell_path, cache)
+                                                 : nullptr;
+}
+
 const engine::RemoteMethodTable& PlayerCharacter::state_remote_methods() {
     using engine::RemoteAccess;
     static const engine::RemoteMethodTable table =
         engine::RemoteMethodTable::build<PlayerCharacter>()
             .add("_req_set_title", &PlayerCharacter::_req_set_title)
+            .add("_report_spell_equip", &PlayerCharacter::_report_spell_equip)
+            .add("_network_spell_equip", &PlayerCharacter::_network_spell_equip, RemoteAccess::server_only)
             .add("_req_set_passive", &PlayerCharacter::_req_set_passive)
             .add("_req_paragon_points", &PlayerCharacter::_req_paragon_points)
             .add("_req_paragon_reset", &PlayerCharacter::_req_paragon_reset)

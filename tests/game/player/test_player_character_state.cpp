@@ -2,6 +2,8 @@
 // reset price, bonuses that never heal when they are applied again, titles cut between code
 // points, and a death followed by the authority's respawn at the save point.
 #include "engine/core/files.hpp"
+#include "game/data/class_spellbook.hpp"
+#include "game/data/class_table.hpp"
 #include "game/data/paragon_system.hpp"
 #include "game/save/save_manager.hpp"
 #include "player_world.hpp"
@@ -202,6 +204,44 @@ TEST_F(OnlineStateTest, OwnerRequestsAreRefusedAloudAndOthersIgnored) {
     step(4);
     EXPECT_EQ(on_server->active_title, "Veilleur");
     EXPECT_EQ(seen->active_title, "Veilleur");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StateTest, ASpellTakesOneOrdinarySlotOfTheClassBookOnly) {
+    avatar->class_info = velmora::game::ClassTable::classes()["brask"];
+    const auto book = avatar->class_spellbook();
+    ASSERT_TRUE(book);
+    velmora::game::SpellRef plain;
+    velmora::game::SpellRef ultimate;
+    for (const auto& spell : book->spells) {
+        if (spell && !spell->is_ultimate && spell->level_required <= 20 && !plain) plain = spell;
+        if (spell && spell->is_ultimate && !ultimate) ultimate = spell;
+    }
+    ASSERT_TRUE(plain);
+    rest();
+    const std::string path = plain->resource_path;
+    EXPECT_EQ(avatar->server_equip_spell(0, path), "");
+    EXPECT_EQ(avatar->server_equip_spell(1, path), "");
+    EXPECT_EQ(avatar->spell_slots[0], nullptr);
+    EXPECT_EQ(avatar->spell_slots[1], plain);
+    // Unchanged is accepted even when tired; a change is not.
+    stats().mana = 0.0;
+    EXPECT_EQ(avatar->server_equip_spell(1, path), "");
+    EXPECT_EQ(avatar->server_equip_spell(2, path), PlayerCharacter::SPELL_REFUSED);
+    rest();
+    for (const std::string& refused : {std::string("Spells/Potions/potion_force"), std::string("../../etc/passwd"),
+                                       ultimate ? ultimate->resource_path : std::string("Spells/nulle_part")})
+        EXPECT_EQ(avatar->server_equip_spell(2, refused), PlayerCharacter::SPELL_REFUSED) << refused;
+    EXPECT_EQ(avatar->server_equip_spell(5, path), PlayerCharacter::SPELL_REFUSED);
+    stats().level = std::max<int64_t>(1, plain->level_required - 1);
+    if (plain->level_required > 1) {
+        EXPECT_EQ(avatar->server_equip_spell(3, path), PlayerCharacter::SPELL_REFUSED);
+    }
+    EXPECT_EQ(avatar->server_equip_spell(1, ""), "");
+    EXPECT_EQ(avatar->spell_slots[1], nullptr);
 }
 
 }  // namespace
