@@ -84,6 +84,8 @@ private:
 PlayerInventory::PlayerInventory() : engine::Node("Inventory"), _drinker(std::make_unique<Drinker>(*this)) {
     // Potion cooldowns run down and pushes go out every frame.
     set_update_enabled(true);
+    // Whoever announces a change (the save's arrival included) schedules the owner's push.
+    inventory_changed.connect([this] { schedule_push(); });
 }
 
 PlayerInventory::~PlayerInventory() = default;
@@ -737,8 +739,9 @@ void PlayerInventory::_sync_inventory(const Variant& state) {
     apply_mirror_state(state);
 }
 
-void PlayerInventory::on_changed() {
-    inventory_changed.emit();
+void PlayerInventory::on_changed() { inventory_changed.emit(); }
+
+void PlayerInventory::schedule_push() {
     const NetworkManager* manager = NetworkManager::of(this);
     if (manager && manager->is_host() && authority_peer() > engine::Transport::SERVER_PEER) _push_due = true;
 }

@@ -199,6 +199,7 @@ private:
     void collect_set_change(StatChanges& changes);
     void apply_changes(const StatChanges& changes);
     void on_changed();
+    void schedule_push();
     void push_to_owner();
     std::optional<size_t> stack_index_in(const std::vector<ItemData>& bag, const ItemData& item) const;
 
