@@ -37,6 +37,7 @@ class ClassRegistry;
 
 namespace velmora::game {
 
+class CharacterSoundProfile;
 class CharacterStats;
 class ClassSpellbook;
 class PlayerInventory;
@@ -244,9 +245,17 @@ private:
     std::map<int, std::string> _spell_broadcasts;
     // The owner's request passes: right sender, state loaded, within the rate.
     bool state_request_from_owner();
+    // A client hearing a call the server sent.
+    bool from_server() const;
     void refuse_owner(const std::string& text);
     void publish_title();
     void on_death();
+    const CharacterSoundProfile* sound_profile();
+    void play_hurt_sound();
+    void play_death_sound();
+    std::string _sound_profile_key;
+    std::shared_ptr<const CharacterSoundProfile> _sound_profile;
+    int64_t _next_hurt_sound_msec = 0;
     void apply_totals(std::map<std::string, double>& applied,
                       const std::vector<std::pair<std::string, double>>& totals);
     std::map<std::string, double> _applied_passive_totals;

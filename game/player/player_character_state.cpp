@@ -15,6 +15,7 @@
 #include "engine/render/font_library.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
+#include "game/data/character_sound_profile.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/paragon_system.hpp"
 #include "game/data/passive_system.hpp"
@@ -23,6 +24,7 @@
 #include "game/player/player_inventory.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/text/loc.hpp"
+#include "game/zone/sound_fx.hpp"
 #include "game/zone/zone_loader.hpp"
 
 namespace velmora::game {
@@ -72,6 +74,12 @@ Variant allocation_variant(const ParagonAllocation& allocation) {
 // Requests: who may ask
 // ---------------------------------------------------------------------------------------
 
+bool PlayerCharacter::from_server() const {
+    const NetworkManager* network = NetworkManager::of(this);
+    const engine::MultiplayerSession* session = network ? network->session() : nullptr;
+    return network && !network->is_host() && session && session->sender_id() == engine::Transport::SERVER_PEER;
+}
+
 bool PlayerCharacter::state_request_from_owner() {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || !network->is_host()) return false;
@@ -98,9 +106,8 @@ void PlayerCharacter::refuse_owner(const std::string& text) {
 }
 
 void PlayerCharacter::_state_refused(const std::string& text) {
+    if (!from_server()) return;
     NetworkManager* network = NetworkManager::of(this);
-    const engine::MultiplayerSession* session = network ? network->session() : nullptr;
-    if (!network || network->is_host() || !session || session->sender_id() != engine::Transport::SERVER_PEER) return;
     if (text.size() > Loc::MESSAGE_LENGTH_MAX || !engine::is_valid_utf8(text)) return;
     state_refusal.emit(Loc::translate_message(text));
     network->show_system_message(Loc::translate_message(text));
@@ -168,9 +175,7 @@ void PlayerCharacter::publish_title() {
 }
 
 void PlayerCharacter::_network_title(const std::string& title) {
-    NetworkManager* network = NetworkManager::of(this);
-    const engine::MultiplayerSession* session = network ? network->session() : nullptr;
-    if (!network || network->is_host() || !session || session->sender_id() != engine::Transport::SERVER_PEER) return;
+    if (!from_server()) return;
     const std::string cut = cut_title(title);
     if (cut == active_title) return;
     active_title = cut;
@@ -323,8 +328,50 @@ void PlayerCharacter::watch_state() {
     CharacterStats* s = stats();
     if (_state_watched || !s) return;
     _state_watched = true;
-    // The statistics are a child of the avatar: they go with it, and so does this link.
-    s->died.connect([this] { on_death(); });
+    // The statistics are a child of the avatar: they go with it, and so do these links.
+    s->died.connect([this] {
+        on_death();
+        play_death_sound();
+    });
+    s->took_damage.connect([this](double) { play_hurt_sound(); });
+}
+
+const CharacterSoundProfile* PlayerCharacter::sound_profile() {
+    const std::string key = class_id + "_" + gender;
+    if (key != _sound_profile_key) {
+        _sound_profile_key = key;
+        _sound_profile = CharacterSoundProfile::for_character(class_id, gender);
+    }
+    return _sound_profile.get();
+}
+
+void PlayerCharacter::play_hurt_sound() {
+    const CharacterStats* s = stats();
+    if (!s || s->vitality <= 0.0) return;
+    // Online only the player's own avatar cries out; offline every avatar does.
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active() && network->local_player.get() != this) return;
+    const CharacterSoundProfile* profile = sound_profile();
+    const int64_t now = tree() ? tree()->clock().ticks_msec() : 0;
+    if (!profile || now < _next_hurt_sound_msec) return;
+    static engine::Random rng;
+    const auto sound = profile->pick_hurt_sound(rng);
+    if (!sound) return;
+    _next_hurt_sound_msec = now + static_cast<int64_t>(profile->hurt_min_interval * 1000.0);
+    SoundFX::play_at(get_parent(), *sound, global_position(), profile->volume_db, profile->pitch_variation);
+}
+
+void PlayerCharacter::play_death_sound() {
+    const CharacterSoundProfile* profile = sound_profile();
+    if (!profile || profile->death_sound.empty()) return;
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active()) {
+        const auto* own = dynamic_cast<const PlayerCharacter*>(network->local_player.get());
+        if (!own ||
+            DungeonManager::strip_instance_key(own->current_zone) != DungeonManager::strip_instance_key(current_zone))
+            return;
+    }
+    SoundFX::play_at(get_parent(), profile->death_sound, global_position(), profile->volume_db, 0.0);
 }
 
 void PlayerCharacter::on_death() {
@@ -381,9 +428,8 @@ void PlayerCharacter::respawn() {
 }
 
 void PlayerCharacter::_network_respawn(const std::string& zone, double x, double y) {
+    if (!from_server()) return;
     NetworkManager* network = NetworkManager::of(this);
-    const engine::MultiplayerSession* session = network ? network->session() : nullptr;
-    if (!network || network->is_host() || !session || session->sender_id() != engine::Transport::SERVER_PEER) return;
     if (zone.size() > ZONE_PATH_MAX || !std::isfinite(x) || !std::isfinite(y)) return;
     if (CharacterStats* s = stats()) {
         s->is_dead = false;
@@ -473,9 +519,7 @@ void PlayerCharacter::_report_spell_equip(int slot, const std::string& spell_pat
 }
 
 void PlayerCharacter::_network_spell_equip(int slot, const std::string& spell_path) {
-    NetworkManager* network = NetworkManager::of(this);
-    const engine::MultiplayerSession* session = network ? network->session() : nullptr;
-    if (!network || network->is_host() || !session || session->sender_id() != engine::Transport::SERVER_PEER) return;
+    if (!from_server()) return;
     if (slot < 0 || slot >= ORDINARY_SPELL_SLOTS || spell_path.size() > MAX_SPELL_PATH_BYTES) return;
     if (spell_slots.size() < static_cast<size_t>(ORDINARY_SPELL_SLOTS)) spell_slots.resize(ORDINARY_SPELL_SLOTS);
     auto& cache = engine::ResourceCache::shared();
