@@ -166,15 +166,49 @@ void CharacterStats::apply_stat_delta(std::string_view stat_name, double amount)
     if (const StatRow* row = StatTable::find_bonus(stat_name); row && row->real) {
         this->*(row->real) += amount;
         if (row->pool == &UnitStatFields::vitality) {
-            vitality += amount;
+            vitality = carry_into_pool(vitality, amount, _vitality_debt, is_dead || _dying ? 0.0 : 1.0);
             clamp_vitality();
-            emit_vitality();
+            // A maximum pulled down onto the pool is no gain: what is owed stays owed.
+            vitality_changed.emit(vitality, effective_max_vitality());
         } else if (row->pool == &UnitStatFields::mana) {
-            mana += amount;
+            mana = carry_into_pool(mana, amount, _mana_debt, 0.0);
             clamp_mana();
-            emit_mana();
+            mana_changed.emit(mana, effective_max_mana());
         }
     }
+    stats_changed.emit();
+}
+
+double CharacterStats::carry_into_pool(double current, double amount, double& debt, double floor) {
+    // A bonus taken off and put back must not heal: what a removal could not take (the pool
+    // stops at its floor) is owed, and the next gain of that pool pays it first.
+    if (amount >= 0.0) {
+        const double paid = std::min(debt, amount);
+        debt -= paid;
+        return current + amount - paid;
+    }
+    const double wanted = current + amount;
+    if (wanted < floor) debt += floor - wanted;
+    return wanted;
+}
+
+void CharacterStats::clear_pool_debts() {
+    _vitality_debt = 0.0;
+    _mana_debt = 0.0;
+}
+
+void CharacterStats::revive(double vitality_share, double mana_share) {
+    if (!is_authority()) return;
+    is_dead = false;
+    _dying = false;
+    clear_pool_debts();
+    auto share = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0; };
+    vitality = effective_max_vitality() * share(vitality_share);
+    mana = effective_max_mana() * share(mana_share);
+    clamp_vitality();
+    clamp_mana();
+    emit_vitality();
+    emit_mana();
     stats_changed.emit();
 }
 
@@ -331,6 +365,7 @@ void CharacterStats::take_damage(double amount, engine::Node* source, bool dot, 
     const bool dead_now = _dying && !is_dead;
     if (dead_now) {
         is_dead = true;
+        clear_pool_debts();
         died.emit();
         if (_services) _services->grant_kill_rewards(*this, source_ref.get());
     }
@@ -344,6 +379,7 @@ void CharacterStats::kill_self() {
     _dying = true;
     emit_vitality();
     is_dead = true;
+    clear_pool_debts();
     died.emit();
     if (_services) _services->broadcast_damage_result(*this, loss, 0.0, true, effective_max_vitality());
 }

@@ -129,7 +129,18 @@ public:
     int64_t xp_required_for_next_level() const { return xp_for_level(level); }
     void add_xp(int64_t amount);
     void sync_level(int64_t saved_level);
+    // A bonus stat moves by `amount`; a maximum carries its pool along, but what a removal
+    // could not take from the pool (it stops at its floor) is owed to the next gain of that
+    // pool, so no sequence of removals and additions heals. Death, revival and a full pool
+    // clear what is owed.
     void apply_stat_delta(std::string_view stat, double amount);
+    // What the pools still owe to earlier removals (see apply_stat_delta).
+    double vitality_debt() const { return _vitality_debt; }
+    double mana_debt() const { return _mana_debt; }
+    // Authority: back from death with these shares of both maxima, nothing owed.
+    void revive(double vitality_share = 1.0, double mana_share = 1.0);
+    // Ends a buff early (a potion replacing a rival potion's buff).
+    void remove_buff(const SpellRef& spell) { _remove_buff(spell); }
     double armor_damage_reduction_percent() const;
     double heal_dealt_multiplier() const;
     // Factor of the body's base speed: never below 0, whatever slows and maluses stack.
@@ -210,8 +221,18 @@ private:
     bool accepts_result_broadcast() const;
     // Between vitality reaching 0 and `died`: nothing may hit, heal or buff the unit.
     bool dying_now();
-    void emit_vitality() { vitality_changed.emit(vitality, effective_max_vitality()); }
-    void emit_mana() { mana_changed.emit(mana, effective_max_mana()); }
+    // A pool that regeneration or a heal fills owes nothing any more.
+    void emit_vitality() {
+        if (vitality >= effective_max_vitality()) _vitality_debt = 0.0;
+        vitality_changed.emit(vitality, effective_max_vitality());
+    }
+    void emit_mana() {
+        if (mana >= effective_max_mana()) _mana_debt = 0.0;
+        mana_changed.emit(mana, effective_max_mana());
+    }
+    // The pool after a bonus change of `amount`, owed or paying `debt` (see apply_stat_delta).
+    static double carry_into_pool(double current, double amount, double& debt, double floor);
+    void clear_pool_debts();
     // Keeps a living unit at 1 or more and a dead one at 0 or more, below the maximum.
     void clamp_vitality();
     void clamp_mana();
@@ -233,6 +254,8 @@ private:
     std::vector<Slow> _slows;
     int64_t _next_slow_id = 1;
     double _applied_slow = 0.0;
+    double _vitality_debt = 0.0;
+    double _mana_debt = 0.0;
 };
 
 }  // namespace velmora::game

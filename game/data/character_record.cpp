@@ -161,9 +161,20 @@ Variant CharacterRecord::captured(const CharacterState& s, const std::string& id
     r["potion_slots"] = Variant::array({s.potion_slots[0], s.potion_slots[1], s.potion_slots[2]});
     Variant bag = Variant::array();
     for (const ItemData& item : s.bag) bag.push_back(ItemRecord::write(item));
-    r["inventory_items"] = std::move(bag);
     Variant equipped = Variant::object();
     for (const auto& [slot, item] : s.equipped) equipped[slot] = ItemRecord::write(item);
+    // Records this run could not read go back as they came; a worn one whose slot is taken
+    // meanwhile waits in the bag.
+    if (s.unreadable_bag.is_array())
+        for (const Variant& kept : s.unreadable_bag) bag.push_back(kept);
+    if (s.unreadable_equipped.is_object())
+        for (const auto& [slot, kept] : s.unreadable_equipped.items()) {
+            if (equipped.contains(slot))
+                bag.push_back(kept);
+            else
+                equipped[slot] = kept;
+        }
+    r["inventory_items"] = std::move(bag);
     r["equipped_items"] = std::move(equipped);
     r["last_played"] = now;
     return r;
@@ -250,12 +261,19 @@ CharacterState CharacterRecord::read(const Variant& record, engine::ResourceCach
     }
 
     if (const Variant* bag = find_key(record, "inventory_items"); bag && bag->is_array())
-        for (const Variant& e : *bag)
-            if (auto item = ItemRecord::read(e, cache)) s.bag.push_back(std::move(*item));
+        for (const Variant& e : *bag) {
+            if (auto item = ItemRecord::read(e, cache))
+                s.bag.push_back(std::move(*item));
+            else if (e.is_object())
+                s.unreadable_bag.push_back(e);
+        }
     if (const Variant* worn = find_key(record, "equipped_items"); worn && worn->is_object()) {
         for (const auto& [slot, e] : worn->items()) {
             auto item = ItemRecord::read(e, cache);
-            if (!item) continue;
+            if (!item) {
+                if (e.is_object() && ItemData::slot_kind(slot)) s.unreadable_equipped[slot] = e;
+                continue;
+            }
             // A misplaced item is still the player's: it waits in the bag.
             if (fits_slot(*item, slot))
                 s.equipped.emplace_back(slot, std::move(*item));

@@ -46,6 +46,10 @@ struct CharacterState {
     std::array<std::string, 3> potion_slots;
     std::vector<ItemData> bag;
     std::vector<std::pair<std::string, ItemData>> equipped;  // slot id -> item, in slot order
+    // Item records this run cannot read (a template gone in a data update): kept as they
+    // were read and written back unchanged, so a later update may bring them back.
+    engine::Variant unreadable_bag = engine::Variant::array();
+    engine::Variant unreadable_equipped = engine::Variant::object();  // slot id -> record
 };
 
 }  // namespace velmora::game

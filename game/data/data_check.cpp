@@ -71,6 +71,21 @@ std::vector<std::string> check_one(const fs::path& file, const std::string& rela
         SpellData::from_variant(*data, packaged, cache, issues);
     } else if (kind == "ClassSpellbook") {
         ClassSpellbook::from_variant(*data, packaged, cache, issues);
+    } else if (kind == ItemData::RESOURCE_TYPE) {
+        if (auto item = ItemData::from_variant(*data, packaged, cache, issues)) {
+            // Counts and prices a designer gives are never below zero: a negative one would
+            // pay the player for crafting or take from a stack.
+            const std::pair<const char*, double> amounts[] = {
+                {"craft_sivres_cost", static_cast<double>(item->craft_sivres_cost)},
+                {"craft_powder_amount", static_cast<double>(item->craft_powder_amount)},
+                {"potion_instant_amount", item->potion_instant_amount},
+                {"potion_over_time_amount", item->potion_over_time_amount},
+                {"potion_duration", item->potion_duration},
+                {"pet_kills_to_max", static_cast<double>(item->pet_kills_to_max)},
+            };
+            for (const auto& [field, value] : amounts)
+                if (value < 0.0) issues.push_back(engine::format_text("« %s » ne peut être négatif", field));
+        }
     } else {
         issues.push_back(kind.empty() ? "« resource_type » manquant"
                                       : engine::format_text("type de ressource inconnu « %s »", kind.c_str()));

@@ -21,7 +21,7 @@ struct DataIssue {
 class DataCheck {
 public:
     // The folders of the data root that are checked.
-    static constexpr std::string_view CHECKED_FOLDERS[] = {"Spells", "Resources"};
+    static constexpr std::string_view CHECKED_FOLDERS[] = {"Spells", "Resources", "Items"};
 
     // Checks every JSON file under the checked folders of `data_root`; the data root of
     // the process points there while it runs and is put back afterwards.

@@ -50,6 +50,11 @@ public:
     virtual void set_passives(const std::vector<std::string>& passives) = 0;
     // Sets the points and the seeded flag, then sums the paragon bonuses again.
     virtual void set_paragon(const engine::Variant& points, bool seeded) = 0;
+    // The item records of the character that this run cannot read, to be written back.
+    virtual void keep_unreadable_items(const engine::Variant& bag, const engine::Variant& equipped) {
+        (void)bag;
+        (void)equipped;
+    }
 };
 
 }  // namespace velmora::game

@@ -216,7 +216,7 @@ public:
     engine::ReplicatedSpawner* pet_spawner = nullptr;
 
     // --- ids -----------------------------------------------------------------------------
-    int next_item_uid() { return ++_next_item_uid; }
+    int64_t next_item_uid() { return ++_next_item_uid; }
     int next_monster_id() { return ++_next_monster_id; }
     int next_item_id() { return ++_next_item_id; }
 
@@ -591,7 +591,7 @@ private:
     engine::Variant _combat_batch = engine::Variant::array();
     engine::NodeRef<engine::Timer> _combat_batch_timer;
     // (ids)
-    int _next_item_uid = 0;
+    int64_t _next_item_uid = 0;
     int _next_monster_id = 0;
     int _next_item_id = 0;
 };

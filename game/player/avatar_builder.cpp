@@ -44,6 +44,7 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
     if (!network.is_state_authority()) engine::ResourceCache::shared().wait_background();
     const int peer_id = EntitySpawning::int_field(identity, "peer_id", 1);
     auto avatar = std::make_unique<PlayerCharacter>();
+    avatar->watch_state();
     if (identity.contains("hero_owner")) {
         const int leader = EntitySpawning::int_field(identity, "hero_owner", peer_id);
         const int slot = EntitySpawning::int_field(identity, "hero_slot", 0);
@@ -102,6 +103,13 @@ void AvatarBuilder::fill_private_state(Node& avatar, const Variant& full_save) {
     inventory.items = std::move(state.bag);
     inventory.sivres = state.sivres;
     character->server_reset_move_ref(character->position());
+    // What the identity could not carry (records this run cannot read) comes with the save.
+    Variant worn = inventory.unreadable_equipped();
+    if (state.unreadable_equipped.is_object())
+        for (const auto& [slot, record] : state.unreadable_equipped.items()) worn[slot] = record;
+    inventory.keep_unreadable(state.unreadable_bag, worn);
+    // Uids of a record mean nothing to this run: every carried item is named afresh.
+    inventory.stamp_fresh_uids();
     character->server_state_ready = true;
     inventory.inventory_changed.emit();
 }

@@ -99,11 +99,8 @@ Variant PlayerCharacter::build_state_snapshot() const {
     out["colors"] = std::move(cols);
     const CharacterStats* s = stats();
     out["invisible"] = s ? s->is_invisible() : invisible;
-    int64_t paragon = 0;
-    if (paragon_points.is_object())
-        for (const auto& [stat, points] : paragon_points.items())
-            if (points.is_number_integer()) paragon += points.get<int64_t>();
-    out["paragon"] = paragon;
+    // The account's paragon level, which the emblem shows, not the points spent.
+    out["paragon"] = paragon_total_points();
     return out;
 }
 
@@ -148,6 +145,7 @@ const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
     using engine::RemoteAccess;
     static const engine::RemoteMethodTable table =
         engine::RemoteMethodTable::build<PlayerCharacter>()
+            .include(state_remote_methods())
             .add("_report_zone", &PlayerCharacter::_report_zone)
             .add("_network_zone", &PlayerCharacter::_network_zone)
             .add("_report_transform", &PlayerCharacter::_report_transform, RemoteAccess::anyone,
@@ -291,9 +289,11 @@ CharacterState PlayerCharacter::recorded_state() const {
     s.respawn_position = respawn_position;
     s.colors = colors;
     for (const auto& spell : spell_slots) s.equipped_spells.push_back(spell ? spell->resource_path : std::string());
-    s.potion_slots = potion_slots;
+    s.potion_slots = inventory().potion_slots;
     s.bag = inventory().items;
     for (const auto& [slot, item] : inventory().equipped) s.equipped.emplace_back(slot, item);
+    s.unreadable_bag = inventory().unreadable_bag();
+    s.unreadable_equipped = inventory().unreadable_equipped();
     return s;
 }
 
@@ -353,19 +353,27 @@ void PlayerCharacter::apply_colors(const std::array<engine::Color, 4>& list, con
 
 void PlayerCharacter::set_spell_slots(const std::vector<SpellRef>& slots) { spell_slots = slots; }
 
-void PlayerCharacter::set_potion_slots(const std::array<std::string, 3>& slots) { potion_slots = slots; }
+void PlayerCharacter::set_potion_slots(const std::array<std::string, 3>& slots) { inventory().potion_slots = slots; }
 
 void PlayerCharacter::set_bag(std::vector<ItemData> items) { inventory().items = std::move(items); }
 
 void PlayerCharacter::restore_equipped(const std::string& slot_id, ItemData item) {
-    inventory().equipped.insert_or_assign(slot_id, std::move(item));
+    inventory().restore_equipped(slot_id, std::move(item));
 }
 
-void PlayerCharacter::set_passives(const std::vector<std::string>& list) { passives = list; }
+void PlayerCharacter::set_passives(const std::vector<std::string>& list) {
+    passives = list;
+    refresh_passive_bonuses();
+}
 
 void PlayerCharacter::set_paragon(const Variant& points, bool seeded) {
     paragon_points = points.is_object() ? points : Variant::object();
     paragon_seeded = seeded;
+    refresh_paragon_bonuses();
+}
+
+void PlayerCharacter::keep_unreadable_items(const Variant& bag, const Variant& equipped) {
+    inventory().keep_unreadable(bag, equipped);
 }
 
 void PlayerCharacter::register_class(engine::ClassRegistry& registry) {

@@ -30,6 +30,7 @@
 #include "game/combat/caster_body.hpp"
 #include "game/combat/combat_body.hpp"
 #include "game/data/recorded_character.hpp"
+#include "game/data/stat_table.hpp"
 #include "game/net/entity_spawning.hpp"
 #include "game/net/entity_visibility.hpp"
 #include "game/net/spawned_avatar.hpp"
@@ -47,6 +48,7 @@ namespace velmora::game {
 
 class AvatarInput;
 class AvatarWalker;
+class CharacterSoundProfile;
 class CharacterStats;
 class ClassSpellbook;
 class PlayerInventory;
@@ -88,7 +90,6 @@ public:
     // The class entry (visuals of the gender merged in) the body was last drawn with.
     engine::Variant class_info = engine::Variant::object();
     std::vector<SpellRef> spell_slots;
-    std::array<std::string, 3> potion_slots;
     // Replicas learn the look of worn items from snapshots (slot id to template path).
     std::map<std::string, std::string> equipped_paths;
     bool invisible = false;
@@ -147,6 +148,7 @@ public:
     void restore_equipped(const std::string& slot_id, ItemData item) override;
     void set_passives(const std::vector<std::string>& passives) override;
     void set_paragon(const engine::Variant& points, bool seeded) override;
+    void keep_unreadable_items(const engine::Variant& bag, const engine::Variant& equipped) override;
 
     // --- class --------------------------------------------------------------------------------
     // Remote avatars (other players' bodies on a client) load their frame sets in the
@@ -304,6 +306,76 @@ public:
     bool network_active() const;
     // Makes the walker and input children (construction).
     void add_walk_and_input();
+    // ======================================================================================
+    // The avatar's state: titles, passives, paragon, death and respawn
+    // (player_character_state.cpp)
+    // ======================================================================================
+    static constexpr size_t MAX_TITLE_LENGTH = 40;  // code points
+    static constexpr size_t MAX_TITLES = 64;
+    static constexpr double RESPAWN_DELAY = 10.0;
+    static constexpr const char* RESPAWN_TIMER = "RespawnTimer";
+    // Owner requests honoured per second (titles, passives, paragon); the rest are dropped.
+    static constexpr int STATE_REQUESTS_PER_SECOND = 10;
+    // Longest paragon allocation a request may carry: one key per bonus stat.
+    static constexpr size_t MAX_PARAGON_KEYS = BONUS_STAT_COUNT;
+
+    // The title as it may be stored: trimmed, cut at MAX_TITLE_LENGTH code points, and
+    // empty when it is not valid UTF-8.
+    static std::string cut_title(std::string_view title);
+    // Owner: the displayed title ("" for none), through the server online.
+    void request_set_title(const std::string& title);
+    // Server or offline: a title the character owns (or "") becomes the displayed one.
+    void server_set_active_title(const std::string& title);
+    // Server: true when the title was added or removed; published only on a change.
+    bool server_grant_title(const std::string& title);
+    bool server_revoke_title(const std::string& title);
+
+    // The refusal (French), or "" on success.
+    std::string server_set_passive(int slot, const std::string& passive_id);
+    void refresh_passive_bonuses();
+    // The account's paragon level: the points every character of the account may allocate.
+    int64_t paragon_level = 0;
+    int64_t paragon_total_points() const { return paragon_level; }
+    std::string server_set_paragon_points(const engine::Variant& wanted);
+    // The payer (this avatar when null) is charged the reset cost.
+    std::string server_reset_paragon(PlayerCharacter* payer = nullptr);
+    void refresh_paragon_bonuses();
+    // Owner requests; a refusal is shown locally offline.
+    void request_set_passive(int slot, const std::string& passive_id);
+    void request_paragon_points(const engine::Variant& wanted);
+    void request_paragon_reset();
+
+    // Connects the death handling to the statistics (once; the builder calls it).
+    void watch_state();
+    // Server: a dead avatar's own position reports are not believed.
+    bool accepts_transform_reports() const { return !is_dead && !avatar_is_dead(); }
+    // The zone and point a respawn leads to: the save point, the zone's spawn point, or the
+    // return zone of the dungeon the avatar died in.
+    struct RespawnTarget {
+        std::string zone;
+        std::optional<engine::Vec2> position;
+    };
+    RespawnTarget respawn_target() const;
+    // Authority: back to life at the respawn target, told to every peer.
+    void respawn();
+
+    // Spell slots 0..ORDINARY_SPELL_SLOTS-1 are chosen by the player; the next is the ultimate's.
+    static constexpr int ORDINARY_SPELL_SLOTS = 5;
+    static constexpr const char* SPELL_REFUSED = "Sort refusé (repos complet requis, niveau ou classe).";
+    // The class spell book named by the class entry, or null.
+    std::shared_ptr<const ClassSpellbook> class_spellbook() const;
+    // Server or offline: the spell (a path of the class book, or "" to clear) into an
+    // ordinary slot, any other ordinary slot holding it emptied (cooldowns are per slot).
+    // The refusal, or "" on success; an unchanged slot is accepted and tells no one.
+    std::string server_equip_spell(int slot, const std::string& spell_path);
+    // Owner: the spell bar's change, through the server online.
+    void request_equip_spell(int slot, const std::string& spell_path);
+
+    engine::Signal<> titles_changed;
+    engine::Signal<> passives_changed;
+    engine::Signal<> paragon_changed;
+    // The French line of a refused owner request, for the local system chat.
+    engine::Signal<std::string> state_refusal;
 
     // Declares the class to the scene registry (start-up).
     static void register_class(engine::ClassRegistry& registry);
@@ -366,6 +438,40 @@ private:
     int64_t _last_zone_report_msec = -1;
     int64_t _last_respawn_request_msec = -1;
     double _ultimate_charge = 0.0;
+    // --- state (player_character_state.cpp) ---------------------------------------------
+    static const engine::RemoteMethodTable& state_remote_methods();
+    void _req_set_title(const std::string& title);
+    void _network_title(const std::string& title);
+    void _req_set_passive(int slot, const std::string& passive_id);
+    void _req_paragon_points(const engine::Variant& wanted);
+    void _req_paragon_reset();
+    void _state_refused(const std::string& text);
+    void _network_respawn(const std::string& zone, double x, double y);
+    void _report_spell_equip(int slot, const std::string& spell_path);
+    void _network_spell_equip(int slot, const std::string& spell_path);
+    // Viewers hear the last state of each changed slot, once per frame.
+    void queue_spell_broadcast(int slot);
+    std::map<int, std::string> _spell_broadcasts;
+    // The owner's request passes: right sender, state loaded, within the rate.
+    bool state_request_from_owner();
+    // A client hearing a call the server sent.
+    bool from_server() const;
+    void refuse_owner(const std::string& text);
+    void publish_title();
+    void on_death();
+    const CharacterSoundProfile* sound_profile();
+    void play_hurt_sound();
+    void play_death_sound();
+    std::string _sound_profile_key;
+    std::shared_ptr<const CharacterSoundProfile> _sound_profile;
+    int64_t _next_hurt_sound_msec = 0;
+    void apply_totals(std::map<std::string, double>& applied,
+                      const std::vector<std::pair<std::string, double>>& totals);
+    std::map<std::string, double> _applied_passive_totals;
+    std::map<std::string, double> _applied_paragon_totals;
+    int64_t _state_request_window_msec = -1000;
+    int _state_requests_in_window = 0;
+    bool _state_watched = false;
 
     bool _identity_applied = false;
     PlayerInventory* _inventory = nullptr;

@@ -67,6 +67,8 @@ void PlayerCharacter::server_report_transform(Vec2 pos, int facing, bool walking
     // Until the private state is set up the reference is the spawn point and the avatar
     // is not yet the server's to move.
     if (sender != 0 && !server_state_ready) return;
+    // A modified client must not revive where it died: the server places the dead.
+    if (sender != 0 && !accepts_transform_reports()) return;
     const int64_t now = now_msec();
     const bool changed = facing != _last_relayed.facing || walking != _last_relayed.walking;
     if (!changed && !moved_from(_last_relayed.position, pos) && now - _last_relayed.msec < NET_RELAY_IDLE_MSEC) return;

@@ -273,6 +273,7 @@ void SaveManager::apply_state_to_player(RecordedCharacter& character, const Vari
 
     character.set_potion_slots(s.potion_slots);
     character.set_bag(std::move(s.bag));
+    character.keep_unreadable_items(s.unreadable_bag, s.unreadable_equipped);
     for (auto& [slot, item] : s.equipped) character.restore_equipped(slot, std::move(item));
     character.set_passives(s.passives);
     character.set_paragon(s.paragon_points, s.paragon_seeded);

@@ -143,6 +143,57 @@ TEST_F(StatsTest, NegativeVitalityBonusLeavesTheUnitAliveAtOne) {
     EXPECT_FALSE(s->is_dead);
 }
 
+TEST_F(StatsTest, TakingABonusOffAndPuttingItBackNeverHeals) {
+    struct Case {
+        const char* stat;
+        double bonus;
+        double low;  // the pool before the swap, of a maximum of 1000
+    };
+    for (Case c : {Case{"vitality_bonus", 500.0, 10.0}, Case{"vitality_bonus", 990.0, 1.0},
+                   Case{"mana_bonus", 800.0, 5.0}, Case{"vitality_bonus", 200.0, 600.0}}) {
+        const bool life = std::string_view(c.stat) == "vitality_bonus";
+        CharacterStats* s = spawn("Hero", [&](CharacterStats& st) {
+                                st.max_vitality = 1000.0;
+                                st.max_mana = 1000.0;
+                            })->stats;
+        double& pool = life ? s->vitality : s->mana;
+        pool = c.low;
+        s->apply_stat_delta(c.stat, -c.bonus);
+        s->apply_stat_delta(c.stat, c.bonus);
+        EXPECT_DOUBLE_EQ(pool, c.low) << c.stat << " " << c.bonus;
+        EXPECT_DOUBLE_EQ(life ? s->vitality_debt() : s->mana_debt(), 0.0) << c.stat;
+        // Two removals in a row owe both; the gains pay them back in turn.
+        s->apply_stat_delta(c.stat, -c.bonus);
+        s->apply_stat_delta(c.stat, -c.bonus);
+        s->apply_stat_delta(c.stat, c.bonus);
+        s->apply_stat_delta(c.stat, c.bonus);
+        EXPECT_DOUBLE_EQ(pool, c.low) << c.stat << " twice";
+    }
+}
+
+TEST_F(StatsTest, WhatARemovalOwesEndsWithDeathRevivalOrAFullPool) {
+    CharacterStats* s = spawn("Hero", [](CharacterStats& st) { st.max_vitality = 1000.0; })->stats;
+    s->vitality = 10.0;
+    s->apply_stat_delta("vitality_bonus", -500.0);
+    EXPECT_DOUBLE_EQ(s->vitality_debt(), 491.0);
+    s->heal(10000.0);
+    EXPECT_DOUBLE_EQ(s->vitality, 500.0);
+    EXPECT_DOUBLE_EQ(s->vitality_debt(), 0.0);
+    s->apply_stat_delta("vitality_bonus", 500.0);
+    EXPECT_DOUBLE_EQ(s->vitality, 1000.0);
+
+    s->vitality = 10.0;
+    s->apply_stat_delta("vitality_bonus", -500.0);
+    s->kill_self();
+    EXPECT_DOUBLE_EQ(s->vitality_debt(), 0.0);
+    s->revive();
+    EXPECT_FALSE(s->is_dead);
+    EXPECT_DOUBLE_EQ(s->vitality, 500.0);
+    s->vitality = 100.0;
+    s->apply_stat_delta("vitality_bonus", 500.0);
+    EXPECT_DOUBLE_EQ(s->vitality, 600.0);
+}
+
 TEST_F(StatsTest, StatDeltasByName) {
     CharacterStats* s = spawn("Hero")->stats;
     int changes = 0;

@@ -62,4 +62,19 @@ TEST(SpellDataCheckTest, BrokenFilesAreReportedWithTheirFile) {
     EXPECT_NE(velmora::engine::data_root(), dir.path) << "the data root is put back";
 }
 
+TEST(SpellDataCheckTest, NegativeDesignerAmountsAreReported) {
+    TempDir dir;
+    auto put = [&](const std::string& rel, const Variant& v) { write_raw(dir.path / rel, v.dump()); };
+    put("Items/bonne.json",
+        {{"resource_type", "ItemData"}, {"item_name", "Bonne"}, {"category", 1}, {"craft_powder_amount", 2}});
+    put("Items/mauvaise.json", {{"resource_type", "ItemData"},
+                                {"category", 1},
+                                {"craft_powder_amount", -3},
+                                {"potion_instant_amount", -40.0}});
+    auto issues = DataCheck::check_tree(dir.path);
+    EXPECT_TRUE(has_issue(issues, "Items/mauvaise.json", "craft_powder_amount"));
+    EXPECT_TRUE(has_issue(issues, "Items/mauvaise.json", "potion_instant_amount"));
+    for (const auto& i : issues) EXPECT_NE(i.file, "Items/bonne.json") << i.message;
+}
+
 }  // namespace

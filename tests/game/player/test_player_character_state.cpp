@@ -1,0 +1,247 @@
+// The avatar's own state: passive slots opening with the level, paragon points and their
+// reset price, bonuses that never heal when they are applied again, titles cut between code
+// points, and a death followed by the authority's respawn at the save point.
+#include "engine/core/files.hpp"
+#include "game/data/class_spellbook.hpp"
+#include "game/data/class_table.hpp"
+#include "game/data/paragon_system.hpp"
+#include "game/save/save_manager.hpp"
+#include "player_world.hpp"
+
+using velmora::engine::Variant;
+using velmora::game::CharacterStats;
+using velmora::game::ParagonSystem;
+using velmora::game::PlayerCharacter;
+using namespace velmora::test;
+
+namespace {
+
+class StateTest : public ::testing::Test, public PlayerWorld {
+protected:
+    void SetUp() override {
+        avatar = add_avatar(offline(), 1);
+        avatar->watch_state();
+    }
+    CharacterStats& stats() { return *avatar->stats(); }
+    void rest() {
+        stats().vitality = stats().effective_max_vitality();
+        stats().mana = stats().effective_max_mana();
+    }
+    PlayerCharacter* avatar = nullptr;
+};
+
+TEST_F(StateTest, PassiveSlotsOpenAtTheirLevels) {
+    struct Case {
+        int slot;
+        int64_t level;
+        const char* refusal;
+    };
+    for (Case c : {Case{0, 24, "Cet emplacement de passif se débloque au niveau 25."}, Case{0, 25, ""},
+                   Case{1, 49, "Cet emplacement de passif se débloque au niveau 50."}, Case{1, 50, ""}, Case{2, 75, ""},
+                   Case{3, 99, "Cet emplacement de passif se débloque au niveau 100."}, Case{3, 100, ""},
+                   Case{4, 100, "Emplacement de passif invalide."}, Case{-1, 100, "Emplacement de passif invalide."}}) {
+        avatar->passives.assign(4, "");
+        stats().level = c.level;
+        rest();
+        EXPECT_EQ(avatar->server_set_passive(c.slot, "robustesse"), c.refusal) << c.slot << " at " << c.level;
+    }
+    stats().level = 100;
+    rest();
+    EXPECT_EQ(avatar->server_set_passive(0, "pas_un_passif"), "Passif inconnu.");
+}
+
+TEST_F(StateTest, PassivesMoveRatherThanDoubleAndNeedRest) {
+    stats().level = 60;
+    avatar->passives.assign(4, "");
+    rest();
+    const double base = stats().max_vitality;
+    ASSERT_EQ(avatar->server_set_passive(0, "robustesse"), "");
+    const double bonus = stats().max_vitality - base;
+    EXPECT_GT(bonus, 0.0);
+    rest();
+    ASSERT_EQ(avatar->server_set_passive(1, "robustesse"), "");
+    EXPECT_EQ(avatar->passives[0], "");
+    EXPECT_DOUBLE_EQ(stats().max_vitality, base + bonus);
+    stats().vitality = 10.0;
+    EXPECT_EQ(avatar->server_set_passive(1, ""),
+              "Repose-toi pour changer de passifs : vitalité et mana au maximum, aucun sort en recharge.");
+    // Applying the same passives again moves nothing and heals nothing.
+    avatar->refresh_passive_bonuses();
+    EXPECT_DOUBLE_EQ(stats().vitality, 10.0);
+    EXPECT_DOUBLE_EQ(stats().max_vitality, base + bonus);
+}
+
+TEST_F(StateTest, AParagonPointAddsOnlyItsOwnShare) {
+    avatar->paragon_level = 10;
+    ASSERT_EQ(avatar->server_set_paragon_points(Variant{{"vitality_bonus", 5}}), "");
+    stats().vitality = 10.0;
+    const double max_before = stats().max_vitality;
+    ASSERT_EQ(avatar->server_set_paragon_points(Variant{{"vitality_bonus", 6}}), "");
+    const double one_point =
+        ParagonSystem::value_of("vitality_bonus", 6) - ParagonSystem::value_of("vitality_bonus", 5);
+    EXPECT_NEAR(stats().max_vitality, max_before + one_point, 1e-9);
+    EXPECT_NEAR(stats().vitality, 10.0 + one_point, 1e-9);
+    avatar->refresh_paragon_bonuses();
+    EXPECT_NEAR(stats().vitality, 10.0 + one_point, 1e-9);
+    // More than the account's level allows, or more keys than there are stats: refused.
+    EXPECT_NE(avatar->server_set_paragon_points(Variant{{"vitality_bonus", 11}}), "");
+    Variant crowded = Variant::object();
+    for (int i = 0; i < 39; ++i) crowded["k" + std::to_string(i)] = 0;
+    EXPECT_NE(avatar->server_set_paragon_points(crowded), "");
+}
+
+TEST_F(StateTest, ParagonResetPrice) {
+    avatar->paragon_level = 20;
+    struct Case {
+        int64_t points;
+        int64_t sivres;
+        const char* refusal;
+        int64_t left;
+    };
+    for (Case c :
+         {Case{0, 500, "Aucun point de parangon à réinitialiser.", 500}, Case{1, 500, "", 400}, Case{4, 500, "", 100},
+          Case{6, 500, "Il te faut 600 sivres pour réinitialiser tes points de parangon.", 500}}) {
+        avatar->paragon_points = Variant::object();
+        avatar->refresh_paragon_bonuses();
+        if (c.points > 0) {
+            ASSERT_EQ(avatar->server_set_paragon_points(Variant{{"armor_bonus", c.points}}), "");
+        }
+        avatar->inventory().sivres = c.sivres;
+        EXPECT_EQ(avatar->server_reset_paragon(), c.refusal) << c.points;
+        EXPECT_EQ(avatar->inventory().sivres, c.left) << c.points;
+    }
+    EXPECT_EQ(ParagonSystem::reset_cost({}), 100);
+}
+
+TEST_F(StateTest, TitlesAreCutBetweenCodePointsAndPublishedOnChange) {
+    const std::string forty(40, 'a');
+    struct Case {
+        std::string given;
+        std::string kept;
+    };
+    for (const Case& c : {Case{forty + "é", forty}, Case{std::string(39, 'a') + "éé", std::string(39, 'a') + "é"},
+                          Case{"  Héros  ", "Héros"}, Case{"\xC3", ""}, Case{"   ", ""}}) {
+        const std::string cut = PlayerCharacter::cut_title(c.given);
+        EXPECT_EQ(cut, c.kept);
+        EXPECT_TRUE(velmora::engine::is_valid_utf8(cut));
+    }
+    int published = 0;
+    avatar->titles_changed.connect([&] { ++published; });
+    EXPECT_TRUE(avatar->server_grant_title(std::string(39, 'a') + "éé"));
+    EXPECT_FALSE(avatar->server_grant_title(std::string(39, 'a') + "éèê"));
+    EXPECT_EQ(published, 1);
+    avatar->server_set_active_title(std::string(39, 'a') + "é");
+    avatar->server_set_active_title(std::string(39, 'a') + "é");
+    avatar->server_set_active_title("pas à moi");
+    EXPECT_EQ(published, 2);
+    // Revoked with the text it was granted with.
+    EXPECT_TRUE(avatar->server_revoke_title(std::string(39, 'a') + "éé"));
+    EXPECT_TRUE(avatar->titles.empty());
+    EXPECT_EQ(avatar->active_title, "");
+}
+
+// --- online ---------------------------------------------------------------------------------
+
+class OnlineStateTest : public ::testing::Test, public PlayerWorld {
+protected:
+    void SetUp() override {
+        start_server();
+        owner = &join();
+        other = &join();
+        const int peer = owner->session.own_peer_id();
+        on_server = add_avatar(*server, peer);
+        on_server->watch_state();
+        own = add_avatar(*owner, peer);
+        seen = add_avatar(*other, peer);
+        for (PlayerCharacter* a : {on_server, own, seen}) {
+            a->current_zone = std::string(velmora::game::SaveManager::START_SCENE);
+            a->respawn_zone = a->current_zone;
+            a->respawn_position = {300.0, 400.0};
+            a->set_position({900.0, 900.0});
+        }
+        step(2);
+    }
+    velmora::testing::GamePeer* owner = nullptr;
+    velmora::testing::GamePeer* other = nullptr;
+    PlayerCharacter* on_server = nullptr;
+    PlayerCharacter* own = nullptr;
+    PlayerCharacter* seen = nullptr;
+};
+
+TEST_F(OnlineStateTest, TheServerPlacesTheDeadAtTheirSavePointTenSecondsLater) {
+    on_server->stats()->kill_self();
+    step(4);
+    EXPECT_TRUE(on_server->avatar_is_dead());
+    EXPECT_FALSE(on_server->accepts_transform_reports());
+    // A second death report during the wait starts no second countdown.
+    on_server->stats()->died.emit();
+    step(static_cast<int>(9.5 / 0.025));
+    EXPECT_TRUE(on_server->avatar_is_dead());
+    step(40);
+    EXPECT_FALSE(on_server->avatar_is_dead());
+    EXPECT_DOUBLE_EQ(on_server->stats()->vitality, on_server->stats()->effective_max_vitality());
+    for (PlayerCharacter* a : {on_server, own, seen}) {
+        EXPECT_EQ(a->position(), (velmora::engine::Vec2{300.0, 400.0})) << a->name();
+        EXPECT_FALSE(a->is_dead()) << a->name();
+    }
+}
+
+TEST_F(OnlineStateTest, OwnerRequestsAreRefusedAloudAndOthersIgnored) {
+    std::vector<std::string> refusals;
+    own->state_refusal.connect([&](std::string line) { refusals.push_back(line); });
+    on_server->stats()->level = 10;
+    own->request_set_passive(0, "robustesse");
+    step(4);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], "Cet emplacement de passif se débloque au niveau 25.");
+    // A title asked by another client, even of one the character owns, changes nothing.
+    on_server->server_grant_title("Veilleur");
+    step(4);
+    other->session.call_remote_to(1, seen, "_req_set_title", std::string("Veilleur"));
+    step(4);
+    EXPECT_EQ(on_server->active_title, "");
+    own->request_set_title("Veilleur");
+    step(4);
+    EXPECT_EQ(on_server->active_title, "Veilleur");
+    EXPECT_EQ(seen->active_title, "Veilleur");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StateTest, ASpellTakesOneOrdinarySlotOfTheClassBookOnly) {
+    avatar->class_info = velmora::game::ClassTable::classes()["brask"];
+    const auto book = avatar->class_spellbook();
+    ASSERT_TRUE(book);
+    velmora::game::SpellRef plain;
+    velmora::game::SpellRef ultimate;
+    for (const auto& spell : book->spells) {
+        if (spell && !spell->is_ultimate && spell->level_required <= 20 && !plain) plain = spell;
+        if (spell && spell->is_ultimate && !ultimate) ultimate = spell;
+    }
+    ASSERT_TRUE(plain);
+    rest();
+    const std::string path = plain->resource_path;
+    EXPECT_EQ(avatar->server_equip_spell(0, path), "");
+    EXPECT_EQ(avatar->server_equip_spell(1, path), "");
+    EXPECT_EQ(avatar->spell_slots[0], nullptr);
+    EXPECT_EQ(avatar->spell_slots[1], plain);
+    // Unchanged is accepted even when tired; a change is not.
+    stats().mana = 0.0;
+    EXPECT_EQ(avatar->server_equip_spell(1, path), "");
+    EXPECT_EQ(avatar->server_equip_spell(2, path), PlayerCharacter::SPELL_REFUSED);
+    rest();
+    for (const std::string& refused : {std::string("Spells/Potions/potion_force"), std::string("../../etc/passwd"),
+                                       ultimate ? ultimate->resource_path : std::string("Spells/nulle_part")})
+        EXPECT_EQ(avatar->server_equip_spell(2, refused), PlayerCharacter::SPELL_REFUSED) << refused;
+    EXPECT_EQ(avatar->server_equip_spell(5, path), PlayerCharacter::SPELL_REFUSED);
+    stats().level = std::max<int64_t>(1, plain->level_required - 1);
+    if (plain->level_required > 1) {
+        EXPECT_EQ(avatar->server_equip_spell(3, path), PlayerCharacter::SPELL_REFUSED);
+    }
+    EXPECT_EQ(avatar->server_equip_spell(1, ""), "");
+    EXPECT_EQ(avatar->spell_slots[1], nullptr);
+}
+
+}  // namespace
