@@ -150,14 +150,6 @@ public:
     void set_paragon(const engine::Variant& points, bool seeded) override;
     void keep_unreadable_items(const engine::Variant& bag, const engine::Variant& equipped) override;
 
-    // --- class --------------------------------------------------------------------------------
-    // Remote avatars (other players' bodies on a client) load their frame sets in the
-    // background and leave the spell book alone; off, every avatar loads plainly.
-    static inline bool remote_avatar_opti = true;
-    std::shared_ptr<const ClassSpellbook> class_spellbook;
-    // A client's view of another player's avatar (or of another leader's hero).
-    bool is_remote_avatar() const;
-
     // --- body, movement and transform sync ----------------------------------------------------
     static constexpr int64_t NET_SEND_INTERVAL_MSEC = 50;
     static constexpr int64_t NET_SEND_IDLE_MSEC = 1000;

@@ -301,29 +301,29 @@ TEST_F(AvatarSync, ARemoteAvatarWaitsForItsFrameSetsInTheBackgroundAndAppliesThe
     ASSERT_FALSE(cache.cached<engine::SpriteFrameSet>(thornak));
     ASSERT_TRUE(replica->is_remote_avatar());
     EXPECT_FALSE(own->is_remote_avatar());
-    const auto before = replica->body_frames;
+    const auto before = replica->animator().body_frames;
 
     replica->apply_class({{"sprite_frames", thornak}, {"spellbook", ""}});
     replica->apply_class({{"sprite_frames", rootwen}, {"body_position", {3.0, 4.0}}});
     EXPECT_TRUE(replica->class_visuals_pending());
-    EXPECT_EQ(replica->body_frames, before) << "nothing applied while the sets load";
+    EXPECT_EQ(replica->animator().body_frames, before) << "nothing applied while the sets load";
     for (int f = 0; f < 400 && replica->class_visuals_pending(); ++f) {
         cache.wait_background();
         world.step();
     }
     ASSERT_FALSE(replica->class_visuals_pending());
-    EXPECT_EQ(replica->body_frames, cache.cached<engine::SpriteFrameSet>(rootwen)) << "the latest entry";
-    EXPECT_EQ(replica->body_base_position, Vec2(3, 4));
+    EXPECT_EQ(replica->animator().body_frames, cache.cached<engine::SpriteFrameSet>(rootwen)) << "the latest entry";
+    EXPECT_EQ(replica->animator().body_base_position, Vec2(3, 4));
     EXPECT_TRUE(cache.cached<engine::SpriteFrameSet>(thornak)) << "the earlier load was fetched too";
 
     // A set already in the cache applies at once; the own avatar never waits.
     replica->apply_class({{"sprite_frames", thornak}});
     EXPECT_FALSE(replica->class_visuals_pending());
-    EXPECT_EQ(replica->body_frames, cache.cached<engine::SpriteFrameSet>(thornak));
+    EXPECT_EQ(replica->animator().body_frames, cache.cached<engine::SpriteFrameSet>(thornak));
     cache.clear();
     own->apply_class({{"sprite_frames", rootwen}});
     EXPECT_FALSE(own->class_visuals_pending());
-    EXPECT_EQ(own->body_frames, cache.cached<engine::SpriteFrameSet>(rootwen));
+    EXPECT_EQ(own->animator().body_frames, cache.cached<engine::SpriteFrameSet>(rootwen));
 }
 
 }  // namespace

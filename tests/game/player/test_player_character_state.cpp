@@ -182,7 +182,7 @@ TEST_F(OnlineStateTest, TheServerPlacesTheDeadAtTheirSavePointTenSecondsLater) {
     EXPECT_DOUBLE_EQ(on_server->stats()->vitality, on_server->stats()->effective_max_vitality());
     for (PlayerCharacter* a : {on_server, own, seen}) {
         EXPECT_EQ(a->position(), (velmora::engine::Vec2{300.0, 400.0})) << a->name();
-        EXPECT_FALSE(a->is_dead()) << a->name();
+        EXPECT_FALSE(a->avatar_is_dead()) << a->name();
     }
 }
 
