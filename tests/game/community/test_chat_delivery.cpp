@@ -299,5 +299,85 @@ TEST_F(ChatDelivery, ZoneAndGlobalLinesReachTheChatExport) {
     EXPECT_EQ(status->chat_lines()[1]["text"], "à tous");
 }
 
+TEST_F(ChatDelivery, TalkingNeitherKeepsAPeerActiveNorSpeaksAsTheServer) {
+    Player& ana = join("Ana", "ana", zone("olvaris"));
+    Player& old = join("Velmora", "ancien", zone("olvaris"));  // a name from before the rule
+    const int64_t active_before = nm().peer_last_activity_msec(ana.peer);
+    say(ana, "je suis là");
+    EXPECT_EQ(nm().peer_last_activity_msec(ana.peer), active_before);
+    say(old, "/g redémarrage du serveur");
+    EXPECT_TRUE(texts(ana, "global").empty());
+    EXPECT_EQ(texts(old, "error"), std::vector<std::string>{"Ce nom est réservé."});
+}
+
+TEST_F(ChatDelivery, CombatLinesGoToTheRestOfThePartyCheckedAndBatched) {
+    Player& ana = join("Ana", "ana", zone("olvaris"));
+    Player& bob = join("Bob", "bob", zone("plaine"));
+    Player& cyd = join("Cyd", "cyd", zone("olvaris"));
+    const int a = ana.peer, b = bob.peer;
+    chat().party_members = [a, b](int peer) {
+        return peer == a || peer == b ? std::vector<int>{a, b} : std::vector<int>{};
+    };
+    ana.client->manager->hooks().in_party = [] { return true; };
+    struct Heard {
+        std::string sender, kind, spell;
+        int amount;
+    };
+    std::vector<Heard> by_bob, by_ana, by_cyd;
+    const auto listen = [](Player& p, std::vector<Heard>& into) {
+        p.client->manager->combat_log_received.connect(
+            [&into](std::string sender, std::string kind, int amount, std::string spell) {
+                into.push_back({sender, kind, spell, amount});
+            });
+    };
+    listen(bob, by_bob);
+    listen(ana, by_ana);
+    listen(cyd, by_cyd);
+    int calls = 0;
+    auto relay = nm().hooks().resolve_combat_log;
+    nm().hooks().resolve_combat_log = [&calls, relay](const engine::Variant& lines, int sender) {
+        ++calls;
+        relay(lines, sender);
+    };
+    game::NetworkManager& client = *ana.client->manager;
+    client.send_combat_log("damage_dealt", 120, "Frappe");
+    client.send_combat_log("heal_dealt_crit", 40, "Soin");
+    client.send_combat_log("damage_taken", 7, "");
+    world.step(12);
+    EXPECT_EQ(calls, 1);  // one batch for the three
+    ASSERT_EQ(by_bob.size(), 3u);
+    EXPECT_EQ(by_bob[0].sender, "Ana");
+    EXPECT_EQ(by_bob[1].kind, "heal_dealt_crit");
+    EXPECT_TRUE(by_ana.empty() && by_cyd.empty());
+
+    // Straight to the server, past the client's checks: only sound lines are relayed.
+    by_bob.clear();
+    std::string long_spell;
+    for (int i = 0; i < 201; ++i) long_spell += "é";
+    const engine::Variant lines = engine::Variant::array({
+        engine::Variant::array({"damage_dealt", 5, "ok"}),
+        engine::Variant::array({"kill_all", 5, "x"}),
+        engine::Variant::array({"damage_dealt", 0, "x"}),
+        engine::Variant::array({"damage_dealt", 1000000001, "x"}),
+        engine::Variant::array({"damage_dealt", -3, "x"}),
+        engine::Variant::array({"damage_dealt", 9, long_spell}),
+        engine::Variant::array({"damage_dealt", "9", "x"}),
+        engine::Variant::array({"heal_dealt", 1000000000, "limite"}),
+    });
+    ana.client->session.call_remote_to(1, ana.client->manager, "_request_combat_log", lines);
+    world.step(4);
+    ASSERT_EQ(by_bob.size(), 2u);
+    EXPECT_EQ(by_bob[0].spell, "ok");
+    EXPECT_EQ(by_bob[1].amount, 1000000000);
+    // A flood of batches is cut down to a few a second: a full budget is six.
+    by_bob.clear();
+    world.step(80);
+    for (int i = 0; i < 30; ++i)
+        ana.client->session.call_remote_to(1, ana.client->manager, "_request_combat_log",
+                                           engine::Variant::array({engine::Variant::array({"damage_dealt", 1, "x"})}));
+    world.step(2);
+    EXPECT_EQ(by_bob.size(), 6u);
+}
+
 }  // namespace
 }  // namespace velmora::testing
