@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/net/close_reason.hpp"
 #include "engine/net/packet_bundle.hpp"
 #include "engine/net/peer_greeting.hpp"
 
@@ -10,16 +11,6 @@ namespace velmora::engine {
 namespace {
 // What one message may carry, as the desktop link bundles it.
 constexpr size_t BUNDLE_MAX_BYTES = 256 * 1024;
-// A close frame's reason holds at most 123 bytes, and must stay valid UTF-8.
-constexpr size_t CLOSE_REASON_BYTES = 120;
-
-std::string close_reason_text(const std::string& reason) {
-    if (reason.size() <= CLOSE_REASON_BYTES) return reason;
-    size_t cut = CLOSE_REASON_BYTES;
-    while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;
-    return reason.substr(0, cut);
-}
-
 // A page may only close with 1000 or a code of the 3000-4999 range; any other code the
 // game uses goes out as a normal close, its reason still telling why.
 int page_close_code(int code) {
@@ -113,7 +104,7 @@ void BrowserTransport::end(int code, std::string reason) {
 void BrowserTransport::close_socket(int code, const std::string& reason) {
     if (!_socket) return;
     auto socket = std::move(_socket);
-    socket->close(page_close_code(code), close_reason_text(reason));
+    socket->close(page_close_code(code), CloseReason::fit(reason));
 }
 
 void BrowserTransport::poll() {
@@ -187,7 +178,7 @@ void BrowserTransport::disconnect_peer(int peer_id, int code, const std::string&
     }
     _closing = true;
     _close_code = code;
-    _close_reason = close_reason_text(reason);
+    _close_reason = CloseReason::fit(reason);
     flush();
 }
 

@@ -20,6 +20,11 @@ public:
     static std::unique_ptr<BrowserTransport> connect(std::string_view url, const TransportLimits& limits,
                                                      NetResult& result);
 
+    // A page cannot listen: what a request to host gets.
+    static NetResult refuse_listen() {
+        return NetResult::failure(NetError::unsupported, "Un navigateur n'héberge pas de serveur.");
+    }
+
     explicit EmscriptenWebSocket(int handle, BrowserTransport& transport);
     ~EmscriptenWebSocket() override;
     EmscriptenWebSocket(const EmscriptenWebSocket&) = delete;

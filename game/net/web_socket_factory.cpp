@@ -13,7 +13,7 @@ namespace velmora::game {
 // A page can only connect: the browser build never hosts.
 std::unique_ptr<engine::Transport> WebSocketFactory::listen(int, const engine::TransportLimits&,
                                                             engine::NetResult& result) {
-    result = engine::NetResult::failure(engine::NetError::unsupported, "Un navigateur n'héberge pas de serveur.");
+    result = engine::EmscriptenWebSocket::refuse_listen();
     return nullptr;
 }
 
