@@ -10,8 +10,10 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/combat/unit_grid.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
+#include "game/monster/monster_spawner.hpp"
 #include "game/monster/pet.hpp"
 #include "game/net/network_manager.hpp"
 
@@ -68,7 +70,9 @@ void MonsterBuilder::install(NetworkManager& network) {
     Monster::register_class(registry);
     MonsterAI::register_class(registry);
     Pet::register_class(registry);
+    MonsterSpawner::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
+    UnitGrid::install_pack_of(&MonsterAI::pack_of);
     // The hooks live in the manager's own spawning, so the manager outlives every call.
     NetworkManager* owner = &network;
     EntitySpawning::Hooks& hooks = network.spawning().hooks();
