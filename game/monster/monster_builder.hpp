@@ -11,6 +11,7 @@
 
 namespace velmora::game {
 
+class Monster;
 class NetworkManager;
 
 class MonsterBuilder {
@@ -20,6 +21,8 @@ public:
 
     // {scene_path, monster_id, position, scale?, zone, faction?, meta?, overrides...}
     static std::unique_ptr<engine::Node> build_monster(NetworkManager& network, const engine::Variant& data);
+    // A player-side summon on a client: its sprite faded, a marker at its feet.
+    static void mark_player_summon(Monster& summon);
     // {scene_path, owner_peer_id, position, zone, can_loot?}
     static std::unique_ptr<engine::Node> build_pet(NetworkManager& network, const engine::Variant& data);
 };

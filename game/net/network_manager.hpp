@@ -43,6 +43,7 @@
 #include "game/account/account_store.hpp"
 #include "game/account/login_guard.hpp"
 #include "game/account/password_hasher.hpp"
+#include "game/data/spell_data.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/answer_coalescer.hpp"
 #include "game/net/entity_spawning.hpp"
@@ -171,6 +172,14 @@ public:
         std::function<void()> character_left;
         // The dedicated server's status exporter, added as a child once the server listens.
         std::function<std::unique_ptr<engine::Node>(NetworkManager& network)> build_status_export;
+        // Summons and the combat-report relay (the monster folder's SummonService).
+        std::function<engine::Node*(const std::string& scene_path, engine::Vec2 position, const std::string& zone,
+                                    engine::Node* summoner, const SpellRef& spell, int count_bonus,
+                                    double power_percent)>
+            summon;
+        std::function<void(engine::Node* summoner)> despawn_summons_of;
+        std::function<void(engine::Node* source, const std::string& kind, double amount, const std::string& spell_name)>
+            report_combat_dealt;
     };
 
     NetworkManager(TransportFactory& transports, const engine::CommandLine& options);
@@ -391,6 +400,21 @@ public:
     int64_t peer_last_activity_msec(int peer_id) const;
     const engine::RemoteMethodTable& remote_methods() const override;
 
+    // --- summons and the combat-report relay (authority) -------------------------------------
+    // One summon of a spell for a summoner (the caster's call, once per summon); null when
+    // nothing was summoned.
+    engine::Node* request_summon(const std::string& scene_path, engine::Vec2 position, const std::string& zone,
+                                 engine::Node* summoner, const SpellRef& spell, int count_bonus = 0,
+                                 double power_percent = 0.0);
+    void despawn_summons_of(engine::Node* summoner);
+    void report_combat_dealt(engine::Node* source, const std::string& kind, double amount,
+                             const std::string& spell_name);
+    // Most entries one `_receive_combat_dealt` call may carry, and the longest texts.
+    static constexpr size_t COMBAT_REPORTS_MAX = 256;
+    static constexpr size_t COMBAT_REPORT_TEXT_MAX = 128;
+    // A summon label as the client shows it: only its "(invocation)" part is translated.
+    static std::string shown_combat_label(const std::string& label);
+
 protected:
     void on_enter_tree() override;
     void on_ready() override;
@@ -526,6 +550,9 @@ private:
     void _receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot);
     void _request_monster_states(const engine::Variant& names);
     void _receive_monster_states(const engine::Variant& states);
+    // Client: the frame's combat reports of the own characters and summons, as
+    // [[kind, label, amount, spell_name], ...].
+    void _receive_combat_dealt(const engine::Variant& entries);
     void _receive_online_count(int count);
     std::unique_ptr<EntitySpawning> _spawning;
     void _request_spawn(const engine::Variant& identity);

@@ -460,6 +460,7 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
             .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state, engine::RemoteAccess::server_only)
             .add("_request_monster_states", &NetworkManager::_request_monster_states)
             .add("_receive_monster_states", &NetworkManager::_receive_monster_states, engine::RemoteAccess::server_only)
+            .add("_receive_combat_dealt", &NetworkManager::_receive_combat_dealt, engine::RemoteAccess::server_only)
             .add("_receive_online_count", &NetworkManager::_receive_online_count, engine::RemoteAccess::server_only,
                  engine::Delivery::reliable, engine::RunsOnCaller::yes)
             // (calls of world hosting: spawning and avatars)

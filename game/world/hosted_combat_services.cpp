@@ -83,8 +83,12 @@ engine::Vec2 HostedCombatServices::forced_move_target(CharacterStats& unit, engi
     return nav ? nav->forced_move_target(from, to) : to;
 }
 
-// The combat report relay (report_combat_dealt) and the traps on a knockback's path
-// (first_trap_on_path) keep the neutral answers of CombatServices: the report relay and
-// the traps are built by later subsystems, which override them here.
+void HostedCombatServices::report_combat_dealt(engine::Node* source, const std::string& kind, double amount,
+                                               const std::string& spell_name) {
+    if (NetworkManager* nm = _hosted->network()) nm->report_combat_dealt(source, kind, amount, spell_name);
+}
+
+// The traps on a knockback's path (first_trap_on_path) keep the neutral answer of
+// CombatServices: the traps are built by a later subsystem, which overrides it here.
 
 }  // namespace velmora::game
