@@ -6,12 +6,14 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/core/resource_cache.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/data/loot_entry.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/monster/monster_species.hpp"
 #include "game/net/network_manager.hpp"
@@ -386,7 +388,17 @@ void Monster::refresh_visibility() {
 
 void Monster::on_enter_tree() {
     engine::CharacterBody::on_enter_tree();
-    if (CharacterStats* s = stats()) s->died.connect(this, [this] { on_died(); });
+    if (CharacterStats* s = stats()) {
+        s->died.connect(this, [this] { on_died(); });
+        // The species' rows, once: a summon's emptied table stays empty.
+        if (!_loot_given && s->loot_table.empty()) {
+            std::vector<std::string> warnings;
+            for (const auto& row : loot)
+                if (auto entry = LootEntry::from_variant(row, {}, engine::ResourceCache::shared(), warnings))
+                    s->loot_table.push_back(std::move(entry));
+        }
+        _loot_given = true;
+    }
     _is_boss = !boss_display_name().empty();
     if (_is_boss) add_to_group(BOSS_GROUP);
     set_fixed_update_enabled(!is_dead);
@@ -457,6 +469,15 @@ void Monster::register_class(engine::ClassRegistry& registry) {
         .field("current_zone", [](const Monster& m) { return m.current_zone; },
                [](Monster& m, std::string v) { m.current_zone = std::move(v); })
         .field("is_dead", [](const Monster& m) { return m.is_dead; }, [](Monster& m, bool v) { m.is_dead = v; })
+        .field("loot", [](const Monster& m) { return m.loot; },
+               [](Monster& m, Variant v, std::string& error) {
+                   if (!v.is_array()) {
+                       error = "liste de butin attendue";
+                       return false;
+                   }
+                   m.loot = std::move(v);
+                   return true;
+               })
         .field("anim_offsets",
                [](const Monster& m) {
                    Variant out = Variant::object();

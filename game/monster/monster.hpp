@@ -67,6 +67,8 @@ public:
     double speed = 200.0;
     // The family a killer's pet feeds on; empty for none.
     std::string family;
+    // Loot rows of the species ({"item", "drop_chance"}), given to the statistics on entering.
+    engine::Variant loot = engine::Variant::array();
     // Animation name to the offset of the sprite while it plays.
     std::unordered_map<std::string, engine::Vec2> anim_offsets;
 
@@ -155,6 +157,7 @@ private:
     double _cast_lock = 0.0;
     bool _is_boss = false;
     bool _death_started = false;
+    bool _loot_given = false;
     bool _corpse_hidden = false;
     double _boss_status_timer = 0.0;
     std::map<std::string, int64_t> _boss_sent_ends;

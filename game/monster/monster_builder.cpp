@@ -7,6 +7,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/physics/physics_classes.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
@@ -67,13 +68,18 @@ std::unique_ptr<T> build_unit(const std::string& scene_path, const char* what) {
 
 }  // namespace
 
-void MonsterBuilder::install(NetworkManager& network) {
-    auto& registry = engine::ClassRegistry::shared();
+void MonsterBuilder::register_classes(engine::ClassRegistry& registry) {
+    // The bodies and areas extend the engine's physics classes.
+    if (!registry.has("CharacterBody")) engine::PhysicsClasses::register_into(registry);
     Monster::register_class(registry);
     MonsterAI::register_class(registry);
     Pet::register_class(registry);
     MonsterSpawner::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
+}
+
+void MonsterBuilder::install(NetworkManager& network) {
+    register_classes(engine::ClassRegistry::shared());
     UnitGrid::install_pack_of(&MonsterAI::pack_of);
     // The hooks live in the manager's own spawning, so the manager outlives every call.
     NetworkManager* owner = &network;

@@ -9,6 +9,10 @@
 #include "engine/core/node.hpp"
 #include "engine/core/variant.hpp"
 
+namespace velmora::engine {
+class ClassRegistry;
+}
+
 namespace velmora::game {
 
 class Monster;
@@ -16,7 +20,10 @@ class NetworkManager;
 
 class MonsterBuilder {
 public:
-    // Declares the monster, AI and pet scene classes and installs both builders.
+    // Declares the monster, AI, pet and spawner classes that scenes and zone maps name (every
+    // process that reads them, the zone checker included; a second call changes nothing).
+    static void register_classes(engine::ClassRegistry& registry);
+    // Declares the classes and installs both builders, the summon service and its hooks.
     static void install(NetworkManager& network);
 
     // {scene_path, monster_id, position, scale?, zone, faction?, meta?, overrides...}

@@ -37,12 +37,24 @@ void MonsterSpawner::receive_map_shape(const engine::MapShape& shape) {
     if (shape.kind != engine::MapShape::Kind::Rectangle && shape.kind != engine::MapShape::Kind::Ellipse) return;
     if (!(shape.size.x > 0.0) || !(shape.size.y > 0.0)) return;
     auto zone = std::make_unique<SpawnArea>();
-    const Vec2 half = shape.size / 2.0;
+    // On an isometric map the drawn rectangle arrives as its four projected corners: the
+    // area is their bounding box (the point test refuses what falls outside the zone).
+    Vec2 size = shape.size;
+    Vec2 centre = shape.size / 2.0;
+    if (shape.points.size() >= 3) {
+        Vec2 low = shape.points[0], high = shape.points[0];
+        for (const Vec2& p : shape.points) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+        }
+        size = high - low;
+        centre = (low + high) / 2.0;
+    }
     engine::PhysicsShape outline = shape.kind == engine::MapShape::Kind::Rectangle
-                                       ? engine::PhysicsShape::rectangle(shape.size)
-                                       : engine::PhysicsShape::circle(std::min(half.x, half.y));
+                                       ? engine::PhysicsShape::rectangle(size)
+                                       : engine::PhysicsShape::circle(std::min(size.x, size.y) / 2.0);
     auto* node = zone->add_child(std::make_unique<engine::ShapeNode>("Shape", outline));
-    node->set_position(half);
+    node->set_position(centre);
     zone->set_collision_layer(0);
     zone->set_collision_mask(0);
     if (Node* old = find_child(SpawnArea::NODE_NAME)) remove_child(old);

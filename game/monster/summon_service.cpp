@@ -10,6 +10,7 @@
 #include "game/combat/caster_body.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/combat_body.hpp"
+#include "game/data/summon_stat_share.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/net/network_manager.hpp"
@@ -115,34 +116,15 @@ size_t SummonService::active_count(const Node* summoner, const SpellData& spell)
         std::count_if(it->second.begin(), it->second.end(), [](const engine::NodeRef<Node>& r) { return r.valid(); }));
 }
 
-void SummonService::apply_summoner_stat_share(CharacterStats& summon, const CharacterStats& summoner,
-                                              double power_percent, bool player_summoner) {
-    if (player_summoner) {
-        summon.vitality_regen = SUMMON_BASE_VITALITY_REGEN;
-        summon.regen_delay = summoner.regen_delay;
-    }
-    for (double UnitStatFields::*field :
-         {&UnitStatFields::max_vitality, &UnitStatFields::max_mana, &UnitStatFields::vitality_regen,
-          &UnitStatFields::mana_regen, &UnitStatFields::damage_bonus, &UnitStatFields::damage_bonus_percent,
-          &UnitStatFields::heal_bonus, &UnitStatFields::heal_bonus_percent, &UnitStatFields::movement_speed_percent,
-          &UnitStatFields::cooldown_reduction_percent})
-        summon.*field += SUMMON_STAT_SHARE * (summoner.*field);
-    const double power = std::isfinite(power_percent) ? 1.0 + power_percent / 100.0 : 1.0;
-    for (double UnitStatFields::*field :
-         {&UnitStatFields::max_vitality, &UnitStatFields::damage_bonus, &UnitStatFields::damage_bonus_percent,
-          &UnitStatFields::heal_bonus, &UnitStatFields::heal_bonus_percent})
-        summon.*field *= power;
-    summon.vitality = summon.max_vitality;
-    summon.mana = summon.max_mana;
-}
-
 void SummonService::prepare(Node& summon, Node& summoner, const SpellRef& spell, double power_percent) {
     engine::NodeRef<Node> summon_ref(&summon);
     if (CharacterStats* stats = CharacterStats::of(&summon)) {
         stats->xp_reward = 0;
         stats->loot_table.clear();
         if (const CharacterStats* master = CharacterStats::of(&summoner)) {
-            apply_summoner_stat_share(*stats, *master, power_percent, is_player_side(&summoner));
+            // A non-finite power from a broken item counts as none.
+            SummonStatShare::apply(*stats, *master, std::isfinite(power_percent) ? power_percent : 0.0,
+                                   is_player_side(&summoner));
             stats->hero_efficiency = master->hero_efficiency;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // SummonService: the summons of one process, online and offline alike: where a summon
 // lands (clamped to the walkable outline), the cap per summoner and spell path, the stat
-// share, the end of every summon with its summoner (death, leaving the tree for any
+// share (SummonStatShare, the one rule), the end of every summon with its summoner (death, leaving the tree for any
 // reason, an explicit despawn), the duration, and the relay that credits what players'
 // heroes and summons deal to the owning client, batched one call per owner and frame.
 // The child "Summons" of the network manager, built by MonsterBuilder::install; the spell
@@ -25,8 +25,6 @@ class NetworkManager;
 class SummonService : public engine::Node {
 public:
     static constexpr const char* NODE_NAME = "Summons";
-    static constexpr double SUMMON_STAT_SHARE = 0.3;
-    static constexpr double SUMMON_BASE_VITALITY_REGEN = 1.0;
     static constexpr double SUMMON_SPRITE_ALPHA = 0.6;
     // Largest amount a report carries, before rounding (a wild hit cannot overflow the wire).
     static constexpr double REPORT_AMOUNT_MAX = 1.0e9;
@@ -49,9 +47,6 @@ public:
     // Where a summon aimed at `position` lands: the navigation's landing point from the
     // summoner, then into the walkable outline.
     engine::Vec2 landing_point(engine::Node* summoner, engine::Vec2 position, const std::string& zone) const;
-    // The one stat share rule (also the spell book's estimate).
-    static void apply_summoner_stat_share(CharacterStats& summon, const CharacterStats& summoner,
-                                          double power_percent = 0.0, bool player_summoner = true);
     // A player or a hero (their summons are the player side's).
     static bool is_player_side(const engine::Node* unit);
     // Frees every summon of this summoner.

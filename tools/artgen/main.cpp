@@ -11,6 +11,7 @@
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
+#include "tools/artgen/monster_art_writer.hpp"
 #include "tools/artgen/ui_art_writer.hpp"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
             files += writer.written().size();
         }
     }
+    velmora::tools::MonsterArtWriter monsters{fs::path(VELMORA_SOURCE_DATA) / "Resources/monsters/species.json", root};
+    ok &= monsters.write_all();
+    files += monsters.written().size();
     velmora::tools::UiArtWriter ui{root};
     ok &= ui.write_all();
     files += ui.written().size();

@@ -7,6 +7,7 @@
 #include "engine/physics/shape_node.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
+#include "game/monster/monster_builder.hpp"
 #include "game/monster/monster_spawn_entry.hpp"
 #include "game/monster/monster_spawner.hpp"
 #include "game/monster/spawn_area.hpp"
@@ -46,12 +47,7 @@ class MonsterSpawnerTest : public MonsterTest {
 protected:
     void SetUp() override {
         auto& registry = engine::ClassRegistry::shared();
-        if (!registry.has("Monster")) {
-            game::Monster::register_class(registry);
-            game::MonsterAI::register_class(registry);
-            game::CharacterStats::register_class(registry);
-            MonsterSpawner::register_class(registry);
-        }
+        game::MonsterBuilder::register_classes(registry);
         auto& cache = engine::ResourceCache::shared();
         if (!cache.has_loader(typeid(engine::SceneFile))) engine::SceneFile::register_loader(cache, registry);
         write_raw(data.path / "Scenes/monstre/test/loup.json",

@@ -37,29 +37,6 @@ protected:
     }
 };
 
-TEST(SummonShare, TheWorkedExampleOfTheStatShare) {
-    CharacterStats summon, player;
-    summon.max_vitality = 200;
-    summon.vitality_regen = 5;
-    player.max_vitality = 1000;
-    player.vitality_regen = 10;
-    player.damage_bonus = 20;
-    player.regen_delay = 4;
-    SummonService::apply_summoner_stat_share(summon, player, 50.0);
-    EXPECT_DOUBLE_EQ(summon.max_vitality, 750.0);
-    EXPECT_DOUBLE_EQ(summon.vitality_regen, 4.0);
-    EXPECT_DOUBLE_EQ(summon.damage_bonus, 9.0);
-    EXPECT_DOUBLE_EQ(summon.vitality, 750.0);
-    EXPECT_DOUBLE_EQ(summon.regen_delay, 4.0);
-
-    // A monster's summon keeps its own regeneration before the share.
-    CharacterStats monster_summon, monster;
-    monster_summon.vitality_regen = 5;
-    monster.vitality_regen = 10;
-    SummonService::apply_summoner_stat_share(monster_summon, monster, 0.0, false);
-    EXPECT_DOUBLE_EQ(monster_summon.vitality_regen, 8.0);
-}
-
 TEST_F(Summons, APlayersSummonFightsOnItsSideForNoRewardAndGoesWithItsSummoner) {
     start_server();
     GamePeer* a = player_in(zone("olvaris"));
