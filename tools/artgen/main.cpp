@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
             files += writer.written().size();
         }
     }
-    velmora::tools::MonsterArtWriter monsters{fs::path(VELMORA_SOURCE_DATA) / "Resources/monsters/species.json", root};
+    velmora::tools::MonsterArtWriter monsters{fs::path(VELMORA_SOURCE_DATA) / "Monsters/species.json", root};
     ok &= monsters.write_all();
     files += monsters.written().size();
     velmora::tools::UiArtWriter ui{root};

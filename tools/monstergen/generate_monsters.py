@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the monster scenes (data/Scenes/monstre/<species>.json) and the family spells
-(data/Spells/Monsters/<Family>/) from the species table data/Resources/monsters/species.json.
+(data/Spells/Monsters/<Family>/) from the species table data/Monsters/species.json.
 Run it again after changing the table and commit what it writes; the art the scenes name is
 drawn at build time by tools/artgen (MonsterArtWriter)."""
 import json
@@ -64,7 +64,7 @@ def write(path, value):
         f.write("\n")
 
 def main():
-    table = json.load(open(os.path.join(DATA, "Resources/monsters/species.json"), encoding="utf-8"))
+    table = json.load(open(os.path.join(DATA, "Monsters/species.json"), encoding="utf-8"))
     written = 0
     for fam, info in table["families"].items():
         spells = family_spells(fam, info)

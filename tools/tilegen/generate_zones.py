@@ -300,9 +300,6 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
     s = shape["suffix"]
     tw, th = shape["tile"]
     decor_layers = tall_decor_layers(tall, shape, origin, obj)
-    spawner_layer = monster_spawner_layer(name, shape, origin, obj)
-    if spawner_layer:
-        decor_layers.append(spawner_layer)
     data = {
         "type": "map", "version": "1.10", "tiledversion": "1.10.2",
         "orientation": "isometric" if s == "iso" else "orthogonal", "renderorder": "right-down",
@@ -330,53 +327,6 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
     with open(path, "w", encoding="utf-8") as f:
         json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
         f.write("\n")
-
-
-# --- monster spawners ------------------------------------------------------------------------
-# Zone name to its spawners: (x, y, width, height in cells, pool {species: weight}, max monsters,
-# smallest and largest pack). Kept away from the player's arrival point; the spawners' own
-# checks refuse points on walls or near the zone's edge.
-MONSTER_SPAWNERS = {
-    "olvaris": [(8, 8, 10, 10, {"clovvit": 3, "clovvit_brun": 2, "clovvit_agile": 1}, 5, 1, 3),
-                (44, 10, 10, 10, {"clovvit_sauvage": 2, "clovvit_malin": 1, "clovvit_soigneur": 1}, 5, 1, 3)],
-    "Zone_Morbel": [(6, 30, 8, 10, {"loup": 3, "loup_gris": 2, "loup_hurleur": 1}, 5, 2, 3)],
-    "Pimmora": [(8, 8, 10, 10, {"grulk": 3, "grulk_archer": 2, "grulk_chaman": 1}, 6, 2, 3),
-                (40, 40, 10, 10, {"gelee": 3, "gelee_bleue": 2, "gelee_verte": 2}, 5, 1, 3)],
-    "ile_zelunga": [(10, 40, 8, 8, {"scalven": 3, "scalven_guetteur": 2, "scalven_soigneur": 1}, 5, 2, 3),
-                    (50, 40, 8, 8, {"embrix": 3, "embrix_braise": 1, "embrix_agile": 1}, 4, 1, 2),
-                    (30, 20, 8, 8, {"fungus": 3, "fungus_spore": 2, "fungus_toxique": 1}, 5, 1, 3)],
-    "grotte_varth": [(20, 4, 14, 12, {"loup_ombre": 2, "loup_alpha": 1}, 5, 2, 3),
-                     (22, 24, 16, 14, {"gelee_noire": 2, "gelee_mere": 1}, 5, 1, 3)],
-    "goulet_tremmic": [(16, 14, 10, 16, {"scalven_harponneur": 2, "scalven_traqueur": 2, "scalven_mystique": 1}, 6, 2, 3),
-                       (32, 28, 12, 12, {"scalven_ecumeur": 2, "scalven_garde": 2}, 5, 2, 3)],
-    "canopee_zumbar": [(22, 6, 16, 10, {"sylvorn": 3, "sylvorn_epineux": 2, "sylvorn_guerisseur": 1}, 6, 2, 3),
-                       (40, 20, 14, 14, {"kessara": 2, "vixal": 2, "fleur_kessara": 1}, 6, 2, 3)],
-    "canopee_orrath": [(20, 24, 12, 12, {"sylvorn_racine": 2, "sylvorn_lianes": 2, "sylvorn_moussu": 1}, 6, 2, 3),
-                       (36, 10, 14, 14, {"grulk_brute": 2, "grulk_sorcier": 1, "grulk_lancier": 2}, 6, 2, 3)],
-    "antre_abyssor": [(20, 18, 12, 14, {"taurin": 3, "taurin_cornu": 2, "taurin_chaman": 1}, 6, 2, 3),
-                      (38, 6, 12, 10, {"taurin_frondeur": 2, "taurin_mystique": 1}, 5, 1, 3)],
-}
-
-
-def monster_spawner_layer(name, shape, origin, obj):
-    """The object layer of a zone's monster spawners, or None for a zone without any."""
-    rows = MONSTER_SPAWNERS.get(name)
-    if not rows:
-        return None
-    ox, oy = origin
-    objects = []
-    for i, (x, y, w, h, pool, most, low, high) in enumerate(rows):
-        ow, oh = to_object(shape, w, h)
-        objects.append(obj("Monstres_%d" % (i + 1), ox + x, oy + y, type="MonsterSpawner", width=ow, height=oh,
-                           properties=[
-                               {"name": "monster_pool", "type": "string",
-                                "value": [{"monster_scene": "Scenes/monstre/" + sp, "spawn_weight": wgt}
-                                          for sp, wgt in pool.items()]},
-                               {"name": "max_monsters", "type": "int", "value": most},
-                               {"name": "pack_size_min", "type": "int", "value": low},
-                               {"name": "pack_size_max", "type": "int", "value": high}]))
-    return {"name": "Monstres", "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
-            "opacity": 1, "visible": True, "objects": objects}
 
 
 def cell_centre(shape, x, y):
