@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/node.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/math/vec2.hpp"
 #include "game/data/item_data.hpp"
 
@@ -43,6 +44,18 @@ public:
     virtual void note_hero_interaction(engine::Node* actor, engine::Node* target) = 0;
     // The `pack_id` of the monster's AI; empty without a pack.
     virtual std::string pack_id(engine::Node* monster) = 0;
+    // The other members of the monster's pack in its zone, in group order. The hosted
+    // world answers from its per-zone pack index; this plain walk over `enemies` is for
+    // worlds without one.
+    virtual std::vector<engine::Node*> pack_mates(engine::Node* monster) {
+        std::vector<engine::Node*> mates;
+        const std::string pack = pack_id(monster);
+        if (pack.empty() || !monster->tree()) return mates;
+        const std::string zone = zone_of(monster);
+        for (engine::Node* other : monster->tree()->nodes_in_group("enemies"))
+            if (other != monster && zone_of(other) == zone && pack_id(other) == pack) mates.push_back(other);
+        return mates;
+    }
     // Characters of a dungeon instance (the most ever seen there); 0 outside instances.
     virtual int64_t instance_character_count(const std::string& zone) = 0;
     // A packaged item template by path; null when it does not exist.

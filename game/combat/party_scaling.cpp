@@ -111,12 +111,8 @@ void PartyScaling::engage_pack(CombatWorld& world, int64_t now_msec, engine::Nod
     engine::NodeRef<engine::Node> monster_ref(monster), character_ref(character);
     if (!engage_monster(world, now_msec, monster, character)) return;
     if (!monster_ref.valid() || !character_ref.valid()) return;
-    const std::string pack = world.pack_id(monster);
-    if (pack.empty() || !monster->tree()) return;
-    const std::string zone = world.zone_of(monster);
     std::vector<engine::NodeRef<engine::Node>> mates;
-    for (engine::Node* other : monster->tree()->nodes_in_group("enemies"))
-        if (other != monster && world.zone_of(other) == zone && world.pack_id(other) == pack) mates.emplace_back(other);
+    for (engine::Node* other : world.pack_mates(monster)) mates.emplace_back(other);
     for (const auto& mate : mates)
         if (mate.valid() && character_ref.valid()) engage_monster(world, now_msec, mate.get(), character_ref.get());
 }

@@ -7,12 +7,17 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/physics/physics_classes.hpp"
+#include "engine/scene/animated_sprite_node.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/combat/unit_grid.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
+#include "game/monster/monster_spawner.hpp"
 #include "game/monster/pet.hpp"
+#include "game/monster/summon_service.hpp"
 #include "game/net/network_manager.hpp"
 
 namespace velmora::game {
@@ -63,17 +68,48 @@ std::unique_ptr<T> build_unit(const std::string& scene_path, const char* what) {
 
 }  // namespace
 
-void MonsterBuilder::install(NetworkManager& network) {
-    auto& registry = engine::ClassRegistry::shared();
+void MonsterBuilder::register_classes(engine::ClassRegistry& registry) {
+    // The bodies and areas extend the engine's physics classes.
+    if (!registry.has("CharacterBody")) engine::PhysicsClasses::register_into(registry);
     Monster::register_class(registry);
     MonsterAI::register_class(registry);
     Pet::register_class(registry);
+    MonsterSpawner::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
+}
+
+void MonsterBuilder::install(NetworkManager& network) {
+    register_classes(engine::ClassRegistry::shared());
+    UnitGrid::install_pack_of(&MonsterAI::pack_of);
     // The hooks live in the manager's own spawning, so the manager outlives every call.
     NetworkManager* owner = &network;
     EntitySpawning::Hooks& hooks = network.spawning().hooks();
     hooks.build_monster = [owner](const Variant& data) { return build_monster(*owner, data); };
     hooks.build_pet = [owner](const Variant& data) { return build_pet(*owner, data); };
+
+    // The summon service lives as long as the manager, as its child.
+    auto* summons = dynamic_cast<SummonService*>(network.find_child(SummonService::NODE_NAME));
+    if (!summons) summons = network.add_child(std::make_unique<SummonService>());
+    engine::NodeRef<SummonService> service(summons);
+    auto& own = network.hooks();
+    own.summon = [service](const std::string& scene, engine::Vec2 at, const std::string& zone, Node* summoner,
+                           const SpellRef& spell, int count_bonus, double power) -> Node* {
+        SummonService* s = service.get();
+        return s ? s->summon(scene, at, zone, summoner, spell, count_bonus, power) : nullptr;
+    };
+    own.despawn_summons_of = [service](Node* summoner) {
+        if (SummonService* s = service.get()) s->despawn_summons_of(summoner);
+    };
+    own.report_combat_dealt = [service](Node* source, const std::string& kind, double amount,
+                                        const std::string& spell) {
+        if (SummonService* s = service.get()) s->report_combat_dealt(source, kind, amount, spell);
+    };
+    // A player's accepted zone change takes its summons away before anything else follows.
+    auto previous = hooks.leader_zone_changed;
+    hooks.leader_zone_changed = [service, previous](Node& avatar) {
+        if (SummonService* s = service.get()) s->despawn_summons_of(&avatar);
+        if (previous) previous(avatar);
+    };
 }
 
 std::unique_ptr<Node> MonsterBuilder::build_monster(NetworkManager& network, const Variant& data) {
@@ -130,9 +166,20 @@ std::unique_ptr<Node> MonsterBuilder::build_monster(NetworkManager& network, con
             if (Monster* m = ref.get()) owner->zones().place_in_zone_space(m);
         });
     }
+    if (faction == ALLIES && network.is_active() && !network.is_dedicated_server) mark_player_summon(*monster);
     network.visibility().attach_zone_visibility(monster.get());
     if (network.spawning().hooks().unit_spawned) network.spawning().hooks().unit_spawned(*monster);
     return monster;
+}
+
+void MonsterBuilder::mark_player_summon(Monster& summon) {
+    // The body's sprite alone is faded, not what hangs below it.
+    if (engine::AnimatedSpriteNode* sprite = summon.sprite()) {
+        engine::Color c = sprite->self_modulate();
+        c.a = SummonService::SUMMON_SPRITE_ALPHA;
+        sprite->set_self_modulate(c);
+    }
+    if (!summon.find_child("SummonMarker")) summon.add_child(std::make_unique<engine::WorldNode>("SummonMarker"));
 }
 
 std::unique_ptr<Node> MonsterBuilder::build_pet(NetworkManager& network, const Variant& data) {

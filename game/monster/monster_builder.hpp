@@ -9,17 +9,27 @@
 #include "engine/core/node.hpp"
 #include "engine/core/variant.hpp"
 
+namespace velmora::engine {
+class ClassRegistry;
+}
+
 namespace velmora::game {
 
+class Monster;
 class NetworkManager;
 
 class MonsterBuilder {
 public:
-    // Declares the monster, AI and pet scene classes and installs both builders.
+    // Declares the monster, AI, pet and spawner classes that scenes and zone maps name (every
+    // process that reads them, the zone checker included; a second call changes nothing).
+    static void register_classes(engine::ClassRegistry& registry);
+    // Declares the classes and installs both builders, the summon service and its hooks.
     static void install(NetworkManager& network);
 
     // {scene_path, monster_id, position, scale?, zone, faction?, meta?, overrides...}
     static std::unique_ptr<engine::Node> build_monster(NetworkManager& network, const engine::Variant& data);
+    // A player-side summon on a client: its sprite faded, a marker at its feet.
+    static void mark_player_summon(Monster& summon);
     // {scene_path, owner_peer_id, position, zone, can_loot?}
     static std::unique_ptr<engine::Node> build_pet(NetworkManager& network, const engine::Variant& data);
 };

@@ -44,6 +44,7 @@
 #include "game/account/login_guard.hpp"
 #include "game/account/paragon_ledger.hpp"
 #include "game/account/password_hasher.hpp"
+#include "game/data/spell_data.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/answer_coalescer.hpp"
 #include "game/net/entity_spawning.hpp"
@@ -180,6 +181,14 @@ public:
         std::function<void(const engine::Variant& lines, int sender)> resolve_combat_log;
         // Client: whether the player is in a party (the combat lines are relayed only then).
         std::function<bool()> in_party;
+        // Summons and the combat-report relay (the monster folder's SummonService).
+        std::function<engine::Node*(const std::string& scene_path, engine::Vec2 position, const std::string& zone,
+                                    engine::Node* summoner, const SpellRef& spell, int count_bonus,
+                                    double power_percent)>
+            summon;
+        std::function<void(engine::Node* summoner)> despawn_summons_of;
+        std::function<void(engine::Node* source, const std::string& kind, double amount, const std::string& spell_name)>
+            report_combat_dealt;
     };
 
     NetworkManager(TransportFactory& transports, const engine::CommandLine& options);
@@ -278,10 +287,6 @@ public:
     void request_social_list();
     // Queued for the next batch to the party; nothing offline or outside a party.
     void send_combat_log(const std::string& kind, int amount, const std::string& spell_name);
-    // Authority: a hit or heal credited to `owner`'s player, emitted here as `combat_dealt`
-    // when the owner is this process (or offline), otherwise sent to it.
-    void send_combat_dealt(int owner, const std::string& kind, const std::string& label, int amount,
-                           const std::string& spell_name);
     // Server: one chat line to one peer (here when it is this process).
     void deliver_chat(int peer, const std::string& channel, const std::string& sender_name, const std::string& text);
 
@@ -431,6 +436,21 @@ public:
     int64_t peer_last_activity_msec(int peer_id) const;
     const engine::RemoteMethodTable& remote_methods() const override;
 
+    // --- summons and the combat-report relay (authority) -------------------------------------
+    // One summon of a spell for a summoner (the caster's call, once per summon); null when
+    // nothing was summoned.
+    engine::Node* request_summon(const std::string& scene_path, engine::Vec2 position, const std::string& zone,
+                                 engine::Node* summoner, const SpellRef& spell, int count_bonus = 0,
+                                 double power_percent = 0.0);
+    void despawn_summons_of(engine::Node* summoner);
+    void report_combat_dealt(engine::Node* source, const std::string& kind, double amount,
+                             const std::string& spell_name);
+    // Most entries one `_receive_combat_dealt` call may carry, and the longest texts.
+    static constexpr size_t COMBAT_REPORTS_MAX = 256;
+    static constexpr size_t COMBAT_REPORT_TEXT_MAX = 128;
+    // A summon label as the client shows it: only its "(invocation)" part is translated.
+    static std::string shown_combat_label(const std::string& label);
+
 protected:
     void on_enter_tree() override;
     void on_ready() override;
@@ -569,6 +589,9 @@ private:
     void _receive_avatar_state(const std::string& avatar_name, const engine::Variant& snapshot);
     void _request_monster_states(const engine::Variant& names);
     void _receive_monster_states(const engine::Variant& states);
+    // Client: the frame's combat reports of the own characters and summons, as
+    // [[kind, label, amount, spell_name], ...].
+    void _receive_combat_dealt(const engine::Variant& entries);
     void _receive_online_count(int count);
     std::unique_ptr<EntitySpawning> _spawning;
     void _request_spawn(const engine::Variant& identity);
@@ -585,8 +608,6 @@ private:
     void _receive_social_list(const engine::Variant& players);
     void _request_combat_log(const engine::Variant& lines);
     void _receive_combat_log(const engine::Variant& lines);
-    void _receive_combat_dealt(const std::string& kind, const std::string& label, int amount,
-                               const std::string& spell_name);
     void send_combat_batch();
     engine::Variant _combat_batch = engine::Variant::array();
     engine::NodeRef<engine::Timer> _combat_batch_timer;

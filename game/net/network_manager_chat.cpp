@@ -123,19 +123,4 @@ void NetworkManager::_receive_combat_log(const engine::Variant& lines) {
     }
 }
 
-void NetworkManager::send_combat_dealt(int owner, const std::string& kind, const std::string& label, int amount,
-                                       const std::string& spell_name) {
-    if (!is_active() || (owner > 0 && owner == own_peer_id())) {
-        combat_dealt.emit(kind, label, amount, spell_name);
-        return;
-    }
-    if (auto* s = session(); owner > engine::Transport::SERVER_PEER && s && s->has_transport())
-        s->call_remote_to(owner, this, "_receive_combat_dealt", kind, label, amount, spell_name);
-}
-
-void NetworkManager::_receive_combat_dealt(const std::string& kind, const std::string& label, int amount,
-                                           const std::string& spell_name) {
-    combat_dealt.emit(kind, label, amount, spell_name);
-}
-
 }  // namespace velmora::game

@@ -461,6 +461,7 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
             .add("_receive_avatar_state", &NetworkManager::_receive_avatar_state, engine::RemoteAccess::server_only)
             .add("_request_monster_states", &NetworkManager::_request_monster_states)
             .add("_receive_monster_states", &NetworkManager::_receive_monster_states, engine::RemoteAccess::server_only)
+            .add("_receive_combat_dealt", &NetworkManager::_receive_combat_dealt, engine::RemoteAccess::server_only)
             .add("_receive_online_count", &NetworkManager::_receive_online_count, engine::RemoteAccess::server_only,
                  engine::Delivery::reliable, engine::RunsOnCaller::yes)
             // (calls of world hosting: spawning and avatars)
@@ -476,8 +477,7 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
             .add("_request_social_list", &NetworkManager::_request_social_list)
             .add("_receive_social_list", &NetworkManager::_receive_social_list, engine::RemoteAccess::server_only)
             .add("_request_combat_log", &NetworkManager::_request_combat_log)
-            .add("_receive_combat_log", &NetworkManager::_receive_combat_log, engine::RemoteAccess::server_only)
-            .add("_receive_combat_dealt", &NetworkManager::_receive_combat_dealt, engine::RemoteAccess::server_only);
+            .add("_receive_combat_log", &NetworkManager::_receive_combat_log, engine::RemoteAccess::server_only);
     return table;
 }
 

@@ -88,34 +88,10 @@ engine::Vec2 HostedCombatServices::forced_move_target(CharacterStats& unit, engi
 
 void HostedCombatServices::report_combat_dealt(engine::Node* source, const std::string& kind, double amount,
                                                const std::string& spell_name) {
-    NetworkManager* nm = _hosted->network();
-    if (!nm || !source) return;
-    // The deed goes to the player or hero behind it: a summon's to its summoner.
-    engine::Node* credited =
-        CharacterStats::of(source) == source && source->get_parent() ? source->get_parent() : source;
-    std::string label;
-    const auto* hero_or_player = dynamic_cast<PlayerCharacter*>(credited);
-    if (hero_or_player && PlayerCharacter::hero_owner_of(credited)) {
-        label = hero_or_player->character_name;
-    } else if (!hero_or_player) {
-        auto* ai = dynamic_cast<MonsterAI*>(credited->find_child("AI"));
-        engine::Node* summoner = ai ? ai->summoner.get() : nullptr;
-        auto* owner = dynamic_cast<PlayerCharacter*>(summoner);
-        if (!owner) return;
-        const engine::Variant tag = credited->get_meta("summon_label", "Invocation");
-        label = tag.is_string() ? tag.get<std::string>() : std::string("Invocation");
-        if (PlayerCharacter::hero_owner_of(owner)) label = owner->character_name + " : " + label;
-        credited = owner;
-    }
-    if (auto* body = dynamic_cast<CombatBody*>(credited)) body->mark_in_combat();
-    // Amounts travel whole, and a NaN or a huge one never reaches the cast.
-    if (!(amount >= 0.5) || amount > 1.0e9) return;
-    const int whole = static_cast<int>(std::llround(amount));
-    nm->combat_credited.emit(credited, kind, whole);
-    nm->send_combat_dealt(static_cast<int>(_hosted->owner_peer_of(credited)), kind, label, whole, spell_name);
+    if (NetworkManager* nm = _hosted->network()) nm->report_combat_dealt(source, kind, amount, spell_name);
 }
 
 // The traps on a knockback's path (first_trap_on_path) keep the neutral answer of
-// CombatServices: they are built by a later subsystem, which overrides it here.
+// CombatServices: the traps are built by a later subsystem, which overrides it here.
 
 }  // namespace velmora::game

@@ -42,8 +42,7 @@ public:
     void broadcast_restore_mana_result(CharacterStats& unit, double amount, double mana) override;
     void broadcast_party_scale(CharacterStats& unit, double max_vitality, double vitality, double regen) override;
     engine::Vec2 forced_move_target(CharacterStats& unit, engine::Vec2 from, engine::Vec2 to) override;
-    // The hit or heal goes to the player or hero behind the source (a summon's to its
-    // summoner): `combat_credited` here, `combat_dealt` on the owner's client.
+    // The network manager's relay credits the hit or heal to its player.
     void report_combat_dealt(engine::Node* source, const std::string& kind, double amount,
                              const std::string& spell_name) override;
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/node_tree.hpp"
+#include "game/combat/unit_grid.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/net/network_manager.hpp"
@@ -111,6 +112,15 @@ void HostedCombatWorld::note_hero_interaction(engine::Node* actor, engine::Node*
 std::string HostedCombatWorld::pack_id(engine::Node* monster) {
     MonsterAI* ai = ai_of(monster);
     return ai ? ai->pack_id : std::string();
+}
+
+std::vector<engine::Node*> HostedCombatWorld::pack_mates(engine::Node* monster) {
+    std::vector<engine::Node*> mates;
+    const std::string pack = pack_id(monster);
+    if (pack.empty() || !monster->tree()) return mates;
+    for (engine::Node* other : UnitGrid::of(*monster->tree()).pack_members(zone_of(monster), pack))
+        if (other != monster && other->is_in_group(UnitGrid::ENEMIES)) mates.push_back(other);
+    return mates;
 }
 
 int64_t HostedCombatWorld::instance_character_count(const std::string& zone) {

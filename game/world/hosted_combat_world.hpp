@@ -39,6 +39,7 @@ public:
     void feed_pet(engine::Node* character, const std::string& family) override;
     void note_hero_interaction(engine::Node* actor, engine::Node* target) override;
     std::string pack_id(engine::Node* monster) override;
+    std::vector<engine::Node*> pack_mates(engine::Node* monster) override;
     int64_t instance_character_count(const std::string& zone) override;
     std::shared_ptr<const ItemData> item_template(const std::string& path) override;
     std::shared_ptr<const ItemData> arena_token_template() override;

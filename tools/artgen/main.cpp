@@ -13,6 +13,7 @@
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
+#include "tools/artgen/monster_art_writer.hpp"
 #include "tools/artgen/spell_art_writer.hpp"
 #include "tools/artgen/ui_art_writer.hpp"
 
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> accessories;
     ok &= velmora::tools::ClassArtWriter::write_accessory_visuals(root, accessories);
     files += accessories.size();
+    velmora::tools::MonsterArtWriter monsters{fs::path(VELMORA_SOURCE_DATA) / "Monsters/species.json", root};
+    ok &= monsters.write_all();
+    files += monsters.written().size();
     velmora::tools::UiArtWriter ui{root};
     ok &= ui.write_all();
     files += ui.written().size();

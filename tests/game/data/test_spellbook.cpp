@@ -11,6 +11,7 @@
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
 #include "game/data/spell_data.hpp"
+#include "game/text/loc.hpp"
 
 using velmora::engine::LogCapture;
 using velmora::engine::Variant;
@@ -146,8 +147,15 @@ TEST(SpellbookTest, EveryPackagedSpellLoadsCleanly) {
 }
 
 TEST(SpellbookTest, EverySpellAndPassiveTextHasItsEnglishEntry) {
-    auto english = velmora::engine::read_json(velmora::engine::data_root() / "lang/en/spells.json");
-    ASSERT_TRUE(english && english->is_object());
+    // Every English table the game loads (each subsystem keeps its own file).
+    std::optional<velmora::engine::Variant> english = velmora::engine::Variant::object();
+    for (const auto& [language, files] : velmora::game::Loc::TRANSLATION_FILES)
+        if (language == "en")
+            for (const std::string& file : files)
+                if (auto table = velmora::engine::read_json(velmora::engine::data_root() / file);
+                    table && table->is_object())
+                    english->update(*table);
+    ASSERT_TRUE(english && english->contains("Frappe du colosse"));
     auto has = [&](const std::string& french) { return french.empty() || english->contains(french); };
     std::error_code ec;
     auto base = velmora::engine::data_root() / "Spells";

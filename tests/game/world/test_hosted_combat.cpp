@@ -99,11 +99,12 @@ TEST_F(HostedCombat, OfflineAKillPaysTheKillerAndDropsLootForAnyoneBesideTheVict
     const int64_t before = total_xp(player);
 
     kill(gobelin, player);
-    world.step();
+    // The body is freed at the end of the frame of its death: read it before.
     EXPECT_TRUE(gobelin->stats()->is_dead);
-    EXPECT_EQ(total_xp(player) - before, XP_REWARD);
     // Offline nothing scales: the gobelin kept its designer vitality up to the blow.
     EXPECT_DOUBLE_EQ(gobelin->stats()->max_vitality, 100.0);
+    world.step();
+    EXPECT_EQ(total_xp(player) - before, XP_REWARD);
     const auto swords = swords_on(*game);
     ASSERT_EQ(swords.size(), 1u);
     EXPECT_TRUE(swords[0]->owners.empty());
@@ -158,6 +159,18 @@ TEST_F(HostedCombat, OnlineTheKillersPlayerAndItsHeroShareTheXpAndOnlyItsClientS
         world.step(20);
         const std::string name = gobelin->name();
         ASSERT_NE(a->manager->monsters_root->find_child(name), nullptr);
+        // The server frees the dead gobelin and the spawner then takes every copy away:
+        // each copy's state is read as it leaves.
+        std::vector<int> fell;
+        std::vector<game::Monster*> copies;
+        for (GamePeer* client : {a, b}) {
+            auto* copy = dynamic_cast<game::Monster*>(client->manager->monsters_root->find_child(name));
+            ASSERT_NE(copy, nullptr);
+            copies.push_back(copy);
+            fell.push_back(-1);
+            const size_t i = fell.size() - 1;
+            copy->stats()->died.connect(copy, [&fell, copy, i] { fell[i] = copy->stats()->is_dead ? 1 : 0; });
+        }
 
         kill(gobelin, c.killer);
         world.step(20);
@@ -165,11 +178,7 @@ TEST_F(HostedCombat, OnlineTheKillersPlayerAndItsHeroShareTheXpAndOnlyItsClientS
         EXPECT_EQ(total_xp(hero) - hero_before, XP_REWARD);
         EXPECT_EQ(total_xp(avatar_b) - b_before, 0);  // not in A's party
         // Both clients saw the gobelin fall.
-        for (GamePeer* client : {a, b}) {
-            auto* copy = dynamic_cast<game::Monster*>(client->manager->monsters_root->find_child(name));
-            ASSERT_NE(copy, nullptr);
-            EXPECT_TRUE(copy->stats()->is_dead);
-        }
+        for (size_t i = 0; i < copies.size(); ++i) EXPECT_TRUE(fell[i] == 1);
 
         const auto on_server = swords_on(*server);
         ASSERT_EQ(on_server.size(), 1u);
@@ -181,7 +190,6 @@ TEST_F(HostedCombat, OnlineTheKillersPlayerAndItsHeroShareTheXpAndOnlyItsClientS
         EXPECT_TRUE(swords_on(*b).empty());
 
         on_server[0]->delete_later();
-        gobelin->delete_later();
         world.step(5);
     }
 }
@@ -194,8 +202,8 @@ TEST_F(HostedCombat, ALootOwnerThatIsNoPeerIdGetsNothingRatherThanADropForAnyone
     game::Monster* gobelin = spawn_gobelin(nm(), zone("olvaris"));
     ASSERT_NE(gobelin, nullptr);
     kill(gobelin, stray);
-    world.step();
     EXPECT_TRUE(gobelin->stats()->is_dead);
+    world.step();
     EXPECT_TRUE(swords_on(*server).empty());
 }
 

@@ -1,0 +1,74 @@
+// Monsters on a loopback server, from the zone map's spawner to the kill: a spawner waits
+// for the first player of its zone, then keeps its packs full inside the zone outline, and
+// a monster that dies is freed and replaced.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "game/combat/character_stats.hpp"
+#include "game/monster/monster.hpp"
+#include "game/monster/monster_ai.hpp"
+#include "game/net/spawn_world.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmora::testing {
+namespace {
+
+using engine::Variant;
+
+class MonsterRoad : public SpawnWorld {
+protected:
+    std::vector<game::Monster*> monsters_of(const std::string& zone_path) {
+        std::vector<game::Monster*> out;
+        for (int i = 0; i < nm().monsters_root->child_count(); ++i) {
+            auto* m = dynamic_cast<game::Monster*>(nm().monsters_root->child(i));
+            if (m && !m->is_dead && !m->is_queued_for_deletion() && m->current_zone == zone_path) out.push_back(m);
+        }
+        return out;
+    }
+};
+
+TEST_F(MonsterRoad, ASpawnerWaitsForAPlayerThenKeepsItsPackFullInsideTheOutline) {
+    Variant spawner = map_object(5, "Meute", "MonsterSpawner", 64, 64, 128, 128);
+    spawner["properties"] =
+        Variant::array({{{"name", "monster_pool"},
+                         {"type", "string"},
+                         {"value", Variant::array({{{"monster_scene", "Scenes/test/gobelin"}, {"spawn_weight", 1}}})}},
+                        {{"name", "max_monsters"}, {"type", "int"}, {"value", 3}},
+                        {{"name", "pack_size_min"}, {"type", "int"}, {"value", 3}},
+                        {{"name", "pack_size_max"}, {"type", "int"}, {"value", 3}},
+                        {{"name", "spawn_interval_min"}, {"type", "float"}, {"value", 0.2}},
+                        {{"name", "spawn_interval_max"}, {"type", "float"}, {"value", 0.2}}});
+    test::write_raw(data.path / "Scenes/zone/plaine.tmj", small_map(Variant::array({spawner}), true));
+    start_server();
+    world.step(60);
+    EXPECT_TRUE(monsters_of(zone("plaine")).empty());  // nobody has entered the zone yet
+
+    player_in(zone("plaine"));
+    world.step(80);
+    const auto pack = monsters_of(zone("plaine"));
+    ASSERT_EQ(pack.size(), 3u);
+    std::set<std::string> packs;
+    for (game::Monster* m : pack) {
+        EXPECT_GE(m->position().x, 30.0);
+        EXPECT_LE(m->position().x, 226.0);
+        EXPECT_GE(m->position().y, 30.0);
+        EXPECT_LE(m->position().y, 226.0);
+        EXPECT_EQ(m->get_meta("spawner_key").get<std::string>().rfind(zone("plaine") + "|", 0), 0u);
+        packs.insert(m->ai()->pack_id);
+        EXPECT_TRUE(m->ai()->pack_follow);
+    }
+    EXPECT_EQ(packs.size(), 1u);
+    EXPECT_EQ(*packs.begin(), "spawn_" + std::to_string(pack[0]->monster_id()));
+
+    // A death frees the body at the end of its frame; the next attempt fills the room.
+    engine::NodeRef<game::Monster> fallen(pack[0]);
+    pack[0]->stats()->take_damage(1.0e9);
+    world.step();
+    EXPECT_FALSE(fallen.alive());
+    world.step(20);
+    EXPECT_EQ(monsters_of(zone("plaine")).size(), 3u);
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes the monster scenes (data/Scenes/monstre/<species>.json) and the family spells
+(data/Spells/Monsters/<Family>/) from the species table data/Monsters/species.json.
+Run it again after changing the table and commit what it writes; the art the scenes name is
+drawn at build time by tools/artgen (MonsterArtWriter)."""
+import json
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+DATA = os.path.join(ROOT, "data")
+
+# Statistics by tier (1 weakest), only those a unit scene may set; a boss's are scaled up.
+def tier_stats(tier, boss):
+    vit = 60 * tier * tier + 40 * tier
+    stats = {
+        "level": max(1, tier * 4 - 3),
+        "max_vitality": vit * (6 if boss else 1),
+        "max_mana": 100 + 20 * tier,
+        "vitality_regen": round(vit * 0.01, 1),
+        "regen_delay": 4.0,
+        "armor": 20 * tier * (3 if boss else 1),
+        "xp_reward": 12 * tier * tier * (8 if boss else 1),
+    }
+    return stats
+
+def family_spells(fam, info):
+    p = info["spell_prefix"]
+    melee = "clovvit_coup_de_nabbet" if fam == "clovvit" else p + "_coup"
+    return {
+        "melee": (melee, {"spell_name": "Coup", "mana_cost": 0, "cooldown": 1.5, "cast_range": 70,
+                          "damage_min": 6, "damage_max": 9}),
+        "ranged": (p + "_trait", {"spell_name": "Trait", "delivery_mode": "PROJECTILE", "mana_cost": 4,
+                                  "cooldown": 2.2, "cast_range": 320, "projectile_speed": 520,
+                                  "damage_min": 5, "damage_max": 8}),
+        "caster": (p + "_eclat", {"spell_name": "Éclat", "mana_cost": 10, "cooldown": 4, "cast_range": 260,
+                                  "aoe_radius": 70, "damage_min": 10, "damage_max": 14}),
+        "healer": (p + "_soin", {"spell_name": "Soin", "spell_type": "HEAL", "mana_cost": 12, "cooldown": 6,
+                                 "cast_range": 260, "heal_min": 30, "heal_max": 45}),
+        "buffer": (p + "_rage", {"spell_name": "Rage", "spell_type": "BUFF", "self_only": True, "mana_cost": 10,
+                                 "cooldown": 15, "cast_range": 0, "buff_duration": 8,
+                                 "damage_dealt_percent": 20}),
+        "summoner": (p + "_appel", {"spell_name": "Appel", "spell_type": "SUMMON", "mana_cost": 20,
+                                    "cooldown": 20, "cast_range": 200, "summon_duration": 20,
+                                    "max_active_summons": 2,
+                                    "summon_scene": "data://Scenes/monstre/" + info["species"][0]["id"] + ".json"}),
+    }
+
+# The slots of each kind, in priority order (heals and buffs first, the basic blow last).
+KIND_SLOTS = {
+    "melee": ["melee"],
+    "ranged": ["ranged", "melee"],
+    "caster": ["caster", "melee"],
+    "healer": ["healer", "melee"],
+    "buffer": ["buffer", "melee"],
+    "summoner": ["summoner", "melee"],
+    "boss": ["buffer", "caster", "ranged", "melee"],
+}
+
+def write(path, value):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(value, f, ensure_ascii=False, indent="\t")
+        f.write("\n")
+
+def main():
+    table = json.load(open(os.path.join(DATA, "Monsters/species.json"), encoding="utf-8"))
+    written = 0
+    for fam, info in table["families"].items():
+        spells = family_spells(fam, info)
+        folder = info["spell_folder"]
+        for kind, (name, fields) in spells.items():
+            record = {"resource_type": "SpellData"}
+            record.update(fields)
+            record["description"] = "Sort de la famille " + fam + "."
+            write(os.path.join(DATA, "Spells/Monsters", folder, name + ".json"), record)
+            written += 1
+        for sp in info["species"]:
+            boss = sp.get("boss", False)
+            slots = ["data://Spells/Monsters/%s/%s.json" % (folder, spells[k][0]) for k in KIND_SLOTS[sp["kind"]]]
+            scene = {"version": 1, "root": {
+                "class": "Monster", "name": sp["id"], "groups": ["enemies"],
+                "fields": {"family": "" if fam == "invocation" else fam,
+                           "speed": 0.0 if sp["id"] == "tourelle_de_siege" else (150.0 if boss else 170.0),
+                           "loot": [] if fam == "invocation" else
+                                   [{"item": "Items/poudres/poudre_mineure", "drop_chance": 10 + 2 * sp["tier"]}]
+                                   + ([{"item": "Items/poudres/poudre_majeure", "drop_chance": 50}] if boss else []),
+                           "collision_layer": 2, "collision_mask": 1},
+                "children": [
+                    {"class": "AnimatedSpriteNode", "name": "AnimatedSprite",
+                     "fields": {"frames": "data://Art/monstre/%s/frames.json" % sp["id"], "offset": [0, -24],
+                                "autoplay": "idle_se"}},
+                    {"class": "ShapeNode", "name": "Shape",
+                     "fields": {"shape": {"kind": "circle", "radius": 16 if boss else 10}}},
+                    {"class": "CharacterStats", "name": "CharacterStats", "fields": tier_stats(sp["tier"], boss)},
+                    {"class": "MonsterAI", "name": "AI", "fields": {"spells": slots}},
+                ]}}
+            write(os.path.join(DATA, "Scenes/monstre", sp["id"] + ".json"), scene)
+            written += 1
+    print("generate_monsters : %d fichiers écrits" % written)
+    return 0
+
+if __name__ == "__main__":
+    sys.exit(main())
