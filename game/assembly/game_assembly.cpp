@@ -36,8 +36,8 @@
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
-#include "game/world/save_point.hpp"
 #include "game/world/ground_item.hpp"
+#include "game/world/save_point.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
@@ -101,12 +101,15 @@ void GameAssembly::install_start_screen(engine::NodeTree& tree, const engine::Co
     engine::NodeTree* road = &tree;
     // A first zone that cannot be loaded leaves no zone at all: the character screen comes
     // back saying so, and the server is told, or it would keep the character locked.
-    ZoneLoader::zone_load_failed().connect(owner, [owner, road](const std::string& message, bool zone_kept) {
-        if (zone_kept || ZoneLoader::current_scene(road)) return;
-        if (owner->is_active() && owner->logged_in && !owner->pending_local_identity.is_null())
-            owner->request_leave_character();
-        CharacterMenu::show(*road, message);
-    });
+    // A headless client (the bot) draws no zone and keeps playing its character.
+    const bool interactive = menu.interactive;
+    ZoneLoader::zone_load_failed().connect(
+        owner, [owner, road, interactive](const std::string& message, bool zone_kept) {
+            if (zone_kept || ZoneLoader::current_scene(road)) return;
+            if (interactive && owner->is_active() && owner->logged_in && !owner->pending_local_identity.is_null())
+                owner->request_leave_character();
+            CharacterMenu::show(*road, message);
+        });
     owner->hooks().character_left = [road] { CharacterMenu::show(*road); };
     // A connection lost in play brings the start screen, which reads the reason; a start
     // screen already shown hears the loss itself.

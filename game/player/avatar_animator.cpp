@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/resource_cache.hpp"
+#include "engine/math/direction.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/picture_effects.hpp"
 #include "engine/scene/picture_material.hpp"
@@ -50,11 +51,8 @@ std::optional<Vec2> read_offset(const Variant& v) {
 }  // namespace
 
 int AvatarAnimator::direction_index(Vec2 v, int last) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return last;
-    const double sector = std::atan2(v.y, v.x) / (std::numbers::pi / 4.0);
-    // std::round takes halves away from zero; the sector lies in [-4, 4], so the cast is safe.
-    const int i = static_cast<int>(std::round(sector));
-    return ((i % 8) + 8) % 8;
+    // A vector without a direction (zero, NaN, infinite) keeps the facing.
+    return engine::direction_index(v, last);
 }
 
 std::string AvatarAnimator::animation_name(std::string_view prefix, int index) {

@@ -57,6 +57,12 @@ KIND_SLOTS = {
     "boss": ["buffer", "caster", "ranged", "melee"],
 }
 
+def projectile_scene(name, rel):
+    return {"version": 1, "root": {"class": "Projectile", "name": "Effet_" + name, "children": [
+        {"class": "SpellEffect", "name": "Image", "fields": {
+            "frames": "data://Art/spells/effects/%s.json" % rel, "animation_name": "default",
+            "draw_under_units": False, "keep_upright": False}}]}}
+
 def write(path, value):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
@@ -73,6 +79,11 @@ def main():
             record = {"resource_type": "SpellData"}
             record.update(fields)
             record["description"] = "Sort de la famille " + fam + "."
+            if record.get("delivery_mode") == "PROJECTILE":
+                # A projectile needs a scene to be seen; its frames are drawn by the art generator.
+                rel = "Monsters/%s/%s" % (folder, name)
+                record["effect_scene"] = "data://Scenes/effects/%s.json" % rel
+                write(os.path.join(DATA, "Scenes/effects", rel + ".json"), projectile_scene(name, rel))
             write(os.path.join(DATA, "Spells/Monsters", folder, name + ".json"), record)
             written += 1
         for sp in info["species"]:

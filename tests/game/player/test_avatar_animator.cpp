@@ -89,7 +89,7 @@ TEST(AvatarFacing, AnglesBecomeTheNearestOfEightDirections) {
     auto at = [](double deg) { return Vec2(std::cos(deg * PI / 180), std::sin(deg * PI / 180)); };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const Case& c : {Case{at(22), 0}, Case{at(23), 1}, Case{{0, -1}, 6}, Case{{-1, 0}, 4}, Case{{-1, -0.0}, 4},
-                          Case{{0, 1}, 2}, Case{at(-135), 5}, Case{{0, 0}, 0}})
+                          Case{{0, 1}, 2}, Case{at(-135), 5}, Case{{0, 0}, 3}})
         EXPECT_EQ(AvatarAnimator::direction_index(c.v, 3), c.index) << c.v.x << "," << c.v.y;
     // Rounding a NaN is undefined: a broken vector keeps the facing.
     EXPECT_EQ(AvatarAnimator::direction_index({nan, 1}, 3), 3);
