@@ -21,6 +21,22 @@ namespace velmora::game {
 template <class Record>
 class DesignerRecordLoader {
 public:
+    // A record read from any JSON file by `Record::from_variant(record, error)`, which
+    // refuses with a sentence; an unreadable file is refused the same way by every kind.
+    static void install_plain(engine::ResourceCache& cache) {
+        if (cache.has_loader(typeid(Record))) return;
+        cache.register_loader<Record>(".json",
+                                      [](const std::filesystem::path& file, const std::string&,
+                                         std::string& error) -> std::shared_ptr<engine::Resource> {
+                                          auto record = engine::read_json(file);
+                                          if (!record) {
+                                              error = "fichier illisible";
+                                              return nullptr;
+                                          }
+                                          return Record::from_variant(*record, error);
+                                      });
+    }
+
     // `resource_type`: the value the file's "resource_type" must hold; `wrong_kind`: the
     // refusal when it does not (French); `label`: the word that opens each issue line.
     static void install(engine::ResourceCache& cache, std::string resource_type, std::string wrong_kind,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/files.hpp"
+#include "game/data/designer_record_loader.hpp"
 
 namespace velmora::game {
 
@@ -98,17 +99,7 @@ std::shared_ptr<AccessoryAnchors> AccessoryAnchors::from_variant(const Variant& 
 }
 
 void AccessoryAnchors::register_loader(engine::ResourceCache& cache) {
-    if (cache.has_loader(typeid(AccessoryAnchors))) return;
-    cache.register_loader<AccessoryAnchors>(".json",
-                                            [](const std::filesystem::path& file, const std::string&,
-                                               std::string& error) -> std::shared_ptr<engine::Resource> {
-                                                auto record = engine::read_json(file);
-                                                if (!record) {
-                                                    error = "fichier illisible";
-                                                    return nullptr;
-                                                }
-                                                return from_variant(*record, error);
-                                            });
+    DesignerRecordLoader<AccessoryAnchors>::install_plain(cache);
 }
 
 }  // namespace velmora::game

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/files.hpp"
+#include "game/data/designer_record_loader.hpp"
 
 namespace velmora::game {
 
@@ -43,17 +44,7 @@ std::shared_ptr<SwfAccessoryVisual> SwfAccessoryVisual::from_variant(const Varia
 }
 
 void SwfAccessoryVisual::register_loader(engine::ResourceCache& cache) {
-    if (cache.has_loader(typeid(SwfAccessoryVisual))) return;
-    cache.register_loader<SwfAccessoryVisual>(".json",
-                                              [](const std::filesystem::path& file, const std::string&,
-                                                 std::string& error) -> std::shared_ptr<engine::Resource> {
-                                                  auto record = engine::read_json(file);
-                                                  if (!record) {
-                                                      error = "fichier illisible";
-                                                      return nullptr;
-                                                  }
-                                                  return from_variant(*record, error);
-                                              });
+    DesignerRecordLoader<SwfAccessoryVisual>::install_plain(cache);
 }
 
 }  // namespace velmora::game
