@@ -12,6 +12,7 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/combat/player_spell_caster.hpp"
 #include "game/data/character_record.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -30,6 +31,24 @@ PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move
     // The purse holds what the character's record says, and nothing before it is applied.
     _inventory->sivres = 0;
     add_walk_and_input();
+    add_child(std::make_unique<PlayerSpellCaster>());
+    // The keys and touches cast through the caster, which reads the slots as they stand.
+    cast_slot_at = [this](int slot, engine::Vec2 point) {
+        PlayerSpellCaster* caster = caster_with_slots();
+        if (!caster) return false;
+        caster->try_cast(slot, point);
+        return true;
+    };
+}
+
+PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
+    auto* caster = dynamic_cast<PlayerSpellCaster*>(find_child(PlayerSpellCaster::NODE_NAME));
+    if (caster) caster->spells = spell_slots;
+    return caster;
+}
+
+void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos) {
+    if (PlayerSpellCaster* caster = caster_with_slots()) caster->receive_cast_report(spell_index, target_pos);
 }
 
 // The inventory is made with the avatar and lives as long as it.
@@ -146,6 +165,7 @@ const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
     static const engine::RemoteMethodTable table =
         engine::RemoteMethodTable::build<PlayerCharacter>()
             .include(state_remote_methods())
+            .add("_report_cast", &PlayerCharacter::_report_cast)
             .add("_report_zone", &PlayerCharacter::_report_zone)
             .add("_network_zone", &PlayerCharacter::_network_zone)
             .add("_report_transform", &PlayerCharacter::_report_transform, RemoteAccess::anyone,
@@ -248,9 +268,13 @@ void PlayerCharacter::set_last_direction_index(int index) {
 }
 
 void PlayerCharacter::broadcast_spell_cast(int slot, engine::Vec2 point) {
-    // Nobody replays an avatar's casts yet: the body has no cast report to send.
-    (void)slot;
-    (void)point;
+    // The owner's client reports its cast; the server replays an accepted one to the
+    // viewers itself, and offline nobody listens.
+    NetworkManager* network = NetworkManager::of(this);
+    if (!network || !network->is_active() || network->is_host() || !is_controlled_here()) return;
+    if (auto* session = network->session(); session && session->has_transport())
+        session->call_remote_to(engine::Transport::SERVER_PEER, this, "_report_cast", static_cast<int64_t>(slot),
+                                point);
 }
 
 engine::Node* PlayerCharacter::effect_parent() const { return get_parent(); }

@@ -52,6 +52,7 @@ class CharacterSoundProfile;
 class CharacterStats;
 class ClassSpellbook;
 class PlayerInventory;
+class PlayerSpellCaster;
 
 class PlayerCharacter : public engine::WorldNode,
                         public ZoneEntity,
@@ -378,6 +379,11 @@ private:
     void _report_zone(const std::string& zone_path);
     // Server to every peer that sees the avatar (the server applies it itself):
     void _network_zone(const std::string& zone_path);
+
+    // Owner to server (reliable): a cast the owner's client ran, checked by the caster.
+    void _report_cast(int64_t spell_index, engine::Vec2 target_pos);
+    // The caster child, its slots set from the avatar's own; null before it is made.
+    PlayerSpellCaster* caster_with_slots();
 
     // The zone report on the server; `sender` 0 for a local call.
     void server_zone_report(const std::string& zone_path, int sender);
