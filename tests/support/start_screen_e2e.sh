@@ -68,8 +68,12 @@ shot() { drive shot "$shots/$1.png"; }
 started=$(date +%s%N)
 start_client
 wait_log "[ACCUEIL] Connexion au serveur..." 5 || fail "pas d'écran de départ en 5 s"
-sleep 0.5
-colours=$(shot 01_demarrage)
+# The window opens after the screen is built; a busy machine draws its first frame late.
+colours=1
+until [ "$colours" -gt 1 ] || [ $(( ($(date +%s%N) - started) / 1000000 )) -gt 5000 ]; do
+  sleep 0.2
+  colours=$(shot 01_demarrage)
+done
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$colours" -gt 1 ] || fail "l'écran de départ est d'une seule couleur"
 [ "$elapsed_ms" -le 5000 ] || fail "écran de départ en $elapsed_ms ms"
