@@ -24,7 +24,7 @@ const std::map<std::string, std::string, std::less<>>& MonsterSpecies::boss_name
     const auto families = table->find("families");
     if (families == table->end() || !families->is_object()) return names;
     for (const auto& [family, info] : families->items()) {
-        const auto rows = info.find("species");
+        const auto rows = info.find("members");
         if (!info.is_object() || rows == info.end() || !rows->is_array()) continue;
         for (const auto& row : *rows) {
             if (!row.is_object() || !row.value("boss", false)) continue;

@@ -1,5 +1,5 @@
 #pragma once
-// MonsterSpecies: the species table (data/Monsters/species.json): each family's
+// MonsterSpecies: the species table (data/Monsters/bestiary.json): each family's
 // colour and spell folder, each species' id, French name, kind, tier and whether it is a
 // named boss. tools/monstergen writes the scenes and spells from it and tools/artgen draws
 // their art; the game reads the named bosses' display names from it. Loaded once,
@@ -12,7 +12,7 @@ namespace velmora::game {
 
 class MonsterSpecies {
 public:
-    static constexpr const char* TABLE_PATH = "Monsters/species";
+    static constexpr const char* TABLE_PATH = "Monsters/bestiary";
     // Scene path ("Scenes/monstre/<species>") of every named boss to its display name.
     static const std::map<std::string, std::string, std::less<>>& boss_names();
 };

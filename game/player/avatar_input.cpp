@@ -12,6 +12,7 @@
 #include "engine/scene/animated_sprite_node.hpp"
 #include "engine/scene/texture_info.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/combat/spell_area_indicator.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/player/activatable.hpp"
 #include "game/player/avatar_walker.hpp"
@@ -67,6 +68,7 @@ bool AvatarInput::listens() const { return _avatar.controlled_here() && !PlayerC
 
 void AvatarInput::update(double) {
     if (!listens()) return;
+    if (SpellAreaIndicator* indicator = _indicator.get()) indicator->update_target(aim_point());
     _sets_cursor = true;
     update_cursor();
 }
@@ -163,8 +165,7 @@ void AvatarInput::cast_input(std::string_view key, bool pressed) {
         const KeybindManager* keys = KeybindManager::current();
         const bool previews = !keys || keys->show_spell_preview();
         if (_avatar.spell_in_slot(slot_for_key(key)) && previews) {
-            end_preview();
-            _previewed_key = std::string(key);
+            begin_preview(std::string(key), slot_for_key(key));
             return;
         }
         cast_key_now(key);
@@ -176,7 +177,22 @@ void AvatarInput::cast_input(std::string_view key, bool pressed) {
     }
 }
 
-void AvatarInput::end_preview() { _previewed_key.clear(); }
+void AvatarInput::begin_preview(std::string key, int slot) {
+    end_preview();
+    _previewed_key = std::move(key);
+    engine::Node* parent = _avatar.get_parent();
+    if (!parent) return;
+    auto indicator = std::make_unique<SpellAreaIndicator>();
+    indicator->setup(&_avatar, _avatar.spell_in_slot(slot));
+    indicator->update_target(aim_point());
+    _indicator = parent->add_child(std::move(indicator));
+}
+
+void AvatarInput::end_preview() {
+    _previewed_key.clear();
+    if (SpellAreaIndicator* indicator = _indicator.get()) indicator->delete_later();
+    _indicator = nullptr;
+}
 
 void AvatarInput::cast_key_now(std::string_view key) {
     const int slot = slot_for_key(key);
@@ -209,8 +225,8 @@ void AvatarInput::touch_cast_begin(int slot) {
     const KeybindManager* keys = KeybindManager::current();
     if (_avatar.avatar_is_dead()) return;
     if (_avatar.spell_in_slot(slot) && (!keys || keys->show_spell_preview())) {
-        end_preview();
-        _previewed_key = key_for_slot(slot);
+        begin_preview(key_for_slot(slot), slot);
+        if (SpellAreaIndicator* indicator = _indicator.get()) indicator->show_reticle = true;
     }
 }
 

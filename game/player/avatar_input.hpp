@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "engine/core/node.hpp"
+#include "engine/core/node_ref.hpp"
 #include "engine/input/input_listener.hpp"
 #include "engine/input/player_input.hpp"
 #include "engine/math/rect.hpp"
@@ -25,6 +26,8 @@ class ActionMap;
 }  // namespace velmora::engine
 
 namespace velmora::game {
+
+class SpellAreaIndicator;
 
 class PlayerCharacter;
 
@@ -108,8 +111,12 @@ private:
     bool action(const engine::PlayerInput& event, std::string_view name) const;
     bool skipped_by_zone(const engine::Node* unit) const;
 
+    // The aim's picture while a key is held: made with the preview, gone with it.
+    void begin_preview(std::string key, int slot);
+
     PlayerCharacter& _avatar;
     std::string _previewed_key;
+    engine::NodeRef<SpellAreaIndicator> _indicator;
     bool _sets_cursor = false;
 };
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> accessories;
     ok &= velmora::tools::ClassArtWriter::write_accessory_visuals(root, accessories);
     files += accessories.size();
-    velmora::tools::MonsterArtWriter monsters{fs::path(VELMORA_SOURCE_DATA) / "Monsters/species.json", root};
+    velmora::tools::MonsterArtWriter monsters{fs::path(VELMORA_SOURCE_DATA) / "Monsters/bestiary.json", root};
     ok &= monsters.write_all();
     files += monsters.written().size();
     velmora::tools::UiArtWriter ui{root};

@@ -107,7 +107,7 @@ bool MonsterArtWriter::write_all() {
         Color colour{0.6, 0.6, 0.6, 1.0};
         if (const auto& c = info["colour"]; c.is_array() && c.size() == 3)
             colour = {c[0].get<double>(), c[1].get<double>(), c[2].get<double>(), 1.0};
-        for (const auto& species : info["species"])
+        for (const auto& species : info["members"])
             ok &=
                 write_species(species["id"].get<std::string>(),
                               species.value("boss", false) ? shade(colour, 0.8) : colour, species.value("boss", false));

@@ -1,6 +1,6 @@
 #pragma once
 // MonsterArtWriter: draws the placeholder art of every species of the species table
-// (data/Monsters/species.json) into the generated data folder: one sheet per
+// (data/Monsters/bestiary.json) into the generated data folder: one sheet per
 // animation (idle, walk, cast, attack, death) and drawn facing (e, se, s, ne, n; the other
 // three are those mirrored, as the monster body plays them), and the sprite-frame set
 // "Art/monstre/<species>/frames" that cuts them. A silhouette in the family colour, bigger

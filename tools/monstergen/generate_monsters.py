@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the monster scenes (data/Scenes/monstre/<species>.json) and the family spells
-(data/Spells/Monsters/<Family>/) from the species table data/Monsters/species.json.
+(data/Spells/Monsters/<Family>/) from the species table data/Monsters/bestiary.json.
 Run it again after changing the table and commit what it writes; the art the scenes name is
 drawn at build time by tools/artgen (MonsterArtWriter)."""
 import json
@@ -43,7 +43,7 @@ def family_spells(fam, info):
         "summoner": (p + "_appel", {"spell_name": "Appel", "spell_type": "SUMMON", "mana_cost": 20,
                                     "cooldown": 20, "cast_range": 200, "summon_duration": 20,
                                     "max_active_summons": 2,
-                                    "summon_scene": "data://Scenes/monstre/" + info["species"][0]["id"] + ".json"}),
+                                    "summon_scene": "data://Scenes/monstre/" + info["members"][0]["id"] + ".json"}),
     }
 
 # The slots of each kind, in priority order (heals and buffs first, the basic blow last).
@@ -70,7 +70,7 @@ def write(path, value):
         f.write("\n")
 
 def main():
-    table = json.load(open(os.path.join(DATA, "Monsters/species.json"), encoding="utf-8"))
+    table = json.load(open(os.path.join(DATA, "Monsters/bestiary.json"), encoding="utf-8"))
     written = 0
     for fam, info in table["families"].items():
         spells = family_spells(fam, info)
@@ -86,7 +86,7 @@ def main():
                 write(os.path.join(DATA, "Scenes/effects", rel + ".json"), projectile_scene(name, rel))
             write(os.path.join(DATA, "Spells/Monsters", folder, name + ".json"), record)
             written += 1
-        for sp in info["species"]:
+        for sp in info["members"]:
             boss = sp.get("boss", False)
             slots = ["data://Spells/Monsters/%s/%s.json" % (folder, spells[k][0]) for k in KIND_SLOTS[sp["kind"]]]
             scene = {"version": 1, "root": {

@@ -40,10 +40,10 @@ TEST_F(SpeciesTest, EveryFamilyHasItsSpeciesAndEverySceneBuildsAFightingBody) {
     const std::map<std::string, size_t> expected = {{"sylvorn", 10}, {"grulk", 19},  {"scalven", 22}, {"embrix", 5},
                                                     {"fungus", 7},   {"gelee", 8},   {"loup", 6},     {"taurgax", 11},
                                                     {"kessara", 12}, {"clovvit", 11}};
-    for (const auto& [family, count] : expected) EXPECT_EQ(t["families"][family]["species"].size(), count) << family;
+    for (const auto& [family, count] : expected) EXPECT_EQ(t["families"][family]["members"].size(), count) << family;
 
     for (const auto& [family, info] : t["families"].items()) {
-        for (const auto& species : info["species"]) {
+        for (const auto& species : info["members"]) {
             const std::string id = species["id"].get<std::string>();
             SCOPED_TRACE(id);
             std::unique_ptr<engine::Node> built = engine::SceneFile::build_path("Scenes/monstre/" + id);
