@@ -3,6 +3,7 @@
 #include "engine/audio/audio_server.hpp"
 #include "engine/input/action_map.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
+#include "game/combat/spell_area_indicator.hpp"
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
 #include "support/temp_dir.hpp"
@@ -34,7 +35,33 @@ struct InputWorld : AvatarWorld {
     AvatarInput& input() { return avatar->avatar_input(); }
 };
 
+// The aim pictures standing beside the avatar (those not on their way out).
+std::vector<game::SpellAreaIndicator*> live_indicators(const engine::Node* parent) {
+    std::vector<game::SpellAreaIndicator*> out;
+    for (int i = 0; i < parent->child_count(); ++i)
+        if (auto* shown = dynamic_cast<game::SpellAreaIndicator*>(parent->child(i)))
+            if (!shown->is_queued_for_deletion()) out.push_back(shown);
+    return out;
+}
+
 }  // namespace
+
+TEST_F(InputWorld, AHeldSpellKeyShowsItsAreaAtThePointerUntilItGoesOff) {
+    avatar->spell_slots[0] = spell(300);
+    avatar->spell_slots[1] = spell(300);
+    input().cast_input("1", true);
+    auto shown = live_indicators(avatar->get_parent());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->spell, avatar->spell_slots[0]);
+    // Another key replaces the picture, never adds a second one.
+    input().cast_input("2", true);
+    shown = live_indicators(avatar->get_parent());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->spell, avatar->spell_slots[1]);
+    input().cast_input("2", false);
+    EXPECT_TRUE(live_indicators(avatar->get_parent()).empty());
+    EXPECT_EQ(casts.size(), 1u);
+}
 
 TEST_F(InputWorld, WithPreviewsASpellGoesOffOnReleaseAtThePointerThen) {
     avatar->spell_slots[0] = spell(300);
