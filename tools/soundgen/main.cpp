@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/soundgen/character_sound_writer.hpp"
 #include "tools/soundgen/spell_sound_writer.hpp"
 
 #ifndef VELMORA_DATA_DIR
@@ -32,8 +33,10 @@ int main(int argc, char** argv) {
         std::function<size_t()> count;
     };
     velmora::tools::SpellSoundWriter spells{data / "Spells", root};
+    velmora::tools::CharacterSoundWriter voices{root};
     const std::vector<Writer> writers = {
         {[&] { return spells.write_all(); }, [&] { return spells.written().size(); }},
+        {[&] { return voices.write_all(); }, [&] { return voices.written().size(); }},
     };
 
     size_t files = 0;

@@ -67,7 +67,7 @@ TEST(CharacterSoundProfile, FiguresStayInRangeAndOddIdsNameNoFile) {
     EXPECT_DOUBLE_EQ(profile->hurt_min_interval, 1.5);
     velmora::engine::Random rng(7);
     for (int i = 0; i < 10; ++i) EXPECT_FALSE(profile->pick_hurt_sound(rng)->empty());
-    EXPECT_FALSE(CharacterSoundProfile::for_character("brask", "female", data.cache));
+    EXPECT_FALSE(CharacterSoundProfile::for_character("brask", "inconnu", data.cache));
     EXPECT_FALSE(CharacterSoundProfile::for_character("../brask", "male", data.cache));
 }
 
