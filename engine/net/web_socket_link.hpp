@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/net/close_reason.hpp"
 #include "engine/net/delivery.hpp"
 #include "engine/net/peer_info.hpp"
 #include "engine/net/transport.hpp"
@@ -141,7 +142,7 @@ public:
         if (_closing || _finished) return;
         _closing = true;
         _close_code = code;
-        _close_reason = reason.substr(0, 120);  // a close frame carries at most 123 bytes
+        _close_reason = CloseReason::fit(reason);
         if (!_writing) close_now();
     }
 

@@ -96,5 +96,17 @@ TEST(WebSocketServerTransport, PlainHttpRequestNeverBecomesAPeer) {
     EXPECT_EQ(net.server->connected.size(), 1u);
 }
 
+TEST(WebSocketServerTransport, ALongCloseReasonArrivesCutBetweenLetters) {
+    NetHarness net(TransportKind::websocket);
+    net.start_server();
+    NetPeer& c = net.connected_client();
+    ASSERT_EQ(net.server->connected.size(), 1u);
+    // 119 ASCII bytes then "é": a byte cut at 120 would keep half of the accent.
+    const std::string reason = std::string(119, 'a') + "\u00e9t\u00e9";
+    net.server->session.transport()->disconnect_peer(net.server->connected[0], Transport::CLOSE_NORMAL, reason);
+    ASSERT_TRUE(net.run_until([&] { return c.lost == 1; }));
+    EXPECT_EQ(c.session.last_close_reason(), std::string(119, 'a'));
+}
+
 }  // namespace
 }  // namespace velmora::engine::test
