@@ -36,6 +36,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/shell/web_memory_guard.hpp"
 #include "game/world/server_status.hpp"
 #include "game/zone/zone_texture_guard.hpp"
 
@@ -172,6 +173,10 @@ int main(int argc, char** argv) {
         velmora::game::ZoneTextureGuard::set_texture_swap(window.texture_replacer());
         velmora::game::ZoneTextureGuard::set_texture_sampler(window.texture_sampler());
         ClientWindowLoop client(tree, clock, window);
+        // A browser page in light mode caps the frames; its memory line reads the window's uploads.
+        velmora::game::WebMemoryGuard::set_window_side(
+            {[&client](int fps) { client.set_frame_cap(fps); },
+             [&window] { return window.painter() ? static_cast<double>(window.painter()->upload_bytes()) : 0.0; }});
         // Keys, clicks and touches reach the interface first, then the world.
         velmora::app::ClientInput input(tree, window, game.actions());
         client.set_event_handler([&input](const SDL_Event& event) { input.handle(event); });
@@ -191,6 +196,7 @@ int main(int argc, char** argv) {
         frames = client.main_loop().frames_run();
         velmora::game::ZoneTextureGuard::set_texture_swap(nullptr);
         velmora::game::ZoneTextureGuard::set_texture_sampler(nullptr);
+        velmora::game::WebMemoryGuard::set_window_side({});
     }
     if (g_stop_requested.load()) {
         log_info("Velmora : arrêt demandé, fermeture propre.");

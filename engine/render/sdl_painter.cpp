@@ -311,6 +311,18 @@ void SdlPainter::clear(const Color& color) {
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
 }
 
+size_t SdlPainter::upload_bytes() const {
+    size_t bytes = 0;
+    for (const auto& [id, upload] : _uploads) {
+        int w = 0, h = 0;
+        if (upload.sdl && SDL_QueryTexture(upload.sdl, nullptr, nullptr, &w, &h) == 0)
+            bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    }
+    for (const auto& [key, text] : _texts)
+        if (text.sdl) bytes += static_cast<size_t>(text.width) * static_cast<size_t>(text.height) * 4;
+    return bytes;
+}
+
 void SdlPainter::forget_uploads_of(std::string_view packaged_path) {
     const auto normal = normalize_packaged_path(packaged_path);
     if (!normal) return;

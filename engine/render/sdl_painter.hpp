@@ -70,6 +70,8 @@ public:
     void forget_uploads_of(std::string_view packaged_path);
 
     size_t upload_count() const { return _uploads.size(); }
+    // Bytes of video memory held by the uploads and text pictures (four per pixel).
+    size_t upload_bytes() const;
     size_t text_cache_size() const { return _texts.size(); }
 
 private:

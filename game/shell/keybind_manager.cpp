@@ -14,6 +14,8 @@
 #include "engine/input/action_map.hpp"
 #include "engine/input/key_names.hpp"
 #include "engine/platform/platform.hpp"
+#include "game/shell/web_memory_guard.hpp"
+#include "game/shell/web_text_input.hpp"
 
 namespace velmora::game {
 
@@ -107,7 +109,14 @@ KeybindManager::~KeybindManager() {
 KeybindManager* KeybindManager::install(engine::NodeTree& tree, engine::ActionMap& actions, engine::AudioServer& audio,
                                         std::filesystem::path settings_file) {
     if (auto* existing = dynamic_cast<KeybindManager*>(tree.root()->find_child(NODE_NAME))) return existing;
-    return tree.root()->add_child(std::make_unique<KeybindManager>(actions, audio, std::move(settings_file)));
+    auto* store = tree.root()->add_child(std::make_unique<KeybindManager>(actions, audio, std::move(settings_file)));
+    // A page hosts the game: fit it to light pages and keep its memory in the log.
+    engine::Platform& platform = engine::Platform::shared();
+    if (platform.has_feature(engine::FEATURE_WEB)) {
+        store->add_child(std::make_unique<WebMemoryGuard>(platform.browser_bridge()));
+        store->add_child(std::make_unique<WebTextInput>(platform.browser_bridge()));
+    }
+    return store;
 }
 
 KeybindManager* KeybindManager::current() { return g_current; }
