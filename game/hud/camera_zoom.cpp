@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/node_tree.hpp"
+#include "engine/render/offscreen_view.hpp"
 #include "engine/render/scene_drawer.hpp"
 #include "engine/scene/view_camera.hpp"
 #include "engine/ui/ui_control.hpp"
@@ -15,6 +16,17 @@ namespace {
 // A count of notches, not a sum of 0.1 steps: ten notches are exactly 2.0, and no drift
 // builds up over a long session of wheel turns.
 int g_notches = 0;
+
+// The camera the main view draws with. The cameras' group answers at once; only while the
+// newest current camera belongs to an off-screen picture (the minimap's, for a few frames)
+// does the drawer's own walk of the tree decide.
+engine::ViewCamera* main_camera(engine::NodeTree& tree) {
+    engine::ViewCamera* newest = engine::ViewCamera::current_in(tree.root());
+    if (!newest) return nullptr;
+    for (engine::Node* p = newest->get_parent(); p; p = p->get_parent())
+        if (dynamic_cast<engine::OffscreenView*>(p)) return engine::SceneDrawer::find_camera(tree.root());
+    return newest;
+}
 }  // namespace
 
 CameraZoom::CameraZoom() : engine::Node(NODE_NAME) {
@@ -54,7 +66,7 @@ bool CameraZoom::on_input_after_ui(const engine::PlayerInput& event) {
 }
 
 void CameraZoom::update(double delta) {
-    engine::ViewCamera* camera = tree() ? engine::SceneDrawer::find_camera(tree()->root()) : nullptr;
+    engine::ViewCamera* camera = tree() ? main_camera(*tree()) : nullptr;
     if (!camera) return;
     const double wanted = target();
     if (camera != _camera.get()) {

@@ -120,28 +120,29 @@ void Minimap::on_ready() {
 void Minimap::setup(WorldNode* avatar) {
     _player = engine::NodeRef<WorldNode>(avatar);
     if (!is_inside_tree()) return;
-    engine::start_task(this, run_setup());
+    engine::start_task(this, run_setup(++_setup_serial));
 }
 
-engine::Task Minimap::run_setup() {
+engine::Task Minimap::run_setup(uint64_t serial) {
     co_await engine::wait_seconds(SETUP_DELAY);
-    if (!_player.valid()) co_return;
+    if (serial != _setup_serial || !_player.valid()) co_return;
     if (!measure_zone()) co_return;
     _zone_key = zone_path_of_avatar();
     if (auto cached = cached_picture(_zone_key)) {
         _picture = cached;
         remember_picture(_zone_key, std::move(cached));  // the most recently used now
     } else {
-        // A picture under way from an earlier set-up is dropped with its waits.
+        // A picture under way from an earlier set-up is dropped with its wait.
         if (auto* old = _snapshot.get()) old->delete_later();
         auto* snapshot = add_child(std::make_unique<engine::WorldSnapshot>("Snapshot"));
         _snapshot = engine::NodeRef<engine::WorldSnapshot>(snapshot);
         snapshot->take(tree()->root(), _bounds, snapshot_zoom(_bounds.size), ~ENTITY_LAYER);
         co_await engine::until(snapshot->finished);
-        // The snapshot is this minimap's child: it lives as long as this wait could.
-        engine::Image image = snapshot->picture();
+        // The snapshot is this minimap's child: it lives as long as this wait could, and
+        // until the end of this frame once let go.
         snapshot->delete_later();
         _snapshot.reset();
+        const engine::Image& image = snapshot->picture();
         if (image.empty()) co_return;
         engine::Image kept =
             engine::LanczosResize::resize(image, static_cast<int>(_map_size.x * 2), static_cast<int>(_map_size.y * 2));

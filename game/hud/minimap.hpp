@@ -136,7 +136,7 @@ protected:
     void update(double delta) override;
 
 private:
-    engine::Task run_setup();
+    engine::Task run_setup(uint64_t serial);
     // Bounds, size and layout for the outline; false when the zone has none.
     bool measure_zone();
     void lay_out();
@@ -156,6 +156,7 @@ private:
     engine::Vec2 _map_size;
     double _top_shift = 0;
     double _refresh_left = 0;
+    uint64_t _setup_serial = 0;  // a later setup supersedes the waits of an earlier one
     bool _set_up = false;
 };
 

@@ -4,12 +4,16 @@
 // it ends with an empty picture instead of waiting for ever.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/offscreen_view.hpp"
+#include "engine/render/recording_canvas.hpp"
 #include "engine/render/render_fixture.hpp"
 #include "engine/render/render_window.hpp"
 #include "engine/render/scene_drawer.hpp"
@@ -59,6 +63,56 @@ TEST(WorldSnapshotHeadless, NeverDrawnEndsEmptyAndBadRequestsEndAtTheNextFrame) 
         EXPECT_TRUE(bad->picture().empty());
         EXPECT_EQ(bad->child_count(), 0);
     }
+}
+
+TEST(WorldSnapshotHeadless, TheViewLeavesOutScreenLayersAndMaskedEntitiesAndIsReadOnceSettled) {
+    test::TempArt art;
+    for (const char* name : {"Art/t/decor", "Art/t/entity", "Art/t/roof", "Art/t/hud"})
+        art.add(name, test::solid(4, 4, Color(1, 1, 1, 1)));
+    ManualClock clock;
+    NodeTree tree{clock};
+    Node* root = tree.root();
+    auto add_sprite = [](Node* parent, const char* texture) {
+        auto* s = parent->add_child(std::make_unique<SpriteNode>(texture));
+        s->set_texture(texture);
+        return s;
+    };
+    add_sprite(root, "Art/t/decor");
+    auto* entities = root->add_child(std::make_unique<WorldNode>("Players"));
+    entities->set_render_layers(2);
+    add_sprite(entities, "Art/t/entity");
+    auto* follows = root->add_child(std::make_unique<DrawLayer>("Above"));
+    follows->set_follows_camera(true);
+    add_sprite(follows, "Art/t/roof");
+    add_sprite(root->add_child(std::make_unique<DrawLayer>("HUD")), "Art/t/hud");
+
+    int reads = 0;
+    WorldSnapshot::set_reader([&](const std::shared_ptr<const Texture>& t) {
+        ++reads;
+        return Image(t->width(), t->height(), Color(0, 0, 1, 1));
+    });
+    auto* snapshot = root->add_child(std::make_unique<WorldSnapshot>());
+    snapshot->take(root, Rect(-50, -50, 100, 100), 2.0, ~2u);
+    SceneDrawer drawer;
+    RecordingCanvas canvas;
+    int frames = 0;
+    while (!snapshot->is_done() && frames < 10) {
+        tree.process_frame(1.0 / 60);
+        canvas.clear();
+        drawer.draw_frame(canvas, root, Vec2(320, 240));
+        if (frames == 0) {
+            std::vector<std::string> in_picture;
+            for (const auto& c : canvas.calls())
+                if (!c.target.empty()) in_picture.push_back(c.texture);
+            EXPECT_EQ(in_picture, (std::vector<std::string>{"Art/t/decor", "Art/t/roof"}));
+        }
+        ++frames;
+    }
+    WorldSnapshot::set_reader(nullptr);
+    EXPECT_EQ(frames, 1 + WorldSnapshot::SETTLE_FRAMES);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(snapshot->picture().width(), 200);
+    EXPECT_EQ(snapshot->picture().pixel_rgba8(0, 0), 0x0000FFFFu);
 }
 
 TEST(WorldSnapshotHeadless, PictureSidesRoundUpButNotForNoise) {

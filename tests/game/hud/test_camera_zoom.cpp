@@ -8,6 +8,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/input/input_dispatcher.hpp"
+#include "engine/render/offscreen_view.hpp"
 #include "engine/scene/draw_layer.hpp"
 #include "engine/scene/view_camera.hpp"
 #include "engine/ui/ui_control.hpp"
@@ -159,6 +160,18 @@ TEST_F(ZoomWorld, ANewCameraStartsAtTheChosenLevelAndTheEasingRunsFirst) {
     frame();
     EXPECT_GT(reader->seen, 1.5);
     EXPECT_EQ(reader->seen, next->zoom().x);
+}
+
+TEST_F(ZoomWorld, APictureTakenOffScreenKeepsItsOwnCamera) {
+    auto* view = tree.root()->add_child(std::make_unique<engine::OffscreenView>("Snapshot"));
+    auto* picture_camera = view->add_child(std::make_unique<engine::ViewCamera>("Camera"));
+    picture_camera->set_zoom(Vec2(0.3, 0.3));
+    picture_camera->make_current();  // the newest current camera of the tree
+    for (int i = 0; i < 4; ++i) wheel(true);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(picture_camera->zoom(), Vec2(0.3, 0.3));
+    EXPECT_DOUBLE_EQ(camera->zoom().x, 1.4);
+    EXPECT_DOUBLE_EQ(camera->zoom().y, 1.4);
 }
 
 }  // namespace

@@ -175,6 +175,16 @@ TEST_F(MinimapWorld, AnAvatarFreedDuringTheWaitLoadsNothing) {
     EXPECT_EQ(reads, 0);
 }
 
+TEST_F(MinimapWorld, ASecondBindingSupersedesTheFirstAndRendersOnce) {
+    Minimap* map = enter_zone("Plaine", Vec2(1000, 1000));
+    map->setup(avatar);
+    frames(4);
+    map->setup(avatar);
+    settle();
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(map->is_visible());
+}
+
 TEST_F(MinimapWorld, TheKeyHidesItAndTheChoiceHoldsInTheNextZone) {
     Minimap* map = enter_zone("Plaine", Vec2(1000, 1000));
     map->setup(avatar);
