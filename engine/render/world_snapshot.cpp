@@ -40,7 +40,9 @@ void WorldSnapshot::take(Node* world, Rect area, double zoom, uint32_t render_ma
     view->set_world_only(true);
     view->set_refresh(OffscreenView::Refresh::Once);
     auto* camera = view->add_child(std::make_unique<ViewCamera>("Camera"));
-    camera->set_position(area.center());
+    // In world coordinates whatever holds the snapshot: a control on screen has a place of
+    // its own that must not move the picture.
+    camera->set_global_position(area.center());
     camera->set_zoom(Vec2(zoom, zoom));
     camera->make_current();
     view->rendered.connect(this, [this] {

@@ -91,7 +91,9 @@ TEST(WorldSnapshotHeadless, TheViewLeavesOutScreenLayersAndMaskedEntitiesAndIsRe
         ++reads;
         return Image(t->width(), t->height(), Color(0, 0, 1, 1));
     });
-    auto* snapshot = root->add_child(std::make_unique<WorldSnapshot>());
+    auto* holder = root->add_child(std::make_unique<WorldNode>("Holder"));
+    holder->set_position({700, 30});  // where the holder stands moves nothing in the picture
+    auto* snapshot = holder->add_child(std::make_unique<WorldSnapshot>());
     snapshot->take(root, Rect(-50, -50, 100, 100), 2.0, ~2u);
     SceneDrawer drawer;
     RecordingCanvas canvas;
@@ -103,7 +105,11 @@ TEST(WorldSnapshotHeadless, TheViewLeavesOutScreenLayersAndMaskedEntitiesAndIsRe
         if (frames == 0) {
             std::vector<std::string> in_picture;
             for (const auto& c : canvas.calls())
-                if (!c.target.empty()) in_picture.push_back(c.texture);
+                if (!c.target.empty()) {
+                    in_picture.push_back(c.texture);
+                    // World -2..2 of the area -50..50 at twice the size.
+                    EXPECT_EQ(c.rect, Rect(96, 96, 8, 8)) << c.texture;
+                }
             EXPECT_EQ(in_picture, (std::vector<std::string>{"Art/t/decor", "Art/t/roof"}));
         }
         ++frames;
@@ -168,7 +174,9 @@ TEST_F(WorldSnapshotOnScreen, PicturesTheAreaWithoutEntitiesOrScreenLayers) {
     player_camera->set_position({160, 120});
     player_camera->make_current();
 
-    auto* holder = root->add_child(std::make_unique<Node>("Holder"));
+    // Held by something placed elsewhere on screen, as a minimap is.
+    auto* holder = root->add_child(std::make_unique<WorldNode>("Holder"));
+    holder->set_position({900, 40});
     auto* snapshot = holder->add_child(std::make_unique<WorldSnapshot>());
     int finished = 0;
     snapshot->finished.connect(holder, [&] { ++finished; });
