@@ -30,6 +30,7 @@
 #include "engine/platform/platform.hpp"
 #include "engine/render/client_window_loop.hpp"
 #include "engine/render/render_window.hpp"
+#include "engine/render/world_snapshot.hpp"
 #include "engine/ui/ui_control.hpp"
 #include "engine/ui/ui_event_router.hpp"
 #include "game/assembly/game_assembly.hpp"
@@ -172,6 +173,9 @@ int main(int argc, char** argv) {
         // guard judges them by what the window's renderer reads back.
         velmora::game::ZoneTextureGuard::set_texture_swap(window.texture_replacer());
         velmora::game::ZoneTextureGuard::set_texture_sampler(window.texture_sampler());
+        // Pictures of the world taken off screen (the minimap's) are read back by the window.
+        WorldSnapshot::set_reader(
+            [&window](const std::shared_ptr<const Texture>& texture) { return window.read_texture(texture); });
         ClientWindowLoop client(tree, clock, window);
         // A browser page in light mode caps the frames; its memory line reads the window's uploads.
         velmora::game::WebMemoryGuard::set_window_side(
@@ -197,6 +201,7 @@ int main(int argc, char** argv) {
         velmora::game::ZoneTextureGuard::set_texture_swap(nullptr);
         velmora::game::ZoneTextureGuard::set_texture_sampler(nullptr);
         velmora::game::WebMemoryGuard::set_window_side({});
+        WorldSnapshot::set_reader(nullptr);
     }
     if (g_stop_requested.load()) {
         log_info("Velmora : arrêt demandé, fermeture propre.");

@@ -45,6 +45,10 @@ public:
     // out with its subtree.
     void set_render_mask(uint32_t mask) { _mask = mask; }
     uint32_t render_mask() const { return _mask; }
+    // Leaves out the draw layers that stay on the screen (interfaces, the loading screen):
+    // a shared world is then pictured without the overlays drawn above it.
+    void set_world_only(bool on) { _world_only = on; }
+    bool world_only() const { return _world_only; }
 
     void set_refresh(Refresh r) { _refresh = r; }
     Refresh refresh() const { return _refresh; }
@@ -77,6 +81,7 @@ private:
     int _height = 64;
     Refresh _refresh = Refresh::Always;
     bool _pending = true;
+    bool _world_only = false;
 };
 
 }  // namespace velmora::engine

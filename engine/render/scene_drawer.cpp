@@ -89,7 +89,9 @@ void SceneDrawer::draw_offscreen_views(Painter& painter, Node* root) {
         OffscreenView* view = *it;
         if (!view->wants_render()) continue;
         painter.begin_offscreen(view->texture(), view->clear_color());
+        _world_only = view->world_only();
         draw_view(painter, view->content_root(), view, view->size(), view->render_mask());
+        _world_only = false;
         painter.end_offscreen();
         view->mark_rendered();
     }
@@ -111,7 +113,7 @@ void SceneDrawer::collect_children(Node* node, Node* content, int layer, int cli
 void SceneDrawer::collect(Node* node, Node* content, int layer, int clip, uint32_t mask) {
     if (node != content && dynamic_cast<OffscreenView*>(node)) return;  // drawn into its own texture
     if (auto* draw_layer = dynamic_cast<DrawLayer*>(node)) {
-        if (!draw_layer->is_visible()) return;
+        if (!draw_layer->is_visible() || (_world_only && !draw_layer->follows_camera())) return;
         Layer l;
         l.layer = draw_layer;
         l.index = draw_layer->layer();

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a node tree into drawing: walks it in tree order, leaves out hidden subtrees,
-// subtrees whose render layers the view's mask excludes, and the contents of off-screen
-// views (painted into their own textures first), orders what remains by draw layer (index,
+// subtrees whose render layers the view's mask excludes, the screen layers of a world-only
+// off-screen view, and the contents of off-screen views (painted into their own textures
+// first), orders what remains by draw layer (index,
 // then tree order; the world is layer 0 and comes first), then z index, then walk order
 // (y order inside a YOrderedGroup), and paints each node with its draw transform under the
 // layer's transform and the current camera, and with its inherited modulation. Sprites,
@@ -110,6 +111,7 @@ private:
     std::vector<int> _clip_chain;  // clips pushed on the painter, outermost first
     int _sequence = 0;
     int _last_items = 0;
+    bool _world_only = false;  // while painting a world-only off-screen view
 };
 
 }  // namespace velmora::engine

@@ -13,6 +13,7 @@
 #include "engine/platform/platform.hpp"
 #include "engine/render/picture_effects.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "engine/scene/draw_layer.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/casting_classes.hpp"
@@ -20,6 +21,8 @@
 #include "game/community/chat_service.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/camera_zoom.hpp"
+#include "game/hud/minimap.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/monster/monster_builder.hpp"
@@ -85,6 +88,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
+    install_minimap_and_zoom(setup);
 }
 
 void GameAssembly::install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options,
@@ -184,6 +188,33 @@ void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
         network->show_system_message(
             Loc::fill(Loc::t("Affichage du loot au sol : %s."), {Loc::t(shown ? "activé" : "désactivé")}));
     };
+}
+
+void GameAssembly::install_minimap_and_zoom(const Setup& setup) {
+    if (!setup.has_display || _role == Role::dedicated_server) return;
+    static constexpr const char* MINIMAP_LAYER = "MinimapLayer";
+    static constexpr int MINIMAP_LAYER_INDEX = 10;
+    NetworkManager* owner = _network;
+    owner->tree()->node_added.connect(owner, [owner](engine::Node* node) {
+        if (!node || node != owner->local_player.get()) return;
+        owner->tree()->call_deferred(
+            [owner, avatar = engine::NodeRef<PlayerCharacter>(dynamic_cast<PlayerCharacter*>(node))] {
+                PlayerCharacter* own = avatar.get();
+                engine::Node* scene = ZoneLoader::current_scene(owner->tree());
+                // A zone's HUD builds and binds both itself.
+                if (!own || !scene || scene->find_child("HUD")) return;
+                engine::Node* layer = scene->find_child(MINIMAP_LAYER);
+                if (!layer) {
+                    auto made = std::make_unique<engine::DrawLayer>(MINIMAP_LAYER);
+                    made->set_layer(MINIMAP_LAYER_INDEX);
+                    layer = scene->add_child(std::move(made));
+                }
+                auto* map = dynamic_cast<Minimap*>(layer->find_child(Minimap::NODE_NAME));
+                if (!map) map = layer->add_child(std::make_unique<Minimap>());
+                map->setup(own);
+                if (!layer->find_child(CameraZoom::NODE_NAME)) layer->add_child(std::make_unique<CameraZoom>());
+            });
+    });
 }
 
 void GameAssembly::install_client_road() {

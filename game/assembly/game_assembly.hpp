@@ -80,6 +80,9 @@ private:
     // The world objects an avatar deals with in its zone (save points).
     void install_avatar_world();
     void install_avatar_look_and_input(const Setup& setup);
+    // On a drawing client, the minimap and the camera zoom of each zone the own avatar
+    // enters, while no HUD of the zone holds them.
+    void install_minimap_and_zoom(const Setup& setup);
 
     Role _role;
     engine::ActionMap _actions;
