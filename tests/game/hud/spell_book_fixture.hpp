@@ -85,11 +85,12 @@ protected:
     void release(engine::Vec2 p) {
         dispatcher->dispatch(engine::PlayerInput::mouse_button(engine::MouseButton::Left, false, p, 0));
     }
-    // Presses a row and moves the pointer to the slot; the drag is under way when it starts.
+    // Presses a row and moves the pointer to the slot over a frame, as a hand does.
     void drag_row_to_slot(game::SpellListEntry* row) {
         const engine::Vec2 from = row->global_rect().center();
         press(from);
         move_to(from + engine::Vec2(12, 0));
+        frame();
         move_to(SLOT_AT);
     }
     game::SpellListEntry* row_of(const game::SpellRef& spell) const {
