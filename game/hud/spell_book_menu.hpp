@@ -80,6 +80,7 @@ public:
     static std::string key_name(std::string_view action);
 
     engine::UiBox* details_box() const;
+    const SummonEstimateCache& summon_estimates() const { return _summons; }
 
 protected:
     void build_frame() override;

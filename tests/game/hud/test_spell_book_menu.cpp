@@ -4,6 +4,7 @@
 // and the icons of every class spell.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -11,7 +12,9 @@
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "game/combat/player_spell_caster.hpp"
+#include "game/data/summon_preview.hpp"
 #include "game/hud/spell_details_view.hpp"
+#include "game/hud/spell_effect_lines.hpp"
 #include "game/hud/spell_icon.hpp"
 #include "spell_book_fixture.hpp"
 
@@ -158,6 +161,41 @@ TEST_F(SpellBookTest, ClosingKeepsTheSelectionAndAnotherAvatarStartsFresh) {
     book->open(nullptr);
     EXPECT_TRUE(book->rows().empty());
     EXPECT_TRUE(contains(label_texts(book->details_box()), std::string(game::SpellDetailsView::PLACEHOLDER)));
+}
+
+// A summon spell's lines estimate the summon from its scene, built apart from the world by
+// the builder the assembly installs, and only once for the same inputs.
+TEST_F(SpellBookTest, SummonLinesEstimateTheSummonOfItsScene) {
+    avatar->class_info = game::ClassTable::classes()["gribbel"];
+    avatar->class_id = "gribbel";
+    avatar->stats()->level = 20;
+    book->open(avatar);
+    SpellRef summon;
+    for (SpellListEntry* row : book->rows())
+        if (row->spell()->spell_type == game::SpellType::SUMMON) summon = row->spell();
+    ASSERT_TRUE(summon);
+    const auto base = game::SummonPreview::estimate(summon.get(), nullptr);
+    ASSERT_TRUE(base) << "the assembly installs the summon builder";
+    EXPECT_GT(base->vitality, 0.0);
+    EXPECT_TRUE(base->has_damage);
+    const auto mine = game::SummonPreview::estimate(summon.get(), avatar->stats());
+    ASSERT_TRUE(mine);
+    EXPECT_GT(mine->vitality, base->vitality);
+
+    book->show_spell_details(summon);
+    const std::string vitality =
+        "Vitalité de l'invocation: " + game::SpellEffectLines::fmt(std::round(base->vitality)) + " de base, " +
+        game::SpellEffectLines::fmt(std::round(mine->vitality)) + " avec tes stats";
+    EXPECT_TRUE(contains(label_texts(book->details_box()), vitality));
+    const int runs = book->summon_estimates().runs();
+    EXPECT_EQ(runs, 2);
+    book->show_spell_details(summon);
+    frame();
+    EXPECT_TRUE(contains(label_texts(book->details_box()), vitality));
+    EXPECT_EQ(book->summon_estimates().runs(), runs) << "the same inputs: no new estimate";
+    avatar->stats()->max_vitality += 100;
+    book->show_spell_details(summon);
+    EXPECT_EQ(book->summon_estimates().runs(), runs + 1) << "only the estimate with the leader's statistics";
 }
 
 TEST(SpellIcons, EveryClassSpellHasItsIconAndASpellWithoutOneDrawsADisc) {
