@@ -15,6 +15,7 @@
 #include "game/hud/boss_bar_row.hpp"
 #include "game/monster/monster.hpp"
 #include "game/player/player_character.hpp"
+#include "game/player/player_world.hpp"
 
 using namespace velmora;
 using engine::Vec2;
@@ -164,6 +165,38 @@ TEST_F(BossBarTest, WithoutAnAvatarTheBarStaysHidden) {
     frame();
     EXPECT_FALSE(bar->is_visible());
     EXPECT_TRUE(bar->rows().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Online, the bar measures from the network manager's own avatar, whatever it was given.
+class OnlineBossBarTest : public ::testing::Test, public velmora::test::PlayerWorld {};
+
+TEST_F(OnlineBossBarTest, TheOwnAvatarOfTheClientIsTheOneMeasuredFrom) {
+    start_server();
+    velmora::testing::GamePeer& client = join();
+    const int peer = client.session.own_peer_id();
+    game::PlayerCharacter* own = add_avatar(client, peer);
+    own->current_zone = OPEN_ZONE;
+    own->set_position({5000, 0});
+    game::PlayerCharacter* other = add_avatar(client, peer + 100);
+    other->current_zone = OPEN_ZONE;
+    auto* bar = client.tree.root()->add_child(std::make_unique<BossBar>());
+    bar->setup(other);
+    auto made = std::make_unique<Monster>("Monster_1");
+    made->set_meta(engine::SceneFile::SCENE_PATH_META, "Scenes/monstre/tsika_tsika");
+    made->add_child(std::make_unique<game::CharacterStats>());
+    made->current_zone = OPEN_ZONE;
+    made->boss_engaged = true;
+    made->add_to_group("enemies");
+    Monster* boss = client.tree.root()->add_child(std::move(made));
+    step();
+    EXPECT_TRUE(bar->shown_bosses().empty()) << "5,000 px from the own avatar";
+    own->set_position({1200, 0});
+    step();
+    EXPECT_EQ(bar->shown_bosses(), std::vector<Monster*>{boss});
 }
 
 }  // namespace
