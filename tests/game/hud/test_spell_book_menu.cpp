@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <set>
 
+#include "engine/core/files.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_label.hpp"
@@ -198,24 +200,29 @@ TEST_F(SpellBookTest, SummonLinesEstimateTheSummonOfItsScene) {
     EXPECT_EQ(book->summon_estimates().runs(), runs + 1) << "only the estimate with the leader's statistics";
 }
 
-TEST(SpellIcons, EveryClassSpellHasItsIconAndASpellWithoutOneDrawsADisc) {
-    std::set<std::string> seen;
-    std::vector<SpellRef> pending;
+TEST(SpellIcons, EverySpellThatNamesAnIconHasItAndOneWithoutDrawsADisc) {
+    // Every spell of the class books, and every spell file that names a picture.
+    std::set<std::string> named;
     for (const auto& [id, row] : game::ClassTable::classes().items()) {
         auto book = game::ClassSpellbook::load(row.value("spellbook", std::string()));
         ASSERT_TRUE(book) << id;
         for (const SpellRef& s : book->spells)
-            if (s) pending.push_back(s);
+            if (s) named.insert(s->resource_path);
     }
-    while (!pending.empty()) {
-        SpellRef s = pending.back();
-        pending.pop_back();
-        if (!seen.insert(s->resource_path).second) continue;
-        EXPECT_TRUE(game::SpellIcon::texture_of(s.get())) << s->resource_path << " : " << s->icon;
-        for (const SpellRef& extra : s->also_cast)
-            if (extra && extra->resource_path.starts_with("Spells/Class/")) pending.push_back(extra);
+    const std::filesystem::path root = std::filesystem::path(VELMORA_DATA_DIR) / "Spells";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".json" || entry.path().stem().string().ends_with("Spellbook")) continue;
+        auto record = engine::read_json(entry.path());
+        if (!record || !record->is_object() || record->value("icon", std::string()).empty()) continue;
+        std::filesystem::path rel = std::filesystem::relative(entry.path(), VELMORA_DATA_DIR);
+        named.insert(rel.replace_extension().generic_string());
     }
-    EXPECT_GE(seen.size(), 88u);
+    for (const std::string& path : named) {
+        SpellRef s = game::SpellData::load(path);
+        ASSERT_TRUE(s) << path;
+        EXPECT_TRUE(game::SpellIcon::texture_of(s.get())) << path << " : " << s->icon;
+    }
+    EXPECT_GE(named.size(), 102u);
     game::SpellData bare;
     EXPECT_TRUE(game::SpellIcon(&bare, 40).shows_disc());
     bare.icon = "Art/spells/icons/nulle_part.png";
