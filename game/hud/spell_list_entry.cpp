@@ -1,9 +1,11 @@
 #include "game/hud/spell_list_entry.hpp"
 
+#include "engine/render/font_library.hpp"
 #include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
+#include "engine/ui/utf8_text.hpp"
 #include "game/combat/player_spell_caster.hpp"
 #include "game/hud/spell_effect_lines.hpp"
 #include "game/hud/spell_icon.hpp"
@@ -34,6 +36,23 @@ SpellListEntry::SpellListEntry() : UiButton({}, "SpellListEntry") {
     set_focus_mode(FocusMode::Never);
     set_requested_minimum(engine::Vec2(0, MIN_HEIGHT));
     set_drag_source([this](engine::Vec2) { return start_drag(); });
+}
+
+std::string SpellListEntry::fitted(const std::string& text, const std::string& font, int size, double width) {
+    engine::FontLibrary& fonts = engine::FontLibrary::shared();
+    if (fonts.measure(font, size, text).x <= width) return text;
+    static constexpr std::string_view MARK = "…";
+    // The longest start of the text (whole characters) that leaves room for the mark.
+    int low = 0;
+    int high = engine::Utf8Text::length(text);
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fonts.measure(font, size, engine::Utf8Text::slice(text, 0, mid) + std::string(MARK)).x <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return engine::Utf8Text::slice(text, 0, low) + std::string(MARK);
 }
 
 engine::Variant SpellListEntry::drag_data(const std::string& spell_path) {
@@ -83,6 +102,7 @@ void SpellListEntry::setup(SpellRef spell, bool available, PlayerSpellCaster* ca
     }
 
     _badge_text.clear();
+    double name_room = TEXT_ROOM;
     Color badge_ink = NpcUI::COL_GOLD;
     Color badge_bg = NpcUI::COL_WOOD;
     if (!available && _spell) {
@@ -100,7 +120,9 @@ void SpellListEntry::setup(SpellRef spell, bool available, PlayerSpellCaster* ca
         badge->set_v_flags(CELL_CENTER);
         auto* label = passive(badge->add_child(NpcUI::label(_badge_text, 12, badge_ink)));
         label->set_auto_translate(AutoTranslate::Off);
+        name_room -= engine::FontLibrary::shared().measure(label->theme_font(), 12, _badge_text).x + 16 + 10;
     }
+    name->set_text(fitted(name->text(), name->theme_font(), 15, name_room));
     apply_style();
 }
 

@@ -27,6 +27,8 @@ public:
     static constexpr engine::Color LOCKED_BG{0.8, 0.75, 0.63};
     static constexpr engine::Color LOCKED_BADGE_BG{0.62, 0.55, 0.43};
     static constexpr engine::Color SELECTED_BORDER{0.55, 0.16, 0.06};
+    // Room for the name and the badge in a row of the list at its narrowest.
+    static constexpr double TEXT_ROOM = 280;
 
     SpellListEntry();
 
@@ -39,6 +41,10 @@ public:
     bool selected() const { return _selected; }
     // The badge's text ("" when none shows).
     const std::string& badge_text() const { return _badge_text; }
+
+    // `text` as it fits in `width` pixels in that font: whole, or cut between characters
+    // with "…" at its end.
+    static std::string fitted(const std::string& text, const std::string& font, int size, double width);
 
     // The drag data of a spell of that packaged path.
     static engine::Variant drag_data(const std::string& spell_path);

@@ -10,9 +10,11 @@
 #include <set>
 
 #include "engine/core/files.hpp"
+#include "engine/render/font_library.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_label.hpp"
+#include "engine/ui/utf8_text.hpp"
 #include "game/combat/player_spell_caster.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/hud/spell_details_view.hpp"
@@ -198,6 +200,22 @@ TEST_F(SpellBookTest, SummonLinesEstimateTheSummonOfItsScene) {
     avatar->stats()->max_vitality += 100;
     book->show_spell_details(summon);
     EXPECT_EQ(book->summon_estimates().runs(), runs + 1) << "only the estimate with the leader's statistics";
+}
+
+TEST(SpellListEntry, ALongNameIsCutBetweenCharactersWithAMark) {
+    engine::FontLibrary& fonts = engine::FontLibrary::shared();
+    const std::string name = "Éé Séisme du colosse éternel";
+    const double full = fonts.measure("", 15, name).x;
+    EXPECT_EQ(SpellListEntry::fitted(name, "", 15, full), name);
+    for (double width : {full * 0.6, full * 0.3, 1.0}) {
+        const std::string cut = SpellListEntry::fitted(name, "", 15, width);
+        EXPECT_TRUE(cut.ends_with("…")) << width;
+        EXPECT_EQ(engine::Utf8Text::clean(cut, false), cut) << "no character split: " << cut;
+        if (cut != "…") {
+            EXPECT_LE(fonts.measure("", 15, cut).x, width);
+        }
+        EXPECT_TRUE(name.starts_with(cut.substr(0, cut.size() - std::string("…").size())));
+    }
 }
 
 TEST(SpellIcons, EverySpellThatNamesAnIconHasItAndOneWithoutDrawsADisc) {
