@@ -20,9 +20,11 @@
 #include "game/community/chat_panel.hpp"
 #include "game/community/chat_service.hpp"
 #include "game/data/spell_data.hpp"
+#include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/hud/camera_zoom.hpp"
 #include "game/hud/minimap.hpp"
+#include "game/hud/detached_summon_scene.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/monster/monster_builder.hpp"
@@ -86,6 +88,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_avatar_world();
     install_avatar_look_and_input(setup);
     if (_role != Role::dedicated_server) install_client_road();
+    if (_role != Role::dedicated_server) install_spell_book();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
     install_minimap_and_zoom(setup);
@@ -151,6 +154,11 @@ void GameAssembly::install_client_shell(engine::NodeTree& tree) {
     KeybindManager::install(tree, _actions, engine::AudioServer::shared());
     DialogueManager::install(tree);
     CursorManager::install(tree);
+}
+
+void GameAssembly::install_spell_book() {
+    // The spell book's summon lines build the summon apart from the world to estimate it.
+    SummonPreview::set_builder(&DetachedSummonScene::build);
 }
 
 void GameAssembly::install_casting(const Setup& setup) {

@@ -71,6 +71,7 @@ private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
     void install_client_shell(engine::NodeTree& tree);
+    void install_spell_book();
     void install_casting(const Setup& setup);
     // The chat delivery service, the paragon ledger's save tick and, on a drawing client,
     // the chat panel of the own avatar.

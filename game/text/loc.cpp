@@ -83,7 +83,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/menu.json",
       "lang/en/chat.json",
       "lang/en/monsters.json",
-      "lang/en/minimap.json"}},
+      "lang/en/minimap.json",
+      "lang/en/spellbook.json"}},
 };
 // clang-format on
 

@@ -1,0 +1,120 @@
+#pragma once
+// SpellBookMenu: the spell book window ("Grimoire"), the HUD's child "SpellBookMenu" on
+// clients and offline. It lists every spell of the bound avatar's class book with its
+// required level, type, mana cost and the key it is equipped under, shows the selected
+// spell's details (SpellDetailsView), and is where the player drags a spell from to drop
+// it on the action bar: while any drag is under way the window and its backdrop let the
+// mouse through, so the bar beneath takes the drop. It sends no request itself; the bar's
+// slot asks the avatar to equip, and any change of the equipped spells (a drop, the
+// server's answer) rebuilds the list on the next frame without a drag. The status line is
+// refreshed every STATUS_PERIOD seconds while the window shows. The page shown is
+// remembered for the run of the client (every zone's window starts on the last one).
+// Opened and closed by the HUD's spell book button (`toggle`), the Android back action and
+// its own close button and backdrop. Holds the avatar by reference, checked at each use.
+// Client main thread.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/node_ref.hpp"
+#include "engine/core/signal.hpp"
+#include "game/data/spell_data.hpp"
+#include "game/hud/summon_estimate_cache.hpp"
+#include "game/shell/npc_window.hpp"
+
+namespace velmora::engine {
+class UiBox;
+class UiButton;
+class UiLabel;
+}  // namespace velmora::engine
+
+namespace velmora::game {
+
+class ClassSpellbook;
+class PlayerCharacter;
+class PlayerSpellCaster;
+class SpellListEntry;
+
+class SpellBookMenu : public NpcWindow {
+public:
+    static constexpr std::string_view NODE_NAME = "SpellBookMenu";
+    static constexpr std::string_view TITLE = "Grimoire";
+    static constexpr std::array<std::string_view, 2> PAGE_NAMES = {"Sorts", "Passifs"};
+    static constexpr int PAGE_SPELLS = 0;
+    static constexpr int PAGE_PASSIVES = 1;
+    // Pages this window has a tab for; the passives page comes with the character windows.
+    static constexpr int PAGES_BUILT = 1;
+    static constexpr std::string_view RIGHT_CLICK_LABEL = "Clic D";
+    static constexpr int EQUIPPED_SLOTS = 6;
+    static constexpr int ULTIMATE_SLOT = 5;
+    static constexpr double STATUS_PERIOD = 0.5;
+    static constexpr std::string_view STATUS_READY = "Glisse un sort sur la barre d'action pour l'équiper.";
+    static constexpr std::string_view STATUS_TIRED =
+        "Repose-toi pour changer de sorts : vitalité et mana au maximum, aucun sort en recharge.";
+    static constexpr engine::Vec2 MIN_SIZE{980, 690};
+    static constexpr int LIST_WIDTH = 380;
+
+    SpellBookMenu();
+
+    void open(PlayerCharacter* player);
+    void toggle(PlayerCharacter* player);
+
+    PlayerCharacter* player() const { return _player.get(); }
+    const SpellRef& selected_spell() const { return _selected_spell; }
+    // The rows of the list, in book order.
+    std::vector<SpellListEntry*> rows() const;
+    // The paths of the six equipped slots joined by ","; "" without an avatar or caster.
+    std::string equipped_signature() const;
+    // The key the spell is equipped under: the key of its slot, "Clic D" for slot 4, the
+    // ultimate's key for slot 5; "" when it is in no slot.
+    std::string key_label(const SpellRef& spell) const;
+    std::string status_text() const;
+    void show_spell_details(const SpellRef& spell);
+
+    // The page shown (shared by every instance for the run of the client).
+    static int page() { return s_page; }
+    void select_page(int index);
+
+    // The platform's name of the first key bound to an action, "?" for none.
+    static std::string key_name(std::string_view action);
+
+    engine::UiBox* details_box() const;
+    const SummonEstimateCache& summon_estimates() const { return _summons; }
+
+protected:
+    void build_frame() override;
+    void update(double delta) override;
+
+private:
+    std::shared_ptr<const ClassSpellbook> spell_book() const;
+    int subject_level() const;
+    PlayerSpellCaster* caster() const;
+    std::array<SpellRef, EQUIPPED_SLOTS> equipped() const;
+    void populate_list();
+    void refresh_status();
+    void set_mouse_passes(bool passes);
+    void listen_to(PlayerCharacter* player);
+
+    static inline int s_page = PAGE_SPELLS;
+
+    engine::NodeRef<PlayerCharacter> _player;
+    SpellRef _selected_spell;
+    double _status_timer = 0.0;
+    std::string _last_signature;
+    bool _mouse_passes = false;
+    // The avatar whose passives changes are listened to (a new avatar gets a new connection
+    // even where the old one stood in memory).
+    engine::NodeRef<PlayerCharacter> _listened;
+    engine::Connection _passives_connection;
+    engine::NodeRef<engine::UiControl> _backdrop;
+    engine::NodeRef<engine::UiLabel> _subtitle;
+    engine::NodeRef<engine::UiLabel> _status;
+    engine::NodeRef<engine::UiBox> _list;
+    engine::NodeRef<engine::UiBox> _details;
+    engine::NodeRef<engine::UiControl> _spells_page;
+    std::vector<engine::NodeRef<engine::UiButton>> _tabs;
+    SummonEstimateCache _summons;
+};
+
+}  // namespace velmora::game
