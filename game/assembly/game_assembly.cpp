@@ -20,6 +20,7 @@
 #include "game/community/chat_service.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/npc_classes.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/monster/monster_builder.hpp"
@@ -81,6 +82,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_casting(setup);
     install_community(setup);
     install_avatar_world();
+    install_npcs();
     install_avatar_look_and_input(setup);
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
@@ -164,6 +166,7 @@ void GameAssembly::install_casting(const Setup& setup) {
     });
 }
 void GameAssembly::install_avatar_world() { SavePoint::register_class(engine::ClassRegistry::shared()); }
+void GameAssembly::install_npcs() { NpcClasses::register_into(engine::ClassRegistry::shared()); }
 void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
     auto& cache = engine::ResourceCache::shared();
     AccessoryAnchors::register_loader(cache);

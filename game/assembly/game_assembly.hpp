@@ -80,6 +80,8 @@ private:
     // The world objects an avatar deals with in its zone (save points).
     void install_avatar_world();
     void install_avatar_look_and_input(const Setup& setup);
+    // The talking characters that zone maps place (service characters, storyteller).
+    void install_npcs();
 
     Role _role;
     engine::ActionMap _actions;
