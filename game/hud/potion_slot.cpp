@@ -153,7 +153,9 @@ bool PotionSlot::is_tap(const engine::PlayerInput& event) const {
     return keys && keys->virtual_joysticks_enabled();
 }
 
-bool PotionSlot::handle_input(const engine::PlayerInput& event) {
+bool PotionSlot::handle_input(const engine::PlayerInput& event) { return tap(event); }
+
+bool PotionSlot::tap(const engine::PlayerInput& event) {
     if (!is_tap(event)) return false;
     PlayerInventory* bag = _inventory.get();
     if (!bag) return false;

@@ -53,6 +53,10 @@ public:
     std::string template_path() const;
     void refresh_icon();
     void refresh_cooldown();
+    // A tap drinks one potion: a touch press, or a left press while the touch controls are
+    // on or made up from a touch (within EMULATED_PRESS_MSEC of a handled touch: the same
+    // finger, ignored). True when the event was the slot's.
+    bool tap(const engine::PlayerInput& event);
     // The remaining whole seconds, rounded up.
     static std::string cooldown_text(double seconds);
 
