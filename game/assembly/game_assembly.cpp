@@ -16,10 +16,10 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/casting_classes.hpp"
-#include "game/community/chat_panel.hpp"
 #include "game/community/chat_service.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/hud.hpp"
 #include "game/hud/npc_classes.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
@@ -31,6 +31,7 @@
 #include "game/player/avatar_input.hpp"
 #include "game/player/character_recolor.hpp"
 #include "game/player/player_character.hpp"
+#include "game/player/player_inventory.hpp"
 #include "game/player/swf_accessory_visual.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/shell/crash_reporter.hpp"
@@ -84,6 +85,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_avatar_world();
     install_npcs();
     install_avatar_look_and_input(setup);
+    install_hud();
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
@@ -189,6 +191,24 @@ void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
     };
 }
 
+void GameAssembly::install_hud() {
+    // Every zone scene carries its HUD, on every peer (the server's stays idle).
+    ZoneLoader::hooks().zone_built = [](engine::Node& zone) {
+        if (!zone.find_child(HUD::NODE_NAME)) zone.add_child(std::make_unique<HUD>());
+    };
+    HUD::hooks().toggle_options = [](engine::NodeTree& tree) {
+        if (auto* options = dynamic_cast<OptionsMenu*>(tree.root()->find_child(OptionsMenu::NODE_NAME)))
+            options->toggle();
+    };
+    if (_role == Role::dedicated_server) return;
+    // The potion keys drink from the slots of the avatar the HUD shows.
+    engine::NodeTree* tree = _network->tree();
+    PlayerCharacter::input_hooks().use_potion = [tree](int slot) {
+        HUD* hud = HUD::of(*tree);
+        if (PlayerCharacter* own = hud ? hud->player() : nullptr) own->inventory().use_potion(slot);
+    };
+}
+
 void GameAssembly::install_client_road() {
     NetworkManager* owner = _network;
     engine::NodeTree* tree = owner->tree();
@@ -237,9 +257,8 @@ void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup
     if (setup.has_display && _role != Role::dedicated_server) UnitOverlays::install(*network.tree());
 }
 
-void GameAssembly::install_community(const Setup& setup) {
+void GameAssembly::install_community(const Setup&) {
     NetworkManager& network = *_network;
-    if (setup.has_display && _role != Role::dedicated_server) ChatPanel::install(network);
     auto* chat = network.add_child(std::make_unique<ChatService>(network));
     chat->install();
     // The paragon state: written within its interval by the save tick, at once when a

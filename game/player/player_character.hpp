@@ -363,6 +363,12 @@ public:
     std::string server_equip_spell(int slot, const std::string& spell_path);
     // Owner: the spell bar's change, through the server online.
     void request_equip_spell(int slot, const std::string& spell_path);
+    // Offline and on the server: once the character's level reaches the class ultimate's,
+    // the ultimate's slot (after the ordinary ones) holds it; nothing while it is filled.
+    void refresh_ultimate_slot();
+    // The owner's copy of the spell slots changed by the server's word (the spell bar
+    // follows it).
+    engine::Signal<> spells_mirrored;
 
     engine::Signal<> titles_changed;
     engine::Signal<> passives_changed;

@@ -515,7 +515,18 @@ void PlayerCharacter::request_equip_spell(int slot, const std::string& spell_pat
 
 void PlayerCharacter::_report_spell_equip(int slot, const std::string& spell_path) {
     if (!state_request_from_owner()) return;
-    server_equip_spell(slot, spell_path);
+    if (std::string refusal = server_equip_spell(slot, spell_path); !refusal.empty()) refuse_owner(refusal);
+}
+
+void PlayerCharacter::refresh_ultimate_slot() {
+    const auto book = class_spellbook();
+    const SpellRef ultimate = book ? book->ultimate() : nullptr;
+    const CharacterStats* s = stats();
+    if (!ultimate || !s || s->level < ultimate->level_required) return;
+    const size_t index = static_cast<size_t>(ORDINARY_SPELL_SLOTS);
+    if (spell_slots.size() > index && spell_slots[index]) return;
+    if (spell_slots.size() <= index) spell_slots.resize(index + 1);
+    spell_slots[index] = ultimate;
 }
 
 void PlayerCharacter::_network_spell_equip(int slot, const std::string& spell_path) {
@@ -526,6 +537,7 @@ void PlayerCharacter::_network_spell_equip(int slot, const std::string& spell_pa
     spell_slots[static_cast<size_t>(slot)] = !spell_path.empty() && CharacterRecord::is_spell_path(spell_path, cache)
                                                  ? SpellData::load(spell_path, cache)
                                                  : nullptr;
+    spells_mirrored.emit();
 }
 
 const engine::RemoteMethodTable& PlayerCharacter::state_remote_methods() {
