@@ -1,15 +1,13 @@
 #include "game/hud/alchimiste.hpp"
 
 #include "engine/scene/class_registry.hpp"
-#include "game/hud/service_windows.hpp"
+#include "game/hud/hud.hpp"
 
 namespace velmora::game {
 
 using engine::Variant;
 
-void Alchimiste::open_window(ServiceWindows& windows, PlayerCharacter& avatar) {
-    windows.open_potion_menu(&avatar, recipe_paths(), this);
-}
+void Alchimiste::open_window(HUD& hud, PlayerCharacter& avatar) { hud.open_potion_menu(&avatar, recipe_paths(), this); }
 
 Variant Alchimiste::recipe_paths() const {
     Variant out = Variant::array();

@@ -1,13 +1,11 @@
 #include "game/hud/bibliothecaire.hpp"
 
 #include "engine/scene/class_registry.hpp"
-#include "game/hud/service_windows.hpp"
+#include "game/hud/hud.hpp"
 
 namespace velmora::game {
 
-void Bibliothecaire::open_window(ServiceWindows& windows, PlayerCharacter& avatar) {
-    windows.open_sacrifice_menu(&avatar);
-}
+void Bibliothecaire::open_window(HUD& hud, PlayerCharacter& avatar) { hud.open_sacrifice_menu(&avatar); }
 
 void Bibliothecaire::register_class(engine::ClassRegistry& registry) {
     registry.add_class<Bibliothecaire>(CLASS_NAME, "WorldNode");

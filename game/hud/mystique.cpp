@@ -1,11 +1,11 @@
 #include "game/hud/mystique.hpp"
 
 #include "engine/scene/class_registry.hpp"
-#include "game/hud/service_windows.hpp"
+#include "game/hud/hud.hpp"
 
 namespace velmora::game {
 
-void Mystique::open_window(ServiceWindows& windows, PlayerCharacter& avatar) { windows.open_mystic_menu(&avatar); }
+void Mystique::open_window(HUD& hud, PlayerCharacter& avatar) { hud.open_mystic_menu(&avatar); }
 
 void Mystique::register_class(engine::ClassRegistry& registry) {
     registry.add_class<Mystique>(CLASS_NAME, "WorldNode");

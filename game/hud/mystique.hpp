@@ -20,7 +20,7 @@ public:
     static void register_class(engine::ClassRegistry& registry);
 
 protected:
-    void open_window(ServiceWindows& windows, PlayerCharacter& avatar) override;
+    void open_window(HUD& hud, PlayerCharacter& avatar) override;
 };
 
 }  // namespace velmora::game

@@ -4,8 +4,8 @@
 
 #include "engine/core/node_tree.hpp"
 #include "engine/scene/sprite_node.hpp"
+#include "game/hud/hud.hpp"
 #include "game/hud/npc_classes.hpp"
-#include "game/hud/service_windows.hpp"
 #include "game/player/player_character.hpp"
 
 namespace velmora::game {
@@ -22,13 +22,10 @@ ServiceNpc::ServiceNpc(std::string_view class_name, engine::Vec2 interact_offset
 void ServiceNpc::on_enter_tree() { add_to_group(GROUP); }
 
 void ServiceNpc::interact(PlayerCharacter& avatar) {
-    if (ServiceWindows* windows = zone_windows(avatar)) open_window(*windows, avatar);
+    if (HUD* hud = zone_hud(avatar)) open_window(*hud, avatar);
 }
 
-ServiceWindows* ServiceNpc::zone_windows(const engine::Node& avatar) {
-    engine::NodeTree* tree = avatar.tree();
-    return tree ? dynamic_cast<ServiceWindows*>(tree->first_in_group(HUD_GROUP)) : nullptr;
-}
+HUD* ServiceNpc::zone_hud(const engine::Node& avatar) { return avatar.tree() ? HUD::of(*avatar.tree()) : nullptr; }
 
 std::string ServiceNpc::figure_path(std::string_view class_name) {
     return std::string(NpcClasses::FIGURE_FOLDER) + std::string(class_name) + ".png";

@@ -1,14 +1,14 @@
 #include "game/hud/vendeuse.hpp"
 
 #include "engine/scene/class_registry.hpp"
-#include "game/hud/service_windows.hpp"
+#include "game/hud/hud.hpp"
 
 namespace velmora::game {
 
 using engine::Variant;
 
-void Vendeuse::open_window(ServiceWindows& windows, PlayerCharacter& avatar) {
-    windows.open_shop_menu(&avatar, vendor_name, ShopEntry::list_record(stock), this);
+void Vendeuse::open_window(HUD& hud, PlayerCharacter& avatar) {
+    hud.open_shop_menu(&avatar, vendor_name, ShopEntry::list_record(stock), this);
 }
 
 void Vendeuse::register_class(engine::ClassRegistry& registry) {

@@ -348,7 +348,7 @@ NPC_PLACEMENTS = {
         ("Bibliothecaire", "Bibliothecaire", 26, 36, {}),
         ("Bijoutiere", "Bijoutiere", 46, 36, {}),
         ("Coloriste", "Coloriste", 28, 46, {}),
-        ("Mystique", "Mystique", 44, 46, {}),
+        ("Mystique", "Mystique", 40, 46, {}),
     ],
     "olvaris": [
         ("ConteurForet", "ConteurForet", 38, 44, {

@@ -1,7 +1,7 @@
 #pragma once
-// What the talking characters' tests share: an offline game built by the assembly with the
-// real town map loaded as its zone, the player's avatar standing in it, and a HUD stand-in
-// (group "hud") that writes down every window it was asked to open.
+// What the talking characters' tests share: an offline game built by the assembly with a
+// real zone map as its current scene, the zone's HUD, the player's avatar standing in it,
+// and openers of the service windows that write down what they were asked to open.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,67 +10,63 @@
 
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/zone_map.hpp"
+#include "engine/ui/ui_control.hpp"
+#include "game/hud/hud.hpp"
 #include "game/hud/service_npc.hpp"
-#include "game/hud/service_windows.hpp"
 #include "game/player/player_character.hpp"
+#include "game/zone/zone_loader.hpp"
 #include "support/loopback_world.hpp"
 
 namespace velmora::npc_test {
 
 using engine::Vec2;
 
-// One call of a window entry point.
+// One window the HUD was asked to open.
 struct Opened {
-    std::string entry;
+    std::string window;
     engine::Node* avatar = nullptr;
     engine::Node* character = nullptr;  // the alchemist or vendor handed over, else null
-    size_t rows = 0;                    // recipes or stock rows handed over
-    std::string title;                  // the shop's title
+    engine::Variant args;               // recipes, vendor name and stock
 };
 
-class RecordingHud : public engine::Node, public game::ServiceWindows {
-public:
-    RecordingHud() : engine::Node("HUD") { add_to_group("hud"); }
-    std::vector<Opened> opened;
+// The service windows the characters open, by the names the HUD registers them under.
+inline constexpr const char* SERVICE_WINDOWS[] = {"PotionMenu",  "BankMenu",     "SacrificeMenu",
+                                                  "JewelerMenu", "ColoristMenu", "SmeltMenu",
+                                                  "HdvMenu",     "MysticMenu",   "ShopMenu"};
 
-    void open_potion_menu(game::PlayerCharacter* a, const engine::Variant& recipes, engine::Node* alchemist) override {
-        opened.push_back({"open_potion_menu", a, alchemist, recipes.size(), ""});
-    }
-    void open_bank_menu(game::PlayerCharacter* a) override { note("open_bank_menu", a); }
-    void open_sacrifice_menu(game::PlayerCharacter* a) override { note("open_sacrifice_menu", a); }
-    void open_jeweler_menu(game::PlayerCharacter* a) override { note("open_jeweler_menu", a); }
-    void open_colorist_menu(game::PlayerCharacter* a) override { note("open_colorist_menu", a); }
-    void open_smelt_menu(game::PlayerCharacter* a) override { note("open_smelt_menu", a); }
-    void open_hdv_menu(game::PlayerCharacter* a) override { note("open_hdv_menu", a); }
-    void open_mystic_menu(game::PlayerCharacter* a) override { note("open_mystic_menu", a); }
-    void open_shop_menu(game::PlayerCharacter* a, const std::string& vendor_name, const engine::Variant& stock,
-                        engine::Node* vendor) override {
-        opened.push_back({"open_shop_menu", a, vendor, stock.size(), vendor_name});
-    }
-
-private:
-    void note(const char* entry, game::PlayerCharacter* a) { opened.push_back({entry, a, nullptr, 0, ""}); }
-};
-
-// An offline game with one zone map of the world loaded under its root.
+// An offline game with one zone map of the world made the current scene, given its HUD the
+// way the assembly gives one to every zone it builds; every service window's opener writes
+// down what it was asked.
 struct ZoneWorld : ::testing::Test, velmora::testing::LoopbackWorld {
     velmora::testing::GamePeer* game = nullptr;
     engine::Node* zone = nullptr;
     game::PlayerCharacter* avatar = nullptr;
-    RecordingHud* hud = nullptr;
+    game::HUD* hud = nullptr;
+    std::vector<Opened> opened;
     engine::ResourceCache cache{0};
 
     void open(const std::string& zone_path) {
+        engine::UiControl::set_view_size(engine::Vec2(1280, 720));
         game = add_peer({"--test-client"});
+        for (const char* window : SERVICE_WINDOWS)
+            game::HUD::install_window(window, [this, window](game::HUD&, const game::HUD::WindowRequest& request) {
+                opened.push_back({window, request.avatar.get(), request.source.get(), request.args});
+            });
         engine::ZoneMap::register_loader(cache, engine::ClassRegistry::shared());
         auto built = engine::ZoneMap::build_path(zone_path, cache);
         ASSERT_TRUE(built);
-        zone = game->tree.root()->add_child(std::move(built));
-        hud = zone->add_child(std::make_unique<RecordingHud>());
+        zone = game::ZoneLoader::set_current_scene(&game->tree, std::move(built));
+        ASSERT_TRUE(game::ZoneLoader::hooks().zone_built);
+        game::ZoneLoader::hooks().zone_built(*zone);
+        hud = game::HUD::of(game->tree);
+        ASSERT_NE(hud, nullptr);
         auto made = std::make_unique<game::PlayerCharacter>("Player");
         made->add_to_group("player");
         avatar = zone->add_child(std::move(made));
         step();
+    }
+    void TearDown() override {
+        for (const char* window : SERVICE_WINDOWS) game::HUD::install_window(window, nullptr);
     }
     // One 25 ms frame of the game, its fixed step first (the avatar walks there).
     void frame() {

@@ -20,21 +20,21 @@ namespace {
 
 struct Service {
     const char* name;
-    const char* entry;
+    const char* window;
     Vec2 offset;
 };
 
 // clang-format off
 const Service SERVICES[] = {
-    {"Alchimiste",     "open_potion_menu",    {0, -22}},
-    {"Banquiere",      "open_bank_menu",      {0, -22}},
-    {"Bibliothecaire", "open_sacrifice_menu", {0, -20}},
-    {"Bijoutiere",     "open_jeweler_menu",   {0, -20}},
-    {"Coloriste",      "open_colorist_menu",  {0, -26}},
-    {"Forgeron",       "open_smelt_menu",     {0, -19}},
-    {"HotelDeVente",   "open_hdv_menu",       {0, -22}},
-    {"Mystique",       "open_mystic_menu",    {0, -18}},
-    {"Vendeuse",       "open_shop_menu",      {0, -24}},
+    {"Alchimiste",     "PotionMenu",    {0, -22}},
+    {"Banquiere",      "BankMenu",      {0, -22}},
+    {"Bibliothecaire", "SacrificeMenu", {0, -20}},
+    {"Bijoutiere",     "JewelerMenu",   {0, -20}},
+    {"Coloriste",      "ColoristMenu",  {0, -26}},
+    {"Forgeron",       "SmeltMenu",     {0, -19}},
+    {"HotelDeVente",   "HdvMenu",       {0, -22}},
+    {"Mystique",       "MysticMenu",    {0, -18}},
+    {"Vendeuse",       "ShopMenu",      {0, -24}},
 };
 // clang-format on
 
@@ -57,22 +57,22 @@ TEST_F(TownWorld, EachServiceCharacterOpensItsWindowWhenClickedWithinReach) {
 
         // Start 150 px below it, click 39 px from the point on its figure.
         avatar->set_position(npc->global_position() + Vec2(0, 150));
-        hud->opened.clear();
+        opened.clear();
         avatar->avatar_input().click_at(talker->get_interact_point() + Vec2(39, 0));
-        EXPECT_TRUE(hud->opened.empty());  // nothing before the avatar has walked there
+        EXPECT_TRUE(opened.empty());  // nothing before the avatar has walked there
         walk(*this, 3.0);
-        ASSERT_EQ(hud->opened.size(), 1u);
-        EXPECT_EQ(hud->opened[0].entry, s.entry);
-        EXPECT_EQ(hud->opened[0].avatar, avatar);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].window, s.window);
+        EXPECT_EQ(opened[0].avatar, avatar);
         EXPECT_LE(avatar->global_position().distance_to(npc->global_position()),
                   game::AvatarWalker::NPC_INTERACT_RANGE + 1e-6);
 
         // 41 px away is a plain walk.
         avatar->set_position(npc->global_position() + Vec2(0, 150));
-        hud->opened.clear();
+        opened.clear();
         avatar->avatar_input().click_at(talker->get_interact_point() + Vec2(41, 0));
         walk(*this, 3.0);
-        EXPECT_TRUE(hud->opened.empty());
+        EXPECT_TRUE(opened.empty());
     }
 }
 
@@ -89,12 +89,14 @@ TEST_F(TownWorld, TheAlchemistAndTheVendorHandOverTheirMapSettingsAndThemselves)
 
     alchemist->interact(*avatar);
     vendor->interact(*avatar);
-    ASSERT_EQ(hud->opened.size(), 2u);
-    EXPECT_EQ(hud->opened[0].character, alchemist);
-    EXPECT_EQ(hud->opened[0].rows, 6u);
-    EXPECT_EQ(hud->opened[1].character, vendor);
-    EXPECT_EQ(hud->opened[1].rows, 2u);
-    EXPECT_EQ(hud->opened[1].title, "Vendeuse de familiers");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].character, alchemist);
+    EXPECT_EQ(opened[0].args["recipes"], alchemist->recipe_paths());
+    EXPECT_EQ(opened[0].args["recipes"][0], "Items/Potions/potion_vie_mineure");
+    EXPECT_EQ(opened[1].character, vendor);
+    EXPECT_EQ(opened[1].args["vendor_name"], "Vendeuse de familiers");
+    EXPECT_EQ(opened[1].args["stock"], game::ShopEntry::list_record(vendor->stock));
+    EXPECT_EQ(opened[1].args["stock"][1]["price"], 750);
 }
 
 TEST_F(TownWorld, WithoutAHudOrWithAnotherFirstHudNodeTalkingOpensNothing) {
@@ -105,7 +107,7 @@ TEST_F(TownWorld, WithoutAHudOrWithAnotherFirstHudNodeTalkingOpensNothing) {
     dynamic_cast<game::Interactable*>(banker)->interact(*avatar);
     other->add_to_group("hud");
     dynamic_cast<game::Interactable*>(banker)->interact(*avatar);
-    EXPECT_TRUE(hud->opened.empty());
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST(ServiceNpcFields, ListsReadFromScenesAndMapsAndBadRowsAreRefused) {
