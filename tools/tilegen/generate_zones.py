@@ -351,7 +351,7 @@ NPC_PLACEMENTS = {
         ("Mystique", "Mystique", 40, 46, {}),
     ],
     "olvaris": [
-        ("ConteurForet", "ConteurForet", 38, 44, {
+        ("ConteurForet", "ConteurForet", 33, 30, {
             "npc_name": "Ysolde la conteuse",
             "leaf": "Items/feuille_conte",
             "pages": [
