@@ -5,7 +5,8 @@
 # hosted save while the server is down, level 12, a war cry in its first spell slot and
 # potions in its first potion slot; back in play, the potion key drinks (the slot shows the
 # count going down and its cooldown counting), the spell key casts the war cry and the buff
-# bar shows it with its seconds left counting down. Screenshots of each step are kept in
+# bar shows it with its seconds left counting down. The death countdown ("Réapparition
+# dans 10...") is not reached here: nothing in the shipped game lets a script die on cue. Screenshots of each step are kept in
 # $VELMORA_SHOTS (default: test-screenshots/hud beside the program).
 set -euo pipefail
 server_bin="$1"
@@ -124,9 +125,38 @@ drive click 304 92; drive type secret1; drive key Return
 wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie au retour"
 sleep 0.5
 shot 02_liste
-drive click "${PLAY_X:-750}" "${PLAY_Y:-614}"
+drive click 485 151
 wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée au retour"
 wait_log "[HUD] Aude : vitalité " 10 || fail "le HUD ne s'est pas lié au retour"
 grep -qF "Niv. 12" "$client_log" || fail "le HUD ne montre pas le niveau 12 : $(grep -F '[HUD]' "$client_log")"
 sleep 1.5
 shot 03_retour
+
+# 4. The potion key drinks: the slot's count drops and its cooldown counts down.
+potion_slot="663 643 46 46"
+shot 04_potion_avant
+# The bag reaches the client a moment after the avatar: a press before it drinks nothing.
+drank=""
+for _ in 1 2 3; do
+  drive key 5
+  if changes "$potion_slot" 3; then drank=1; break; fi
+done
+[ -n "$drank" ] || fail "la touche de potion n'a rien changé à l'emplacement"
+sleep 0.3
+shot 05_potion_bue
+changes "$potion_slot" 3 || fail "le temps de recharge de la potion ne décompte pas"
+shot 06_potion_decompte
+
+# 5. The spell key casts the war cry: the buff bar shows it, its seconds counting down.
+buff_bar="400 560 480 56"
+cast=""
+for _ in 1 2 3; do
+  drive key 1
+  if changes "$buff_bar" 4; then cast=1; break; fi
+done
+[ -n "$cast" ] || fail "le buff n'apparaît pas dans la barre"
+sleep 0.3
+shot 07_buff
+changes "$buff_bar" 3 || fail "le temps du buff ne décompte pas"
+shot 08_buff_decompte
+echo "captures dans $shots"
