@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/net/multiplayer_session.hpp"
@@ -103,6 +104,11 @@ void HUD::_bind_player(PlayerCharacter* avatar) {
     avatar->spells_mirrored.connect(this, [this] { refresh_spell_icons(); });
 
     show_current_state(*stats);
+    // What the overlay shows at binding, for the client's journal (and the scripted checks).
+    engine::log_info(engine::format_text("[HUD] %s : vitalité %s, mana %s, %s", avatar->character_name.c_str(),
+                                         health_orb ? health_orb->value_text().c_str() : "-",
+                                         mana_orb ? mana_orb->value_text().c_str() : "-",
+                                         level_label ? level_label->text().c_str() : "-"));
     build_slots(*avatar);
     if (active_buffs_bar) active_buffs_bar->setup(stats);
     if (chat_panel) chat_panel->setup(avatar);

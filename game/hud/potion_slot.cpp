@@ -12,6 +12,7 @@
 #include "engine/ui/ui_label.hpp"
 #include "game/data/item_data.hpp"
 #include "game/hud/hud_style.hpp"
+#include "game/hud/spell_slot.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/shell/keybind_manager.hpp"
 
@@ -111,8 +112,10 @@ void PotionSlot::refresh_icon() {
         return;
     }
     auto picture = potion->icon.empty() ? nullptr : engine::Texture::try_load(potion->icon);
+    // A potion without a picture still reads as an assigned slot.
+    if (!picture) picture = SpellSlot::plain_disc();
     _icon->set_texture(picture);
-    _icon->set_visible(picture != nullptr);
+    _icon->set_visible(true);
     const PlayerInventory* bag = _inventory.get();
     _quantity->set_text(std::to_string(bag ? bag->count_of(path) : 0));
     set_tooltip(potion->item_name);

@@ -83,6 +83,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/menu.json",
       "lang/en/chat.json",
       "lang/en/monsters.json",
+      "lang/en/hud.json",
       "lang/en/npcs.json"}},
 };
 // clang-format on

@@ -13,6 +13,7 @@
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
+#include "tools/artgen/hud_art_writer.hpp"
 #include "tools/artgen/monster_art_writer.hpp"
 #include "tools/artgen/npc_art_writer.hpp"
 #include "tools/artgen/spell_art_writer.hpp"
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     velmora::tools::UiArtWriter ui{root};
     ok &= ui.write_all();
     files += ui.written().size();
+    velmora::tools::HudArtWriter hud{root};
+    ok &= hud.write_all();
+    files += hud.written().size();
     velmora::tools::SpellArtWriter spells{fs::path(VELMORA_DATA_DIR) / "Spells", root};
     ok &= spells.write_all();
     files += spells.written().size();
