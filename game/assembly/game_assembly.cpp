@@ -17,7 +17,6 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/casting_classes.hpp"
-#include "game/community/chat_panel.hpp"
 #include "game/community/chat_service.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
@@ -25,6 +24,8 @@
 #include "game/hud/camera_zoom.hpp"
 #include "game/hud/minimap.hpp"
 #include "game/hud/detached_summon_scene.hpp"
+#include "game/hud/hud.hpp"
+#include "game/hud/npc_classes.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/monster/monster_builder.hpp"
@@ -35,6 +36,7 @@
 #include "game/player/avatar_input.hpp"
 #include "game/player/character_recolor.hpp"
 #include "game/player/player_character.hpp"
+#include "game/player/player_inventory.hpp"
 #include "game/player/swf_accessory_visual.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/shell/crash_reporter.hpp"
@@ -86,7 +88,9 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_casting(setup);
     install_community(setup);
     install_avatar_world();
+    install_npcs();
     install_avatar_look_and_input(setup);
+    install_hud();
     if (_role != Role::dedicated_server) install_client_road();
     if (_role != Role::dedicated_server) install_spell_book();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
@@ -176,6 +180,7 @@ void GameAssembly::install_casting(const Setup& setup) {
     });
 }
 void GameAssembly::install_avatar_world() { SavePoint::register_class(engine::ClassRegistry::shared()); }
+void GameAssembly::install_npcs() { NpcClasses::register_into(engine::ClassRegistry::shared()); }
 void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
     auto& cache = engine::ResourceCache::shared();
     AccessoryAnchors::register_loader(cache);
@@ -223,6 +228,22 @@ void GameAssembly::install_minimap_and_zoom(const Setup& setup) {
                 if (!layer->find_child(CameraZoom::NODE_NAME)) layer->add_child(std::make_unique<CameraZoom>());
             });
     });
+void GameAssembly::install_hud() {
+    // Every zone scene carries its HUD, on every peer (the server's stays idle).
+    ZoneLoader::hooks().zone_built = [](engine::Node& zone) {
+        if (!zone.find_child(HUD::NODE_NAME)) zone.add_child(std::make_unique<HUD>());
+    };
+    HUD::hooks().toggle_options = [](engine::NodeTree& tree) {
+        if (auto* options = dynamic_cast<OptionsMenu*>(tree.root()->find_child(OptionsMenu::NODE_NAME)))
+            options->toggle();
+    };
+    if (_role == Role::dedicated_server) return;
+    // The potion keys drink from the slots of the avatar the HUD shows.
+    engine::NodeTree* tree = _network->tree();
+    PlayerCharacter::input_hooks().use_potion = [tree](int slot) {
+        HUD* hud = HUD::of(*tree);
+        if (PlayerCharacter* own = hud ? hud->player() : nullptr) own->inventory().use_potion(slot);
+    };
 }
 
 void GameAssembly::install_client_road() {
@@ -273,9 +294,8 @@ void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup
     if (setup.has_display && _role != Role::dedicated_server) UnitOverlays::install(*network.tree());
 }
 
-void GameAssembly::install_community(const Setup& setup) {
+void GameAssembly::install_community(const Setup&) {
     NetworkManager& network = *_network;
-    if (setup.has_display && _role != Role::dedicated_server) ChatPanel::install(network);
     auto* chat = network.add_child(std::make_unique<ChatService>(network));
     chat->install();
     // The paragon state: written within its interval by the save tick, at once when a

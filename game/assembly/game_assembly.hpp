@@ -73,8 +73,8 @@ private:
     void install_client_shell(engine::NodeTree& tree);
     void install_spell_book();
     void install_casting(const Setup& setup);
-    // The chat delivery service, the paragon ledger's save tick and, on a drawing client,
-    // the chat panel of the own avatar.
+    // The chat delivery service and the paragon ledger's save tick (the chat panel is the
+    // zone HUD's).
     void install_community(const Setup& setup);
     void install_crash_reporter();
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);
@@ -84,6 +84,10 @@ private:
     // On a drawing client, the minimap and the camera zoom of each zone the own avatar
     // enters, while no HUD of the zone holds them.
     void install_minimap_and_zoom(const Setup& setup);
+    // The talking characters that zone maps place (service characters, storyteller).
+    void install_npcs();
+    // The HUD of every zone scene, its options button and the potion keys.
+    void install_hud();
 
     Role _role;
     engine::ActionMap _actions;

@@ -118,26 +118,15 @@ ChatPanel::ChatPanel() : engine::UiControl(std::string(NODE_NAME)) {
 
 ChatPanel::~ChatPanel() = default;
 
-void ChatPanel::install(NetworkManager& network) {
-    NetworkManager* owner = &network;
-    network.tree()->node_added.connect(owner, [owner](engine::Node* node) {
-        if (!node || node != owner->local_player.get()) return;
-        // Its name and stats are set once the spawn is done.
-        owner->tree()->call_deferred(
-            [owner, avatar = engine::NodeRef<PlayerCharacter>(dynamic_cast<PlayerCharacter*>(node))] {
-                PlayerCharacter* own = avatar.get();
-                engine::Node* scene = ZoneLoader::current_scene(owner->tree());
-                if (!own || !scene) return;
-                auto* panel = dynamic_cast<ChatPanel*>(scene->find_child(NODE_NAME));
-                if (!panel) panel = scene->add_child(std::make_unique<ChatPanel>());
-                panel->setup(own);
-            });
-    });
-}
-
-ChatPanel* ChatPanel::of(const engine::NodeTree& tree) {
+ChatPanel* ChatPanel::of(engine::NodeTree& tree) {
     engine::Node* scene = ZoneLoader::current_scene(&tree);
-    return scene ? dynamic_cast<ChatPanel*>(scene->find_child(NODE_NAME)) : nullptr;
+    if (!scene) return nullptr;
+    // The panel stands in the zone's HUD; the zone being left may still hold its own.
+    for (engine::Node* node : tree.nodes_in_group(GROUP)) {
+        auto* panel = dynamic_cast<ChatPanel*>(node);
+        if (panel && !panel->is_queued_for_deletion() && scene->is_ancestor_of(panel)) return panel;
+    }
+    return nullptr;
 }
 
 const std::deque<ChatPanel::LogLine>& ChatPanel::lines() { return history().lines; }

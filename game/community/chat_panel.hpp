@@ -6,8 +6,8 @@
 // meter's "/dps", turns the player's own items into links and opens an item's card when its
 // link is clicked. Its history is class-wide, so the panel that every zone change builds
 // anew keeps it; the per-panel state (pending links, duplicate key, damage meter and its
-// timer) starts afresh. The game assembly adds one to the zone scene when the own avatar
-// enters it. Client main thread; never on the dedicated server.
+// timer) starts afresh. The zone's HUD makes it (child "ChatPanel") and binds it to the own
+// avatar. Client main thread; never on the dedicated server.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -74,10 +74,8 @@ public:
     ChatPanel();
     ~ChatPanel() override;
 
-    // Until the HUD holds it: a panel joins the zone scene whenever the own avatar enters one.
-    static void install(NetworkManager& network);
-    // The panel of the current zone scene, or null.
-    static ChatPanel* of(const engine::NodeTree& tree);
+    // The panel of the current zone scene (its HUD's child), or null.
+    static ChatPanel* of(engine::NodeTree& tree);
 
     // Binds the own avatar; another character than the history's starts a new history.
     void setup(PlayerCharacter* avatar);

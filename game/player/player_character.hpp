@@ -307,6 +307,9 @@ public:
     static constexpr size_t MAX_TITLES = 64;
     static constexpr double RESPAWN_DELAY = 10.0;
     static constexpr const char* RESPAWN_TIMER = "RespawnTimer";
+    // The owner's buff copy counts down by itself; a server time further off than this is sent.
+    static constexpr double BUFF_MIRROR_SLACK_SECONDS = 0.75;
+    static constexpr size_t MAX_MIRRORED_BUFFS = 64;
     // Owner requests honoured per second (titles, passives, paragon); the rest are dropped.
     static constexpr int STATE_REQUESTS_PER_SECOND = 10;
     // Longest paragon allocation a request may carry: one key per bonus stat.
@@ -363,6 +366,12 @@ public:
     std::string server_equip_spell(int slot, const std::string& spell_path);
     // Owner: the spell bar's change, through the server online.
     void request_equip_spell(int slot, const std::string& spell_path);
+    // Offline and on the server: once the character's level reaches the class ultimate's,
+    // the ultimate's slot (after the ordinary ones) holds it; nothing while it is filled.
+    void refresh_ultimate_slot();
+    // The owner's copy of the spell slots changed by the server's word (the spell bar
+    // follows it).
+    engine::Signal<> spells_mirrored;
 
     engine::Signal<> titles_changed;
     engine::Signal<> passives_changed;
@@ -447,6 +456,15 @@ private:
     void _network_respawn(const std::string& zone, double x, double y);
     void _report_spell_equip(int slot, const std::string& spell_path);
     void _network_spell_equip(int slot, const std::string& spell_path);
+    // Server to the owner (reliable): the avatar's running buffs, for its own buff bar.
+    void _mirror_buffs(const engine::Variant& entries);
+    // Server: the owner hears its buff table at the end of the frame it changed in, when it
+    // differs from what it last heard (another spell, or a time off by more than the slack).
+    void queue_buff_mirror();
+    void send_buff_mirror();
+    bool _buff_mirror_queued = false;
+    std::vector<std::pair<std::string, double>> _mirrored_buffs;
+    int64_t _mirrored_buffs_msec = 0;
     // Viewers hear the last state of each changed slot, once per frame.
     void queue_spell_broadcast(int slot);
     std::map<int, std::string> _spell_broadcasts;

@@ -329,6 +329,49 @@ void PlayerCharacter::watch_state() {
         play_death_sound();
     });
     s->took_damage.connect([this](double) { play_hurt_sound(); });
+    // The owner's client shows its own buffs from the server's word.
+    s->stats_changed.connect([this] { queue_buff_mirror(); });
+}
+
+void PlayerCharacter::queue_buff_mirror() {
+    NetworkManager* network = NetworkManager::of(this);
+    engine::MultiplayerSession* session = network ? network->session() : nullptr;
+    if (_buff_mirror_queued || !network || !network->is_host() || !session || !session->has_transport() || !tree() ||
+        authority_peer() <= engine::Transport::SERVER_PEER)
+        return;
+    _buff_mirror_queued = true;
+    engine::NodeRef<PlayerCharacter> self(this);
+    tree()->call_deferred([self] {
+        if (PlayerCharacter* avatar = self.get()) avatar->send_buff_mirror();
+    });
+}
+
+void PlayerCharacter::send_buff_mirror() {
+    _buff_mirror_queued = false;
+    CharacterStats* s = stats();
+    NetworkManager* network = NetworkManager::of(this);
+    engine::MultiplayerSession* session = network ? network->session() : nullptr;
+    if (!s || !session || !session->is_peer_connected(authority_peer())) return;
+    engine::Variant entries = s->build_effect_entries();
+    std::vector<std::pair<std::string, double>> rows;
+    for (const engine::Variant& e : entries)
+        if (e.is_array() && e.size() >= 2 && e[0].is_string() && e[1].is_number())
+            rows.emplace_back(e[0].get<std::string>(), e[1].get<double>());
+    // The owner counts its copy down itself: only another spell or a moved end is news.
+    const double elapsed = static_cast<double>(now_msec() - _mirrored_buffs_msec) / 1000.0;
+    bool same = rows.size() == _mirrored_buffs.size();
+    for (size_t i = 0; same && i < rows.size(); ++i)
+        same = rows[i].first == _mirrored_buffs[i].first &&
+               std::abs(rows[i].second - (_mirrored_buffs[i].second - elapsed)) <= BUFF_MIRROR_SLACK_SECONDS;
+    if (same) return;
+    _mirrored_buffs = std::move(rows);
+    _mirrored_buffs_msec = now_msec();
+    session->call_remote_to(authority_peer(), this, "_mirror_buffs", entries);
+}
+
+void PlayerCharacter::_mirror_buffs(const engine::Variant& entries) {
+    if (!from_server() || !entries.is_array() || entries.size() > MAX_MIRRORED_BUFFS) return;
+    if (CharacterStats* s = stats()) s->apply_mirror_buffs(entries);
 }
 
 const CharacterSoundProfile* PlayerCharacter::sound_profile() {
@@ -515,7 +558,18 @@ void PlayerCharacter::request_equip_spell(int slot, const std::string& spell_pat
 
 void PlayerCharacter::_report_spell_equip(int slot, const std::string& spell_path) {
     if (!state_request_from_owner()) return;
-    server_equip_spell(slot, spell_path);
+    if (std::string refusal = server_equip_spell(slot, spell_path); !refusal.empty()) refuse_owner(refusal);
+}
+
+void PlayerCharacter::refresh_ultimate_slot() {
+    const auto book = class_spellbook();
+    const SpellRef ultimate = book ? book->ultimate() : nullptr;
+    const CharacterStats* s = stats();
+    if (!ultimate || !s || s->level < ultimate->level_required) return;
+    const size_t index = static_cast<size_t>(ORDINARY_SPELL_SLOTS);
+    if (spell_slots.size() > index && spell_slots[index]) return;
+    if (spell_slots.size() <= index) spell_slots.resize(index + 1);
+    spell_slots[index] = ultimate;
 }
 
 void PlayerCharacter::_network_spell_equip(int slot, const std::string& spell_path) {
@@ -526,6 +580,7 @@ void PlayerCharacter::_network_spell_equip(int slot, const std::string& spell_pa
     spell_slots[static_cast<size_t>(slot)] = !spell_path.empty() && CharacterRecord::is_spell_path(spell_path, cache)
                                                  ? SpellData::load(spell_path, cache)
                                                  : nullptr;
+    spells_mirrored.emit();
 }
 
 const engine::RemoteMethodTable& PlayerCharacter::state_remote_methods() {
@@ -535,6 +590,7 @@ const engine::RemoteMethodTable& PlayerCharacter::state_remote_methods() {
             .add("_req_set_title", &PlayerCharacter::_req_set_title)
             .add("_report_spell_equip", &PlayerCharacter::_report_spell_equip)
             .add("_network_spell_equip", &PlayerCharacter::_network_spell_equip, RemoteAccess::server_only)
+            .add("_mirror_buffs", &PlayerCharacter::_mirror_buffs, RemoteAccess::server_only)
             .add("_req_set_passive", &PlayerCharacter::_req_set_passive)
             .add("_req_paragon_points", &PlayerCharacter::_req_paragon_points)
             .add("_req_paragon_reset", &PlayerCharacter::_req_paragon_reset)

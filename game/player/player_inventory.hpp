@@ -48,6 +48,10 @@ public:
     static constexpr int64_t PUSH_INTERVAL_MSEC = 250;
     // Requests of one owner honoured per second; the rest are dropped.
     static constexpr int REQUESTS_PER_SECOND = 10;
+    // The storyteller's gift line to its owner: the teller's name, then the leaf's.
+    static constexpr const char* STORY_LEAF_MESSAGE = "%s te remet : %s.";
+    // A node name read from a request; longer names name nothing.
+    static constexpr size_t MAX_NODE_NAME_BYTES = 128;
 
     PlayerInventory();
     ~PlayerInventory() override;
@@ -148,6 +152,12 @@ public:
     // A kill of a monster of `family`: the plain pet of that family progresses by one.
     void feed_pet(std::string_view family);
 
+    // --- services ----------------------------------------------------------------------
+    // The storyteller's leaf (`storyteller` a node that is a StoryLeafSource). A client asks
+    // the server, which finds the storyteller again by its node name near the avatar; the
+    // authority gives it at once. Nothing without a leaf or while the bag holds one.
+    void request_story_leaf(engine::Node* storyteller);
+
     // --- potions -------------------------------------------------------------------------
     // A potion template into a slot (any template key; the potion need not be held).
     void equip_potion(int slot, const ItemData& potion);
@@ -179,6 +189,9 @@ private:
     void _req_unequip(const std::string& slot_id);
     void _req_equip_potion(int slot, const std::string& template_path);
     void _req_use_potion(int slot);
+    void _req_story_leaf(const std::string& storyteller_name);
+    // The storyteller's gift on the authority; true when the leaf went into the bag.
+    bool _do_story_leaf(engine::Node* storyteller);
     // Server to owner.
     void _sync_inventory(const engine::Variant& state);
 

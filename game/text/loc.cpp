@@ -84,7 +84,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/chat.json",
       "lang/en/monsters.json",
       "lang/en/minimap.json",
-      "lang/en/spellbook.json"}},
+      "lang/en/spellbook.json",
+      "lang/en/hud.json",
+      "lang/en/npcs.json"}},
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 
 #include "engine/math/vec2.hpp"
 #include "engine/scene/world_node.hpp"
+#include "game/player/activatable.hpp"
 
 namespace velmora::engine {
 class ClassRegistry;
@@ -17,7 +18,7 @@ namespace velmora::game {
 
 class PlayerCharacter;
 
-class SavePoint : public engine::WorldNode {
+class SavePoint : public engine::WorldNode, public Activatable {
 public:
     static constexpr const char* GROUP = "save_points";
     // The class name the server's search asks for.
@@ -27,8 +28,8 @@ public:
 
     explicit SavePoint(std::string name = "SavePoint");
 
-    engine::Vec2 get_interact_point() const { return global_position() + INTERACT_OFFSET; }
-    void activate(PlayerCharacter& avatar);
+    engine::Vec2 get_interact_point() const override { return global_position() + INTERACT_OFFSET; }
+    void activate(PlayerCharacter& avatar) override;
 
     static void register_class(engine::ClassRegistry& registry);
 };

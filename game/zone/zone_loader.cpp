@@ -105,6 +105,7 @@ bool ZoneLoader::change_scene_plainly(engine::NodeTree* tree, const std::string&
         if (reason) *reason = map ? "scène impossible à construire" : "scène illisible";
         return false;
     }
+    if (hooks().zone_built) hooks().zone_built(*root);
     set_current_scene(tree, std::move(root));
     return true;
 }

@@ -40,6 +40,9 @@ public:
         std::function<bool(engine::NodeTree& tree)> is_networked;
         // The own avatar or null; empty: the tree's NetworkManager local_player.
         std::function<engine::Node*(engine::NodeTree& tree)> local_player;
+        // A zone scene was just built from its map, before it enters the tree (on the
+        // dedicated server: once hosted): what the upper folders give every zone.
+        std::function<void(engine::Node& zone)> zone_built;
     };
     static Hooks& hooks();
 

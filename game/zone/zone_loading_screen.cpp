@@ -200,6 +200,7 @@ void ZoneLoadingScreen::switch_to_loaded_zone(const engine::ZoneMap& map) {
         return;
     }
     detach_decor(*zone);
+    if (ZoneLoader::hooks().zone_built) ZoneLoader::hooks().zone_built(*zone);
     ZoneLoader::mark(tree(), format_text("[ZONE] %s chargée en %d ms, instanciée en %d ms, %d blocs de décor à poser",
                                          file_name().c_str(), whole_ms(now_ms() - _load_started_ms), whole_ms(build_ms),
                                          _staged_total));

@@ -36,6 +36,7 @@ void ZoneServices::install(NetworkManager& network) {
     NetworkManager* owner = &network;
     hooks.zone_hosted = [owner](const std::string& key, engine::Node& root) {
         ZoneNav::build_zone_now(owner->tree(), key);
+        if (ZoneLoader::hooks().zone_built) ZoneLoader::hooks().zone_built(root);
         if (ServerZoneSleep* sleeper = sleeper_of(*owner)) sleeper->zone_hosted(&root);
     };
     hooks.zone_asleep = [owner](const std::string& base_zone) {

@@ -1,8 +1,8 @@
 // velmora_artgen: draws the placeholder art of every class and gender that the class table
-// names (see ClassArtWriter), the interface art (see UiArtWriter) and the spells' icons and
-// effects (see SpellArtWriter) into the generated data
-// folder given as its one argument, then writes the stamp file that the build compares with
-// the generator. Run by the build, never by the game. Generated art is never committed.
+// names (see ClassArtWriter), the talking characters' figures (see NpcArtWriter), the
+// interface art (see UiArtWriter) and the spells' icons and effects (see SpellArtWriter)
+// into the generated data folder given as its one argument, then writes the stamp file that
+// the build compares with the generator. Run by the build, never by the game. Generated art is never committed.
 #include <SDL.h>
 
 #include <cstdio>
@@ -13,7 +13,9 @@
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
+#include "tools/artgen/hud_art_writer.hpp"
 #include "tools/artgen/monster_art_writer.hpp"
+#include "tools/artgen/npc_art_writer.hpp"
 #include "tools/artgen/spell_art_writer.hpp"
 #include "tools/artgen/ui_art_writer.hpp"
 
@@ -44,9 +46,15 @@ int main(int argc, char** argv) {
     velmora::tools::MonsterArtWriter monsters{fs::path(VELMORA_SOURCE_DATA) / "Monsters/bestiary.json", root};
     ok &= monsters.write_all();
     files += monsters.written().size();
+    velmora::tools::NpcArtWriter npcs{root};
+    ok &= npcs.write_all();
+    files += npcs.written().size();
     velmora::tools::UiArtWriter ui{root};
     ok &= ui.write_all();
     files += ui.written().size();
+    velmora::tools::HudArtWriter hud{root};
+    ok &= hud.write_all();
+    files += hud.written().size();
     velmora::tools::SpellArtWriter spells{fs::path(VELMORA_DATA_DIR) / "Spells", root};
     ok &= spells.write_all();
     files += spells.written().size();

@@ -107,6 +107,7 @@ class Layout:
         self.spots = []  # (name, x, y) in cells
         self.groups = {}  # object layer name -> its named spots, for places made of parts
         self.keep = set()  # cells obstacles may not take
+        self.typed = {}  # spot name -> (node class, properties) for spots that are characters
 
     def inside(self, x, y):
         return 0 <= x < self.w and 0 <= y < self.h
@@ -294,7 +295,8 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
     spawner = {"id": next_id, "name": "PlayerSpawner", "type": "", "x": round(sx, 3), "y": round(sy, 3),
                "width": 0, "height": 0, "rotation": 0, "visible": True, "point": True}
     next_id += 1
-    spots = [spawner] + [obj(n, ox + x + 0.5, oy + y + 0.5, point=True) for n, x, y in layout.spots]
+    spots = [spawner] + [obj(n, ox + x + 0.5, oy + y + 0.5, point=True, **typed_spot(layout, n))
+                         for n, x, y in layout.spots]
     groups = [(g, [obj(n, ox + x + 0.5, oy + y + 0.5, point=True) for n, x, y in members])
               for g, members in layout.groups.items()]
     s = shape["suffix"]
@@ -327,6 +329,61 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
     with open(path, "w", encoding="utf-8") as f:
         json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
         f.write("\n")
+
+
+# The talking characters of each zone: (node name, class, cell x, cell y, exported fields).
+# Lists go into the map as JSON text, which the characters' fields read back.
+NPC_PLACEMENTS = {
+    "Zone_Morbel": [
+        ("Banquiere", "Banquiere", 31, 31, {}),
+        ("Alchimiste", "Alchimiste", 41, 31, {"recipes": [
+            "Items/Potions/potion_vie_mineure", "Items/Potions/potion_mana_mineure",
+            "Items/Potions/elixir_force", "Items/Potions/elixir_sagesse",
+            "Items/Potions/elixir_armure", "Items/Potions/elixir_celerite"]}),
+        ("Forgeron", "Forgeron", 31, 41, {}),
+        ("HotelDeVente", "HotelDeVente", 41, 41, {}),
+        ("Vendeuse", "Vendeuse", 36, 45, {"vendor_name": "Vendeuse de familiers", "stock": [
+            {"item": "Items/Familiers/familier_loup", "price": 500},
+            {"item": "Items/Familiers/familier_araignee", "price": 750}]}),
+        ("Bibliothecaire", "Bibliothecaire", 26, 36, {}),
+        ("Bijoutiere", "Bijoutiere", 46, 36, {}),
+        ("Coloriste", "Coloriste", 28, 46, {}),
+        ("Mystique", "Mystique", 40, 46, {}),
+    ],
+    "olvaris": [
+        ("ConteurForet", "ConteurForet", 33, 30, {
+            "npc_name": "Ysolde la conteuse",
+            "leaf": "Items/feuille_conte",
+            "pages": [
+                "Il y a bien longtemps, la forêt d'Olvaris n'avait pas de chemins.\n"
+                "Les arbres se tenaient si serrés que la lumière n'y entrait qu'en rêve.",
+                "Un jour, une petite fille suivit une feuille d'or portée par le vent.\n"
+                "Partout où la feuille se posait, les branches s'écartaient.",
+                "Au matin, un sentier traversait la forêt jusqu'à Morbel.\n"
+                "Garde cette feuille, voyageur : elle se souvient du chemin.",
+            ]}),
+    ],
+}
+
+
+def place_npcs(layout, zone):
+    """Stands each talking character of `zone` on its cell, with its exported fields."""
+    placed = {n for n, _, _ in layout.spots}
+    for name, cls, x, y, fields in NPC_PLACEMENTS.get(zone, ()):
+        if name not in placed:
+            layout.spot(name, x, y)
+        layout.typed[name] = (cls, fields)
+
+
+def typed_spot(layout, name):
+    """The class and properties of a spot that is a character; nothing for a plain marker."""
+    if name not in layout.typed:
+        return {}
+    cls, fields = layout.typed[name]
+    props = [{"name": k, "type": "string",
+              "value": v if isinstance(v, str) else json.dumps(v, ensure_ascii=False, separators=(",", ":"))}
+             for k, v in fields.items()]
+    return {"type": cls, "properties": props} if props else {"type": cls}
 
 
 def cell_centre(shape, x, y):
@@ -543,9 +600,11 @@ def main():
     for name, build in (("Zone_Morbel", zone_morbel), ("Pimmora", pimmora), ("arene", arene),
                         ("ile_zelunga", ile_zelunga)):
         lay, spawn = build()
+        place_npcs(lay, name)
         write_zone(name, lay, ISO, spawn)
     # The start zone stands far from the world origin: its spawn is START_RESPAWN itself.
     lay, spawn = olvaris()
+    place_npcs(lay, "olvaris")
     u, v = START_RESPAWN[0] / (ISO["tile"][0] / 2), START_RESPAWN[1] / (ISO["tile"][1] / 2)
     cx, cy = (v + u) / 2, (v - u) / 2
     origin = (int(math.floor(cx)) - spawn[0], int(math.floor(cy)) - spawn[1])

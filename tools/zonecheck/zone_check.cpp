@@ -8,6 +8,7 @@
 #include "engine/nav/nav_grid.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
+#include "game/hud/npc_classes.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/zone/zone_map_classes.hpp"
 
@@ -92,6 +93,8 @@ ZoneCheck::Report ZoneCheck::check(std::string_view packaged_path, engine::Resou
     if (!cache.has_loader(typeid(ZoneMap))) ZoneMap::register_loader(cache, engine::ClassRegistry::shared());
     // The maps name the game's zone classes (the limit and its outline).
     game::ZoneMapClasses::register_into(engine::ClassRegistry::shared());
+    // The characters they place.
+    game::NpcClasses::register_into(engine::ClassRegistry::shared());
     // And the monster spawners they place.
     if (!engine::ClassRegistry::shared().has("MonsterSpawner"))
         game::MonsterBuilder::register_classes(engine::ClassRegistry::shared());

@@ -1,7 +1,7 @@
-// The chat panel in a real window (Xvfb in CI): the client built by the game assembly gives
-// the own avatar its panel, which draws its tabs and lines; a click on an item link of the
-// log opens the item's card. The screenshots are kept under the build folder for a look by
-// eye.
+// The chat panel in a real window (Xvfb in CI): the game built by the assembly gives the own
+// avatar its panel in the zone's HUD, which draws its tabs and lines; a click on an item link
+// of the log opens the item's card. The screenshots are kept under the build folder for a
+// look by eye.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "game/community/chat_panel.hpp"
 #include "game/community/chat_service.hpp"
 #include "game/player/player_character.hpp"
+#include "game/zone/zone_loader.hpp"
 #include "support/loopback_game.hpp"
 #include "support/picture_compare.hpp"
 #include "support/temp_dir.hpp"
@@ -50,6 +51,8 @@ protected:
         game::GameAssembly::Setup setup;
         setup.clock = &clock;
         setup.has_display = true;
+        // Offline: no start screen reconnecting over the zone the panel's HUD stands in.
+        setup.role = game::GameAssembly::Role::offline;
         game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
         router = tree.root()->add_child(std::make_unique<engine::UiEventRouter>());
         dispatcher = std::make_unique<engine::InputDispatcher>(tree.root(), &state);
@@ -104,8 +107,12 @@ protected:
 
 TEST_F(ChatPanelOnScreen, TheOwnAvatarGetsAPanelWithTabsAndAClickableItemLink) {
     game::NetworkManager& nm = game->network();
+    // The panel is the zone HUD's, bound to the own avatar.
+    std::string reason;
+    ASSERT_TRUE(game::ZoneLoader::change_scene_plainly(&tree, "Scenes/zone/Zone_test", &reason)) << reason;
     auto own = std::make_unique<game::PlayerCharacter>("Player_1");
     own->character_name = "Moi";
+    own->add_to_group("player");
     game::PlayerCharacter* avatar = own.get();
     nm.local_player = avatar;
     nm.players_root->add_child(std::move(own));

@@ -206,6 +206,50 @@ TEST_F(OnlineStateTest, OwnerRequestsAreRefusedAloudAndOthersIgnored) {
     EXPECT_EQ(seen->active_title, "Veilleur");
 }
 
+TEST_F(OnlineStateTest, TheOwnerHearsItsBuffsAndOnlyItsOwn) {
+    auto cry = velmora::game::SpellData::load("data://Spells/Class/Brask/cri_de_guerre.json");
+    ASSERT_TRUE(cry);
+    on_server->stats()->apply_buff(cry, 12, 0, 0, false);
+    step(2);
+    ASSERT_EQ(own->stats()->get_active_buffs().size(), 1u);
+    EXPECT_EQ(own->stats()->get_active_buffs()[0].spell, cry);
+    EXPECT_NEAR(own->stats()->get_active_buffs()[0].remaining, cry->buff_duration, 0.2);
+    EXPECT_TRUE(seen->stats()->get_active_buffs().empty()) << "another client hears nothing of it";
+    // It counts down by itself and ends with the server's.
+    step(static_cast<int>((cry->buff_duration + 0.5) / 0.025));
+    EXPECT_TRUE(own->stats()->get_active_buffs().empty());
+}
+
+TEST_F(OnlineStateTest, ASpellChangeReachesTheOwnerFromTheServerAndARefusalChangesNothing) {
+    for (PlayerCharacter* a : {on_server, own}) {
+        a->class_info = velmora::game::ClassTable::classes()["brask"];
+        a->spell_slots.assign(6, nullptr);
+    }
+    on_server->stats()->level = 20;
+    on_server->stats()->vitality = on_server->stats()->effective_max_vitality();
+    on_server->stats()->mana = on_server->stats()->effective_max_mana();
+    const auto book = own->class_spellbook();
+    ASSERT_TRUE(book);
+    const std::string path = book->spells[0]->resource_path;
+    int mirrored = 0;
+    std::vector<std::string> refusals;
+    own->spells_mirrored.connect([&] { ++mirrored; });
+    own->state_refusal.connect([&](std::string line) { refusals.push_back(line); });
+    own->request_equip_spell(0, path);
+    EXPECT_EQ(own->spell_in_slot(0), nullptr) << "online the owner waits for the server's word";
+    step(4);
+    ASSERT_NE(own->spell_in_slot(0), nullptr);
+    EXPECT_EQ(own->spell_in_slot(0)->resource_path, path);
+    EXPECT_GE(mirrored, 1);
+    // Hurt on the server: the change is refused, said to the owner, and its bar stays.
+    on_server->stats()->vitality = 1;
+    own->request_equip_spell(1, book->spells[1]->resource_path);
+    step(4);
+    EXPECT_EQ(own->spell_in_slot(1), nullptr);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], PlayerCharacter::SPELL_REFUSED);
+}
+
 }  // namespace
 
 namespace {

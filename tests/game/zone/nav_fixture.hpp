@@ -33,6 +33,7 @@
 #include "engine/scene/zone_map.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/npc_classes.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/zone/map_limit.hpp"
@@ -71,6 +72,8 @@ public:
 inline void register_nav_classes() {
     auto& registry = engine::ClassRegistry::shared();
     game::ZoneMapClasses::register_into(registry);
+    // The real town and forest maps place talking characters.
+    game::NpcClasses::register_into(registry);
     if (!registry.has("NavTestWall")) registry.add_class<NavTestWall>("NavTestWall", "StaticBody");
 }
 

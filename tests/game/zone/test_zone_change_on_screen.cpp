@@ -15,6 +15,7 @@
 #include "engine/scene/view_camera.hpp"
 #include "engine/scene/world_node.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "game/hud/npc_classes.hpp"
 #include "support/picture_compare.hpp"
 #include "zone_loading_fixture.hpp"
 
@@ -46,6 +47,8 @@ protected:
         engine::UiControl::set_view_size(window.size());
         auto& registry = engine::ClassRegistry::shared();
         if (!registry.has("ShapeNode")) engine::PhysicsClasses::register_into(registry);
+        // The town and the forest place talking characters.
+        game::NpcClasses::register_into(registry);
         tree.root()->add_child(std::make_unique<engine::PhysicsWorld>());
         camera = tree.root()->add_child(std::make_unique<engine::ViewCamera>("Camera"));
         camera->make_current();

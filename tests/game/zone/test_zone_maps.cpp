@@ -13,6 +13,7 @@
 #include "engine/scene/tile_layer.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/npc_classes.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/zone/zone_map_classes.hpp"
 #include "tools/zonecheck/zone_check.hpp"
@@ -38,6 +39,8 @@ protected:
         velmora::engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
         ZoneMap::register_loader(cache, velmora::engine::ClassRegistry::shared());
         velmora::game::ZoneMapClasses::register_into(velmora::engine::ClassRegistry::shared());
+        // The town and the forest place talking characters.
+        velmora::game::NpcClasses::register_into(velmora::engine::ClassRegistry::shared());
     }
     std::shared_ptr<const ZoneMap> load(const std::string& name) { return cache.load<ZoneMap>("Scenes/zone/" + name); }
     ResourceCache cache{0};

@@ -1,0 +1,26 @@
+#pragma once
+// Bibliothecaire: the librarian of the towns. Talking to it opens the sacrifice window through the zone's HUD; the
+// server re-checks by class only (any librarian near the avatar serves a sacrifice). Placed by the zone maps; main
+// thread, every peer (see ServiceNpc).
+#include "game/hud/service_npc.hpp"
+
+namespace velmora::engine {
+class ClassRegistry;
+}
+
+namespace velmora::game {
+
+class Bibliothecaire : public ServiceNpc {
+public:
+    static constexpr const char* CLASS_NAME = "Bibliothecaire";
+    static constexpr engine::Vec2 INTERACT_OFFSET{0, -20};
+
+    Bibliothecaire() : ServiceNpc(CLASS_NAME, INTERACT_OFFSET) {}
+
+    static void register_class(engine::ClassRegistry& registry);
+
+protected:
+    void open_window(HUD& hud, PlayerCharacter& avatar) override;
+};
+
+}  // namespace velmora::game

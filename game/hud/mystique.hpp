@@ -1,0 +1,26 @@
+#pragma once
+// Mystique: the mystic of the towns. Talking to it opens the stat reroll window through the zone's HUD; the
+// server re-checks by class only (any mystic near the avatar serves a reroll). Placed by the zone maps; main thread,
+// every peer (see ServiceNpc).
+#include "game/hud/service_npc.hpp"
+
+namespace velmora::engine {
+class ClassRegistry;
+}
+
+namespace velmora::game {
+
+class Mystique : public ServiceNpc {
+public:
+    static constexpr const char* CLASS_NAME = "Mystique";
+    static constexpr engine::Vec2 INTERACT_OFFSET{0, -18};
+
+    Mystique() : ServiceNpc(CLASS_NAME, INTERACT_OFFSET) {}
+
+    static void register_class(engine::ClassRegistry& registry);
+
+protected:
+    void open_window(HUD& hud, PlayerCharacter& avatar) override;
+};
+
+}  // namespace velmora::game

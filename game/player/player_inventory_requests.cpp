@@ -1,0 +1,50 @@
+// PlayerInventory: the services that characters of the zone give (the storyteller's leaf).
+#include "game/player/player_inventory.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/net/multiplayer_session.hpp"
+#include "engine/net/transport.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/player/story_leaf_source.hpp"
+
+namespace velmora::game {
+
+void PlayerInventory::request_story_leaf(engine::Node* storyteller) {
+    if (!storyteller) return;
+    if (is_mirror()) {
+        if (auto* link = server_link())
+            link->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_story_leaf", storyteller->name());
+        return;
+    }
+    _do_story_leaf(storyteller);
+}
+
+void PlayerInventory::_req_story_leaf(const std::string& storyteller_name) {
+    if (!from_owner() || storyteller_name.empty() || storyteller_name.size() > MAX_NODE_NAME_BYTES) return;
+    NetworkManager* manager = NetworkManager::of(this);
+    // The client's word is only a name: the storyteller must stand by this avatar, in its zone.
+    engine::Node* teller =
+        manager ? manager->server_find_npc(get_parent(), StoryLeafSource::CLASS_NAME, storyteller_name) : nullptr;
+    if (teller) _do_story_leaf(teller);
+}
+
+bool PlayerInventory::_do_story_leaf(engine::Node* storyteller) {
+    const auto* source = dynamic_cast<const StoryLeafSource*>(storyteller);
+    const std::shared_ptr<const ItemData> leaf = source ? source->story_leaf() : nullptr;
+    // One leaf per bag: a player who parted with it may come back for another.
+    if (!leaf || count_of(leaf->record_path()) > 0) return false;
+    ItemData gift = leaf->create_instance();
+    if (!has_room_for({&gift})) {
+        refuse_bag_full();
+        return false;
+    }
+    add_item_unchecked(std::move(gift));
+    NetworkManager* manager = NetworkManager::of(this);
+    if (manager && manager->is_active() && manager->is_host())
+        manager->deliver_chat(
+            authority_peer(), "system", "",
+            engine::format_text(STORY_LEAF_MESSAGE, source->teller_name().c_str(), leaf->item_name.c_str()));
+    return true;
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The zone HUD of the real client in a real X server (its own Xvfb), against the real
+# dedicated server, driven like a player: a new character enters its zone and its HUD binds
+# ("[HUD] Aude : vitalité N / N, mana N / N, Niv. 1"); the character is then given, in its
+# hosted save while the server is down, level 12, a war cry in its first spell slot and
+# potions in its first potion slot; back in play, the potion key drinks (the slot shows the
+# count going down and its cooldown counting), the spell key casts the war cry and the buff
+# bar shows it with its seconds left counting down. The death countdown ("Réapparition
+# dans 10...") is not reached here: nothing in the shipped game lets a script die on cue. Screenshots of each step are kept in
+# $VELMORA_SHOTS (default: test-screenshots/hud beside the program).
+set -euo pipefail
+server_bin="$1"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+dir="$(mktemp -d)"
+log="$dir/server.log"
+client_log="$dir/client.log"
+shots="${VELMORA_SHOTS:-$(dirname "$server_bin")/test-screenshots/hud}"
+mkdir -p "$shots"
+source "$here/e2e_lib.sh"
+client_pid=""
+xvfb_pid=""
+finish() {
+  if [ -n "$client_pid" ]; then kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  cleanup
+}
+trap finish EXIT
+fail() {
+  echo "ÉCHEC : $*"
+  echo "--- journal du client"; tail -40 "$client_log" 2>/dev/null || true
+  echo "--- journal du serveur"; tail -20 "$log"
+  exit 1
+}
+command -v Xvfb >/dev/null || { echo "Xvfb absent : test sauté"; exit 0; }
+
+for _ in $(seq 20); do
+  display=$(( 300 + RANDOM % 500 ))
+  [ -e "/tmp/.X11-unix/X$display" ] && continue
+  Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || fail "Xvfb n'a pas démarré"
+export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+drive() { python3 "$here/xdrive.py" "$@"; }
+wait_log() {
+  local limit=$(( ${2:-20} * 10 ))
+  for _ in $(seq "$limit"); do grep -qF -- "$1" "$client_log" && return 0; sleep 0.1; done
+  return 1
+}
+start_client() {
+  mkdir -p "$dir/client"
+  printf '[language]\ncode="fr"\n' > "$dir/client/language.cfg"
+  "$server_bin" --user-dir="$dir/client" "$@" >>"$client_log" 2>&1 &
+  client_pid=$!
+}
+stop_client() { kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; client_pid=""; }
+shot() { drive shot "$shots/$1.png" >/dev/null; }
+# changes AREA SECONDS: whether the rectangle's picture changes within the time.
+changes() {
+  local before now
+  before=$(drive digest $1)
+  for _ in $(seq $(( $2 * 10 ))); do
+    sleep 0.1
+    now=$(drive digest $1)
+    [ "$now" != "$before" ] && return 0
+  done
+  return 1
+}
+
+# 1. A new character in its zone: the HUD binds to it.
+start_server --dev-mail || fail "le serveur n'a pas démarré"
+start_client --server="ws://127.0.0.1:$port"
+wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent"
+sleep 0.3
+drive click 120 92; drive type Alice
+drive click 304 92; drive type secret1
+drive click 560 92
+wait_log "[ACCUEIL] Entre ton adresse email" || fail "la boîte d'inscription ne s'ouvre pas"
+drive type alice@example.com; drive key Return
+codes="$dir/dev_mail_codes.txt"
+for _ in $(seq 100); do grep -q "^alice@example.com " "$codes" 2>/dev/null && break; sleep 0.1; done
+code=$(awk '$1 == "alice@example.com" { c = $2 } END { print c }' "$codes" 2>/dev/null)
+[ -n "$code" ] || fail "pas de code envoyé"
+drive type "$code"; drive key Return
+wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "inscription non aboutie"
+sleep 0.5
+drive click 1030 110; drive type Aude
+drive click 750 614
+wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
+wait_log "[HUD] Aude : vitalité " 10 || fail "le HUD ne s'est pas lié à l'avatar"
+grep -E '\[HUD\] Aude : vitalité [0-9]+ / [0-9]+, mana [0-9]+ / [0-9]+, Niv\. 1$' "$client_log" >/dev/null ||
+  fail "le HUD ne montre pas « %d / %d » et « Niv. %d » : $(grep -F '[HUD]' "$client_log")"
+sleep 1
+shot 01_hud_lie
+
+# 2. Level 12, the war cry in slot 1 and three potions in potion slot 1, in the hosted save.
+stop_client
+stop_server || fail "le serveur ne s'est pas arrêté proprement"
+save=$(grep -l '"character_name": *"Aude"' "$dir"/hosted_saves/*.json | head -1)
+[ -n "$save" ] || fail "pas de sauvegarde hébergée pour Aude"
+python3 - "$save" <<'PY' || fail "sauvegarde illisible"
+import json, sys
+path = sys.argv[1]
+record = json.load(open(path))
+record["level"] = 12
+record["equipped_spells"] = ["data://Spells/Class/Brask/cri_de_guerre.json", "", "", "", ""]
+record.setdefault("inventory_items", []).append(
+    {"template_path": "Items/Potions/potion_vie_mineure", "quantity": 3})
+record["potion_slots"] = ["Items/Potions/potion_vie_mineure", "", ""]
+json.dump(record, open(path, "w"))
+PY
+
+# 3. Back in play with the same account.
+start_server --dev-mail || fail "le serveur n'a pas redémarré"
+: >"$client_log"
+start_client --server="ws://127.0.0.1:$port"
+wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent au retour"
+sleep 0.3
+drive click 120 92; drive type Alice
+drive click 304 92; drive type secret1; drive key Return
+wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie au retour"
+sleep 0.5
+shot 02_liste
+drive click 485 151
+wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée au retour"
+wait_log "[HUD] Aude : vitalité " 10 || fail "le HUD ne s'est pas lié au retour"
+grep -qF "Niv. 12" "$client_log" || fail "le HUD ne montre pas le niveau 12 : $(grep -F '[HUD]' "$client_log")"
+sleep 1.5
+shot 03_retour
+
+# 4. The potion key drinks: the slot's count drops and its cooldown counts down.
+potion_slot="663 643 46 46"
+shot 04_potion_avant
+# The bag reaches the client a moment after the avatar: a press before it drinks nothing.
+drank=""
+for _ in 1 2 3; do
+  drive key 5
+  if changes "$potion_slot" 3; then drank=1; break; fi
+done
+[ -n "$drank" ] || fail "la touche de potion n'a rien changé à l'emplacement"
+sleep 0.3
+shot 05_potion_bue
+changes "$potion_slot" 3 || fail "le temps de recharge de la potion ne décompte pas"
+shot 06_potion_decompte
+
+# 5. The spell key casts the war cry: the buff bar shows it, its seconds counting down.
+buff_bar="400 560 480 56"
+cast=""
+for _ in 1 2 3; do
+  drive key 1
+  if changes "$buff_bar" 4; then cast=1; break; fi
+done
+[ -n "$cast" ] || fail "le buff n'apparaît pas dans la barre"
+sleep 0.3
+shot 07_buff
+changes "$buff_bar" 3 || fail "le temps du buff ne décompte pas"
+shot 08_buff_decompte
+echo "captures dans $shots"
