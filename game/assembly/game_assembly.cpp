@@ -228,6 +228,8 @@ void GameAssembly::install_minimap_and_zoom(const Setup& setup) {
                 if (!layer->find_child(CameraZoom::NODE_NAME)) layer->add_child(std::make_unique<CameraZoom>());
             });
     });
+}
+
 void GameAssembly::install_hud() {
     // Every zone scene carries its HUD, on every peer (the server's stays idle).
     ZoneLoader::hooks().zone_built = [](engine::Node& zone) {
