@@ -82,7 +82,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/inventory.json",
       "lang/en/menu.json",
       "lang/en/chat.json",
-      "lang/en/monsters.json"}},
+      "lang/en/monsters.json",
+      "lang/en/settings.json"}},
 };
 // clang-format on
 
