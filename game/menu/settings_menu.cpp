@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/node_tree.hpp"
+#include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_center_box.hpp"
@@ -135,6 +136,7 @@ SettingsMenu::SettingsMenu() : UiControl(std::string(NODE_NAME)) {
     center->set_pointer_mode(PointerMode::PassUp);
     auto panel = std::make_unique<engine::UiPanel>("Panneau");
     panel->set_requested_minimum({680, 540});
+    panel->set_style(NpcUI::style(NpcUI::COL_PARCHMENT, NpcUI::COL_BORDER, 2, 8, 8));
     // The panel takes its own presses, so a click between its controls keeps it open.
     panel->set_pointer_mode(PointerMode::Consume);
     auto content = std::make_unique<UiBox>(UiBox::Orientation::Vertical, "Content");
@@ -143,7 +145,8 @@ SettingsMenu::SettingsMenu() : UiControl(std::string(NODE_NAME)) {
     content->set_spacing(8);
 
     auto title_row = std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "TitleRow");
-    auto title = std::make_unique<engine::UiLabel>(std::string(TITLE), "Title");
+    auto title = NpcUI::label(std::string(TITLE), 20, NpcUI::COL_WOOD);
+    title->set_name("Title");
     title->set_h_flags(CELL_EXPAND_FILL);
     title_row->add_child(std::move(title));
     auto close_button = NpcUI::button(std::string(NpcUI::CLOSE_TEXT), false);
