@@ -9,8 +9,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
+#include "engine/core/paths.hpp"
 #include "engine/core/variant.hpp"
+#include "game/shell/crash_reporter.hpp"
 #include "game/shell/freeze_watchdog.hpp"
 #include "support/temp_dir.hpp"
 
@@ -126,6 +131,29 @@ TEST_F(Watchdog, TheThreadRecordsARealStallAndStops) {
     real_dog.stop();
     EXPECT_FALSE(real_dog.running());
     EXPECT_EQ(real_dog.frame().kind, Kind::AfterFreeze);
+}
+
+TEST(CrashReporterWatch, TheReporterWatchesWhileInTheTreeAndRefreshesItsJournalWhenDue) {
+    test::TempDir user;
+    engine::set_user_dir(user.path);
+    engine::ManualClock clock;
+    engine::NodeTree tree{clock};
+    auto* reporter =
+        tree.root()->add_child(std::make_unique<game::CrashReporter>(game::CrashReporter::Session{"1.7.0", "Linux"}));
+    ASSERT_NE(reporter->watchdog(), nullptr);
+    EXPECT_TRUE(reporter->watchdog()->running());
+    EXPECT_EQ(reporter->watchdog()->file(), user.path / FreezeWatchdog::FREEZE_FILE);
+    engine::log_info("après le départ");
+    auto journal_lines = [&] {
+        return engine::Variant::parse(engine::read_text(user.path / game::CrashReporter::JOURNAL_FILE).value_or(""),
+                                      nullptr, false)["lignes"]
+            .dump();
+    };
+    EXPECT_EQ(journal_lines().find("après le départ"), std::string::npos);
+    tree.process_frame(game::CrashReporter::JOURNAL_PERIOD + 0.1);
+    EXPECT_NE(journal_lines().find("après le départ"), std::string::npos);
+    std::unique_ptr<engine::Node> gone = tree.root()->remove_child(reporter);
+    EXPECT_FALSE(static_cast<game::CrashReporter*>(gone.get())->watchdog()->running());
 }
 
 }  // namespace
