@@ -22,7 +22,10 @@ CrashReporter::CrashReporter(Session session) : engine::Node(std::string(NODE_NA
     set_update_enabled(true);
 }
 
-CrashReporter::~CrashReporter() { _ring.detach(); }
+CrashReporter::~CrashReporter() {
+    if (_zone_hook) engine::remove_log_hook(_zone_hook);
+    _ring.detach();
+}
 
 std::filesystem::path CrashReporter::journal_path() const { return engine::user_dir() / JOURNAL_FILE; }
 
@@ -96,10 +99,21 @@ void CrashReporter::on_enter_tree() {
             if (_watchdog) _watchdog->set_paused(paused);
         });
     }
+    // The zone steps the loading screen logs say where a freeze caught the player.
+    FreezeWatchdog* watched = _watchdog.get();
+    _zone_hook = engine::add_log_hook([watched](engine::LogLevel, std::string_view text) {
+        if (!text.starts_with("[ZONE]")) return;
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        char at[16];
+        std::strftime(at, sizeof at, "%H:%M:%S", &local);
+        watched->set_zone(std::string(at) + " " + std::string(text));
+    });
     _watchdog->start();
 }
 
-std::string CrashReporter::memory_text() {
+std::string CrashReporter::memory_text() const {
     // Free memory as the system counts it; the renderer does not tell its video memory.
     double free_mb = 0.0;
     std::ifstream info("/proc/meminfo");
@@ -139,6 +153,8 @@ void CrashReporter::update(double delta) {
 }
 
 void CrashReporter::on_exit_tree() {
+    if (_zone_hook) engine::remove_log_hook(_zone_hook);
+    _zone_hook = 0;
     if (_watchdog) _watchdog->stop();
     if (!_running) return;
     _running = false;

@@ -50,7 +50,7 @@ public:
     // Null in a browser, where no thread watches the loop.
     FreezeWatchdog* watchdog() const { return _watchdog.get(); }
     // "VRAM %.0f Mo, RAM libre %.0f Mo"; a figure the platform does not give reads 0.
-    static std::string memory_text();
+    std::string memory_text() const;
 
 protected:
     void on_enter_tree() override;
@@ -69,6 +69,7 @@ private:
     bool _write_failed = false;
     bool _running = false;
     std::unique_ptr<FreezeWatchdog> _watchdog;
+    int _zone_hook = 0;
 };
 
 }  // namespace velmora::game

@@ -144,6 +144,8 @@ TEST(CrashReporterWatch, TheReporterWatchesWhileInTheTreeAndRefreshesItsJournalW
     EXPECT_TRUE(reporter->watchdog()->running());
     EXPECT_EQ(reporter->watchdog()->file(), user.path / FreezeWatchdog::FREEZE_FILE);
     engine::log_info("après le départ");
+    engine::log_info("[ZONE] arrivée dans olvaris");
+    EXPECT_TRUE(reporter->watchdog()->zone().ends_with(" [ZONE] arrivée dans olvaris"));
     auto journal_lines = [&] {
         return engine::Variant::parse(engine::read_text(user.path / game::CrashReporter::JOURNAL_FILE).value_or(""),
                                       nullptr, false)["lignes"]
