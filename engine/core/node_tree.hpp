@@ -92,6 +92,11 @@ public:
     // Every node that enters the tree, once its own enter hooks have run and before its
     // children enter: whoever dresses nodes of some kind as they appear listens here.
     Signal<Node*> node_added;
+    // The application went to the background (true: a phone's home screen, a hidden page)
+    // or came back (false); and the window lost (false) or regained (true) the focus.
+    // The client's loop emits both; whatever holds a press across frames lets go here.
+    Signal<bool> application_paused;
+    Signal<bool> focus_changed;
 
     void request_quit(int code = 0);
     bool quit_requested() const { return _quit_requested; }

@@ -63,6 +63,7 @@ public:
     bool double_click = false;
     bool from_touch = false;  // a mouse event the platform made up from a touch
     int finger = 0;           // touch index, smallest free number first
+    bool cancelled = false;   // a touch release without the finger lifting (focus or app lost)
     std::string text;         // typed text (UTF-8)
 
     static PlayerInput key(int32_t key_code, bool pressed, int32_t scan_code = 0, KeyModifiers mods = {},

@@ -43,6 +43,15 @@ int SdlEventTranslator::finger_index(int64_t finger_id, bool allocate) {
     return index;
 }
 
+void SdlEventTranslator::cancel_fingers(std::vector<PlayerInput>& out) {
+    for (auto& [id, index] : _fingers) {
+        PlayerInput lost = PlayerInput::touch(index, false, Vec2());
+        lost.cancelled = true;
+        out.push_back(lost);
+    }
+    _fingers.clear();
+}
+
 std::vector<PlayerInput> SdlEventTranslator::translate(const SDL_Event& ev) {
     std::vector<PlayerInput> out;
     switch (ev.type) {
@@ -114,6 +123,10 @@ std::vector<PlayerInput> SdlEventTranslator::translate(const SDL_Event& ev) {
             out.push_back(PlayerInput::touch_drag(index, p, Vec2(ev.tfinger.dx * _view.x, ev.tfinger.dy * _view.y)));
             break;
         }
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancel_fingers(out);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: cancel_fingers(out); break;
         default: break;
     }
     return out;

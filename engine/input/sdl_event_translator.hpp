@@ -3,8 +3,10 @@
 // physical codes and modifiers, typed text, mouse buttons (with the wheel as button
 // presses, one press and release per step), motions with the held buttons, and fingers
 // with small stable numbers (0 for the first finger down, the lowest free number for the
-// next), their positions scaled from SDL's 0..1 to view pixels. Events that are no input
-// give nothing. The client loop owns one and tells it the view size on every resize.
+// next), their positions scaled from SDL's 0..1 to view pixels. When the window loses the
+// focus or the application goes to the background, every finger still down is released as
+// cancelled: its lift may never be reported. Other events that are no input give nothing.
+// The client loop owns one and tells it the view size on every resize.
 // Main thread, clients.
 #include <cstdint>
 #include <map>
@@ -25,6 +27,7 @@ public:
 
 private:
     int finger_index(int64_t finger_id, bool allocate);
+    void cancel_fingers(std::vector<PlayerInput>& out);
 
     Vec2 _view{1280, 720};
     Vec2 _mouse;

@@ -29,7 +29,11 @@ void ClientWindowLoop::pump_events() {
             handle_close();
             continue;
         }
+        if (event.type == SDL_APP_WILLENTERBACKGROUND || event.type == SDL_APP_DIDENTERFOREGROUND)
+            _tree.application_paused.emit(event.type == SDL_APP_WILLENTERBACKGROUND);
         if (event.type == SDL_WINDOWEVENT && event.window.windowID == _window.window_id()) {
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                _tree.focus_changed.emit(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 handle_close();
                 continue;

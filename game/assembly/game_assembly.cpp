@@ -28,6 +28,7 @@
 #include "game/hud/npc_classes.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
+#include "game/menu/settings_menu.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/unit_overlays.hpp"
@@ -96,6 +97,19 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
     install_minimap_and_zoom(setup);
+    if (setup.has_display && _role == Role::client) install_settings(tree);
+}
+
+void GameAssembly::install_settings(engine::NodeTree& tree) {
+    // The settings window stands hidden beside the options, which lead to it.
+    auto* options = dynamic_cast<OptionsMenu*>(tree.root()->find_child(OptionsMenu::NODE_NAME));
+    if (!options) return;
+    SettingsMenu* settings = SettingsMenu::install(tree);
+    engine::NodeRef<SettingsMenu> kept(settings);
+    options->settings_button()->pressed.connect(options, [options, kept] {
+        options->close();
+        if (SettingsMenu* shown = kept.get()) shown->open();
+    });
 }
 
 void GameAssembly::install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options,

@@ -77,6 +77,7 @@ private:
     // zone HUD's).
     void install_community(const Setup& setup);
     void install_crash_reporter();
+    void install_settings(engine::NodeTree& tree);
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);
     // The world objects an avatar deals with in its zone (save points).
     void install_avatar_world();

@@ -50,6 +50,7 @@ OptionsMenu::OptionsMenu() : engine::UiControl(std::string(NODE_NAME)) {
     title->add_child(std::move(name));
     UiButton* close_button = title->add_child(std::make_unique<UiButton>("Fermer", "CloseButton"));
     column->add_child(std::move(title));
+    _settings = column->add_child(std::make_unique<UiButton>("Réglages", "SettingsButton"));
     _back = column->add_child(std::make_unique<UiButton>("Changer de personnage", "BackButton"));
     _quit = column->add_child(std::make_unique<UiButton>("Quitter le jeu", "DisconnectButton"));
     panel->add_child(std::move(column));

@@ -1,6 +1,6 @@
 #pragma once
-// OptionsMenu: the small in-game menu: back to the character screen, or out of the
-// program, over a dimmed backdrop that closes it on any mouse press. It stands hidden at the
+// OptionsMenu: the small in-game menu: the settings window, back to the character screen,
+// or out of the program, over a dimmed backdrop that closes it on any mouse press. It stands hidden at the
 // tree root of a client that draws; Escape (or the HUD's options button, through `toggle`)
 // opens it while a zone is shown, never on the start screen. Back releases the played
 // character on the server and keeps the connection and the login; while the avatar is dead
@@ -33,6 +33,8 @@ public:
     void go_back();
     void quit();
 
+    // Whoever builds the settings window connects it.
+    engine::UiButton* settings_button() const { return _settings; }
     engine::UiButton* back_button() const { return _back; }
     engine::UiButton* quit_button() const { return _quit; }
 
@@ -41,6 +43,7 @@ public:
 private:
     bool avatar_dead() const;
 
+    engine::UiButton* _settings = nullptr;
     engine::UiButton* _back = nullptr;
     engine::UiButton* _quit = nullptr;
 };

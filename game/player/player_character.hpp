@@ -251,6 +251,8 @@ public:
     struct InputHooks {
         std::function<void()> toggle_loot;
         std::function<void()> toggle_names;
+        // Whether the name plates are shown now (the touch controls light their button).
+        std::function<bool()> names_shown;
         std::function<void(int potion_slot)> use_potion;
         // True when the click lands on `other`'s nameplate (the party menu is then opened).
         std::function<bool(engine::Node* other, engine::Vec2 point)> nameplate_click;

@@ -1,20 +1,31 @@
 #include "game/shell/crash_reporter.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/platform/platform.hpp"
 #include "engine/ui/utf8_text.hpp"
 
 namespace velmora::game {
 
 using engine::Variant;
 
-CrashReporter::CrashReporter(Session session) : engine::Node(std::string(NODE_NAME)), _session(std::move(session)) {}
+CrashReporter::CrashReporter(Session session) : engine::Node(std::string(NODE_NAME)), _session(std::move(session)) {
+    // The journal's refresh and the watchdog's frame clock run every frame.
+    set_update_enabled(true);
+}
 
-CrashReporter::~CrashReporter() { _ring.detach(); }
+CrashReporter::~CrashReporter() {
+    if (_zone_hook) engine::remove_log_hook(_zone_hook);
+    _ring.detach();
+}
 
 std::filesystem::path CrashReporter::journal_path() const { return engine::user_dir() / JOURNAL_FILE; }
 
@@ -65,9 +76,76 @@ void CrashReporter::on_enter_tree() {
     _started = local_time_now();
     _ring.attach();
     write_journal(false);
+    if (engine::Platform::shared().has_feature(engine::FEATURE_WEB)) return;
+    if (!_watchdog) {
+        FreezeWatchdog::Sources sources;
+        // The thread's own clock: the tree's may be a test's, not meant for another thread.
+        sources.now_ms = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        sources.local_time = [] {
+            const std::time_t t = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&t, &local);
+            char out[32];
+            std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &local);
+            return std::string(out);
+        };
+        sources.lines = [this] { return _ring.snapshot(); };
+        _watchdog = std::make_unique<FreezeWatchdog>(engine::user_dir() / FreezeWatchdog::FREEZE_FILE, sources);
+        tree()->application_paused.connect(this, [this](bool paused) {
+            if (_watchdog) _watchdog->set_paused(paused);
+        });
+    }
+    // The zone steps the loading screen logs say where a freeze caught the player.
+    FreezeWatchdog* watched = _watchdog.get();
+    _zone_hook = engine::add_log_hook([watched](engine::LogLevel, std::string_view text) {
+        if (!text.starts_with("[ZONE]")) return;
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        char at[16];
+        std::strftime(at, sizeof at, "%H:%M:%S", &local);
+        watched->set_zone(std::string(at) + " " + std::string(text));
+    });
+    _watchdog->start();
+}
+
+std::string CrashReporter::memory_text() const {
+    // Free memory as the system counts it; the renderer does not tell its video memory.
+    double free_mb = 0.0;
+    std::ifstream info("/proc/meminfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        std::istringstream words(line);
+        std::string key;
+        double kib = 0.0;
+        if (words >> key >> kib && key == "MemAvailable:") {
+            free_mb = kib * 1024.0 / 1'000'000.0;
+            break;
+        }
+    }
+    char out[96];
+    std::snprintf(out, sizeof out, "VRAM %.0f Mo, RAM libre %.0f Mo", 0.0, free_mb);
+    return out;
 }
 
 void CrashReporter::update(double delta) {
+    if (_watchdog) {
+        const FreezeWatchdog::Frame frame = _watchdog->frame();
+        char line[256];
+        if (frame.kind == FreezeWatchdog::Frame::Kind::AfterFreeze) {
+            std::snprintf(line, sizeof line, "[GEL] le jeu a été figé %.1f s (%s, %s)", frame.frame_ms / 1000.0,
+                          _watchdog->zone().c_str(), memory_text().c_str());
+            engine::log_warn(line);
+            write_journal(false);
+        } else if (frame.kind == FreezeWatchdog::Frame::Kind::Long) {
+            std::snprintf(line, sizeof line, "[GEL] image de %lld ms", static_cast<long long>(frame.frame_ms));
+            engine::log_info(line);
+        }
+    }
     _since_write += delta;
     if (_since_write < JOURNAL_PERIOD) return;
     _since_write = 0.0;
@@ -75,6 +153,9 @@ void CrashReporter::update(double delta) {
 }
 
 void CrashReporter::on_exit_tree() {
+    if (_zone_hook) engine::remove_log_hook(_zone_hook);
+    _zone_hook = 0;
+    if (_watchdog) _watchdog->stop();
     if (!_running) return;
     _running = false;
     _ring.detach();

@@ -6,15 +6,19 @@
 // when the process leaves the tree normally. At start it reads the journal the previous
 // run left: when that run did not close cleanly, the journal becomes the pending report,
 // which the game assembly sends once, after the first successful login. A killed process
-// writes nothing more, which is exactly what the next run reads. Built by the game
+// writes nothing more, which is exactly what the next run reads. Outside a browser its
+// FreezeWatchdog watches the main loop from its own thread and leaves a freeze record while
+// the loop is stuck; the first frame after a freeze logs it with its length. Built by the game
 // assembly under the network manager on clients that draw; main thread (the ring takes
 // lines from every thread).
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/core/node.hpp"
 #include "engine/core/variant.hpp"
+#include "game/shell/freeze_watchdog.hpp"
 #include "game/shell/ring_logger.hpp"
 
 namespace velmora::game {
@@ -43,6 +47,10 @@ public:
     std::filesystem::path journal_path() const;
     // Writes the journal now; false when the write failed (logged once per failure run).
     bool write_journal(bool clean);
+    // Null in a browser, where no thread watches the loop.
+    FreezeWatchdog* watchdog() const { return _watchdog.get(); }
+    // "VRAM %.0f Mo, RAM libre %.0f Mo"; a figure the platform does not give reads 0.
+    std::string memory_text() const;
 
 protected:
     void on_enter_tree() override;
@@ -60,6 +68,8 @@ private:
     double _since_write = 0.0;
     bool _write_failed = false;
     bool _running = false;
+    std::unique_ptr<FreezeWatchdog> _watchdog;
+    int _zone_hook = 0;
 };
 
 }  // namespace velmora::game

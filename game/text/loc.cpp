@@ -86,7 +86,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/minimap.json",
       "lang/en/spellbook.json",
       "lang/en/hud.json",
-      "lang/en/npcs.json"}},
+      "lang/en/npcs.json",
+      "lang/en/settings.json"}},
 };
 // clang-format on
 

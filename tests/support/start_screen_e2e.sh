@@ -5,7 +5,8 @@
 # --server= it connects ("Connexion au serveur..." then "Connecté — identifie-toi
 # ci-dessous."), signs up with the code of the development mailer, recolours the
 # creation preview with a colour picker, creates a character and enters its zone through
-# the loading screen, comes back through the options without a new login, and shows
+# the loading screen, opens the settings from the options and captures a new key for the
+# second spell, comes back through the options without a new login, and shows
 # English once the language picker says so; killed, its next run sends the crash report
 # after the login, and the server stores it in crash_reports/. Screenshots of each step are kept in
 # $VELMORA_SHOTS (default: test-screenshots/start_screen beside the program).
@@ -126,20 +127,43 @@ grep -q "\"Aude\" (brask) créé par \"Alice\"" "$log" || fail "le serveur n'a p
 sleep 0.5
 shot 07_zone >/dev/null
 
-# 6. Options, back: the list again, without a new connection or login.
+# 6. Options, settings: the shortcuts tab, a key captured for the second spell and stored.
+drive key Escape
+sleep 0.3
+shot 08_options >/dev/null
+drive click 640 340
+sleep 0.3
+shot 08a_reglages >/dev/null
+drive click 891 154
+sleep 0.3
+shot 08b_raccourcis >/dev/null
+key_button="800 296 160 24"
+drive click 880 308
+sleep 0.3
+listening=$(drive digest $key_button)
+shot 08c_capture >/dev/null
+drive key k
+sleep 0.3
+[ "$listening" != "$(drive digest $key_button)" ] || fail "la touche capturée ne s'affiche pas"
+shot 08d_touche_k >/dev/null
+grep -q '"cast_spell_2":107' "$dir/client/keybindings.json" || fail "la touche capturée n'est pas enregistrée"
+drive click 936 114
+sleep 0.3
+
+# 7. Options, back: the list again, without a new connection or login.
 connections=$(count_log "[ACCUEIL] Connexion au serveur...")
 logins=$(count_log "[ACCUEIL] Connecté — choisis un personnage.")
 drive key Escape
 sleep 0.3
-shot 08_options >/dev/null
-drive click 640 360
+shot 08e_options >/dev/null
+drive click 640 379
 for _ in $(seq 100); do [ "$(count_log "[ACCUEIL] Connecté — choisis un personnage.")" -gt "$logins" ] && break; sleep 0.1; done
 [ "$(count_log "[ACCUEIL] Connecté — choisis un personnage.")" -gt "$logins" ] || fail "pas de retour à la liste"
 [ "$(count_log "[ACCUEIL] Connexion au serveur...")" -eq "$connections" ] || fail "le retour a rouvert une connexion"
 sleep 0.5
 shot 09_retour_liste >/dev/null
 
-# 7. The language picker: English.
+# 8. The language picker: English.
 status="32 60 600 40"
 french=$(drive digest $status)
 drive click 1221 31
@@ -152,7 +176,7 @@ english=$(drive digest $status)
 grep -q 'code="en"' "$dir/client/language.cfg" || fail "le choix de langue n'est pas enregistré"
 shot 11_anglais >/dev/null
 
-# 8. Killed: the next run's login sends the report of the run that did not end cleanly.
+# 9. Killed: the next run's login sends the report of the run that did not end cleanly.
 kill -KILL "$client_pid"; wait "$client_pid" 2>/dev/null || true; client_pid=""
 [ ! -d "$dir/crash_reports" ] || fail "un rapport est arrivé avant le plantage"
 start_client --server="ws://127.0.0.1:$port"

@@ -263,3 +263,30 @@ TEST(SdlEventTranslator, TurnsWindowEventsIntoInputEvents) {
     ev.type = SDL_WINDOWEVENT;
     EXPECT_TRUE(tr.translate(ev).empty());
 }
+
+TEST(SdlEventTranslator, FingersStillDownAreReleasedAsCancelledWhenTheGameGoesAway) {
+    SdlEventTranslator tr;
+    auto finger_down = [&](SDL_FingerID id) {
+        SDL_Event f{};
+        f.type = SDL_FINGERDOWN;
+        f.tfinger.fingerId = id;
+        return tr.translate(f);
+    };
+    SDL_Event focus_lost{};
+    focus_lost.type = SDL_WINDOWEVENT;
+    focus_lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_Event background{};
+    background.type = SDL_APP_WILLENTERBACKGROUND;
+    for (const SDL_Event& away : {focus_lost, background}) {
+        finger_down(11);
+        finger_down(12);
+        auto out = tr.translate(away);
+        ASSERT_EQ(out.size(), 2u);
+        for (const PlayerInput& e : out) EXPECT_TRUE(e.kind == InputKind::Touch && !e.pressed && e.cancelled);
+        EXPECT_EQ(out[0].finger + out[1].finger, 1);
+        // Their numbers are free again, and nothing is left to cancel.
+        EXPECT_EQ(finger_down(13)[0].finger, 0);
+        tr.translate(away);
+        EXPECT_TRUE(tr.translate(away).empty());
+    }
+}

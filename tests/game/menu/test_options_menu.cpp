@@ -7,8 +7,10 @@
 #include "engine/ui/ui_button.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/menu/options_menu.hpp"
+#include "game/menu/settings_menu.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
+#include "game/shell/keybind_manager.hpp"
 #include "start_screen_world.hpp"
 
 namespace velmora::testing {
@@ -77,6 +79,29 @@ TEST_F(Options, ADeadAvatarCanNeitherGoBackNorQuit) {
     avatar(c)->stats()->is_dead = false;
     options(c)->open();
     EXPECT_FALSE(options(c)->back_button()->is_disabled());
+}
+
+TEST_F(Options, TheSettingsButtonOpensTheSettingsWhereAKeyIsCaptured) {
+    GamePeer* c = playing("irene");
+    auto* settings = dynamic_cast<game::SettingsMenu*>(c->tree.root()->find_child(game::SettingsMenu::NODE_NAME));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->is_open());
+    ASSERT_TRUE(escape(c));
+    options(c)->settings_button()->press();
+    EXPECT_FALSE(options(c)->is_open());
+    ASSERT_TRUE(settings->is_open());
+    int changes = 0;
+    settings->keybinds_changed.connect(settings, [&] { ++changes; });
+    settings->show_tab(game::SettingsMenu::KEYS_TAB);
+    settings->key_button("cast_spell_2")->press();
+    // The capture hears the key before the options window does.
+    EXPECT_TRUE(settings->on_input_before_ui(engine::PlayerInput::key(SDLK_k, true)));
+    EXPECT_EQ(game::KeybindManager::current()->get_key_for("cast_spell_2"), SDLK_k);
+    EXPECT_EQ(changes, 1);
+    settings->close();
+    // Escape in the zone still opens the options.
+    ASSERT_TRUE(escape(c));
+    EXPECT_TRUE(options(c)->is_open());
 }
 
 }  // namespace
