@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/node_ref.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/scene/draw_layer.hpp"
 
@@ -212,6 +213,8 @@ private:
     int64_t _last_needed = 0;
     int _respawn_left = 0;
     engine::Timer* _respawn_timer = nullptr;
+    // The tree's node arrivals while no own avatar is there yet.
+    engine::Connection _avatar_watch;
 };
 
 }  // namespace velmora::game

@@ -49,10 +49,11 @@ void HUD::_find_local_player() {
 void HUD::listen_for_avatar() {
     if (_listening || !tree()) return;
     _listening = true;
-    tree()->node_added.connect(this, [this](engine::Node* node) {
+    _avatar_watch = tree()->node_added.connect(this, [this](engine::Node* node) {
         if (!_listening || _bound_once || _bind_queued || !_is_ours(node)) return;
         // The first own avatar ends the listening; later ones are never bound.
         _listening = false;
+        _avatar_watch.disconnect();
         _bind_queued = true;
         engine::NodeRef<PlayerCharacter> avatar(static_cast<PlayerCharacter*>(node));
         engine::NodeRef<HUD> self(this);

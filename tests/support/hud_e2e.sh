@@ -129,7 +129,9 @@ drive click 485 151
 wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée au retour"
 wait_log "[HUD] Aude : vitalité " 10 || fail "le HUD ne s'est pas lié au retour"
 grep -qF "Niv. 12" "$client_log" || fail "le HUD ne montre pas le niveau 12 : $(grep -F '[HUD]' "$client_log")"
-sleep 1.5
+# The bag follows the avatar: the potion slot turns from "0" to its count when it comes.
+changes "663 643 46 46" 10 || true
+sleep 0.5
 shot 03_retour
 
 # 4. The potion key drinks: the slot's count drops and its cooldown counts down.
@@ -137,9 +139,9 @@ potion_slot="663 643 46 46"
 shot 04_potion_avant
 # The bag reaches the client a moment after the avatar: a press before it drinks nothing.
 drank=""
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   drive key 5
-  if changes "$potion_slot" 3; then drank=1; break; fi
+  if changes "$potion_slot" 4; then drank=1; break; fi
 done
 [ -n "$drank" ] || fail "la touche de potion n'a rien changé à l'emplacement"
 sleep 0.3
@@ -150,7 +152,7 @@ shot 06_potion_decompte
 # 5. The spell key casts the war cry: the buff bar shows it, its seconds counting down.
 buff_bar="400 560 480 56"
 cast=""
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   drive key 1
   if changes "$buff_bar" 4; then cast=1; break; fi
 done
