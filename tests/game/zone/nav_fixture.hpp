@@ -35,9 +35,9 @@
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "game/zone/map_limit.hpp"
 #include "game/zone/zone_loader.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "game/zone/zone_nav.hpp"
 #include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
@@ -70,7 +70,7 @@ public:
 
 inline void register_nav_classes() {
     auto& registry = engine::ClassRegistry::shared();
-    game::ZoneMapClasses::register_into(registry);
+    game::WorldMapClasses::register_into(registry);
     if (!registry.has("NavTestWall")) registry.add_class<NavTestWall>("NavTestWall", "StaticBody");
 }
 

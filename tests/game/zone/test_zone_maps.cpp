@@ -14,7 +14,7 @@
 #include "engine/scene/zone_map.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/save/save_manager.hpp"
-#include "game/zone/zone_map_classes.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "tools/zonecheck/zone_check.hpp"
 
 namespace {
@@ -37,7 +37,7 @@ protected:
         velmora::engine::set_data_root(VELMORA_DATA_DIR);
         velmora::engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
         ZoneMap::register_loader(cache, velmora::engine::ClassRegistry::shared());
-        velmora::game::ZoneMapClasses::register_into(velmora::engine::ClassRegistry::shared());
+        velmora::game::WorldMapClasses::register_into(velmora::engine::ClassRegistry::shared());
     }
     std::shared_ptr<const ZoneMap> load(const std::string& name) { return cache.load<ZoneMap>("Scenes/zone/" + name); }
     ResourceCache cache{0};
