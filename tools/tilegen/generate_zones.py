@@ -11,8 +11,9 @@ Every map has the same layers, in this order:
              collision merger can fold them into a few large shapes
   Decor      pictures standing on wall cells (trees, rocks, houses, crystals)
   Map_Limit  object layer holding the zone outline (one polygon, "Contour")
-  Reperes    named spots: the avatar spawner and the places later content uses
-             (services, gatekeepers, ferrymen, bosses)
+  Reperes    named spots: the avatar spawner ("PlayerSpawner") with the zone's static
+             avatar ("Player", the one played offline), the save points, and the places
+             later content uses (services, gatekeepers, ferrymen, bosses)
   then one object layer per place made of parts (the tutorial site), whose node has
              the parts as children
   and, where the zone has decor taller than a walker (the biggest trees, the pillars):
@@ -22,6 +23,11 @@ Every map has the same layers, in this order:
                of the tall decor; its two lists are JSON lists in properties typed
                "string" (the editor has no list type; the game's reader takes the
                value as it stands)
+  and, in the open zones that have monsters:
+  Monstres     object layer of MonsterSpawner rectangles, each with its pool
+
+A dungeon's own monsters (its boss and room packs) are written to its layout,
+data/Resources/Donjons/<dungeon>.json, from the spots of its map.
 
 Layouts are drawn from a fixed seed per zone, so a second run writes the same files.
 Every open cell is made reachable from the spawn: pockets the obstacles close off are
