@@ -70,9 +70,10 @@ namespace game = velmora::game;
 class HuntWatch {
 public:
     static constexpr double NEAR_ENOUGH = 110.0;
-    static constexpr double CHASE_SECONDS = 0.4;
+    // How far a walking monster must come toward the avatar to count as chasing it.
+    static constexpr double CHASE_DISTANCE = 25.0;
 
-    void step(game::NetworkManager& network, game::PlayerCharacter& avatar, engine::Vec2 arrival, double delta) {
+    void step(game::NetworkManager& network, game::PlayerCharacter& avatar, engine::Vec2 arrival) {
         std::vector<game::Monster*> shown;
         if (network.monsters_root)
             for (int i = 0; i < network.monsters_root->child_count(); ++i) {
@@ -101,13 +102,20 @@ public:
                 }
                 const bool near = prey->position().distance_to(avatar.position()) < NEAR_ENOUGH;
                 walk(avatar, prey->position(), !near);
-                // Whoever comes at the avatar: moving, and closer than a moment ago.
+                // Whoever comes at the avatar: the way a monster walked toward it, summed while
+                // it walks (its own steps, whatever the avatar does or how often news arrives).
                 for (game::Monster* m : shown) {
-                    const double d = m->position().distance_to(avatar.position());
-                    auto& seen = _closing[m->name()];
-                    seen = m->moving && d < _last_distance[m->name()] ? seen + delta : 0.0;
-                    _last_distance[m->name()] = d;
-                    if (seen >= CHASE_SECONDS && d < 400.0) {
+                    const engine::Vec2 at = m->position();
+                    auto last = _last_position.find(m->name());
+                    double& closed = _closing[m->name()];
+                    if (!m->moving) {
+                        closed = 0.0;
+                    } else if (last != _last_position.end()) {
+                        const engine::Vec2 toward = avatar.position() - last->second;
+                        if (toward.length() > 1.0) closed += (at - last->second).dot(toward.normalized());
+                    }
+                    _last_position[m->name()] = at;
+                    if (closed >= CHASE_DISTANCE && at.distance_to(avatar.position()) < 400.0) {
                         say("poursuivi par : " + m->name());
                         avatar.walker().walk_to(arrival);
                         _stage = Stage::fleeing;
@@ -146,7 +154,7 @@ private:
     Stage _stage = Stage::looking;
     engine::NodeRef<game::Monster> _prey;
     std::map<std::string, double> _closing;
-    std::map<std::string, double> _last_distance;
+    std::map<std::string, engine::Vec2> _last_position;
 };
 extern "C" void on_stop(int) { g_stop.store(true); }
 
@@ -418,7 +426,7 @@ int main(int argc, char** argv) {
                 chat_lines.pop_front();
                 chat_next = waited - played_since + 0.6;
             } else if (hunt) {
-                hunter.step(*network, *dynamic_cast<game::PlayerCharacter*>(avatar), start_point, delta);
+                hunter.step(*network, *dynamic_cast<game::PlayerCharacter*>(avatar), start_point);
             } else if (waited - played_since < 1.0) {
                 // A few steps to the right, at a walking pace.
                 avatar->set_position(start_point + engine::Vec2{(waited - played_since) * 80.0, 0.0});
