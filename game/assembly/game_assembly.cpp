@@ -30,6 +30,7 @@
 #include "game/menu/options_menu.hpp"
 #include "game/menu/settings_menu.hpp"
 #include "game/monster/monster_builder.hpp"
+#include "game/monster/pet.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/unit_overlays.hpp"
 #include "game/player/accessory_anchors.hpp"
@@ -38,6 +39,7 @@
 #include "game/player/character_recolor.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
+#include "game/player/player_spawner.hpp"
 #include "game/player/swf_accessory_visual.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/shell/crash_reporter.hpp"
@@ -45,8 +47,8 @@
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
 #include "game/world/ground_item.hpp"
-#include "game/world/save_point.hpp"
 #include "game/world/server_status.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
 
@@ -88,7 +90,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
-    install_avatar_world();
+    install_world_objects(setup);
     install_npcs();
     install_avatar_look_and_input(setup);
     install_hud();
@@ -193,8 +195,70 @@ void GameAssembly::install_casting(const Setup& setup) {
         audio.play(audio.clip(sound), engine::AudioServer::db_to_linear(volume_db) * audio.bus_gain("SFX"), false);
     });
 }
-void GameAssembly::install_avatar_world() { SavePoint::register_class(engine::ClassRegistry::shared()); }
 void GameAssembly::install_npcs() { NpcClasses::register_into(engine::ClassRegistry::shared()); }
+
+void GameAssembly::install_world_objects(const Setup& setup) {
+    const bool draws = setup.has_display && _role != Role::dedicated_server;
+    // Every zone map names these classes; the first map loads after this.
+    WorldMapClasses::register_into(engine::ClassRegistry::shared());
+
+    // What a pet asks of the drops it picks up for its owner.
+    Pet::LootHooks& loot = Pet::loot_hooks();
+    loot.collectable_by = [](engine::Node& item, engine::Node& owner) {
+        auto* drop = dynamic_cast<GroundItem*>(&item);
+        return drop && drop->is_collectable() && drop->can_be_collected_by(&owner);
+    };
+    loot.fits_bag = [](engine::Node& item, engine::Node& owner) {
+        auto* drop = dynamic_cast<GroundItem*>(&item);
+        return drop && drop->fits_bag_of(&owner);
+    };
+    loot.warn_bag_full = [](engine::Node& item, engine::Node& owner) {
+        if (auto* drop = dynamic_cast<GroundItem*>(&item)) drop->warn_bag_full_once(&owner);
+    };
+    loot.collect = [](engine::Node& item, engine::Node& owner) {
+        if (auto* drop = dynamic_cast<GroundItem*>(&item)) drop->collect(&owner);
+    };
+
+    // An avatar's worn pet follows it: once its record is applied, and at every change of
+    // its pet slots (the authority alone spawns pets).
+    NetworkManager* network = _network;
+    auto spawned_before = std::move(network->spawning().hooks().unit_spawned);
+    network->spawning().hooks().unit_spawned = [network, spawned_before](engine::Node& unit) {
+        if (spawned_before) spawned_before(unit);
+        auto* avatar = dynamic_cast<PlayerCharacter*>(&unit);
+        if (!avatar || !network->is_state_authority() || PlayerCharacter::hero_owner_of(avatar)) return;
+        engine::NodeRef<PlayerCharacter> kept(avatar);
+        avatar->inventory().equipment_changed.connect(avatar, [network, kept](const std::string& slot, bool) {
+            if (slot != "pet" && slot != "cosm_pet") return;
+            if (PlayerCharacter* a = kept.get()) Pet::refresh_for(*network, *a);
+        });
+        // After the deferred application of the avatar's record, queued by its build.
+        network->tree()->call_deferred([network, kept] {
+            if (PlayerCharacter* a = kept.get(); a && a->is_inside_tree()) Pet::refresh_for(*network, *a);
+        });
+    };
+    if (!draws) return;
+    // The view follows the avatar played here: the own avatar once the build has named it,
+    // the zone's static avatar offline once its zone is in.
+    auto viewed_before = std::move(network->spawning().hooks().unit_spawned);
+    network->spawning().hooks().unit_spawned = [network, viewed_before](engine::Node& unit) {
+        if (viewed_before) viewed_before(unit);
+        engine::NodeRef<PlayerCharacter> kept(dynamic_cast<PlayerCharacter*>(&unit));
+        if (!kept.valid()) return;
+        network->tree()->call_deferred([network, kept] {
+            PlayerCharacter* a = kept.get();
+            if (a && network->local_player.get() == a) PlayerSpawner::give_view_camera(*a);
+        });
+    };
+    ZoneLoader::zone_entered().connect(network, [network](engine::NodeTree* tree, const std::string&) {
+        if (network->is_active() || !tree) return;
+        for (engine::Node* node : tree->nodes_in_group("player"))
+            if (auto* avatar = dynamic_cast<PlayerCharacter*>(node); avatar && !avatar->is_queued_for_deletion()) {
+                PlayerSpawner::give_view_camera(*avatar);
+                return;
+            }
+    });
+}
 void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
     auto& cache = engine::ResourceCache::shared();
     AccessoryAnchors::register_loader(cache);

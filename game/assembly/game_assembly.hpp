@@ -79,8 +79,10 @@ private:
     void install_crash_reporter();
     void install_settings(engine::NodeTree& tree);
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);
-    // The world objects an avatar deals with in its zone (save points).
-    void install_avatar_world();
+    // The objects zone maps place (the offline avatar and its spawner, save points, monster
+    // spawners), what the pets need, and on a process that draws the view that follows the
+    // avatar played.
+    void install_world_objects(const Setup& setup);
     void install_avatar_look_and_input(const Setup& setup);
     // On a drawing client, the minimap and the camera zoom of each zone the own avatar
     // enters, while no HUD of the zone holds them.

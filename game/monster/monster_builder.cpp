@@ -200,6 +200,7 @@ std::unique_ptr<Node> MonsterBuilder::build_pet(NetworkManager& network, const V
     pet->current_zone = engine::variant_string(data, "zone");
     const Variant* loot = field_of(data, "can_loot");
     pet->can_loot = !(loot && loot->is_boolean() && !loot->get<bool>());
+    pet->scene_path = scene_path;
     network.visibility().attach_zone_visibility(pet.get());
     if (network.spawning().hooks().unit_spawned) network.spawning().hooks().unit_spawned(*pet);
     return pet;

@@ -1,6 +1,7 @@
 #include "game/player/player_spawner.hpp"
 
 #include "engine/scene/class_registry.hpp"
+#include "engine/scene/view_camera.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 
@@ -18,6 +19,12 @@ void PlayerSpawner::on_enter_tree() {
     // Gone from the group at once, so that no lookup of the players finds it again.
     offline_avatar->remove_from_group("player");
     offline_avatar->delete_later();
+}
+
+void PlayerSpawner::give_view_camera(PlayerCharacter& avatar) {
+    auto* camera = dynamic_cast<engine::ViewCamera*>(avatar.find_child(VIEW_CAMERA));
+    if (!camera) camera = avatar.add_child(std::make_unique<engine::ViewCamera>(VIEW_CAMERA));
+    camera->make_current();
 }
 
 void PlayerSpawner::register_class(engine::ClassRegistry& registry) {

@@ -18,13 +18,24 @@ class ClassRegistry;
 
 namespace velmora::game {
 
+class PlayerCharacter;
+
 class PlayerSpawner : public engine::WorldNode {
 public:
     static constexpr const char* NODE_NAME = "PlayerSpawner";
     // The name of the zone's static avatar among the spawner's siblings.
     static constexpr const char* STATIC_AVATAR = "Player";
 
+    // The name of the camera the played avatar carries.
+    static constexpr const char* VIEW_CAMERA = "Camera";
+
     explicit PlayerSpawner(std::string name = NODE_NAME);
+
+    // The view of a process that draws follows the avatar it plays (the own network avatar,
+    // or the zone's static one offline): a camera child, made the current one. Without it
+    // the view stays at the world's origin, far from a zone placed elsewhere. A second call
+    // changes nothing.
+    static void give_view_camera(PlayerCharacter& avatar);
 
     static void register_class(engine::ClassRegistry& registry);
 

@@ -125,7 +125,9 @@ shot 06_chargement >/dev/null
 wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
 grep -q "\"Aude\" (brask) créé par \"Alice\"" "$log" || fail "le serveur n'a pas noté la création"
 sleep 0.5
-shot 07_zone >/dev/null
+# The view follows the avatar: the zone is drawn around it, not an empty world origin.
+zone_colours=$(shot 07_zone)
+[ "$zone_colours" -gt 1 ] || fail "la zone arrivée est d'une seule couleur"
 
 # 6. Options, settings: the shortcuts tab, a key captured for the second spell and stored.
 drive key Escape

@@ -11,8 +11,9 @@ Every map has the same layers, in this order:
              collision merger can fold them into a few large shapes
   Decor      pictures standing on wall cells (trees, rocks, houses, crystals)
   Map_Limit  object layer holding the zone outline (one polygon, "Contour")
-  Reperes    named spots: the avatar spawner and the places later content uses
-             (services, gatekeepers, ferrymen, bosses)
+  Reperes    named spots: the avatar spawner ("PlayerSpawner") with the zone's static
+             avatar ("Player", the one played offline), the save points, and the places
+             later content uses (services, gatekeepers, ferrymen, bosses)
   then one object layer per place made of parts (the tutorial site), whose node has
              the parts as children
   and, where the zone has decor taller than a walker (the biggest trees, the pillars):
@@ -22,6 +23,11 @@ Every map has the same layers, in this order:
                of the tall decor; its two lists are JSON lists in properties typed
                "string" (the editor has no list type; the game's reader takes the
                value as it stands)
+  and, in the open zones that have monsters:
+  Monstres     object layer of MonsterSpawner rectangles, each with its pool
+
+A dungeon's own monsters (its boss and room packs) are written to its layout,
+data/Resources/Donjons/<dungeon>.json, from the spots of its map.
 
 Layouts are drawn from a fixed seed per zone, so a second run writes the same files.
 Every open cell is made reachable from the spawn: pockets the obstacles close off are
@@ -292,16 +298,17 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
         sx, sy = to_object(shape, ox + spawn[0] + 0.5, oy + spawn[1] + 0.5)
     else:
         sx, sy = spawn_point
-    spawner = {"id": next_id, "name": "PlayerSpawner", "type": "", "x": round(sx, 3), "y": round(sy, 3),
+    spawner = {"id": next_id, "name": "PlayerSpawner", "type": "PlayerSpawner", "x": round(sx, 3), "y": round(sy, 3),
                "width": 0, "height": 0, "rotation": 0, "visible": True, "point": True}
     next_id += 1
-    spots = [spawner] + [obj(n, ox + x + 0.5, oy + y + 0.5, point=True, **typed_spot(layout, n))
-                         for n, x, y in layout.spots]
+    spots = [spawner] + world_avatar_objects(name, layout, origin, obj, (sx, sy))
+    spots += [obj(n, ox + x + 0.5, oy + y + 0.5, point=True, **typed_spot(layout, n)) for n, x, y in layout.spots]
     groups = [(g, [obj(n, ox + x + 0.5, oy + y + 0.5, point=True) for n, x, y in members])
               for g, members in layout.groups.items()]
     s = shape["suffix"]
     tw, th = shape["tile"]
     decor_layers = tall_decor_layers(tall, shape, origin, obj)
+    decor_layers += monster_spawner_layers(name, layout, shape, origin, obj, spawn)
     data = {
         "type": "map", "version": "1.10", "tiledversion": "1.10.2",
         "orientation": "isometric" if s == "iso" else "orthogonal", "renderorder": "right-down",
@@ -384,6 +391,86 @@ def typed_spot(layout, name):
               "value": v if isinstance(v, str) else json.dumps(v, ensure_ascii=False, separators=(",", ":"))}
              for k, v in fields.items()]
     return {"type": cls, "properties": props} if props else {"type": cls}
+# --- the world's objects: the offline avatar, save points, monster spawners -------------------
+# Save points by zone, in cells: the nearest open cell to the given one takes the statue.
+SAVE_POINTS = {
+    "Zone_Morbel": [("Statue_Marche", 34, 39)],
+    "olvaris": [("Statue_Guide", 33, 36)],
+    "Pimmora": [("Statue_Pimmora", 30, 34)],
+    "ile_zelunga": [("Statue_Ponton", 38, 61)],
+}
+
+# Zone name to its spawners: (x, y, width, height in cells, pool {species: weight}, max monsters,
+# smallest and largest pack[, shortest and longest wait in seconds]). Kept away from the arrival
+# point; the spawners' own checks refuse points on walls or near the zone's edge. A boss stands
+# alone: one at a time, a long wait before the next. The dungeons' monsters come with their
+# instances, from the dungeon layouts, so no spawner stands in a dungeon map.
+BOSS_WAIT = (240, 420)
+MONSTER_SPAWNERS = {
+    "olvaris": [(46, 44, 9, 9, {"clovvit": 3, "clovvit_brun": 2, "clovvit_agile": 1}, 4, 1, 3, (4, 8)),
+                (8, 8, 10, 10, {"clovvit": 2, "clovvit_sauvage": 2, "clovvit_malin": 1}, 5, 1, 3),
+                (44, 10, 10, 10, {"clovvit_sauvage": 2, "clovvit_bagarreur": 1, "clovvit_soigneur": 1}, 5, 1, 3)],
+    "Zone_Morbel": [(4, 28, 8, 8, {"loup": 3, "loup_gris": 2, "loup_hurleur": 1}, 5, 2, 3)],
+    "Pimmora": [(8, 8, 10, 10, {"grulk": 3, "grulk_archer": 2, "grulk_chaman": 1}, 6, 2, 3),
+                (40, 40, 10, 10, {"gelee": 3, "gelee_bleue": 2, "gelee_verte": 2}, 5, 1, 3),
+                (14, 16, 5, 5, {"grulkette": 1}, 1, 1, 1, BOSS_WAIT)],
+    "ile_zelunga": [(10, 40, 8, 8, {"scalven": 3, "scalven_guetteur": 2, "scalven_soigneur": 1}, 5, 2, 3),
+                    (50, 40, 8, 8, {"embrix": 3, "embrix_braise": 1, "embrix_agile": 1}, 4, 1, 2),
+                    (28, 18, 8, 8, {"fungus": 3, "fungus_spore": 2, "fungus_toxique": 1}, 5, 1, 3),
+                    (54, 50, 5, 5, {"tsika_tsika": 1}, 1, 1, 1, BOSS_WAIT)],
+}
+
+
+def nearest_open(layout, x, y):
+    """The open cell nearest to (x, y), rings outward; the cell itself when open."""
+    for r in range(0, max(layout.w, layout.h)):
+        ring = [(x + dx, y + dy) for dy in range(-r, r + 1) for dx in range(-r, r + 1) if max(abs(dx), abs(dy)) == r]
+        for cx, cy in ring:
+            if layout.open(cx, cy):
+                return cx, cy
+    raise AssertionError("no open cell near (%d, %d)" % (x, y))
+
+
+def world_avatar_objects(name, layout, origin, obj, spawn_point):
+    """The zone's static avatar (the one played offline; online its spawner frees it), standing
+    on the spawn point beside the "PlayerSpawner", then the zone's save points."""
+    ox, oy = origin
+    out = [obj("Player", 0, 0, type="PlayerCharacter", point=True)]
+    out[0]["x"], out[0]["y"] = round(spawn_point[0], 3), round(spawn_point[1], 3)
+    for point, x, y in SAVE_POINTS.get(name, []):
+        cx, cy = nearest_open(layout, x, y)
+        out.append(obj(point, ox + cx + 0.5, oy + cy + 0.5, type="SavePoint", point=True))
+    return out
+
+
+def monster_spawner_layers(name, layout, shape, origin, obj, spawn):
+    """The object layer of a zone's monster spawners; nothing for a zone without any."""
+    rows = MONSTER_SPAWNERS.get(name)
+    if not rows:
+        return []
+    ox, oy = origin
+    objects = []
+    for i, row in enumerate(rows):
+        x, y, w, h, pool, most, low, high = row[:8]
+        wait = row[8] if len(row) > 8 else None
+        # The area moves with its centre onto open ground when the layout put a copse there.
+        centre = nearest_open(layout, x + w // 2, y + h // 2)
+        x, y = centre[0] - w // 2, centre[1] - h // 2
+        assert math.hypot(centre[0] - spawn[0], centre[1] - spawn[1]) >= 8, "%s: spawner %d on the arrival" % (
+            name, i + 1)
+        props = [{"name": "monster_pool", "type": "string",
+                  "value": [{"monster_scene": "Scenes/monstre/" + sp, "spawn_weight": wgt} for sp, wgt in pool.items()]},
+                 {"name": "max_monsters", "type": "int", "value": most},
+                 {"name": "pack_size_min", "type": "int", "value": low},
+                 {"name": "pack_size_max", "type": "int", "value": high}]
+        if wait:
+            props += [{"name": "spawn_interval_min", "type": "float", "value": wait[0]},
+                      {"name": "spawn_interval_max", "type": "float", "value": wait[1]}]
+        ow, oh = to_object(shape, w, h)
+        objects.append(obj("Monstres_%d" % (i + 1), ox + x, oy + y, type="MonsterSpawner", width=ow, height=oh,
+                           properties=props))
+    return [{"name": "Monstres", "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
+             "opacity": 1, "visible": True, "objects": objects}]
 
 
 def cell_centre(shape, x, y):
@@ -590,6 +677,41 @@ def make_dungeon(name):
     return lay, spawn
 
 
+# --- the dungeons' fixed monsters -------------------------------------------------------------
+# A dungeon's monsters come with each instance from its layout (data/Resources/Donjons): its
+# boss on the "Boss" spot, a pack in each room ("Salle_N") drawn in turn from the list.
+DUNGEON_MONSTERS = {
+    "grotte_varth": ("varth", ["gelee_noire", "gelee_mere", "loup_ombre"]),
+    "goulet_tremmic": ("tremmic", ["scalven_harponneur", "scalven_traqueur", "grulk_brute"]),
+    "canopee_zumbar": ("zumbar", ["sylvorn_epineux", "sylvorn_guerisseur", "sylvorn_lianes"]),
+    "canopee_orrath": ("kessara_orrath", ["kessara_guerriere", "vixal_rusee", "kessara_oracle"]),
+    "laboratoire_quellith": ("quellith", ["fleur_kessara", "bulbe_kessara", "liane_kessara"]),
+    "antre_abyssor": ("abyssor", ["taurin_cornu", "taurin_chaman", "taurin_mystique"]),
+}
+DUNGEON_LAYOUT_DIR = os.path.join(ROOT, "data", "Resources", "Donjons")
+ROOM_PACK = ((0, 0), (2, 0), (0, 2))  # cells from the room's spot (the nearest open one)
+
+
+def write_dungeon_layout(name, layout, shape):
+    boss, kinds = DUNGEON_MONSTERS[name]
+    spots = {n: (x, y) for n, x, y in layout.spots}
+    monsters = []
+
+    def place(species, cell, optional=False):
+        px, py = cell_centre(shape, *nearest_open(layout, cell[0], cell[1]))
+        monsters.append({"monster_scene": "Scenes/monstre/" + species, "position": [px, py], "optional": optional})
+
+    rooms = sorted((n for n in spots if n.startswith("Salle_")), key=lambda n: int(n.split("_")[1]))
+    for i, room in enumerate(rooms):
+        x, y = spots[room]
+        for j, (dx, dy) in enumerate(ROOM_PACK):
+            place(kinds[(i + j) % len(kinds)], (x + dx, y + dy))
+    place(boss, spots["Boss"])
+    with open(os.path.join(DUNGEON_LAYOUT_DIR, name + ".json"), "w", encoding="utf-8") as f:
+        json.dump({"monsters": monsters}, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
 def main():
     os.makedirs(TILESET_DIR, exist_ok=True)
     for shape in (ISO, SQUARE):
@@ -613,6 +735,7 @@ def main():
     for name in DUNGEONS:
         lay, spawn = make_dungeon(name)
         write_zone(name, lay, ISO, spawn)
+        write_dungeon_layout(name, lay, ISO)
     lay, spawn = zone_test()
     write_zone("Zone_test", lay, SQUARE, spawn)
 

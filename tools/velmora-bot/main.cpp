@@ -20,6 +20,10 @@
 //   the chat lines given, in this order, 0.6 s apart:
 //               --say=TEXT (zone)  --global=TEXT  --whisper=NAME:TEXT  --ignore=NAME
 //   Every chat line the bot receives is printed as "chat CHANNEL SENDER : TEXT".
+//   --hunt while playing: once a monster of its zone is in sight ("monstres en vue : N"), walk
+//               up to the nearest ("approche : NAME"); once one comes at the avatar
+//               ("poursuivi par : NAME") walk back to the arrival point ("revenu au point
+//               d'arrivée"); then it leaves.
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,14 +48,114 @@
 #include "engine/platform/platform.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/assembly/game_assembly.hpp"
+#include "game/monster/monster.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/avatar_walker.hpp"
+#include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
 
 namespace {
 
 std::atomic<bool> g_stop{false};
+
+void say(const std::string& line);
+
+namespace engine = velmora::engine;
+namespace game = velmora::game;
+
+// The hunt of --hunt: the avatar walks up to the nearest monster it is shown, and away from
+// the first that comes at it, back to where it arrived.
+class HuntWatch {
+public:
+    static constexpr double NEAR_ENOUGH = 110.0;
+    // How far a walking monster must come toward the avatar to count as chasing it.
+    static constexpr double CHASE_DISTANCE = 25.0;
+
+    void step(game::NetworkManager& network, game::PlayerCharacter& avatar, engine::Vec2 arrival) {
+        std::vector<game::Monster*> shown;
+        if (network.monsters_root)
+            for (int i = 0; i < network.monsters_root->child_count(); ++i) {
+                auto* m = dynamic_cast<game::Monster*>(network.monsters_root->child(i));
+                if (m && !m->is_dead && m->current_zone == avatar.current_zone) shown.push_back(m);
+            }
+        switch (_stage) {
+            case Stage::looking: {
+                if (shown.empty()) return;
+                say("monstres en vue : " + std::to_string(shown.size()));
+                game::Monster* nearest = shown.front();
+                for (game::Monster* m : shown)
+                    if (m->position().distance_to(avatar.position()) <
+                        nearest->position().distance_to(avatar.position()))
+                        nearest = m;
+                _prey = engine::NodeRef<game::Monster>(nearest);
+                say("approche : " + nearest->name());
+                _stage = Stage::approaching;
+                return;
+            }
+            case Stage::approaching: {
+                game::Monster* prey = _prey.get();
+                if (!prey) {
+                    _stage = Stage::looking;
+                    return;
+                }
+                const bool near = prey->position().distance_to(avatar.position()) < NEAR_ENOUGH;
+                walk(avatar, prey->position(), !near);
+                // Whoever comes at the avatar: the way a monster walked toward it, summed while
+                // it walks (its own steps, whatever the avatar does or how often news arrives).
+                for (game::Monster* m : shown) {
+                    const engine::Vec2 at = m->position();
+                    auto last = _last_position.find(m->name());
+                    double& closed = _closing[m->name()];
+                    if (!m->moving) {
+                        closed = 0.0;
+                    } else if (last != _last_position.end()) {
+                        const engine::Vec2 toward = avatar.position() - last->second;
+                        if (toward.length() > 1.0) closed += (at - last->second).dot(toward.normalized());
+                    }
+                    _last_position[m->name()] = at;
+                    if (closed >= CHASE_DISTANCE && at.distance_to(avatar.position()) < 400.0) {
+                        say("poursuivi par : " + m->name());
+                        avatar.walker().walk_to(arrival);
+                        _stage = Stage::fleeing;
+                        return;
+                    }
+                }
+                return;
+            }
+            case Stage::fleeing: {
+                if (avatar.walker().moving) return;
+                say("revenu au point d'arrivée");
+                _stage = Stage::done;
+                return;
+            }
+            case Stage::done: return;
+        }
+    }
+
+    bool finished() const { return _stage == Stage::done; }
+
+private:
+    enum class Stage { looking, approaching, fleeing, done };
+    static constexpr double ARRIVED = 12.0;
+
+    // Walks the avatar's own walk (its path around walls) to `point`, or stops it.
+    void walk(game::PlayerCharacter& avatar, engine::Vec2 point, bool on) {
+        game::AvatarWalker& walker = avatar.walker();
+        if (!on) {
+            walker.stop();
+            return;
+        }
+        if (walker.moving && walker.target_position.distance_to(point) < ARRIVED) return;
+        walker.walk_to(point);
+    }
+
+    Stage _stage = Stage::looking;
+    engine::NodeRef<game::Monster> _prey;
+    std::map<std::string, double> _closing;
+    std::map<std::string, engine::Vec2> _last_position;
+};
 extern "C" void on_stop(int) { g_stop.store(true); }
 
 void say(const std::string& line) {
@@ -280,6 +385,8 @@ int main(int argc, char** argv) {
         say("connexion impossible (erreur " + std::to_string(error) + ")");
         return 1;
     }
+    const bool hunt = args.has("--hunt");
+    HuntWatch hunter;
     // A timer node would need a tree; a frame counter is enough for a bot.
     struct Watch : engine::Node {
         std::function<void(double)> fn;
@@ -307,7 +414,7 @@ int main(int argc, char** argv) {
                     start_point = avatar->position();
                     say("apparu : " + standing->current_zone);
                 }
-            } else if (!avatar || waited - played_since >= play) {
+            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
@@ -318,6 +425,8 @@ int main(int argc, char** argv) {
                 say("dit : " + chat_lines.front());
                 chat_lines.pop_front();
                 chat_next = waited - played_since + 0.6;
+            } else if (hunt) {
+                hunter.step(*network, *dynamic_cast<game::PlayerCharacter*>(avatar), start_point);
             } else if (waited - played_since < 1.0) {
                 // A few steps to the right, at a walking pace.
                 avatar->set_position(start_point + engine::Vec2{(waited - played_since) * 80.0, 0.0});

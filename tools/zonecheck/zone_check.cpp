@@ -7,15 +7,16 @@
 #include "engine/core/log.hpp"
 #include "engine/nav/nav_grid.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "engine/scene/scene_file.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/hud/npc_classes.hpp"
-#include "game/monster/monster_builder.hpp"
-#include "game/zone/zone_map_classes.hpp"
+#include "game/world/world_map_classes.hpp"
 
 namespace velmora::tools {
 
 using engine::Cell;
 using engine::CellHash;
+using engine::Variant;
 using engine::Vec2;
 using engine::ZoneMap;
 
@@ -73,6 +74,20 @@ double segment_distance(Vec2 p, Vec2 a, Vec2 b) {
     return std::sqrt(q.x * q.x + q.y * q.y);
 }
 
+// A point object's position; a drawn area's middle (a rectangle's corner may stand on a wall
+// while the area it outlines is open ground).
+Vec2 object_centre(const ZoneMap::MapObject& o) {
+    if (o.shape.kind == engine::MapShape::Kind::Rectangle || o.shape.kind == engine::MapShape::Kind::Ellipse) {
+        if (o.shape.points.size() >= 3) {
+            Vec2 sum;
+            for (Vec2 p : o.shape.points) sum = sum + p;
+            return o.position + sum / static_cast<double>(o.shape.points.size());
+        }
+        return o.position + o.shape.size / 2.0;
+    }
+    return o.position;
+}
+
 }  // namespace
 
 bool ZoneCheck::inside(const std::vector<Vec2>& outline, Vec2 p) {
@@ -91,13 +106,10 @@ ZoneCheck::Report ZoneCheck::check(std::string_view packaged_path, engine::Resou
     Report report;
     report.zone = std::string(packaged_path);
     if (!cache.has_loader(typeid(ZoneMap))) ZoneMap::register_loader(cache, engine::ClassRegistry::shared());
-    // The maps name the game's zone classes (the limit and its outline).
-    game::ZoneMapClasses::register_into(engine::ClassRegistry::shared());
-    // The characters they place.
+    // The maps name the game's classes: the limit and its outline, the avatar and its
+    // spawner, the save points, the monster spawners, and the talking characters.
+    game::WorldMapClasses::register_into(engine::ClassRegistry::shared());
     game::NpcClasses::register_into(engine::ClassRegistry::shared());
-    // And the monster spawners they place.
-    if (!engine::ClassRegistry::shared().has("MonsterSpawner"))
-        game::MonsterBuilder::register_classes(engine::ClassRegistry::shared());
     engine::LogCapture log;
     auto map = cache.load<ZoneMap>(packaged_path);
     if (!map) {
@@ -109,7 +121,32 @@ ZoneCheck::Report ZoneCheck::check(std::string_view packaged_path, engine::Resou
         return report;
     }
     check_map(*map, report);
+    if (!cache.has_loader(typeid(engine::SceneFile)))
+        engine::SceneFile::register_loader(cache, engine::ClassRegistry::shared());
+    check_monster_pools(*map, cache, report);
     return report;
+}
+
+void ZoneCheck::check_monster_pools(const ZoneMap& map, engine::ResourceCache& cache, Report& report) {
+    for (const ZoneMap::MapLayer* layer : map.all_layers())
+        for (const ZoneMap::MapObject& o : layer->objects) {
+            if (o.class_name != "MonsterSpawner") continue;
+            const auto pool = o.properties.find("monster_pool");
+            Variant entries = pool != o.properties.end() ? *pool : Variant();
+            // The editor keeps the list as text; the spawner's reader takes either form.
+            if (entries.is_string()) entries = Variant::parse(entries.get<std::string>(), nullptr, false);
+            int kinds = 0;
+            if (entries.is_array())
+                for (const Variant& entry : entries) {
+                    const std::string scene = engine::variant_string(entry, "monster_scene");
+                    if (scene.empty()) continue;
+                    ++kinds;
+                    if (!cache.exists<engine::SceneFile>(scene))
+                        report.problems.push_back("le générateur « " + o.name +
+                                                  " » nomme une scène absente : " + scene);
+                }
+            if (kinds == 0) report.problems.push_back("le générateur « " + o.name + " » n'a aucun monstre");
+        }
 }
 
 void ZoneCheck::check_map(const ZoneMap& map, Report& report) {
@@ -234,7 +271,7 @@ void ZoneCheck::check_map(const ZoneMap& map, Report& report) {
             // Pictures and decor batches stand on walls on purpose: they are no spots.
             if (o.gid != 0 || o.class_name == "DecorBatch") continue;
             ++report.spots;
-            const Cell c = geometry.cell_at(o.position);
+            const Cell c = geometry.cell_at(object_centre(o));
             if (o.name.empty())
                 problems.push_back("repère sans nom en " + cell_text(c));
             else if (!grid.is_walkable(c) || !reached[grid.index(c)])

@@ -6,9 +6,11 @@
 // point); and, over the cells whose centre lies inside the outline, that the spawn cell is
 // open, every open cell stands on ground and is reachable from the spawn (eight ways, no
 // corner cutting, as the navigation walks), every named spot (the objects of every object
-// layer but the limit) is on a reachable cell, and no open ground lies outside the
-// outline. Square zones are checked once more on the navigation's finer probe grid. Run by tools/zonecheck (and so by
-// the tests) and by the zone tests on their own faulty maps. Main thread, build machine.
+// layer but the limit; a drawn area by its middle) is on a reachable cell, and no open
+// ground lies outside the outline; every monster spawner's pool names scenes that exist.
+// Square zones are checked once more on the navigation's finer probe grid. Run by
+// tools/zonecheck (and so by the tests) and by the zone tests on their own faulty maps.
+// Main thread, build machine.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,6 +43,8 @@ public:
     static Report check(std::string_view packaged_path, engine::ResourceCache& cache);
     // The checks on a map already loaded (everything but the loading itself).
     static void check_map(const engine::ZoneMap& map, Report& report);
+    // Every monster spawner names at least one monster, and every scene its pool names exists.
+    static void check_monster_pools(const engine::ZoneMap& map, engine::ResourceCache& cache, Report& report);
 
     // The packaged paths of the zone maps directly in a folder of the data root
     // ("Scenes/zone"), sorted by name.

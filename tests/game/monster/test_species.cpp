@@ -70,7 +70,7 @@ TEST_F(SpeciesTest, EveryFamilyHasItsSpeciesAndEverySceneBuildsAFightingBody) {
 
 TEST_F(SpeciesTest, TheNamedBossesAreTheTablesBosses) {
     const auto& bosses = game::Monster::boss_names();
-    EXPECT_EQ(bosses.size(), 13u);
+    EXPECT_EQ(bosses.size(), 24u);
     for (const char* path : {"Scenes/monstre/fangora", "Scenes/monstre/grulkette", "Scenes/monstre/grulker",
                              "Scenes/monstre/tsika_tsika", "Scenes/monstre/brumok", "Scenes/monstre/hurlak"})
         EXPECT_EQ(bosses.count(path), 1u) << path;

@@ -25,8 +25,8 @@
 #include "game/monster/monster_ai.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "game/zone/server_zone_sleep.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -52,7 +52,7 @@ public:
 inline void register_test_map_classes() {
     auto& registry = engine::ClassRegistry::shared();
     if (!registry.has("SensorArea")) engine::PhysicsClasses::register_into(registry);
-    if (!registry.has("MapLimit")) game::ZoneMapClasses::register_into(registry);
+    if (!registry.has("MapLimit")) game::WorldMapClasses::register_into(registry);
     if (!registry.has("TestWall")) registry.add_class<TestWall>("TestWall", "StaticBody");
     if (!registry.has("TestScenePlacedMonster"))
         registry.add_class<TestScenePlacedMonster>("TestScenePlacedMonster", "WorldNode");

@@ -1,6 +1,8 @@
 // Monsters on a loopback server, from the zone map's spawner to the kill: a spawner waits
 // for the first player of its zone, then keeps its packs full inside the zone outline, and
 // a monster that dies is freed and replaced.
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -8,7 +10,9 @@
 #include "game/combat/character_stats.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
+#include "game/monster/monster_spawner.hpp"
 #include "game/net/spawn_world.hpp"
+#include "game/zone/map_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::testing {
@@ -68,6 +72,56 @@ TEST_F(MonsterRoad, ASpawnerWaitsForAPlayerThenKeepsItsPackFullInsideTheOutline)
     EXPECT_FALSE(fallen.alive());
     world.step(20);
     EXPECT_EQ(monsters_of(zone("plaine")).size(), 3u);
+}
+
+// Every spawner of the shipped open zones, on the server, once a player stands there: each
+// attempt lays its pack inside the zone's outline and off the walls, near its drawn area,
+// and the player's client builds what the server spawned. The bosses join their group.
+TEST_F(MonsterRoad, TheShippedZonesSpawnersLayTheirPacksInsideTheOutline) {
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(VELMORA_DATA_DIR) / "Scenes";
+    for (const char* folder : {"monstre", "zone/tilesets"})
+        fs::create_directory_symlink(shipped / folder, data.path / "Scenes" / folder);
+    for (const char* name : {"Pimmora", "ile_zelunga"})
+        fs::copy_file(shipped / "zone" / (std::string(name) + ".tmj"),
+                      data.path / "Scenes/zone" / (std::string(name) + ".tmj"));
+    start_server();
+    int bosses = 0;
+    for (const char* name : {"Pimmora", "ile_zelunga"}) {
+        SCOPED_TRACE(name);
+        const std::string path = zone(name);
+        GamePeer* client = player_in(path);
+        engine::Node* root = nm().zones().hosted_zone_root(path);
+        ASSERT_NE(root, nullptr);
+        std::vector<game::MonsterSpawner*> spawners;
+        std::function<void(engine::Node*)> find = [&](engine::Node* n) {
+            if (auto* s = dynamic_cast<game::MonsterSpawner*>(n)) spawners.push_back(s);
+            for (int i = 0; i < n->child_count(); ++i) find(n->child(i));
+        };
+        find(root);
+        ASSERT_GE(spawners.size(), 3u);
+        const std::vector<engine::Vec2> outline = game::MapLimit::get_polygon(nm().tree(), path);
+        ASSERT_GE(outline.size(), 3u);
+        for (game::MonsterSpawner* spawner : spawners) {
+            SCOPED_TRACE(spawner->name());
+            int made = 0;
+            for (int attempt = 0; attempt < 3; ++attempt) made += spawner->attempt_spawn();
+            EXPECT_GT(made, 0);
+            EXPECT_LE(spawner->living_count(), spawner->max_monsters);
+        }
+        world.step(5);
+        const auto here = monsters_of(path);
+        ASSERT_FALSE(here.empty());
+        for (game::Monster* m : here) {
+            EXPECT_TRUE(game::MapLimit::is_inside(outline, m->position())) << m->name();
+            EXPECT_GE(game::MapLimit::edge_distance(outline, m->position()),
+                      game::MonsterSpawner::SPAWN_EDGE_MARGIN - 1.0);
+            if (m->is_in_group(game::Monster::BOSS_GROUP)) ++bosses;
+            // The player's client built the same monster.
+            EXPECT_NE(client->manager->monsters_root->find_child(m->name()), nullptr) << m->name();
+        }
+    }
+    EXPECT_EQ(bosses, 2);
 }
 
 }  // namespace

@@ -36,9 +36,9 @@
 #include "game/hud/npc_classes.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "game/zone/map_limit.hpp"
 #include "game/zone/zone_loader.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "game/zone/zone_nav.hpp"
 #include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
@@ -71,7 +71,7 @@ public:
 
 inline void register_nav_classes() {
     auto& registry = engine::ClassRegistry::shared();
-    game::ZoneMapClasses::register_into(registry);
+    game::WorldMapClasses::register_into(registry);
     // The real town and forest maps place talking characters.
     game::NpcClasses::register_into(registry);
     if (!registry.has("NavTestWall")) registry.add_class<NavTestWall>("NavTestWall", "StaticBody");

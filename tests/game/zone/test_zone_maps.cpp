@@ -10,12 +10,13 @@
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "engine/scene/scene_file.hpp"
 #include "engine/scene/tile_layer.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/hud/npc_classes.hpp"
 #include "game/save/save_manager.hpp"
-#include "game/zone/zone_map_classes.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "tools/zonecheck/zone_check.hpp"
 
 namespace {
@@ -38,7 +39,7 @@ protected:
         velmora::engine::set_data_root(VELMORA_DATA_DIR);
         velmora::engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
         ZoneMap::register_loader(cache, velmora::engine::ClassRegistry::shared());
-        velmora::game::ZoneMapClasses::register_into(velmora::engine::ClassRegistry::shared());
+        velmora::game::WorldMapClasses::register_into(velmora::engine::ClassRegistry::shared());
         // The town and the forest place talking characters.
         velmora::game::NpcClasses::register_into(velmora::engine::ClassRegistry::shared());
     }
@@ -268,6 +269,63 @@ TEST(ZoneCheckFaults, EachFaultIsReported) {
             for (const auto& p : report.problems) all += p + "\n";
             EXPECT_NE(all.find(c.expected), std::string::npos) << all;
         }
+    }
+}
+
+// A spawner drawn as a rectangle whose corner stands on a wall counts by its middle; its pool
+// must name at least one monster, and only scenes that exist.
+TEST(ZoneCheckFaults, SpawnersAreCheckedByTheirAreaAndTheirPool) {
+    const std::vector<Vec2> inner = {{32, 32}, {160, 32}, {160, 128}, {32, 128}};
+    struct Case {
+        const char* what;
+        Variant pool;
+        const char* expected;  // empty: no problem
+    };
+    const auto entry = [](const char* scene) { return Variant{{"monster_scene", scene}, {"spawn_weight", 1}}; };
+    const std::vector<Case> cases = {
+        {"a pool of shipped monsters", Variant::array({entry("Scenes/monstre/clovvit")}), ""},
+        {"a scene that does not exist", Variant::array({entry("Scenes/monstre/absent")}), "scène absente"},
+        {"an empty pool", Variant::array(), "aucun monstre"},
+    };
+    velmora::game::WorldMapClasses::register_into(velmora::engine::ClassRegistry::shared());
+    ResourceCache cache{0};
+    velmora::engine::SceneFile::register_loader(cache, velmora::engine::ClassRegistry::shared());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variant data = small_map({"######", "#....#", "#....#", "#....#", "######"}, {48, 48}, inner);
+        data["layers"].push_back(Variant{
+            {"id", 5},
+            {"name", "Monstres"},
+            {"type", "objectgroup"},
+            {"objects",
+             Variant::array({Variant{
+                 {"id", 4},
+                 {"name", "Meute"},
+                 {"type", "MonsterSpawner"},
+                 {"x", 16},
+                 {"y", 16},
+                 {"width", 96},
+                 {"height", 64},
+                 {"properties",
+                  Variant::array({{{"name", "monster_pool"}, {"type", "string"}, {"value", c.pool.dump()}}})}}})}});
+        std::string error;
+        auto map = ZoneMap::from_variant(
+            data, "Scenes/zone/essai", velmora::engine::ClassRegistry::shared(),
+            [](const std::string&, std::string& why) {
+                why = "aucun jeu externe";
+                return nullptr;
+            },
+            error);
+        ASSERT_TRUE(map) << error;
+        ZoneCheck::Report report;
+        ZoneCheck::check_map(*map, report);
+        ZoneCheck::check_monster_pools(*map, cache, report);
+        std::string all;
+        for (const auto& p : report.problems) all += p + "\n";
+        if (std::string(c.expected).empty())
+            EXPECT_TRUE(report.ok()) << all;
+        else
+            EXPECT_NE(all.find(c.expected), std::string::npos) << all;
     }
 }
 

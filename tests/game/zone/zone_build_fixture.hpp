@@ -16,7 +16,7 @@
 #include "engine/scene/tile_catalog.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/hud/npc_classes.hpp"
-#include "game/zone/zone_map_classes.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::zone_build_test {
@@ -104,7 +104,7 @@ public:
         engine::set_data_root(VELMORA_DATA_DIR);
         engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
         engine::ZoneMap::register_loader(cache, engine::ClassRegistry::shared());
-        game::ZoneMapClasses::register_into(engine::ClassRegistry::shared());
+        game::WorldMapClasses::register_into(engine::ClassRegistry::shared());
         // The town and the forest place talking characters.
         game::NpcClasses::register_into(engine::ClassRegistry::shared());
     }

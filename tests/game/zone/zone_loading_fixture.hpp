@@ -18,11 +18,11 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/world/world_map_classes.hpp"
 #include "game/zone/crash_journal.hpp"
 #include "game/zone/decor_batch.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "game/zone/zone_loading_screen.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::zone_loading_test {
@@ -94,7 +94,7 @@ class ZoneLoadingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& registry = engine::ClassRegistry::shared();
-        if (!registry.has("MapLimit")) game::ZoneMapClasses::register_into(registry);
+        if (!registry.has("MapLimit")) game::WorldMapClasses::register_into(registry);
         if (!registry.has("DecorBatch")) game::DecorBatch::register_class(registry);
         engine::set_data_root(data.path);
         reset_cache();

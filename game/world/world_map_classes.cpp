@@ -1,0 +1,23 @@
+#include "game/world/world_map_classes.hpp"
+
+#include "engine/scene/class_registry.hpp"
+#include "game/combat/character_stats.hpp"
+#include "game/monster/monster_builder.hpp"
+#include "game/player/player_character.hpp"
+#include "game/player/player_spawner.hpp"
+#include "game/world/save_point.hpp"
+#include "game/zone/zone_map_classes.hpp"
+
+namespace velmora::game {
+
+void WorldMapClasses::register_into(engine::ClassRegistry& registry) {
+    // The zone's classes first: the physics bases the others extend come with them.
+    if (!registry.has("MapLimit")) ZoneMapClasses::register_into(registry);
+    if (!registry.has("MonsterSpawner")) MonsterBuilder::register_classes(registry);
+    if (!registry.has("PlayerCharacter")) PlayerCharacter::register_class(registry);
+    PlayerSpawner::register_class(registry);
+    if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
+    SavePoint::register_class(registry);
+}
+
+}  // namespace velmora::game
