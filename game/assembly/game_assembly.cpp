@@ -82,6 +82,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_community(setup);
     install_avatar_world();
     install_avatar_look_and_input(setup);
+    if (_role != Role::dedicated_server) install_avatar_state();
     if (_role != Role::dedicated_server) install_client_road();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
@@ -184,6 +185,11 @@ void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
         network->show_system_message(
             Loc::fill(Loc::t("Affichage du loot au sol : %s."), {Loc::t(shown ? "activé" : "désactivé")}));
     };
+}
+
+void GameAssembly::install_avatar_state() {
+    engine::NodeTree* tree = _network->tree();
+    PlayerCharacter::input_hooks().toggle_names = [tree] { PlayerCharacter::toggle_names_visible(*tree); };
 }
 
 void GameAssembly::install_client_road() {

@@ -80,6 +80,8 @@ private:
     // The world objects an avatar deals with in its zone (save points).
     void install_avatar_world();
     void install_avatar_look_and_input(const Setup& setup);
+    // The name plates' switch on the names key (clients).
+    void install_avatar_state();
 
     Role _role;
     engine::ActionMap _actions;

@@ -20,6 +20,8 @@
 //   the chat lines given, in this order, 0.6 s apart:
 //               --say=TEXT (zone)  --global=TEXT  --whisper=NAME:TEXT  --ignore=NAME
 //   Every chat line the bot receives is printed as "chat CHANNEL SENDER : TEXT".
+//   While playing, --watch-state and --equip=SLOT:TEMPLATE tell of the avatars' state
+//   (BotStateWatch).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -47,6 +49,7 @@
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_state_watch.hpp"
 
 namespace {
 
@@ -246,6 +249,7 @@ int main(int argc, char** argv) {
     });
     // Playing: from the confirmation until the leave, the frame watch below drives it.
     bool playing = false;
+    game::BotStateWatch state_watch(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -301,6 +305,7 @@ int main(int argc, char** argv) {
             engine::Node* own = network->local_player.get();
             auto* avatar = dynamic_cast<engine::WorldNode*>(own);
             const auto* standing = game::ZoneEntity::of(own);
+            if (played_since >= 0.0) state_watch.frame();
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
                     played_since = waited;
