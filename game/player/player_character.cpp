@@ -49,6 +49,8 @@ PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
 
 void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos) {
     if (PlayerSpellCaster* caster = caster_with_slots()) caster->receive_cast_report(spell_index, target_pos);
+    // The owner's prediction emptied its charge: it hears the server's, cast or refused.
+    if (spell_index == ULTIMATE_INDEX) push_ultimate_charge();
 }
 
 // The inventory is made with the avatar and lives as long as it.
@@ -142,6 +144,7 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
         equipped_paths.clear();
         for (const auto& [slot, path] : e->items())
             if (path.is_string() && ItemData::slot_kind(slot)) equipped_paths[slot] = path.get<std::string>();
+        apply_worn_paths();
     }
     if (auto sp = snapshot.find("spells"); sp != snapshot.end() && sp->is_array()) {
         std::vector<SpellRef> slots;

@@ -553,6 +553,8 @@ private:
     void schedule_ultimate_push();
     void push_ultimate_charge();
     void apply_spell_paths(const engine::Variant& paths);
+    // A replica's worn items follow `equipped_paths`: plain instances, no rolled statistics.
+    void apply_worn_paths();
     void apply_color_list(const std::array<engine::Color, 4>& list);
     // The avatar's child timer of that name, made (and connected) on the first call.
     engine::Timer* own_timer(const char* name, bool one_shot, std::function<void()> on_timeout);

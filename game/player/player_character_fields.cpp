@@ -60,7 +60,7 @@ engine::Timer* PlayerCharacter::own_timer(const char* name, bool one_shot, std::
 
 void PlayerCharacter::server_init_private(const Variant& full_save) {
     NetworkManager* network = NetworkManager::of(this);
-    if (_private_init_done || !network || !network->is_host()) return;
+    if (_private_init_done || !network || !network->is_state_authority()) return;
     _private_init_done = true;
     CharacterState state = CharacterRecord::read(full_save, engine::ResourceCache::shared());
     PlayerInventory& bag = inventory();
@@ -97,7 +97,8 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
     own_timer(VITALS_TIMER, false, [this] { send_vitals(); })->start(VITALS_SYNC_INTERVAL);
     queue_private_sync(SYNC_ALL);
     server_reset_move_ref(position());
-    if (hero_owner_of(this)) return;
+    // Heroes follow their leader; offline the game itself loaded the saved zone.
+    if (hero_owner_of(this) || !network->is_host()) return;
 
     // A character whose experience just went to its account is saved at once: a crash
     // before the next save would otherwise seed the account a second time.
@@ -303,6 +304,25 @@ void PlayerCharacter::apply_spell_paths(const Variant& paths) {
         if ((held ? held->resource_path : std::string()) == path) continue;
         spell_slots[i] =
             !path.empty() && CharacterRecord::is_spell_path(path, cache) ? SpellData::load(path, cache) : nullptr;
+    }
+}
+
+void PlayerCharacter::apply_worn_paths() {
+    PlayerInventory& bag = inventory();
+    for (const auto& slot : ItemData::SLOT_IDS) {
+        const std::string id(slot.id);
+        const auto wanted_at = equipped_paths.find(id);
+        const std::string wanted = wanted_at == equipped_paths.end() ? std::string() : wanted_at->second;
+        const auto held = bag.equipped.find(id);
+        if ((held == bag.equipped.end() ? std::string() : held->second.record_path()) == wanted) continue;
+        std::optional<ItemData> item;
+        if (!wanted.empty())
+            item = ItemRecord::read(Variant{{"template_path", wanted}, {"stats_v", ItemRecord::STATS_VERSION}});
+        if (item)
+            bag.equipped.insert_or_assign(id, std::move(*item));
+        else
+            bag.equipped.erase(id);
+        _update_equip_visual(id);
     }
 }
 

@@ -83,6 +83,14 @@ TEST_F(PrivateState, TheOwnerHearsItsPrivateStateAndTheOthersThePublicCopy) {
     ASSERT_TRUE(replica->inventory().equipped.count("ring1"));
     EXPECT_EQ(replica->inventory().equipped.at("ring1").template_path, "Items/anneau_rubis");
     EXPECT_TRUE(replica->inventory().items.empty());
+    // A snapshot is the whole look: a slot it leaves out is emptied on the replica.
+    engine::Variant look = on_server->build_state_snapshot();
+    look["equipped"].erase("ring1");
+    replica->apply_state_snapshot(look);
+    EXPECT_FALSE(replica->inventory().equipped.count("ring1"));
+    replica->apply_state_snapshot(on_server->build_state_snapshot());
+    ASSERT_TRUE(replica->inventory().equipped.count("ring1"));
+    EXPECT_EQ(replica->inventory().equipped.at("ring1").template_path, "Items/anneau_rubis");
 
     // Statistics go to the owner; vitals to every viewer, four times a second.
     game::CharacterStats* s = on_server->stats();
