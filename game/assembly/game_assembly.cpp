@@ -94,6 +94,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_npcs();
     install_avatar_look_and_input(setup);
     install_hud();
+    if (_role != Role::dedicated_server) install_avatar_state();
     if (_role != Role::dedicated_server) install_client_road();
     if (_role != Role::dedicated_server) install_spell_book();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
@@ -324,6 +325,11 @@ void GameAssembly::install_hud() {
         HUD* hud = HUD::of(*tree);
         if (PlayerCharacter* own = hud ? hud->player() : nullptr) own->inventory().use_potion(slot);
     };
+}
+
+void GameAssembly::install_avatar_state() {
+    engine::NodeTree* tree = _network->tree();
+    PlayerCharacter::input_hooks().toggle_names = [tree] { PlayerCharacter::toggle_names_visible(*tree); };
 }
 
 void GameAssembly::install_client_road() {

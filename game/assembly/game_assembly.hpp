@@ -91,6 +91,8 @@ private:
     void install_npcs();
     // The HUD of every zone scene, its options button and the potion keys.
     void install_hud();
+    // The name plates' switch on the names key (clients).
+    void install_avatar_state();
 
     Role _role;
     engine::ActionMap _actions;

@@ -292,7 +292,16 @@ std::shared_ptr<ItemData> ItemData::from_variant(const Variant& data, const std:
                 warnings.push_back(engine::format_text("clé inconnue « %s » ignorée", key.c_str()));
         }
     }
+    // A template no designer drew shows the icon the build draws for it.
+    if (item->icon.empty()) item->icon = generated_icon_path(packaged_path);
     return item;
+}
+
+std::string ItemData::generated_icon_path(std::string_view template_path) {
+    constexpr std::string_view PREFIX = "data://";
+    if (template_path.starts_with(PREFIX)) template_path.remove_prefix(PREFIX.size());
+    if (template_path.ends_with(".json")) template_path.remove_suffix(5);
+    return std::string(PREFIX) + GENERATED_ICON_FOLDER + "/" + std::string(template_path) + ".png";
 }
 
 }  // namespace velmora::game

@@ -85,7 +85,10 @@ public:
 
     // --- designer fields -------------------------------------------------------------
     std::string item_name;
-    std::string icon;  // packaged path of the icon image; empty for none
+    std::string icon;  // packaged path of the icon image; the generated one when the template names none
+    // Where the build draws the icon of every template (tools/artgen's ItemArtWriter).
+    static constexpr const char* GENERATED_ICON_FOLDER = "Art/items";
+    static std::string generated_icon_path(std::string_view template_path);
     std::string description;
     Category category = Category::EQUIPMENT;
     bool stackable = false;

@@ -36,6 +36,11 @@ void AvatarBuilder::install(NetworkManager& network) {
     EntitySpawning::Hooks& hooks = network.spawning().hooks();
     hooks.build_avatar = [owner](const Variant& identity) { return build(*owner, identity); };
     hooks.init_private = [](Node& avatar, const Variant& full_save) { fill_private_state(avatar, full_save); };
+    // A level of the account's paragon reaches the statistics of each of its avatars.
+    network.paragon().private_stats_changed = [owner](int peer) {
+        if (auto* avatar = dynamic_cast<PlayerCharacter*>(owner->player_of(peer)))
+            avatar->queue_private_sync(PlayerCharacter::SYNC_STATS);
+    };
 }
 
 std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Variant& identity) {
@@ -96,22 +101,7 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
 }
 
 void AvatarBuilder::fill_private_state(Node& avatar, const Variant& full_save) {
-    auto* character = dynamic_cast<PlayerCharacter*>(&avatar);
-    if (!character) return;
-    CharacterState state = CharacterRecord::read(full_save, engine::ResourceCache::shared());
-    PlayerInventory& inventory = character->inventory();
-    inventory.items = std::move(state.bag);
-    inventory.sivres = state.sivres;
-    character->server_reset_move_ref(character->position());
-    // What the identity could not carry (records this run cannot read) comes with the save.
-    Variant worn = inventory.unreadable_equipped();
-    if (state.unreadable_equipped.is_object())
-        for (const auto& [slot, record] : state.unreadable_equipped.items()) worn[slot] = record;
-    inventory.keep_unreadable(state.unreadable_bag, worn);
-    // Uids of a record mean nothing to this run: every carried item is named afresh.
-    inventory.stamp_fresh_uids();
-    character->server_state_ready = true;
-    inventory.inventory_changed.emit();
+    if (auto* character = dynamic_cast<PlayerCharacter*>(&avatar)) character->server_init_private(full_save);
 }
 
 }  // namespace velmora::game

@@ -49,6 +49,8 @@ PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
 
 void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos) {
     if (PlayerSpellCaster* caster = caster_with_slots()) caster->receive_cast_report(spell_index, target_pos);
+    // The owner's prediction emptied its charge: it hears the server's, cast or refused.
+    if (spell_index == ULTIMATE_INDEX) push_ultimate_charge();
 }
 
 // The inventory is made with the avatar and lives as long as it.
@@ -83,11 +85,16 @@ void PlayerCharacter::apply_network_identity(const Variant& identity) {
     if (network && network->is_active() && !network->is_host() && !is_controlled_here())
         network->visibility().queue_avatar_state_request();
     refresh_visibility();
+    setup_nameplate();
     if (_held_snapshot) {
         Variant held = std::move(*_held_snapshot);
         _held_snapshot.reset();
         apply_state_snapshot(held);
     }
+    // What the owner heard before it knew the avatar, in the order it came.
+    std::vector<Variant> held_states = std::move(_pending_private_states);
+    _pending_private_states.clear();
+    for (const Variant& state : held_states) apply_private_state(state);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -117,7 +124,7 @@ Variant PlayerCharacter::build_state_snapshot() const {
     for (const auto& c : colors) cols.push_back(SaveManager::color_to_dict(c));
     out["colors"] = std::move(cols);
     const CharacterStats* s = stats();
-    out["invisible"] = s ? s->is_invisible() : invisible;
+    out["invisible"] = s ? s->is_invisible() : _remote_invisible;
     // The account's paragon level, which the emblem shows, not the points spent.
     out["paragon"] = paragon_total_points();
     return out;
@@ -137,6 +144,7 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
         equipped_paths.clear();
         for (const auto& [slot, path] : e->items())
             if (path.is_string() && ItemData::slot_kind(slot)) equipped_paths[slot] = path.get<std::string>();
+        apply_worn_paths();
     }
     if (auto sp = snapshot.find("spells"); sp != snapshot.end() && sp->is_array()) {
         std::vector<SpellRef> slots;
@@ -150,12 +158,25 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
         while (slots.size() < CharacterRecord::SPELL_SLOT_COUNT) slots.push_back(nullptr);
         spell_slots = std::move(slots);
     }
-    active_title = engine::variant_string(snapshot, "title", active_title);
-    if (auto c = snapshot.find("colors"); c != snapshot.end() && c->is_array() && c->size() == 4)
-        for (size_t i = 0; i < 4; ++i) colors[i] = SaveManager::dict_to_color((*c)[i], colors[i]);
-    invisible = engine::variant_bool(snapshot, "invisible", invisible);
-    if (auto p = snapshot.find("paragon"); p != snapshot.end() && p->is_number_integer())
-        paragon_total = p->get<int64_t>();
+    if (const std::string title = cut_title(engine::variant_string(snapshot, "title", active_title));
+        title != active_title) {
+        active_title = title;
+        refresh_nameplate_text();
+    }
+    if (auto c = snapshot.find("colors"); c != snapshot.end() && c->is_array() && c->size() == 4) {
+        std::array<engine::Color, 4> wanted = colors;
+        for (size_t i = 0; i < 4; ++i) wanted[i] = SaveManager::dict_to_color((*c)[i], colors[i]);
+        if (wanted != colors) apply_color_list(wanted);
+    }
+    if (auto p = snapshot.find("paragon");
+        p != snapshot.end() && p->is_number_integer() && p->get<int64_t>() != paragon_display_level) {
+        paragon_display_level = std::max<int64_t>(0, p->get<int64_t>());
+        refresh_paragon_emblem();
+    }
+    if (const bool unseen = engine::variant_bool(snapshot, "invisible", false); unseen != _remote_invisible) {
+        _remote_invisible = unseen;
+        refresh_invisibility();
+    }
     refresh_visibility();
 }
 
@@ -165,6 +186,7 @@ const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
     static const engine::RemoteMethodTable table =
         engine::RemoteMethodTable::build<PlayerCharacter>()
             .include(state_remote_methods())
+            .include(fields_remote_methods())
             .add("_report_cast", &PlayerCharacter::_report_cast)
             .add("_report_zone", &PlayerCharacter::_report_zone)
             .add("_network_zone", &PlayerCharacter::_network_zone)
@@ -278,11 +300,6 @@ void PlayerCharacter::broadcast_spell_cast(int slot, engine::Vec2 point) {
 }
 
 engine::Node* PlayerCharacter::effect_parent() const { return get_parent(); }
-
-void PlayerCharacter::add_ultimate_mana(double mana) {
-    if (!std::isfinite(mana) || mana <= 0) return;
-    _ultimate_charge = std::min(1.0, _ultimate_charge + mana / ULTIMATE_MANA);
-}
 
 // ---------------------------------------------------------------------------------------
 // RecordedCharacter

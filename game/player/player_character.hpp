@@ -41,7 +41,10 @@
 
 namespace velmora::engine {
 class ClassRegistry;
+class MultiplayerSession;
+class NodeTree;
 class SpriteFrameSet;
+class Timer;
 }  // namespace velmora::engine
 
 namespace velmora::game {
@@ -51,6 +54,7 @@ class AvatarWalker;
 class CharacterSoundProfile;
 class CharacterStats;
 class ClassSpellbook;
+class NicknameBackground;
 class PlayerInventory;
 class PlayerSpellCaster;
 
@@ -93,8 +97,6 @@ public:
     std::vector<SpellRef> spell_slots;
     // Replicas learn the look of worn items from snapshots (slot id to template path).
     std::map<std::string, std::string> equipped_paths;
-    bool invisible = false;
-    int64_t paragon_total = 0;
     // Server: the class art loaded ahead for this avatar, kept loaded while it lives.
     std::vector<std::shared_ptr<const engine::Resource>> prewarmed_art;
 
@@ -234,7 +236,7 @@ public:
     bool has_ultimate() const override { return true; }
     double ultimate_charge() const override { return _ultimate_charge; }
     void add_ultimate_mana(double mana) override;
-    void consume_ultimate_charge() override { _ultimate_charge = 0.0; }
+    void consume_ultimate_charge() override;
     void server_allow_jump(engine::Vec2 center, double radius, double seconds, bool from_spell) override;
     std::vector<std::string> caster_passives() const override { return passives; }
     // Mana spent for a full ultimate.
@@ -331,9 +333,14 @@ public:
     // The refusal (French), or "" on success.
     std::string server_set_passive(int slot, const std::string& passive_id);
     void refresh_passive_bonuses();
-    // The account's paragon level: the points every character of the account may allocate.
+    // The account's paragon level and xp as the owner last heard them.
     int64_t paragon_level = 0;
-    int64_t paragon_total_points() const { return paragon_level; }
+    int64_t paragon_xp = 0;
+    // The points every character of the account may allocate: on the online server the
+    // account's level, elsewhere the mirrored one.
+    int64_t paragon_total_points() const;
+    // Server: the account whose paragon level this character uses (its save's owner).
+    std::string paragon_account;
     std::string server_set_paragon_points(const engine::Variant& wanted);
     // The payer (this avatar when null) is charged the reset cost.
     std::string server_reset_paragon(PlayerCharacter* payer = nullptr);
@@ -368,12 +375,80 @@ public:
     std::string server_equip_spell(int slot, const std::string& spell_path);
     // Owner: the spell bar's change, through the server online.
     void request_equip_spell(int slot, const std::string& spell_path);
-    // Offline and on the server: once the character's level reaches the class ultimate's,
-    // the ultimate's slot (after the ordinary ones) holds it; nothing while it is filled.
-    void refresh_ultimate_slot();
     // The owner's copy of the spell slots changed by the server's word (the spell bar
     // follows it).
     engine::Signal<> spells_mirrored;
+
+    // --- name plate (child NicknameBackground, clients) ---------------------------------
+    // Every avatar's plate is shown while this is on (and the game is online).
+    static inline bool names_visible = false;
+    // Flips the switch and redraws the plates of every player and hero of the tree.
+    static bool toggle_names_visible(engine::NodeTree& tree);
+    // A replica's account paragon level, from its snapshot; the emblem shows it.
+    int64_t paragon_display_level = 0;
+    // Null on the dedicated server and before the identity is applied.
+    NicknameBackground* nameplate() const;
+    void setup_nameplate();
+    void refresh_nameplate_text();
+    void refresh_nameplate_visibility();
+    void refresh_paragon_emblem();
+    // The plate exists, is shown, and its rectangle holds the world point.
+    bool contains_nickname_click_point(engine::Vec2 world_point) const;
+
+    // --- private state (server to owner) ---------------------------------------------------
+    static constexpr int SYNC_INVENTORY = 1;
+    static constexpr int SYNC_STATS = 2;
+    static constexpr int SYNC_OTHER = 4;
+    static constexpr int SYNC_ALL = 7;
+    static constexpr double VITALS_SYNC_INTERVAL = 0.25;
+    static constexpr const char* VITALS_TIMER = "VitalsTimer";
+    static constexpr const char* INVENTORY_SYNC_TIMER = "InventorySyncTimer";
+    // Private states kept for an identity not yet applied; later ones are dropped.
+    static constexpr size_t MAX_PENDING_PRIVATE_STATES = 32;
+    // Server, once per avatar: bag and sivres from the full save, fresh uids, the paragon
+    // link, the pushes and the vitals; a player saved elsewhere goes to its saved zone.
+    void server_init_private(const engine::Variant& full_save);
+    // Server: the parts go to the owner at the end of the frame, the inventory part at most
+    // once per PlayerInventory::PUSH_INTERVAL_MSEC.
+    void queue_private_sync(int parts = SYNC_ALL);
+    engine::Variant build_private_state(int parts = SYNC_ALL);
+    // Owner: a private state as the server built it.
+    void apply_private_state(const engine::Variant& state);
+    // Server: the slot's new item (or none) to the replicas.
+    void broadcast_equip_change(const std::string& slot_id, const ItemData* item);
+    int pending_private_parts() const { return _private_sync_parts; }
+    engine::Signal<> spells_mirrored;
+    engine::Signal<> tutorial_changed;
+
+    // --- ultimate ------------------------------------------------------------------------
+    static constexpr int ULTIMATE_INDEX = 5;
+    static constexpr int SPELL_SLOT_TOTAL = 6;
+    static constexpr double ULTIMATE_MANA_PER_PERCENT = 10.0;
+    static constexpr int64_t ULTIMATE_COMBAT_WINDOW_MSEC = 5000;
+    static constexpr double ULTIMATE_SYNC_DELAY = 0.25;
+    static constexpr const char* ULTIMATE_SYNC_TIMER = "UltimateSyncTimer";
+    SpellRef ultimate_spell() const;
+    // The first ultimate of the class book; null without one.
+    SpellRef class_ultimate() const;
+    // Server or offline: slot 5 holds the class ultimate once the level allows it, and no
+    // ordinary slot holds an ultimate.
+    void refresh_ultimate_slot();
+    void mark_in_combat();
+    // The last moment the avatar was hit or credited in combat (ms ticks).
+    int64_t last_combat_msec() const { return _last_combat_msec; }
+    // The charge changed (the HUD's ultimate slot redraws).
+    engine::Signal<double> ultimate_charge_changed;
+
+    // --- invisibility and colours -------------------------------------------------------------
+    static constexpr double INVISIBLE_ALPHA = 0.35;
+    bool is_unseen() const { return _invisible_shown; }
+    // Drawn translucent while the statistics or the server say invisible; the server
+    // tells the viewers when its statistics change their mind.
+    void refresh_invisibility();
+    const std::array<engine::Color, 4>& get_colors() const { return colors; }
+    // Server or offline: four colours (anything else is ignored), told to every viewer.
+    void server_set_colors(const std::vector<engine::Color>& list);
+    engine::Signal<> colors_changed;
 
     engine::Signal<> titles_changed;
     engine::Signal<> passives_changed;
@@ -476,6 +551,41 @@ private:
     bool from_server() const;
     void refuse_owner(const std::string& text);
     void publish_title();
+    void _receive_private_state(const engine::Variant& state);
+    void _network_equip_change(const std::string& slot_id, const engine::Variant& item);
+    void _server_vitals(double vitality, double max_vitality, double mana, double max_mana, int64_t level);
+    void _receive_ultimate_charge(double value);
+    void _network_invisible(bool unseen);
+    void _network_colors(const engine::Variant& list);
+    // Server: the peers that see the avatar (the owner among them), copied.
+    std::vector<int> viewer_peers() const;
+    // Server online with a transport: the session broadcasts go through, else null.
+    engine::MultiplayerSession* server_session() const;
+    static const engine::RemoteMethodTable& fields_remote_methods();
+    bool _paragon_xp_moved = false;
+    void flush_private_sync();
+    void send_vitals();
+    void _server_init_paragon(const engine::Variant& full_save);
+    void credit_ultimate(double mana);
+    void schedule_ultimate_push();
+    void push_ultimate_charge();
+    void apply_spell_paths(const engine::Variant& paths);
+    // A replica's worn items follow `equipped_paths`: plain instances, no rolled statistics.
+    void apply_worn_paths();
+    void apply_color_list(const std::array<engine::Color, 4>& list);
+    // The avatar's child timer of that name, made (and connected) on the first call.
+    engine::Timer* own_timer(const char* name, bool one_shot, std::function<void()> on_timeout);
+    int _private_sync_parts = 0;
+    int64_t _last_inventory_push_msec = -1000000;
+    std::vector<engine::Variant> _pending_private_states;
+    bool _private_init_done = false;
+    int64_t _last_combat_msec = -100000;
+    double _pending_ult_mana = 0.0;
+    int64_t _pending_ult_mana_msec = 0;
+    bool _ult_sync_pending = false;
+    bool _invisible_shown = false;
+    bool _remote_invisible = false;
+    bool _invisible_sent = false;
     void on_death();
     const CharacterSoundProfile* sound_profile();
     void play_hurt_sound();

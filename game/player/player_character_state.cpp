@@ -21,6 +21,7 @@
 #include "game/data/passive_system.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/overhead/nickname_background.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/text/loc.hpp"
@@ -168,10 +169,12 @@ bool PlayerCharacter::server_revoke_title(const std::string& title) {
 
 void PlayerCharacter::publish_title() {
     titles_changed.emit();
-    NetworkManager* network = NetworkManager::of(this);
-    engine::MultiplayerSession* session = network ? network->session() : nullptr;
-    if (network && network->is_host() && session && session->has_transport())
-        session->call_remote(this, "_network_title", active_title);
+    refresh_nameplate_text();
+    if (engine::MultiplayerSession* session = server_session()) {
+        if (const std::vector<int> to = viewer_peers(); !to.empty())
+            session->call_remote_many(to, this, "_network_title", active_title);
+        queue_private_sync(SYNC_OTHER);
+    }
 }
 
 void PlayerCharacter::_network_title(const std::string& title) {
@@ -179,6 +182,7 @@ void PlayerCharacter::_network_title(const std::string& title) {
     const std::string cut = cut_title(title);
     if (cut == active_title) return;
     active_title = cut;
+    refresh_nameplate_text();
     titles_changed.emit();
 }
 
@@ -221,6 +225,7 @@ std::string PlayerCharacter::server_set_passive(int slot, const std::string& pas
     passives[static_cast<size_t>(slot)] = passive_id;
     refresh_passive_bonuses();
     passives_changed.emit();
+    queue_private_sync(SYNC_STATS | SYNC_OTHER);
     return {};
 }
 
@@ -244,7 +249,11 @@ void PlayerCharacter::request_set_passive(int slot, const std::string& passive_i
 
 void PlayerCharacter::_req_set_passive(int slot, const std::string& passive_id) {
     if (!state_request_from_owner()) return;
-    if (std::string refusal = server_set_passive(slot, passive_id); !refusal.empty()) refuse_owner(refusal);
+    if (std::string refusal = server_set_passive(slot, passive_id); !refusal.empty()) {
+        // The owner's slots go back to the server's.
+        queue_private_sync(SYNC_OTHER);
+        refuse_owner(refusal);
+    }
 }
 
 void PlayerCharacter::refresh_paragon_bonuses() {
@@ -266,6 +275,7 @@ std::string PlayerCharacter::server_set_paragon_points(const Variant& wanted) {
     paragon_points = allocation_variant(next);
     refresh_paragon_bonuses();
     paragon_changed.emit();
+    queue_private_sync(SYNC_STATS);
     return {};
 }
 
@@ -280,6 +290,8 @@ std::string PlayerCharacter::server_reset_paragon(PlayerCharacter* payer) {
     paragon_points = Variant::object();
     refresh_paragon_bonuses();
     paragon_changed.emit();
+    queue_private_sync(SYNC_STATS | SYNC_INVENTORY);
+    if (payer != this) payer->queue_private_sync(SYNC_INVENTORY);
     return {};
 }
 
@@ -294,7 +306,10 @@ void PlayerCharacter::request_paragon_points(const Variant& wanted) {
 
 void PlayerCharacter::_req_paragon_points(const Variant& wanted) {
     if (!state_request_from_owner()) return;
-    if (std::string refusal = server_set_paragon_points(wanted); !refusal.empty()) refuse_owner(refusal);
+    if (std::string refusal = server_set_paragon_points(wanted); !refusal.empty()) {
+        queue_private_sync(SYNC_STATS);
+        refuse_owner(refusal);
+    }
 }
 
 void PlayerCharacter::request_paragon_reset() {
@@ -312,6 +327,7 @@ void PlayerCharacter::_req_paragon_reset() {
     // The price is the one of the allocation before it goes.
     const int64_t cost = ParagonSystem::reset_cost(ParagonSystem::cleaned(paragon_points));
     const std::string refusal = server_reset_paragon();
+    if (!refusal.empty()) queue_private_sync(SYNC_STATS);
     refuse_owner(refusal.empty() ? engine::format_text(RESET_DONE_COST, shown_amount(cost)) : refusal);
 }
 
@@ -328,9 +344,15 @@ void PlayerCharacter::watch_state() {
         on_death();
         play_death_sound();
     });
-    s->took_damage.connect([this](double) { play_hurt_sound(); });
+    s->took_damage.connect([this](double) {
+        play_hurt_sound();
+        mark_in_combat();
+    });
     // The owner's client shows its own buffs from the server's word.
-    s->stats_changed.connect([this] { queue_buff_mirror(); });
+    s->stats_changed.connect([this] {
+        queue_buff_mirror();
+        refresh_invisibility();
+    });
 }
 
 void PlayerCharacter::queue_buff_mirror() {
@@ -523,6 +545,7 @@ std::string PlayerCharacter::server_equip_spell(int slot, const std::string& spe
         }
     spell_slots[static_cast<size_t>(slot)] = spell;
     queue_spell_broadcast(slot);
+    queue_private_sync(SYNC_OTHER);
     return {};
 }
 
@@ -558,24 +581,20 @@ void PlayerCharacter::request_equip_spell(int slot, const std::string& spell_pat
 
 void PlayerCharacter::_report_spell_equip(int slot, const std::string& spell_path) {
     if (!state_request_from_owner()) return;
-    if (std::string refusal = server_equip_spell(slot, spell_path); !refusal.empty()) refuse_owner(refusal);
-}
-
-void PlayerCharacter::refresh_ultimate_slot() {
-    const auto book = class_spellbook();
-    const SpellRef ultimate = book ? book->ultimate() : nullptr;
-    const CharacterStats* s = stats();
-    if (!ultimate || !s || s->level < ultimate->level_required) return;
-    const size_t index = static_cast<size_t>(ORDINARY_SPELL_SLOTS);
-    if (spell_slots.size() > index && spell_slots[index]) return;
-    if (spell_slots.size() <= index) spell_slots.resize(index + 1);
-    spell_slots[index] = ultimate;
+    if (std::string refusal = server_equip_spell(slot, spell_path); !refusal.empty()) {
+        refuse_owner(refusal);
+        // The owner's slots go back with its next private state.
+        queue_private_sync(SYNC_OTHER);
+    }
 }
 
 void PlayerCharacter::_network_spell_equip(int slot, const std::string& spell_path) {
     if (!from_server()) return;
-    if (slot < 0 || slot >= ORDINARY_SPELL_SLOTS || spell_path.size() > MAX_SPELL_PATH_BYTES) return;
-    if (spell_slots.size() < static_cast<size_t>(ORDINARY_SPELL_SLOTS)) spell_slots.resize(ORDINARY_SPELL_SLOTS);
+    // The ultimate's slot too: the server fills it as the level allows.
+    // The owner's slots come with its private state.
+    if (slot < 0 || slot >= SPELL_SLOT_TOTAL || spell_path.size() > MAX_SPELL_PATH_BYTES || is_controlled_here())
+        return;
+    if (spell_slots.size() < static_cast<size_t>(SPELL_SLOT_TOTAL)) spell_slots.resize(SPELL_SLOT_TOTAL);
     auto& cache = engine::ResourceCache::shared();
     spell_slots[static_cast<size_t>(slot)] = !spell_path.empty() && CharacterRecord::is_spell_path(spell_path, cache)
                                                  ? SpellData::load(spell_path, cache)
@@ -596,8 +615,223 @@ const engine::RemoteMethodTable& PlayerCharacter::state_remote_methods() {
             .add("_req_paragon_reset", &PlayerCharacter::_req_paragon_reset)
             .add("_network_title", &PlayerCharacter::_network_title, RemoteAccess::server_only)
             .add("_state_refused", &PlayerCharacter::_state_refused, RemoteAccess::server_only)
-            .add("_network_respawn", &PlayerCharacter::_network_respawn, RemoteAccess::server_only);
+            .add("_network_respawn", &PlayerCharacter::_network_respawn, RemoteAccess::server_only)
+            .add("_receive_ultimate_charge", &PlayerCharacter::_receive_ultimate_charge, RemoteAccess::server_only)
+            .add("_network_invisible", &PlayerCharacter::_network_invisible, RemoteAccess::server_only)
+            .add("_network_colors", &PlayerCharacter::_network_colors, RemoteAccess::server_only);
     return table;
+}
+
+// ---------------------------------------------------------------------------------------
+// Ultimate
+// ---------------------------------------------------------------------------------------
+
+SpellRef PlayerCharacter::ultimate_spell() const {
+    return spell_slots.size() > static_cast<size_t>(ULTIMATE_INDEX) ? spell_slots[ULTIMATE_INDEX] : nullptr;
+}
+
+SpellRef PlayerCharacter::class_ultimate() const {
+    const auto book = class_spellbook();
+    if (!book) return nullptr;
+    for (const SpellRef& spell : book->spells)
+        if (spell && spell->is_ultimate) return spell;
+    return nullptr;
+}
+
+void PlayerCharacter::refresh_ultimate_slot() {
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active() && !network->is_state_authority()) return;
+    if (spell_slots.size() < static_cast<size_t>(SPELL_SLOT_TOTAL)) spell_slots.resize(SPELL_SLOT_TOTAL);
+    bool changed = false;
+    for (int slot = 0; slot < ULTIMATE_INDEX; ++slot)
+        if (const SpellRef& spell = spell_slots[static_cast<size_t>(slot)]; spell && spell->is_ultimate) {
+            spell_slots[static_cast<size_t>(slot)] = nullptr;
+            queue_spell_broadcast(slot);
+            changed = true;
+        }
+    SpellRef wanted = class_ultimate();
+    if (const CharacterStats* s = stats(); wanted && s && s->level < wanted->level_required) wanted = nullptr;
+    if (spell_slots[ULTIMATE_INDEX] != wanted) {
+        spell_slots[ULTIMATE_INDEX] = wanted;
+        queue_spell_broadcast(ULTIMATE_INDEX);
+        changed = true;
+    }
+    if (changed) queue_private_sync(SYNC_OTHER);
+}
+
+void PlayerCharacter::add_ultimate_mana(double mana) {
+    if (!std::isfinite(mana) || mana <= 0.0 || !ultimate_spell()) return;
+    // The owner's client only hears the charge the server counts.
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active() && !network->is_state_authority()) return;
+    const int64_t now = now_msec();
+    if (now - _last_combat_msec <= ULTIMATE_COMBAT_WINDOW_MSEC) {
+        credit_ultimate(mana);
+        return;
+    }
+    // Out of combat the mana waits: it counts if a fight starts within the window.
+    if (now - _pending_ult_mana_msec > ULTIMATE_COMBAT_WINDOW_MSEC) _pending_ult_mana = 0.0;
+    _pending_ult_mana += mana;
+    _pending_ult_mana_msec = now;
+}
+
+void PlayerCharacter::mark_in_combat() {
+    const int64_t now = now_msec();
+    _last_combat_msec = now;
+    const double pending = std::exchange(_pending_ult_mana, 0.0);
+    if (pending > 0.0 && now - _pending_ult_mana_msec <= ULTIMATE_COMBAT_WINDOW_MSEC) credit_ultimate(pending);
+}
+
+void PlayerCharacter::credit_ultimate(double mana) {
+    if (is_dead || avatar_is_dead() || _ultimate_charge >= 1.0) return;
+    _ultimate_charge = std::min(1.0, _ultimate_charge + mana / (ULTIMATE_MANA_PER_PERCENT * 100.0));
+    ultimate_charge_changed.emit(_ultimate_charge);
+    schedule_ultimate_push();
+}
+
+void PlayerCharacter::consume_ultimate_charge() {
+    _ultimate_charge = 0.0;
+    ultimate_charge_changed.emit(_ultimate_charge);
+    if (server_session()) push_ultimate_charge();
+}
+
+void PlayerCharacter::schedule_ultimate_push() {
+    if (_ult_sync_pending || !server_session()) return;
+    _ult_sync_pending = true;
+    // Credits within the delay only change the value the one push carries.
+    own_timer(ULTIMATE_SYNC_TIMER, true, [this] { push_ultimate_charge(); })->start(ULTIMATE_SYNC_DELAY);
+}
+
+void PlayerCharacter::push_ultimate_charge() {
+    _ult_sync_pending = false;
+    if (auto* timer = dynamic_cast<engine::Timer*>(find_child(ULTIMATE_SYNC_TIMER))) timer->stop();
+    engine::MultiplayerSession* session = server_session();
+    const int owner = authority_peer();
+    if (!session || !is_inside_tree() || hero_owner_of(this) || owner <= engine::Transport::SERVER_PEER ||
+        !session->is_peer_connected(owner))
+        return;
+    session->call_remote_to(owner, this, "_receive_ultimate_charge", _ultimate_charge);
+}
+
+void PlayerCharacter::_receive_ultimate_charge(double value) {
+    const engine::MultiplayerSession* session = engine::MultiplayerSession::of(this);
+    if (!from_server() || !session || !session->is_authority(this) || !std::isfinite(value)) return;
+    _ultimate_charge = std::clamp(value, 0.0, 1.0);
+    ultimate_charge_changed.emit(_ultimate_charge);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paragon level, invisibility and colours
+// ---------------------------------------------------------------------------------------
+
+int64_t PlayerCharacter::paragon_total_points() const {
+    NetworkManager* network = NetworkManager::of(this);
+    if (network && network->is_active() && network->is_host() && !paragon_account.empty())
+        return network->paragon().paragon_level(paragon_account);
+    return paragon_level;
+}
+
+void PlayerCharacter::refresh_invisibility() {
+    const CharacterStats* s = stats();
+    const bool own = s && s->is_invisible();
+    if (engine::MultiplayerSession* session = server_session(); session && own != _invisible_sent) {
+        _invisible_sent = own;
+        if (const std::vector<int> to = viewer_peers(); !to.empty())
+            session->call_remote_many(to, this, "_network_invisible", own);
+    }
+    const bool unseen = own || _remote_invisible;
+    if (unseen == _invisible_shown) return;
+    _invisible_shown = unseen;
+    // The whole avatar: body, accessories and plate inherit it.
+    engine::Color look = modulate();
+    look.a = unseen ? INVISIBLE_ALPHA : 1.0;
+    set_modulate(look);
+}
+
+void PlayerCharacter::_network_invisible(bool unseen) {
+    if (!from_server()) return;
+    _remote_invisible = unseen;
+    refresh_invisibility();
+}
+
+void PlayerCharacter::apply_color_list(const std::array<engine::Color, 4>& list) {
+    apply_colors(list, SaveManager::get_recolor_reference(class_id, gender));
+    colors_changed.emit();
+}
+
+void PlayerCharacter::server_set_colors(const std::vector<engine::Color>& list) {
+    if (list.size() != colors.size()) return;
+    std::array<engine::Color, 4> next{};
+    std::copy(list.begin(), list.end(), next.begin());
+    apply_color_list(next);
+    engine::MultiplayerSession* session = server_session();
+    if (!session) return;
+    Variant wire = Variant::array();
+    for (const engine::Color& c : next) wire.push_back(SaveManager::color_to_dict(c));
+    // The owner hears them too: colours are no part of the private state.
+    if (const std::vector<int> to = viewer_peers(); !to.empty())
+        session->call_remote_many(to, this, "_network_colors", wire);
+}
+
+void PlayerCharacter::_network_colors(const Variant& list) {
+    if (!from_server() || !list.is_array() || list.size() != colors.size()) return;
+    std::array<engine::Color, 4> next = colors;
+    for (size_t i = 0; i < next.size(); ++i) next[i] = SaveManager::dict_to_color(list[i], colors[i]);
+    apply_color_list(next);
+}
+
+// ---------------------------------------------------------------------------------------
+// Name plate
+// ---------------------------------------------------------------------------------------
+
+NicknameBackground* PlayerCharacter::nameplate() const {
+    return dynamic_cast<NicknameBackground*>(find_child(NicknameBackground::NODE_NAME));
+}
+
+bool PlayerCharacter::toggle_names_visible(engine::NodeTree& tree) {
+    names_visible = !names_visible;
+    for (const char* group : {"player", "hero"})
+        for (engine::Node* node : tree.nodes_in_group(group))
+            if (auto* avatar = dynamic_cast<PlayerCharacter*>(node)) avatar->refresh_nameplate_visibility();
+    return names_visible;
+}
+
+void PlayerCharacter::setup_nameplate() {
+    const NetworkManager* network = NetworkManager::of(this);
+    // The dedicated server draws nothing.
+    if (network && network->is_dedicated_server) return;
+    NicknameBackground* plate = nameplate();
+    if (!plate) {
+        plate = add_child(std::make_unique<NicknameBackground>());
+        // The own emblem follows the account's level as the server mirrors it.
+        paragon_changed.connect(plate, [this] { refresh_paragon_emblem(); });
+    }
+    plate->set_owned(is_controlled_here());
+    refresh_nameplate_text();
+    refresh_nameplate_visibility();
+    refresh_paragon_emblem();
+}
+
+void PlayerCharacter::refresh_nameplate_text() {
+    if (NicknameBackground* plate = nameplate()) plate->set_texts(character_name, active_title);
+}
+
+void PlayerCharacter::refresh_nameplate_visibility() {
+    NicknameBackground* plate = nameplate();
+    if (!plate) return;
+    const NetworkManager* network = NetworkManager::of(this);
+    plate->set_visible(names_visible && network && network->is_active());
+}
+
+void PlayerCharacter::refresh_paragon_emblem() {
+    if (NicknameBackground* plate = nameplate())
+        plate->set_paragon_level(is_controlled_here() ? paragon_total_points() : paragon_display_level);
+}
+
+bool PlayerCharacter::contains_nickname_click_point(engine::Vec2 world_point) const {
+    const NicknameBackground* plate = nameplate();
+    if (!plate || !plate->is_visible() || !is_visible()) return false;
+    return plate->plate_rect().has_point(world_point - global_position());
 }
 
 }  // namespace velmora::game

@@ -731,45 +731,23 @@ void PlayerInventory::apply_mirror_state(const Variant& state) {
     inventory_changed.emit();
 }
 
-void PlayerInventory::_sync_inventory(const Variant& state) {
-    NetworkManager* manager = NetworkManager::of(this);
-    if (!manager || manager->is_host()) return;
-    const engine::MultiplayerSession* session = manager->session();
-    if (!session || session->sender_id() != engine::Transport::SERVER_PEER) return;
-    apply_mirror_state(state);
-}
-
 void PlayerInventory::on_changed() { inventory_changed.emit(); }
 
 void PlayerInventory::schedule_push() {
-    const NetworkManager* manager = NetworkManager::of(this);
-    if (manager && manager->is_host() && authority_peer() > engine::Transport::SERVER_PEER) _push_due = true;
+    // The owner hears its bag in its avatar's private state.
+    if (auto* avatar = dynamic_cast<PlayerCharacter*>(get_parent()))
+        avatar->queue_private_sync(PlayerCharacter::SYNC_INVENTORY);
 }
 
-void PlayerInventory::push_to_owner() {
-    NetworkManager* manager = NetworkManager::of(this);
-    engine::MultiplayerSession* session = manager ? manager->session() : nullptr;
-    const int owner = authority_peer();
-    _push_due = false;
-    _last_push_msec = now_msec();
-    if (!session || !session->has_transport() || !session->is_peer_connected(owner)) return;
-    session->call_remote_to(owner, this, "_sync_inventory", build_mirror_state());
-}
-
-void PlayerInventory::update(double delta) {
-    step_cooldowns(delta);
-    if (_push_due && now_msec() - _last_push_msec >= PUSH_INTERVAL_MSEC) push_to_owner();
-}
+void PlayerInventory::update(double delta) { step_cooldowns(delta); }
 
 const engine::RemoteMethodTable& PlayerInventory::remote_methods() const {
-    static const engine::RemoteMethodTable table =
-        engine::RemoteMethodTable::build<PlayerInventory>()
-            .add("_req_equip", &PlayerInventory::_req_equip)
-            .add("_req_unequip", &PlayerInventory::_req_unequip)
-            .add("_req_equip_potion", &PlayerInventory::_req_equip_potion)
-            .add("_req_use_potion", &PlayerInventory::_req_use_potion)
-            .add("_req_story_leaf", &PlayerInventory::_req_story_leaf)
-            .add("_sync_inventory", &PlayerInventory::_sync_inventory, engine::RemoteAccess::server_only);
+    static const engine::RemoteMethodTable table = engine::RemoteMethodTable::build<PlayerInventory>()
+                                                       .add("_req_equip", &PlayerInventory::_req_equip)
+                                                       .add("_req_unequip", &PlayerInventory::_req_unequip)
+                                                       .add("_req_equip_potion", &PlayerInventory::_req_equip_potion)
+                                                       .add("_req_use_potion", &PlayerInventory::_req_use_potion)
+.add("_req_story_leaf", &PlayerInventory::_req_story_leaf);
     return table;
 }
 

@@ -8,7 +8,8 @@
 // mirror, rebuilt from the server's pushes, and turns every change into a request naming
 // items by uid. Worn items, their gems and item sets reach the avatar's statistics as one
 // net change per stat, so a swap never heals. Every change emits `inventory_changed`; on
-// the server that schedules the owner's private push (at most one per PUSH_INTERVAL_MSEC).
+// the server that queues the inventory part of its avatar's private state (sent at most once
+// per PUSH_INTERVAL_MSEC).
 //
 // A full bag is told to the player at most once per BAG_FULL_WARNING_MSEC: the French line
 // goes out through `bag_full_warning`, which the chat connects to the owner's error channel.
@@ -192,8 +193,6 @@ private:
     void _req_story_leaf(const std::string& storyteller_name);
     // The storyteller's gift on the authority; true when the leaf went into the bag.
     bool _do_story_leaf(engine::Node* storyteller);
-    // Server to owner.
-    void _sync_inventory(const engine::Variant& state);
 
     using StatChanges = std::map<std::string, double>;
     int64_t now_msec() const;
@@ -213,7 +212,6 @@ private:
     void apply_changes(const StatChanges& changes);
     void on_changed();
     void schedule_push();
-    void push_to_owner();
     std::optional<size_t> stack_index_in(const std::vector<ItemData>& bag, const ItemData& item) const;
 
     class Drinker;
@@ -223,8 +221,6 @@ private:
     engine::Variant _unreadable_bag = engine::Variant::array();
     engine::Variant _unreadable_equipped = engine::Variant::object();
     std::map<int, double> _potion_cooldowns;
-    bool _push_due = false;
-    int64_t _last_push_msec = -PUSH_INTERVAL_MSEC;
     int64_t _request_window_msec = 0;
     int _requests_in_window = 0;
 };

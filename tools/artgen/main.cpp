@@ -1,8 +1,9 @@
 // velmora_artgen: draws the placeholder art of every class and gender that the class table
 // names (see ClassArtWriter), the talking characters' figures (see NpcArtWriter), the
-// interface art (see UiArtWriter) and the spells' icons and effects (see SpellArtWriter)
-// into the generated data folder given as its one argument, then writes the stamp file that
-// the build compares with the generator. Run by the build, never by the game. Generated art is never committed.
+// interface art (see UiArtWriter), the spells' icons and effects (see SpellArtWriter) and the
+// item and passive icons (see ItemArtWriter) into the generated data folder given as its one
+// argument, then writes the stamp file that the build compares with the generator. Run by the
+// build, never by the game. Generated art is never committed.
 #include <SDL.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
 #include "tools/artgen/hud_art_writer.hpp"
+#include "tools/artgen/item_art_writer.hpp"
 #include "tools/artgen/monster_art_writer.hpp"
 #include "tools/artgen/npc_art_writer.hpp"
 #include "tools/artgen/spell_art_writer.hpp"
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
     velmora::tools::SpellArtWriter spells{fs::path(VELMORA_DATA_DIR) / "Spells", root};
     ok &= spells.write_all();
     files += spells.written().size();
+    velmora::tools::ItemArtWriter items{fs::path(VELMORA_DATA_DIR), root};
+    ok &= items.write_all();
+    files += items.written().size();
     if (!ok) {
         std::fprintf(stderr, "artgen : des fichiers n'ont pas pu être écrits\n");
         return 1;

@@ -80,6 +80,24 @@ bool PixelCanvas::save_png(const std::filesystem::path& path) const {
     return true;
 }
 
+void PixelCanvas::stroke_ring(double cx, double cy, double r, double thickness, const engine::Color& color) {
+    constexpr int STEPS = 48;
+    constexpr double TURN = 6.283185307179586;
+    for (int i = 0; i < STEPS; ++i) {
+        const double a0 = TURN * i / STEPS, a1 = TURN * (i + 1) / STEPS;
+        stroke(cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), thickness,
+               color);
+    }
+}
+
+engine::Color hsv_color(double h, double s, double v, double a) {
+    h = (h - std::floor(h)) * 6;
+    const int i = static_cast<int>(h) % 6;
+    const double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    return {rgb[i][0], rgb[i][1], rgb[i][2], a};
+}
+
 bool write_packaged_png(const std::filesystem::path& root, const std::string& packaged, const PixelCanvas& canvas,
                         std::vector<std::string>& written) {
     std::filesystem::path path = root / packaged;

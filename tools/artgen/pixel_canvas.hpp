@@ -23,6 +23,8 @@ public:
     void fill_rect(double x, double y, double w, double h, const engine::Color& color);
     // A straight stroke of the given thickness, with round ends.
     void stroke(double x0, double y0, double x1, double y1, double thickness, const engine::Color& color);
+    // A circle's outline, drawn as 48 short strokes.
+    void stroke_ring(double cx, double cy, double r, double thickness, const engine::Color& color);
     // Copies another canvas with its top-left corner at (x, y); transparent pixels are skipped.
     void blit(const PixelCanvas& other, int x, int y);
 
@@ -39,6 +41,9 @@ private:
     int _height;
     std::vector<uint32_t> _pixels;  // 0xAABBGGRR, row after row
 };
+
+// The colour of a hue (turns, any real), saturation and value (0..1), with its alpha.
+engine::Color hsv_color(double h, double s, double v, double a = 1.0);
 
 // Saves `canvas` at a packaged path under `root` (folders made as needed) and notes the
 // path in `written`; false (and a line on stderr) when it could not be written.

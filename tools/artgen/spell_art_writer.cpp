@@ -15,25 +15,9 @@ namespace {
 constexpr Color OUTLINE{0.08, 0.06, 0.05, 1};
 constexpr Color CLEAR{0, 0, 0, 0};
 
-Color hsv(double h, double s, double v, double a = 1.0) {
-    h = (h - std::floor(h)) * 6;
-    int i = static_cast<int>(h) % 6;
-    double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    return {rgb[i][0], rgb[i][1], rgb[i][2], a};
-}
-
 // The class's hue moved a little per spell.
 double hue_of(const SpellEntry& spell) {
     return (spell.group_hash % 360) / 360.0 + ((spell.hash % 64) / 64.0 - 0.5) * 0.12;
-}
-
-void ring(PixelCanvas& c, double cx, double cy, double r, double width, const Color& color) {
-    for (int i = 0; i < 48; ++i) {
-        const double a0 = 2.0 * std::numbers::pi * i / 48.0, a1 = 2.0 * std::numbers::pi * (i + 1) / 48.0;
-        c.stroke(cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), width,
-                 color);
-    }
 }
 
 void type_glyph(PixelCanvas& c, const std::string& type, const Color& ink) {
@@ -80,22 +64,22 @@ bool SpellArtWriter::write_icon(const SpellEntry& spell) {
     const double hue = hue_of(spell);
     PixelCanvas c(ICON_SIZE, ICON_SIZE);
     c.fill_rect(0, 0, ICON_SIZE, ICON_SIZE, OUTLINE);
-    c.fill_rect(2, 2, ICON_SIZE - 4, ICON_SIZE - 4, hsv(hue, 0.6, 0.45));
-    c.fill_ellipse(16, 16, 12, 12, hsv(hue, 0.55, 0.8));
+    c.fill_rect(2, 2, ICON_SIZE - 4, ICON_SIZE - 4, hsv_color(hue, 0.6, 0.45));
+    c.fill_ellipse(16, 16, 12, 12, hsv_color(hue, 0.55, 0.8));
     // The rim tells the delivery mode at a glance.
     const Color rim = spell.delivery_mode == "PROJECTILE" ? Color{0.95, 0.85, 0.3, 1}
                       : spell.delivery_mode == "TRAP"     ? Color{0.7, 0.35, 0.9, 1}
                       : spell.delivery_mode == "AURA"     ? Color{0.95, 0.75, 0.2, 1}
-                                                          : hsv(hue, 0.3, 1.0);
-    ring(c, 16, 16, 12, 1.5, rim);
+                                                          : hsv_color(hue, 0.3, 1.0);
+    c.stroke_ring(16, 16, 12, 1.5, rim);
     type_glyph(c, spell.spell_type, Color{1, 0.97, 0.9, 1});
     return write_packaged_png(_root, spell.asset_path(ICON_FOLDER, ".png"), c, _written);
 }
 
 bool SpellArtWriter::write_effect(const SpellEntry& spell) {
     const double hue = hue_of(spell);
-    const Color core = hsv(hue, 0.35, 1.0);
-    const Color glow = hsv(hue + 0.04, 0.7, 0.9);
+    const Color core = hsv_color(hue, 0.35, 1.0);
+    const Color glow = hsv_color(hue + 0.04, 0.7, 0.9);
     nlohmann::json frames = nlohmann::json::array();
     bool ok = true;
     for (int f = 0; f < FRAMES; ++f) {
@@ -108,15 +92,15 @@ bool SpellArtWriter::write_effect(const SpellEntry& spell) {
             c.fill_ellipse(mid + 6, mid, 9, 6, glow);
             c.fill_ellipse(mid + 7, mid, 5, 3.5, core);
         } else if (spell.delivery_mode == "TRAP") {
-            ring(c, mid, mid, 20, 2, glow);
+            c.stroke_ring(mid, mid, 20, 2, glow);
             for (int s = 0; s < 3; ++s) {
                 const double a = s * 2.0 * std::numbers::pi / 3.0 + f * 0.3;
                 c.stroke(mid + 8 * std::cos(a), mid + 8 * std::sin(a), mid + 18 * std::cos(a), mid + 18 * std::sin(a),
                          2, core);
             }
         } else if (spell.delivery_mode == "AURA") {
-            ring(c, mid, mid, 24 + 2 * (f % 2), 3, glow);
-            ring(c, mid, mid, 16, 1.5, core);
+            c.stroke_ring(mid, mid, 24 + 2 * (f % 2), 3, glow);
+            c.stroke_ring(mid, mid, 16, 1.5, core);
         } else if (spell.aoe_shape == "LINE" || spell.aoe_shape == "CONE") {
             // Drawn along +x from the caster; the effect turns toward the aim.
             const double reach = 10 + 50 * k;
@@ -128,7 +112,7 @@ bool SpellArtWriter::write_effect(const SpellEntry& spell) {
             c.fill_ellipse(mid, mid, 5, 5, core);
         } else {
             // A burst that opens and fades into its ring.
-            ring(c, mid, mid, 6 + 22 * k, 3 - k, glow);
+            c.stroke_ring(mid, mid, 6 + 22 * k, 3 - k, glow);
             if (f < 2) c.fill_ellipse(mid, mid, 10 - 4 * f, 10 - 4 * f, core);
         }
         const std::string frame_path = spell.asset_path(EFFECT_FOLDER, "_" + std::to_string(f) + ".png");

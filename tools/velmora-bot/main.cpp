@@ -24,6 +24,8 @@
 //               up to the nearest ("approche : NAME"); once one comes at the avatar
 //               ("poursuivi par : NAME") walk back to the arrival point ("revenu au point
 //               d'arrivée"); then it leaves.
+//   While playing, --watch-state and --equip=SLOT:TEMPLATE tell of the avatars' state
+//   (BotStateWatch).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -55,6 +57,7 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_state_watch.hpp"
 
 namespace {
 
@@ -351,6 +354,7 @@ int main(int argc, char** argv) {
     });
     // Playing: from the confirmation until the leave, the frame watch below drives it.
     bool playing = false;
+    game::BotStateWatch state_watch(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -408,6 +412,7 @@ int main(int argc, char** argv) {
             engine::Node* own = network->local_player.get();
             auto* avatar = dynamic_cast<engine::WorldNode*>(own);
             const auto* standing = game::ZoneEntity::of(own);
+            if (played_since >= 0.0) state_watch.frame();
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
                     played_since = waited;

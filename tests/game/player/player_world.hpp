@@ -58,6 +58,8 @@ public:
         avatar->current_zone = "Scenes/zone/olvaris";
         avatar->server_state_ready = true;
         game::PlayerCharacter* placed = on.manager->players_root->add_child(std::move(avatar));
+        // Known by its identity, as a spawned avatar is: what the server says of it applies.
+        placed->apply_network_identity(engine::Variant{{"id", "test_" + std::to_string(peer)}});
         game::CharacterStats* s = placed->stats();
         s->level = 20;
         s->max_vitality = 1000.0;

@@ -153,7 +153,10 @@ protected:
         on_server->watch_state();
         own = add_avatar(*owner, peer);
         seen = add_avatar(*other, peer);
-        for (PlayerCharacter* a : {on_server, own, seen}) {
+        // The other client's own avatar stands in the same zone: it sees the first one.
+        PlayerCharacter* watcher = add_avatar(*server, other->session.own_peer_id());
+        for (PlayerCharacter* a : {on_server, own, seen, watcher}) {
+            a->add_to_group("player");
             a->current_zone = std::string(velmora::game::SaveManager::START_SCENE);
             a->respawn_zone = a->current_zone;
             a->respawn_position = {300.0, 400.0};
@@ -286,6 +289,83 @@ TEST_F(StateTest, ASpellTakesOneOrdinarySlotOfTheClassBookOnly) {
     }
     EXPECT_EQ(avatar->server_equip_spell(1, ""), "");
     EXPECT_EQ(avatar->spell_slots[1], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class UltimateTest : public StateTest {
+protected:
+    void SetUp() override {
+        StateTest::SetUp();
+        avatar->class_info = velmora::game::ClassTable::classes()["brask"];
+        ultimate = avatar->class_ultimate();
+        ASSERT_TRUE(ultimate);
+        stats().level = 100;
+        avatar->refresh_ultimate_slot();
+        ASSERT_EQ(avatar->ultimate_spell(), ultimate);
+    }
+    void later(int64_t msec) { clock.advance_msec(msec); }
+    velmora::game::SpellRef ultimate;
+};
+
+TEST_F(UltimateTest, TheSlotFollowsTheLevelAndNoOrdinarySlotKeepsAnUltimate) {
+    avatar->spell_slots[0] = ultimate;
+    stats().level = std::max<int64_t>(1, ultimate->level_required - 1);
+    avatar->refresh_ultimate_slot();
+    EXPECT_EQ(avatar->spell_slots[0], nullptr);
+    EXPECT_EQ(avatar->ultimate_spell(), ultimate->level_required > 1 ? nullptr : ultimate);
+    stats().level = ultimate->level_required;
+    avatar->refresh_ultimate_slot();
+    EXPECT_EQ(avatar->ultimate_spell(), ultimate);
+}
+
+TEST_F(UltimateTest, ManaCountsInCombatOrJustBeforeIt) {
+    std::vector<double> heard;
+    avatar->ultimate_charge_changed.connect([&](double charge) { heard.push_back(charge); });
+    // In combat: 1000 mana fill the charge.
+    avatar->mark_in_combat();
+    avatar->add_ultimate_mana(600.0);
+    avatar->add_ultimate_mana(400.0);
+    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 1.0);
+    // Full, more mana is lost; the ultimate itself empties it.
+    avatar->add_ultimate_mana(300.0);
+    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 1.0);
+    avatar->consume_ultimate_charge();
+    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 0.0);
+    EXPECT_DOUBLE_EQ(heard.back(), 0.0);
+
+    struct Case {
+        int64_t hit_after_msec;
+        double charge;
+    };
+    for (Case c : {Case{4000, 0.3}, Case{6000, 0.0}}) {
+        avatar->consume_ultimate_charge();
+        later(10000);  // out of combat
+        avatar->add_ultimate_mana(300.0);
+        EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 0.0);
+        later(c.hit_after_msec);
+        avatar->mark_in_combat();
+        EXPECT_NEAR(avatar->ultimate_charge(), c.charge, 1e-9) << c.hit_after_msec;
+    }
+    // Spends 4 s apart add up; a gap of 6 s drops what waited before it.
+    for (Case c : {Case{4000, 0.2}, Case{6000, 0.1}}) {
+        avatar->consume_ultimate_charge();
+        later(10000);
+        avatar->add_ultimate_mana(100.0);
+        later(c.hit_after_msec);
+        avatar->add_ultimate_mana(100.0);
+        later(1000);
+        avatar->mark_in_combat();
+        EXPECT_NEAR(avatar->ultimate_charge(), c.charge, 1e-9) << c.hit_after_msec;
+    }
+    // The dead credit nothing.
+    avatar->consume_ultimate_charge();
+    avatar->mark_in_combat();
+    stats().kill_self();
+    avatar->add_ultimate_mana(500.0);
+    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 0.0);
 }
 
 }  // namespace

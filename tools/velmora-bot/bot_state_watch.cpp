@@ -1,0 +1,106 @@
+#include "tools/velmora-bot/bot_state_watch.hpp"
+
+#include <cstdio>
+
+#include "game/net/network_manager.hpp"
+#include "game/overhead/nickname_background.hpp"
+#include "game/overhead/paragon_emblem.hpp"
+#include "game/player/player_character.hpp"
+#include "game/player/player_inventory.hpp"
+
+namespace velmora::game {
+
+namespace {
+
+void say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int emblem_tier(const PlayerCharacter& avatar) {
+    const NicknameBackground* plate = avatar.nameplate();
+    return plate && plate->emblem() ? plate->emblem()->tier() : 0;
+}
+
+std::string worn_list(const PlayerInventory& bag) {
+    std::string out;
+    for (const auto& [slot, item] : bag.equipped) out += (out.empty() ? "" : ",") + slot + ":" + item.record_path();
+    return out.empty() ? "-" : out;
+}
+
+}  // namespace
+
+BotStateWatch::BotStateWatch(NetworkManager& network, const engine::CommandLine& args)
+    : _network(network), _watch(args.has("--watch-state")) {
+    if (auto equip = args.last_value("--equip")) {
+        const size_t colon = equip->find(':');
+        if (colon != std::string::npos && colon > 0) {
+            _equip_slot = equip->substr(0, colon);
+            _equip_template = equip->substr(colon + 1);
+        }
+    }
+}
+
+std::string BotStateWatch::own_line(const PlayerCharacter& avatar) const {
+    const PlayerInventory& bag = avatar.inventory();
+    std::string uids;
+    for (const ItemData& item : bag.items) uids += " " + std::to_string(item.uid) + "x" + std::to_string(item.quantity);
+    std::string titles;
+    for (const std::string& title : avatar.titles) titles += (titles.empty() ? "" : ",") + title;
+    return "moi : sac=" + std::to_string(bag.items.size()) + uids + " sivres=" + std::to_string(bag.sivres) +
+           " titres=" + (titles.empty() ? "-" : titles) +
+           " actif=" + (avatar.active_title.empty() ? "-" : avatar.active_title) +
+           " parangon=" + std::to_string(avatar.paragon_level) + " emblème=" + std::to_string(emblem_tier(avatar)) +
+           " équipé=" + worn_list(bag);
+}
+
+std::string BotStateWatch::seen_line(const PlayerCharacter& avatar) const {
+    return "vu : " + avatar.character_name + " titre=" + (avatar.active_title.empty() ? "-" : avatar.active_title) +
+           " parangon=" + std::to_string(avatar.paragon_display_level) +
+           " emblème=" + std::to_string(emblem_tier(avatar)) +
+           " sac=" + std::to_string(avatar.inventory().items.size()) +
+           " sivres=" + std::to_string(avatar.inventory().sivres) + " titres=" + std::to_string(avatar.titles.size()) +
+           " équipé=" + worn_list(avatar.inventory());
+}
+
+void BotStateWatch::try_equip(PlayerCharacter& avatar) {
+    PlayerInventory& bag = avatar.inventory();
+    if (!_equip_asked) {
+        for (const ItemData& item : bag.items)
+            if (item.record_path() == _equip_template) {
+                _equip_asked = true;
+                say("équipe : " + *_equip_slot + " " + std::to_string(item.uid));
+                bag.equip_item(*_equip_slot, item.uid);
+                break;
+            }
+        return;
+    }
+    auto worn = bag.equipped.find(*_equip_slot);
+    if (_equip_told || worn == bag.equipped.end() || worn->second.record_path() != _equip_template) return;
+    _equip_told = true;
+    say("équipé : " + *_equip_slot + " " + std::to_string(worn->second.uid));
+}
+
+void BotStateWatch::frame() {
+    auto* own = dynamic_cast<PlayerCharacter*>(_network.local_player.get());
+    if (!own || !own->identity_applied()) return;
+    if (_equip_slot) try_equip(*own);
+    if (!_watch) return;
+    if (std::string line = own_line(*own); line != _own_said) {
+        _own_said = line;
+        say(line);
+    }
+    if (!_network.players_root) return;
+    for (int i = 0; i < _network.players_root->child_count(); ++i) {
+        auto* other = dynamic_cast<PlayerCharacter*>(_network.players_root->child(i));
+        if (!other || other == own || !other->identity_applied()) continue;
+        std::string line = seen_line(*other);
+        std::string& said = _seen_said[other->name()];
+        if (line == said) continue;
+        said = line;
+        say(line);
+    }
+}
+
+}  // namespace velmora::game
