@@ -35,16 +35,13 @@ PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move
     // The keys and touches cast through the caster, which reads the slots as they stand.
     cast_slot_at = [this](int slot, engine::Vec2 point) {
         PlayerSpellCaster* caster = caster_with_slots();
-        if (!caster) return false;
-        caster->try_cast(slot, point);
-        return true;
+        return caster && caster->try_cast(slot, point);
     };
 }
 
 PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
-    auto* caster = dynamic_cast<PlayerSpellCaster*>(find_child(PlayerSpellCaster::NODE_NAME));
-    if (caster) caster->spells = spell_slots;
-    return caster;
+    // The caster reads `spell_slots` through caster_slots(), on every peer.
+    return dynamic_cast<PlayerSpellCaster*>(find_child(PlayerSpellCaster::NODE_NAME));
 }
 
 void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos) {
@@ -166,6 +163,7 @@ const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
         engine::RemoteMethodTable::build<PlayerCharacter>()
             .include(state_remote_methods())
             .add("_report_cast", &PlayerCharacter::_report_cast)
+            .add("_network_ultimate_charge", &PlayerCharacter::_network_ultimate_charge, RemoteAccess::server_only)
             .add("_report_zone", &PlayerCharacter::_report_zone)
             .add("_network_zone", &PlayerCharacter::_network_zone)
             .add("_report_transform", &PlayerCharacter::_report_transform, RemoteAccess::anyone,
@@ -282,6 +280,28 @@ engine::Node* PlayerCharacter::effect_parent() const { return get_parent(); }
 void PlayerCharacter::add_ultimate_mana(double mana) {
     if (!std::isfinite(mana) || mana <= 0) return;
     _ultimate_charge = std::min(1.0, _ultimate_charge + mana / ULTIMATE_MANA);
+    push_ultimate_charge();
+}
+
+void PlayerCharacter::consume_ultimate_charge() {
+    _ultimate_charge = 0.0;
+    push_ultimate_charge();
+}
+
+void PlayerCharacter::push_ultimate_charge() {
+    // The owner predicts its casts without charge; the server's figure is the one it shows.
+    NetworkManager* network = NetworkManager::of(this);
+    if (!network || !network->is_active() || !network->is_state_authority()) return;
+    const int owner = authority_peer();
+    if (owner <= engine::Transport::SERVER_PEER || hero_owner_of(this)) return;
+    if (auto* session = network->session(); session && network->peer_connected(owner))
+        session->call_remote_to(owner, this, "_network_ultimate_charge", _ultimate_charge);
+}
+
+void PlayerCharacter::_network_ultimate_charge(double charge) {
+    const auto* session = engine::MultiplayerSession::of(this);
+    if (!session || session->sender_id() != engine::Transport::SERVER_PEER || !std::isfinite(charge)) return;
+    _ultimate_charge = std::clamp(charge, 0.0, 1.0);
 }
 
 // ---------------------------------------------------------------------------------------

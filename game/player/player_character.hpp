@@ -234,9 +234,11 @@ public:
     bool has_ultimate() const override { return true; }
     double ultimate_charge() const override { return _ultimate_charge; }
     void add_ultimate_mana(double mana) override;
-    void consume_ultimate_charge() override { _ultimate_charge = 0.0; }
+    void consume_ultimate_charge() override;
+    void push_ultimate_charge() override;
     void server_allow_jump(engine::Vec2 center, double radius, double seconds, bool from_spell) override;
     std::vector<std::string> caster_passives() const override { return passives; }
+    const std::vector<SpellRef>* caster_slots() const override { return &spell_slots; }
     // Mana spent for a full ultimate.
     static constexpr double ULTIMATE_MANA = 1000.0;
 
@@ -382,7 +384,9 @@ private:
 
     // Owner to server (reliable): a cast the owner's client ran, checked by the caster.
     void _report_cast(int64_t spell_index, engine::Vec2 target_pos);
-    // The caster child, its slots set from the avatar's own; null before it is made.
+    // Server to owner: the ultimate's true charge, 0..1, after every change the server made.
+    void _network_ultimate_charge(double charge);
+    // The caster child (it reads the avatar's slots itself); null before it is made.
     PlayerSpellCaster* caster_with_slots();
 
     // The zone report on the server; `sender` 0 for a local call.
