@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
         quit_after = static_cast<int>(*frames);
     }
 
-    if (headless)
+    if (developer_scene)
+        log_info("Velmora : démarrage d'une scène de développement, hors ligne.");
+    else if (headless)
         log_info("Serveur dédié : démarrage (sans affichage).");
     else
         log_info("Velmora : démarrage du client.");
