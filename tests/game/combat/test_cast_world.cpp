@@ -197,6 +197,29 @@ TEST_F(CastWorldTest, TheOwnerHearsTheServersUltimateChargeAfterARefusedCastAndA
     EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), charged);
 }
 
+TEST_F(CastWorldTest, AMonsterOfTheBuilderCarriesItsCasterOnEveryPeerAndCastsItsFamilySpellAtAPlayer) {
+    start_server();
+    GamePeer* a = player_in(zone("olvaris"));
+    world.step(20);
+    const Caster me = caster_with(a, "Spells/Class/Brask/frappe_du_colosse");
+    double taken = 0.0;
+    me.on_server->stats()->took_damage.connect([&taken](double amount) { taken += amount; });
+    const Vec2 at = me.on_server->position() + Vec2{40.0, 0.0};
+    engine::Node* wolf = nm().monster_spawner->spawn(engine::Variant{{"scene_path", "Scenes/monstre/loup"},
+                                                                     {"position", engine::Variant::array({at.x, at.y})},
+                                                                     {"monster_id", nm().next_monster_id()},
+                                                                     {"zone", zone("olvaris")},
+                                                                     {"faction", "enemies"}});
+    ASSERT_NE(wolf, nullptr);
+    ASSERT_NE(PlayerSpellCaster::of(wolf), nullptr) << "the builder's monster carries its caster";
+    world.step(10);
+    auto* copy = dynamic_cast<game::Monster*>(a->manager->monsters_root->find_child(wolf->name()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(PlayerSpellCaster::of(copy), nullptr) << "and so does its copy on the client, to replay its casts";
+    EXPECT_GT(taken, 0.0) << "the wolf's bite hit the player";
+    EXPECT_GT(PlayerSpellCaster::of(wolf)->cooldown_left(0), 0.0);
+}
+
 TEST_F(CastWorldTest, SummonsOfSeveralUnitsStandEvenlyAroundThePoint) {
     game::SpellData spell;
     spell.summon_count = 4;
