@@ -4,14 +4,17 @@
 // Signals only raise a flag: the loop notices it between frames and ends cleanly, so
 // whatever the game saves on the way out happens on the main thread (SIGHUP's flag reopens
 // the log file there too).
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/client_input.hpp"
+#include "app/developer_scene.hpp"
 #include "app/program_options.hpp"
 #include "app/startup_checks.hpp"
 #include "engine/core/clock.hpp"
@@ -71,7 +74,14 @@ int main(int argc, char** argv) {
     using velmora::app::ProgramOptions;
     std::string parse_error;
     const auto specs = ProgramOptions::specs();
-    const auto parsed = OptionParser::parse(std::vector<std::string>(argv + 1, argv + argc), specs, parse_error);
+    // A lone "--" ends the program's options; the words after it belong to a developer scene.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> scene_words;
+    if (auto separator = std::find(words.begin(), words.end(), "--"); separator != words.end()) {
+        scene_words.assign(separator + 1, words.end());
+        words.erase(separator, words.end());
+    }
+    const auto parsed = OptionParser::parse(words, specs, parse_error);
     if (!parsed) {
         log_error("Velmora : " + parse_error + " (voir --help).");
         return 2;
@@ -98,8 +108,10 @@ int main(int argc, char** argv) {
     Platform& platform = Platform::shared();
     const bool headless = args.has("--headless") || Platform::environment_is_headless();
     platform.set_headless(headless);
-    if (headless) platform.set_feature(FEATURE_DEDICATED_SERVER, true);
-    const bool server = headless && !args.has("--test-client");
+    // A developer scene is never the server, with or without a window.
+    const bool developer_scene = args.has("--scene");
+    if (headless && !developer_scene) platform.set_feature(FEATURE_DEDICATED_SERVER, true);
+    const bool server = headless && !args.has("--test-client") && !developer_scene;
 
     int quit_after = 0;
     if (args.has("--quit-after")) {
@@ -111,7 +123,9 @@ int main(int argc, char** argv) {
         quit_after = static_cast<int>(*frames);
     }
 
-    if (headless)
+    if (developer_scene)
+        log_info("Velmora : démarrage d'une scène de développement, hors ligne.");
+    else if (headless)
         log_info("Serveur dédié : démarrage (sans affichage).");
     else
         log_info("Velmora : démarrage du client.");
@@ -141,11 +155,18 @@ int main(int argc, char** argv) {
 
     velmora::game::WebSocketFactory transports;
     velmora::game::GameAssembly::Setup setup;
-    setup.role = velmora::game::GameAssembly::role_for(headless, args);
+    // A developer scene runs alone: no server, no connection, the local process decides.
+    const auto scene_path = args.last_value("--scene");
+    setup.role =
+        scene_path ? velmora::game::GameAssembly::Role::offline : velmora::game::GameAssembly::role_for(headless, args);
     setup.has_display = !headless;
     setup.clock = &clock;
     setup.loop = &loop;
-    velmora::game::GameAssembly game(tree, transports, args, setup);
+    // A developer scene hosts nothing and joins no server, with or without a window.
+    std::vector<std::string> game_words = args.all();
+    if (scene_path) game_words.emplace_back("--test-client");
+    const CommandLine game_options(std::move(game_words));
+    velmora::game::GameAssembly game(tree, transports, game_options, setup);
     velmora::game::SaveManager* saves = &game.saves();
     velmora::game::NetworkManager* network = &game.network();
 
@@ -158,6 +179,7 @@ int main(int argc, char** argv) {
             log_info("Velmora : connexion à " + *address + "…");
     }
 #endif
+    if (scene_path && !velmora::app::DeveloperScene::start(tree, *scene_path, scene_words)) return 2;
     int code = 0;
     int frames = 0;
     if (headless) {

@@ -61,6 +61,9 @@ public:
     virtual void add_ultimate_mana(double mana) { (void)mana; }
     // Charge to 0, pushed to the owner.
     virtual void consume_ultimate_charge() {}
+    // Server: the owner's client hears the true charge (a refused report's prediction may
+    // have spent it there).
+    virtual void push_ultimate_charge() {}
     // The replays of random draws and echoes.
     virtual void broadcast_echo(const SpellRef& spell, engine::Vec2 point) {
         (void)spell;
@@ -89,6 +92,9 @@ public:
     }
     // The chosen passive ids; a unit without passives has none.
     virtual std::vector<std::string> caster_passives() const { return {}; }
+    // The slot list the body keeps itself (an avatar's bar, a monster brain's spells): the
+    // caster reads its slots there, on every peer; null, the caster's own `spells` count.
+    virtual const std::vector<SpellRef>* caster_slots() const { return nullptr; }
 
     static CasterBody* of(engine::Node* node) { return dynamic_cast<CasterBody*>(node); }
 };

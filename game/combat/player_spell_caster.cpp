@@ -44,6 +44,12 @@ PlayerSpellCaster* PlayerSpellCaster::of(engine::Node* unit) {
 
 CasterBody* PlayerSpellCaster::body() const { return CasterBody::of(get_parent()); }
 
+const std::vector<SpellRef>& PlayerSpellCaster::slots() const {
+    const CasterBody* b = body();
+    const std::vector<SpellRef>* kept = b ? b->caster_slots() : nullptr;
+    return kept ? *kept : spells;
+}
+
 CharacterStats* PlayerSpellCaster::unit_stats() const {
     CasterBody* b = body();
     return b ? b->caster_stats() : nullptr;
@@ -100,8 +106,9 @@ bool PlayerSpellCaster::is_ultimate_slot(int slot) const {
 }
 
 SpellRef PlayerSpellCaster::spell_at(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(spells.size()) || !spells[slot]) return nullptr;
-    return effective(spells[slot]);
+    const std::vector<SpellRef>& list = slots();
+    if (slot < 0 || slot >= static_cast<int>(list.size()) || !list[slot]) return nullptr;
+    return effective(list[slot]);
 }
 
 SpellRef PlayerSpellCaster::effective(const SpellRef& spell) const {
@@ -154,18 +161,18 @@ void PlayerSpellCaster::pose_cast(const SpellData& spell, engine::Vec2 point, bo
     b->set_cast_lock_timer(std::isfinite(length) ? std::max(0.0, length) : 0.0);
 }
 
-void PlayerSpellCaster::try_cast(int spell_index, engine::Vec2 target_pos) {
+bool PlayerSpellCaster::try_cast(int spell_index, engine::Vec2 target_pos) {
     CasterBody* b = body();
     CharacterStats* stats = unit_stats();
     CastWorld* w = world();
-    if (!b || !stats || !w || !target_pos.is_finite()) return;
+    if (!b || !stats || !w || !target_pos.is_finite()) return false;
     const SpellRef spell = spell_at(spell_index);
-    if (!spell) return;
+    if (!spell) return false;
     // A corpse casts nothing on the authority, whatever its controller asks.
-    if (w->is_authority() && (stats->is_dead || b->caster_is_dead())) return;
+    if (w->is_authority() && (stats->is_dead || b->caster_is_dead())) return false;
     const bool ultimate = is_ultimate_slot(spell_index);
-    if (ultimate ? b->ultimate_charge() < ULTIMATE_READY : cooldown_left(spell_index) > 0.0) return;
-    if (!stats->spend_mana(spell->mana_cost)) return;
+    if (ultimate ? b->ultimate_charge() < ULTIMATE_READY : cooldown_left(spell_index) > 0.0) return false;
+    if (!stats->spend_mana(spell->mana_cost)) return false;
 
     const engine::Vec2 point = clamp_to_reach(*spell, target_pos);
     const bool predicted = w->is_remote_client();
@@ -181,6 +188,7 @@ void PlayerSpellCaster::try_cast(int spell_index, engine::Vec2 target_pos) {
     const bool early = spell->effect_starts_at_cast && !is_area_delivery(spell->delivery_mode);
     if (early) spawn_effect(spell, point);
     engine::start_task(this, predicted ? run_predicted(spell, point, early) : run_cast(spell, point, early));
+    return true;
 }
 
 engine::Task PlayerSpellCaster::run_cast(SpellRef spell, engine::Vec2 point, bool early_effect) {
@@ -277,10 +285,14 @@ bool PlayerSpellCaster::receive_cast_report(int64_t spell_index, engine::Vec2 ta
     if (!target_pos.is_finite() || std::abs(target_pos.x) > MAX_REPORT_COORDINATE ||
         std::abs(target_pos.y) > MAX_REPORT_COORDINATE)
         return false;
-    if (spell_index < 0 || spell_index >= static_cast<int64_t>(spells.size())) return false;
+    if (spell_index < 0 || spell_index >= static_cast<int64_t>(slots().size())) return false;
     w->mark_active(sender);
     const int slot = static_cast<int>(spell_index);
-    if (!server_cast(slot, target_pos)) return false;
+    if (!server_cast(slot, target_pos)) {
+        // The owner spent its charge predicting the ultimate; it gets the server's back.
+        if (is_ultimate_slot(slot)) body()->push_ultimate_charge();
+        return false;
+    }
     const SpellRef spell = spell_at(slot);
     const engine::Vec2 point = _last_cast_point;
     send_replay("_network_cast", engine::Variant::array({spell_index, engine::Variant::array({point.x, point.y}),

@@ -14,7 +14,9 @@
 // It reads its unit only through CasterBody. A body needs only to create this child,
 // implement CasterBody, and hand the owner's cast report (its remote `_report_cast`, with
 // the point declared as a Vec2) to `receive_cast_report`, which checks the sender and the
-// numbers before `server_cast`. SUMMON spells resolve nothing yet (one log line).
+// numbers before `server_cast`. The AIs of monsters and summons reach it as their
+// SlotCaster. SUMMON spells go to the network manager's summon request
+// (the service the monster folder installs), online and offline alike.
 // Main thread, every peer.
 #include <cstdint>
 #include <map>
@@ -33,6 +35,7 @@
 #include "engine/math/vec2.hpp"
 #include "engine/net/remote_callable.hpp"
 #include "game/combat/caster_body.hpp"
+#include "game/combat/slot_caster.hpp"
 #include "game/data/spell_data.hpp"
 
 namespace velmora::game {
@@ -42,7 +45,7 @@ class CastWorld;
 class CharacterStats;
 class Trap;
 
-class PlayerSpellCaster : public engine::Node, public engine::RemoteCallable {
+class PlayerSpellCaster : public engine::Node, public engine::RemoteCallable, public SlotCaster {
 public:
     static constexpr std::string_view NODE_NAME = "SpellCaster";
     static constexpr int ULTIMATE_INDEX = 5;
@@ -61,13 +64,21 @@ public:
     static constexpr double ATTRACT_MIN_GAP = 12.0;
     static constexpr double ATTRACT_MAX_GAP = 30.0;
     static constexpr int MAX_ACTIVE_TRAPS = 5;
+    // Several units of one summon stand this far from the point, evenly around it.
+    static constexpr double SUMMON_SPREAD = 40.0;
+    static constexpr int MAX_SUMMON_COUNT = 10;
+    // More room than any item gives; a wild value never reaches the cap arithmetic.
+    static constexpr int MAX_SUMMON_COUNT_BONUS = 100;
     static constexpr engine::Color DRAW_LABEL_COLOR{1.0, 0.85, 0.3};
 
     PlayerSpellCaster();
     ~PlayerSpellCaster() override;
 
-    // The unit's slots; entries may be empty. Avatars and heroes hold 6 (slot 5 the ultimate).
+    // The unit's slots when its body keeps none; entries may be empty. Avatars and heroes
+    // hold 6 (slot 5 the ultimate).
     std::vector<SpellRef> spells;
+    // The slots cast from: the body's own list when it keeps one, else `spells`.
+    const std::vector<SpellRef>& slots() const;
 
     // The caster under a unit (its child "SpellCaster"), or the node itself.
     static PlayerSpellCaster* of(engine::Node* unit);
@@ -87,8 +98,10 @@ public:
     SpellRef effective(const SpellRef& spell) const;
     bool can_change_spells() const;
 
-    // The one entry for controllers: checks, pays and runs the cast; failed checks drop it.
-    void try_cast(int spell_index, engine::Vec2 target_pos);
+    // The one entry for controllers (keys, touches, AIs): checks, pays and runs the cast;
+    // false when a check refused it (nothing is paid then).
+    bool try_cast(int spell_index, engine::Vec2 target_pos) override;
+    double slot_cooldown_left(int slot) const override { return cooldown_left(slot); }
     // Server: the check of a cast an owner client reported; true when accepted (it then runs).
     bool server_cast(int spell_index, engine::Vec2 target_pos);
     // The body's `_report_cast` handler hands its arguments here: the report counts only on
@@ -119,6 +132,13 @@ public:
     void apply_on_hit_effects(const SpellRef& spell, engine::Node* target, engine::Vec2 impact, engine::Vec2 push_dir);
     // Poisons running from this caster for (spell, target).
     int poison_stacks(const SpellData* spell, const engine::Node* target) const;
+
+    // --- summons ----------------------------------------------------------------------------
+    // Where the units of one summon go: the point itself for one, else a ring around it.
+    static std::vector<engine::Vec2> summon_points(const SpellData& spell, engine::Vec2 point);
+    // The extra cap room a summoner's statistics give, a whole number from 0.
+    static int summon_count_bonus_of(const CharacterStats* stats);
+    void summon_units(const SpellRef& spell, engine::Vec2 point);
 
     // --- projectiles and effects ---------------------------------------------------------------
     void launch_projectiles(const SpellRef& spell, engine::Vec2 point);

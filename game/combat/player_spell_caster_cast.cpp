@@ -81,11 +81,7 @@ void PlayerSpellCaster::resolve(const SpellRef& spell, engine::Vec2 point, bool 
             if (!dead) land(spell, point, depth);
             break;
         case SpellType::SUMMON:
-            if (!_summon_logged) {
-                _summon_logged = true;
-                engine::log_info(engine::format_text("Sort %s : les invocations ne sont pas encore servies",
-                                                     spell->resource_path.c_str()));
-            }
+            if (!dead) summon_units(spell, point);
             break;
         case SpellType::CHARGE:
             if (!dead) engine::start_task(this, run_charge(spell, point, true));

@@ -233,7 +233,7 @@ void PlayerSpellCaster::_network_cast(int64_t spell_index, engine::Vec2 target_p
     if (unit() == w->local_player()) return;
     accept_area_stats(area);
     if (unit_zone() != w->local_zone()) return;
-    if (spell_index < 0 || spell_index >= static_cast<int64_t>(spells.size())) return;
+    if (spell_index < 0 || spell_index >= static_cast<int64_t>(slots().size())) return;
     play_remote_cast(static_cast<int>(spell_index), target_pos, passive_id.size() <= 64 ? passive_id : std::string());
 }
 
@@ -293,8 +293,9 @@ void PlayerSpellCaster::_network_aura(const std::string& spell_path, const std::
 // --- replay ------------------------------------------------------------------------------------------------
 
 void PlayerSpellCaster::play_remote_cast(int slot, engine::Vec2 target_pos, const std::string& passive_id) {
-    if (slot < 0 || slot >= static_cast<int>(spells.size()) || !spells[slot] || !body()) return;
-    SpellRef spell = spells[slot];
+    const std::vector<SpellRef>& list = slots();
+    if (slot < 0 || slot >= static_cast<int>(list.size()) || !list[slot] || !body()) return;
+    SpellRef spell = list[slot];
     if (!passive_id.empty()) spell = PassiveSystem::variant(spell, passive_id);
     if (!spell) return;
     pose_cast(*spell, target_pos, false);

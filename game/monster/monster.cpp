@@ -13,6 +13,7 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/combat/player_spell_caster.hpp"
 #include "game/data/loot_entry.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/monster/monster_species.hpp"
@@ -269,14 +270,19 @@ void Monster::broadcast_spell_cast(int slot, Vec2 point) {
     }
 }
 
+const std::vector<SpellRef>* Monster::caster_slots() const {
+    const MonsterAI* brain = ai();
+    return brain ? &brain->spells : nullptr;
+}
+
 void Monster::_network_cast(int spell_index, Vec2 target_pos) {
     const engine::MultiplayerSession* session = engine::MultiplayerSession::of(this);
     if ((session && session->sender_id() > 1) || !is_replica()) return;
     NetworkManager* nm = network();
     if (!nm || nm->visibility().drawn_here(current_zone) != std::optional<bool>(true)) return;
-    // The replay belongs to the spell caster; a caster that is not built yet replays nothing.
-    (void)spell_index;
-    (void)target_pos;
+    // The caster checks the slot; a point it could not draw is no cast.
+    if (PlayerSpellCaster* caster = PlayerSpellCaster::of(this); caster && target_pos.is_finite())
+        caster->play_remote_cast(spell_index, target_pos);
 }
 
 // --- boss status ---------------------------------------------------------------------------
@@ -399,6 +405,8 @@ void Monster::on_enter_tree() {
         }
         _loot_given = true;
     }
+    // Whatever built this body (a spawner, a summon, a replica), its brain's slots cast.
+    if (MonsterAI* brain = ai()) brain->equip_caster();
     _is_boss = !boss_display_name().empty();
     if (_is_boss) add_to_group(BOSS_GROUP);
     set_fixed_update_enabled(!is_dead);

@@ -114,6 +114,8 @@ public:
     void broadcast_spell_cast(int slot, engine::Vec2 point) override;
     bool caster_is_enemy() const override { return is_in_group("enemies"); }
     engine::Node* effect_parent() const override { return get_parent(); }
+    // The brain's spells are the caster's slots.
+    const std::vector<SpellRef>* caster_slots() const override;
 
     // The direction index of a vector (east 0, south 2, west 4, north 6); `fallback` for
     // a zero or non-finite one.

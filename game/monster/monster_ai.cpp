@@ -9,6 +9,7 @@
 #include "engine/scene/class_registry.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/party_scaling.hpp"
+#include "game/combat/player_spell_caster.hpp"
 #include "game/combat/slot_caster.hpp"
 #include "game/combat/unit_grid.hpp"
 #include "game/data/character_record.hpp"
@@ -80,6 +81,14 @@ int64_t MonsterAI::unit_id(const Node* unit) {
 std::string MonsterAI::pack_of(Node* unit) {
     const MonsterAI* ai = ai_of(unit);
     return ai ? ai->pack_id : std::string();
+}
+
+void MonsterAI::equip_caster() {
+    Node* body = get_parent();
+    if (!body || SlotCaster::of(body)) return;
+    if (std::none_of(spells.begin(), spells.end(), [](const SpellRef& s) { return s != nullptr; })) return;
+    // Its slots are read from this brain's spells through the body.
+    body->add_child(std::make_unique<PlayerSpellCaster>());
 }
 
 void MonsterAI::on_enter_tree() {

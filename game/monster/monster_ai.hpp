@@ -77,6 +77,10 @@ public:
 
     // Sets `spells` from packaged spell paths: an empty or unknown path leaves its slot empty.
     void set_spell_paths(const std::vector<std::string>& paths);
+    // Gives the body a spell caster holding these slots when it has none and there is
+    // something to cast (the body calls it as it enters the tree, whatever road built it:
+    // the replicated spawner, an offline spawner, a summon). Replicas need it to replay.
+    void equip_caster();
 
     bool is_summon() const { return summoner.valid(); }
     // Fighting now or within FIGHT_LINGER_MSEC (never for a summon).

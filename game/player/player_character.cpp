@@ -35,16 +35,13 @@ PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move
     // The keys and touches cast through the caster, which reads the slots as they stand.
     cast_slot_at = [this](int slot, engine::Vec2 point) {
         PlayerSpellCaster* caster = caster_with_slots();
-        if (!caster) return false;
-        caster->try_cast(slot, point);
-        return true;
+        return caster && caster->try_cast(slot, point);
     };
 }
 
 PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
-    auto* caster = dynamic_cast<PlayerSpellCaster*>(find_child(PlayerSpellCaster::NODE_NAME));
-    if (caster) caster->spells = spell_slots;
-    return caster;
+    // The caster reads `spell_slots` through caster_slots(), on every peer.
+    return dynamic_cast<PlayerSpellCaster*>(find_child(PlayerSpellCaster::NODE_NAME));
 }
 
 void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos) {

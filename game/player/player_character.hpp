@@ -237,8 +237,11 @@ public:
     double ultimate_charge() const override { return _ultimate_charge; }
     void add_ultimate_mana(double mana) override;
     void consume_ultimate_charge() override;
+    // The server tells the owner its true charge at once (after a refused ultimate too).
+    void push_ultimate_charge() override;
     void server_allow_jump(engine::Vec2 center, double radius, double seconds, bool from_spell) override;
     std::vector<std::string> caster_passives() const override { return passives; }
+    const std::vector<SpellRef>* caster_slots() const override { return &spell_slots; }
     // Mana spent for a full ultimate.
     static constexpr double ULTIMATE_MANA = 1000.0;
 
@@ -468,7 +471,7 @@ private:
 
     // Owner to server (reliable): a cast the owner's client ran, checked by the caster.
     void _report_cast(int64_t spell_index, engine::Vec2 target_pos);
-    // The caster child, its slots set from the avatar's own; null before it is made.
+    // The caster child (it reads the avatar's slots itself); null before it is made.
     PlayerSpellCaster* caster_with_slots();
 
     // The zone report on the server; `sender` 0 for a local call.
@@ -568,7 +571,6 @@ private:
     void _server_init_paragon(const engine::Variant& full_save);
     void credit_ultimate(double mana);
     void schedule_ultimate_push();
-    void push_ultimate_charge();
     void apply_spell_paths(const engine::Variant& paths);
     // A replica's worn items follow `equipped_paths`: plain instances, no rolled statistics.
     void apply_worn_paths();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The played road with the real server and the real bot over loopback WebSocket: a bot signs
 # up, creates a character, enters its zone through the loading screen, is given its avatar,
-# walks and leaves; the hosted save then names its owner and its zone. A second bot is
+# walks and leaves; the hosted save then names its owner and its zone. The same account plays
+# again and casts its first spell whenever it is ready: the server runs each cast and tells
+# the bot the ultimate charge it earned. A second bot is
 # playing when the server is told to stop (TERM): the server ends cleanly, and what was
 # played is on disk.
 set -euo pipefail
@@ -40,6 +42,13 @@ file="$dir/hosted_saves/$id.json"
 [ "$(saved "$file" owner)" = "Alice" ] || fail "propriétaire : $(saved "$file" owner)"
 [ "$(saved "$file" current_scene)" = "data://Scenes/zone/olvaris.tmj" ] || fail "zone : $(saved "$file" current_scene)"
 grep -q "\"Aude\" (brask) créé par \"Alice\"" "$log" || fail "le serveur n'a pas noté la création"
+
+# Casting on the server: a spell that costs mana, at the nearest monster within reach or ahead.
+out="$(bot --user=Alice --password=secret1 --claim="$id" --play=5 \
+           --cast=0:Spells/Class/Brask/colere_ancestrale)" || fail "sorts : $out"
+expect "$out" "sort équipé : 0 Spells/Class/Brask/colere_ancestrale"
+expect "$out" "sort lancé : 0 -> "
+expect "$out" "charge ultime : "
 
 # A stop while a character is played: the server saves it on the way out and exits cleanly.
 bot_out="$dir/bot2.out"

@@ -69,9 +69,34 @@ def write(path, value):
         json.dump(value, f, ensure_ascii=False, indent="\t")
         f.write("\n")
 
+# The family arenas: scene, family key, heading word, arenas a row, overview centre and zoom.
+ARENAS = [
+    ("test_sylvorns_spells", "sylvorn", "Sylvornians", 4, [1520, 1020], 0.5),
+    ("test_grulks_spells", "grulk", "Grulks", 4, [1520, 1020], 0.4),
+    ("test_scalvens_spells", "scalven", "Scalvens", 4, [1520, 1020], 0.4),
+    ("test_embrix_spells", "embrix", "Embrix", 4, [1520, 1020], 0.4),
+    ("test_fungus_spells", "fungus", "Fungus", 4, [1520, 1020], 0.4),
+    ("test_gelees_spells", "gelee", "Gelées", 4, [1520, 700], 0.45),
+    ("test_loups_spells", "loup", "Loups", 3, [1140, 700], 0.55),
+    ("test_taurgax_spells", "taurgax", "Taurgax", 4, [1520, 1020], 0.4),
+    ("test_kessara_spells", "kessara", "Kessara", 4, [1520, 1020], 0.4),
+    ("test_clovvit_spells", "clovvit", "Clovvits", 4, [1230, 820], 0.62),
+]
+
+def write_arenas(table):
+    """One monster spell arena per family, staging every member in the table's order."""
+    for scene, fam, heading, per_row, centre, zoom in ARENAS:
+        members = [sp["id"] for sp in table["families"][fam]["members"]]
+        write(os.path.join(DATA, "Scenes/test", scene + ".json"), {"version": 1, "root": {
+            "class": "MonsterSpellArena", "name": scene,
+            "fields": {"monsters": members, "heading": heading, "per_row": per_row,
+                       "overview_center": centre, "overview_zoom": zoom,
+                       "track_damage_debuff": fam != "loup"}}})
+    return len(ARENAS)
+
 def main():
     table = json.load(open(os.path.join(DATA, "Monsters/bestiary.json"), encoding="utf-8"))
-    written = 0
+    written = write_arenas(table)
     for fam, info in table["families"].items():
         spells = family_spells(fam, info)
         folder = info["spell_folder"]

@@ -26,6 +26,12 @@
 //               d'arrivée"); then it leaves.
 //   While playing, --watch-state and --equip=SLOT:TEMPLATE tell of the avatars' state
 //   (BotStateWatch).
+//   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
+//               it is ready (SPELL, a path of the class book, is put in the slot first; an
+//               empty ordinary slot gets the book's first spell its level allows), at the nearest living
+//               monster of its zone within the spell's reach, else 80 px ahead ("sort lancé : SLOT -> CIBLE"); the
+//               server's answers are printed: "dégâts infligés : N (SORT)" for what its spells dealt, "charge ultime :
+//               P %" when the server charges its ultimate (each accepted cast does).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -37,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -50,6 +57,9 @@
 #include "engine/platform/platform.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/assembly/game_assembly.hpp"
+#include "game/combat/character_stats.hpp"
+#include "game/combat/player_spell_caster.hpp"
+#include "game/data/class_spellbook.hpp"
 #include "game/monster/monster.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
@@ -165,6 +175,25 @@ void say(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The nearest living monster copy standing in `zone` within `reach` of `from`, or null.
+velmora::engine::WorldNode* nearest_monster(velmora::game::NetworkManager& network, const std::string& zone,
+                                            velmora::engine::Vec2 from, double reach) {
+    velmora::engine::WorldNode* best = nullptr;
+    double best_distance = reach;
+    velmora::engine::Node* monsters = network.monsters_root;
+    for (int i = 0; monsters && i < monsters->child_count(); ++i) {
+        auto* unit = dynamic_cast<velmora::engine::WorldNode*>(monsters->child(i));
+        const auto* standing = velmora::game::ZoneEntity::of(unit);
+        const auto* stats = velmora::game::CharacterStats::of(unit);
+        if (!unit || !standing || standing->current_zone != zone || !stats || stats->is_dead) continue;
+        if (const double d = unit->global_position().distance_to(from); d <= best_distance) {
+            best = unit;
+            best_distance = d;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -348,6 +377,24 @@ int main(int argc, char** argv) {
     }
     if (auto name = args.last_value("--ignore")) chat_lines.push_back("/ignorer \"" + *name + "\"");
     const double chat_after = static_cast<double>(args.int_value("--chat-after").value_or(0));
+    // --cast=SLOT or --cast=SLOT:SPELL_PATH (the spell goes into the slot first).
+    std::optional<int> cast_slot;
+    std::string cast_spell;
+    if (auto cast = args.last_value("--cast")) {
+        const size_t colon = cast->find(':');
+        const std::string slot_text = cast->substr(0, colon);
+        if (colon != std::string::npos) cast_spell = cast->substr(colon + 1);
+        if (slot_text.size() == 1 && slot_text[0] >= '0' && slot_text[0] <= '5') cast_slot = slot_text[0] - '0';
+    }
+    if (args.has("--cast") && !cast_slot) {
+        say("--cast attend un emplacement de sort de 0 à 5 (--cast=SLOT ou --cast=SLOT:SORT)");
+        return 2;
+    }
+    network->combat_dealt.connect([&](std::string kind, std::string, int amount, std::string spell) {
+        if (kind.starts_with("damage_dealt")) say("dégâts infligés : " + std::to_string(amount) + " (" + spell + ")");
+    });
+    double last_charge = 0.0;
+    bool equip_asked = false;
     double chat_next = 0.0;
     network->chat_message_received.connect([&](std::string channel, std::string sender, std::string text) {
         say("chat " + channel + " " + sender + " : " + text);
@@ -435,6 +482,39 @@ int main(int argc, char** argv) {
             } else if (waited - played_since < 1.0) {
                 // A few steps to the right, at a walking pace.
                 avatar->set_position(start_point + engine::Vec2{(waited - played_since) * 80.0, 0.0});
+            } else if (auto* body = dynamic_cast<game::PlayerCharacter*>(own); body && cast_slot) {
+                const int slot = *cast_slot;
+                if (body->ultimate_charge() != last_charge) {
+                    last_charge = body->ultimate_charge();
+                    say(engine::format_text("charge ultime : %.1f %%", last_charge * 100.0));
+                }
+                game::PlayerSpellCaster* caster = game::PlayerSpellCaster::of(body);
+                const game::SpellRef spell = caster ? caster->spell_at(slot) : nullptr;
+                // The spell asked for, else for an empty ordinary slot the book's first one
+                // the level allows.
+                if (!equip_asked && slot < game::PlayerCharacter::ORDINARY_SPELL_SLOTS &&
+                    (!cast_spell.empty() ? !spell || spell->resource_path != cast_spell : !spell))
+                    if (const auto book = body->class_spellbook()) {
+                        const game::CharacterStats* own_stats = body->stats();
+                        for (const game::SpellRef& entry : book->spells)
+                            if (entry && !entry->is_ultimate && own_stats &&
+                                own_stats->level >= entry->level_required &&
+                                (cast_spell.empty() || entry->resource_path == cast_spell)) {
+                                body->request_equip_spell(slot, entry->resource_path);
+                                say("sort équipé : " + std::to_string(slot) + " " + entry->resource_path);
+                                equip_asked = true;
+                                break;
+                            }
+                    }
+                if (spell && caster->cooldown_left(slot) <= 0.0 && body->cast_lock_timer() <= 0.0) {
+                    const double reach = std::max(0.0, spell->range_for(body->stats()));
+                    engine::WorldNode* target =
+                        nearest_monster(*network, standing ? standing->current_zone : "", avatar->position(), reach);
+                    const engine::Vec2 point =
+                        target ? target->global_position() : avatar->position() + engine::Vec2{80.0, 0.0};
+                    if (body->cast_slot_at(slot, point))
+                        say("sort lancé : " + std::to_string(slot) + " -> " + (target ? target->name() : "sol"));
+                }
             }
         }
         if (!done && waited > timeout) {
