@@ -21,11 +21,10 @@
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/hud/camera_zoom.hpp"
-#include "game/hud/minimap.hpp"
 #include "game/hud/detached_summon_scene.hpp"
 #include "game/hud/hud.hpp"
 #include "game/hud/npc_classes.hpp"
+#include "game/hud/spell_book_menu.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/menu/settings_menu.hpp"
@@ -93,25 +92,29 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_world_objects(setup);
     install_npcs();
     install_avatar_look_and_input(setup);
-    install_hud();
+    install_hud(setup);
     if (_role != Role::dedicated_server) install_avatar_state();
     if (_role != Role::dedicated_server) install_client_road();
     if (_role != Role::dedicated_server) install_spell_book();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
-    install_minimap_and_zoom(setup);
     if (setup.has_display && _role == Role::client) install_settings(tree);
 }
 
 void GameAssembly::install_settings(engine::NodeTree& tree) {
     // The settings window stands hidden beside the options, which lead to it.
-    auto* options = dynamic_cast<OptionsMenu*>(tree.root()->find_child(OptionsMenu::NODE_NAME));
+    auto* options = OptionsMenu::of(tree);
     if (!options) return;
     SettingsMenu* settings = SettingsMenu::install(tree);
     engine::NodeRef<SettingsMenu> kept(settings);
     options->settings_button()->pressed.connect(options, [options, kept] {
         options->close();
         if (SettingsMenu* shown = kept.get()) shown->open();
+    });
+    // A new key shows at once on the zone's action bar.
+    engine::NodeTree* shown_in = &tree;
+    settings->keybinds_changed.connect(settings, [shown_in] {
+        if (HUD* hud = HUD::of(*shown_in)) hud->refresh_key_labels();
     });
 }
 
@@ -180,6 +183,15 @@ void GameAssembly::install_client_shell(engine::NodeTree& tree) {
 void GameAssembly::install_spell_book() {
     // The spell book's summon lines build the summon apart from the world to estimate it.
     SummonPreview::set_builder(&DetachedSummonScene::build);
+    // The HUD's book button opens the zone's spell book, made the first time it is asked for.
+    HUD::install_window(HUD::SPELLBOOK_MENU, [](HUD& hud, const HUD::WindowRequest& request) {
+        auto* book = dynamic_cast<SpellBookMenu*>(hud.find_child(SpellBookMenu::NODE_NAME));
+        if (!book) book = hud.add_child(std::make_unique<SpellBookMenu>());
+        if (request.toggle)
+            book->toggle(request.avatar.get());
+        else
+            book->open(request.avatar.get());
+    });
 }
 
 void GameAssembly::install_casting(const Setup& setup) {
@@ -282,40 +294,14 @@ void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
     };
 }
 
-void GameAssembly::install_minimap_and_zoom(const Setup& setup) {
-    if (!setup.has_display || _role == Role::dedicated_server) return;
-    static constexpr const char* MINIMAP_LAYER = "MinimapLayer";
-    static constexpr int MINIMAP_LAYER_INDEX = 10;
-    NetworkManager* owner = _network;
-    owner->tree()->node_added.connect(owner, [owner](engine::Node* node) {
-        if (!node || node != owner->local_player.get()) return;
-        owner->tree()->call_deferred(
-            [owner, avatar = engine::NodeRef<PlayerCharacter>(dynamic_cast<PlayerCharacter*>(node))] {
-                PlayerCharacter* own = avatar.get();
-                engine::Node* scene = ZoneLoader::current_scene(owner->tree());
-                // A zone's HUD builds and binds both itself.
-                if (!own || !scene || scene->find_child("HUD")) return;
-                engine::Node* layer = scene->find_child(MINIMAP_LAYER);
-                if (!layer) {
-                    auto made = std::make_unique<engine::DrawLayer>(MINIMAP_LAYER);
-                    made->set_layer(MINIMAP_LAYER_INDEX);
-                    layer = scene->add_child(std::move(made));
-                }
-                auto* map = dynamic_cast<Minimap*>(layer->find_child(Minimap::NODE_NAME));
-                if (!map) map = layer->add_child(std::make_unique<Minimap>());
-                map->setup(own);
-                if (!layer->find_child(CameraZoom::NODE_NAME)) layer->add_child(std::make_unique<CameraZoom>());
-            });
-    });
-}
-
-void GameAssembly::install_hud() {
+void GameAssembly::install_hud(const Setup& setup) {
     // Every zone scene carries its HUD, on every peer (the server's stays idle).
-    ZoneLoader::hooks().zone_built = [](engine::Node& zone) {
-        if (!zone.find_child(HUD::NODE_NAME)) zone.add_child(std::make_unique<HUD>());
+    const bool draws = setup.has_display && _role != Role::dedicated_server;
+    ZoneLoader::hooks().zone_built = [draws](engine::Node& zone) {
+        if (!zone.find_child(HUD::NODE_NAME)) zone.add_child(std::make_unique<HUD>(draws));
     };
     HUD::hooks().toggle_options = [](engine::NodeTree& tree) {
-        if (auto* options = dynamic_cast<OptionsMenu*>(tree.root()->find_child(OptionsMenu::NODE_NAME)))
+        if (auto* options = OptionsMenu::of(tree))
             options->toggle();
     };
     if (_role == Role::dedicated_server) return;

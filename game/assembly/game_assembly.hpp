@@ -84,13 +84,10 @@ private:
     // avatar played.
     void install_world_objects(const Setup& setup);
     void install_avatar_look_and_input(const Setup& setup);
-    // On a drawing client, the minimap and the camera zoom of each zone the own avatar
-    // enters, while no HUD of the zone holds them.
-    void install_minimap_and_zoom(const Setup& setup);
     // The talking characters that zone maps place (service characters, storyteller).
     void install_npcs();
     // The HUD of every zone scene, its options button and the potion keys.
-    void install_hud();
+    void install_hud(const Setup& setup);
     // The name plates' switch on the names key (clients).
     void install_avatar_state();
 

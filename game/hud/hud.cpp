@@ -10,7 +10,11 @@
 #include "engine/core/timer.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_label.hpp"
+#include "game/hud/boss_bar.hpp"
+#include "game/hud/camera_zoom.hpp"
 #include "game/hud/hud_style.hpp"
+#include "game/hud/minimap.hpp"
+#include "game/hud/virtual_joysticks.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/shell/keybind_manager.hpp"
@@ -57,7 +61,7 @@ HUD::WindowRequest::WindowRequest(PlayerCharacter* who, engine::Node* from) : av
 PlayerCharacter* HUD::player() const { return _player.get(); }
 bool HUD::is_bound() const { return _player.valid(); }
 
-HUD::HUD() : engine::DrawLayer(std::string(NODE_NAME)) { set_layer(DRAW_LAYER); }
+HUD::HUD(bool draws) : engine::DrawLayer(std::string(NODE_NAME)), _draws(draws) { set_layer(DRAW_LAYER); }
 
 HUD::~HUD() = default;
 
@@ -179,14 +183,26 @@ void HUD::on_ready() {
     build_layout(!_server);
     if (_network && _network->is_active()) build_player_count_label();
     build_dungeon_timer_label();
-    if (!_server) {
-        // Minimap, BossBar and VirtualJoysticks come here, each right after BottomAnchor;
-        // then the auction, reroll, colorist and dungeon entry windows after SmeltMenu.
+    if (!_server && _draws) {
+        // Each right after BottomAnchor: from the bottom, the boss bar, the touch controls,
+        // the minimap, then the timer line. The auction, reroll, colorist and dungeon entry
+        // windows come with their services.
+        engine::Node* anchor = find_child("BottomAnchor");
+        auto after_anchor = [this, anchor](engine::Node* node, int places) {
+            if (anchor) move_child(node, anchor->index_in_parent() + places);
+        };
+        minimap = add_child(std::make_unique<Minimap>());
+        after_anchor(minimap, 1);
+        boss_bar = add_child(std::make_unique<BossBar>());
+        after_anchor(boss_bar, 1);
+        virtual_joysticks = add_child(std::make_unique<VirtualJoysticks>());
+        after_anchor(virtual_joysticks, 2);
+        virtual_joysticks->avoid_control = dynamic_cast<engine::UiControl*>(find(ACTION_BAR_PATH));
     }
     setup_social_button();
-    if (!_server) {
-        // The social window; the party signal overlay, the party wheel and CameraZoom;
-        // the hero order input, the hero roster and the hero order wheel.
+    if (!_server && _draws) {
+        // The social, party and hero parts come with their own work.
+        camera_zoom = add_child(std::make_unique<CameraZoom>());
     }
     if (options_button)
         options_button->pressed.connect(this, [this] {
@@ -224,7 +240,7 @@ void HUD::_update_dungeon_timer() {
         line.override_color("text_color", colour);
         line.set_visible(true);
     }
-    if (hooks().minimap_top_shift) hooks().minimap_top_shift(*this, line.is_visible() ? DUNGEON_TIMER_ROW_HEIGHT : 0.0);
+    if (minimap) minimap->set_top_shift(line.is_visible() ? DUNGEON_TIMER_ROW_HEIGHT : 0.0);
 }
 
 }  // namespace velmora::game

@@ -38,13 +38,17 @@ class UiProgressBar;
 namespace velmora::game {
 
 class ActiveBuffsBar;
+class BossBar;
+class CameraZoom;
 class ChatPanel;
 class CharacterStats;
 class CircleMenuButton;
+class Minimap;
 class NetworkManager;
 class PlayerCharacter;
 class PlayerInventory;
 class ResourceOrb;
+class VirtualJoysticks;
 
 class HUD : public engine::DrawLayer {
 public:
@@ -98,8 +102,6 @@ public:
         // The local timer line of a running dungeon, and the arena's text ("" for none).
         std::function<std::optional<DungeonTimerInfo>(engine::NodeTree& tree)> dungeon_timer;
         std::function<std::string(engine::NodeTree& tree)> arena_text;
-        // The minimap's top shift while the timer line shows.
-        std::function<void(HUD& hud, double shift)> minimap_top_shift;
     };
     static Hooks& hooks();
 
@@ -109,7 +111,9 @@ public:
     // The HUD of the tree (the first node of `hud`), or null.
     static HUD* of(engine::NodeTree& tree);
 
-    HUD();
+    // `draws`: the process shows this HUD on screen, so it builds the parts that only draw
+    // (minimap, boss bar, touch controls, camera zoom); a headless client builds none.
+    explicit HUD(bool draws = true);
     ~HUD() override;
 
     // --- the parts of the layout (built with the HUD) ------------------------------------
@@ -130,6 +134,11 @@ public:
     engine::UiLabel* player_count_label = nullptr;
     engine::UiLabel* dungeon_timer_label = nullptr;
     ChatPanel* chat_panel = nullptr;
+    // Built by code on a client (null on the server).
+    Minimap* minimap = nullptr;
+    BossBar* boss_bar = nullptr;
+    VirtualJoysticks* virtual_joysticks = nullptr;
+    CameraZoom* camera_zoom = nullptr;
 
     // The bound avatar; null until bound and once it is freed.
     PlayerCharacter* player() const;
@@ -210,6 +219,7 @@ private:
     bool _listening = false;
     bool _bind_queued = false;
     bool _server = false;
+    bool _draws = true;
     int64_t _last_needed = 0;
     int _respawn_left = 0;
     engine::Timer* _respawn_timer = nullptr;

@@ -15,12 +15,16 @@
 #include "game/combat/character_stats.hpp"
 #include "game/combat/player_spell_caster.hpp"
 #include "game/community/chat_panel.hpp"
+#include "game/data/paragon_system.hpp"
 #include "game/hud/active_buffs_bar.hpp"
+#include "game/hud/boss_bar.hpp"
 #include "game/hud/circle_menu_button.hpp"
+#include "game/hud/minimap.hpp"
 #include "game/hud/potion_slot.hpp"
 #include "game/hud/resource_orb.hpp"
 #include "game/hud/spell_slot.hpp"
 #include "game/hud/ultimate_slot.hpp"
+#include "game/hud/virtual_joysticks.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
@@ -113,7 +117,10 @@ void HUD::_bind_player(PlayerCharacter* avatar) {
     build_slots(*avatar);
     if (active_buffs_bar) active_buffs_bar->setup(stats);
     if (chat_panel) chat_panel->setup(avatar);
-    // The minimap, the touch controls and the trade window get the avatar here.
+    if (minimap) minimap->setup(avatar);
+    if (boss_bar) boss_bar->setup(avatar);
+    if (virtual_joysticks) virtual_joysticks->setup(avatar);
+    // The trade window gets the avatar here when it exists.
     wire_binding_buttons();
 }
 
@@ -131,8 +138,12 @@ void HUD::set_xp(int64_t xp, int64_t needed) {
 }
 
 double HUD::_paragon_bar_percent() const {
-    // The avatar mirrors no paragon experience yet: a full bar, as for an avatar without it.
-    return 100.0;
+    const PlayerCharacter* avatar = player();
+    if (!avatar) return 100.0;
+    const int64_t needed = ParagonSystem::xp_for_level(avatar->paragon_level);
+    if (needed <= 0) return 100.0;
+    const double percent = 100.0 * static_cast<double>(avatar->paragon_xp) / static_cast<double>(needed);
+    return std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 100.0;
 }
 
 void HUD::build_slots(PlayerCharacter& avatar) {

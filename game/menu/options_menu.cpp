@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/node_tree.hpp"
+#include "engine/scene/draw_layer.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_center_box.hpp"
@@ -63,9 +64,21 @@ OptionsMenu::OptionsMenu() : engine::UiControl(std::string(NODE_NAME)) {
     _quit->pressed.connect(this, [this] { quit(); });
 }
 
+engine::Node* OptionsMenu::menu_layer(engine::NodeTree& tree) {
+    if (engine::Node* existing = tree.root()->find_child(LAYER_NAME)) return existing;
+    auto layer = std::make_unique<engine::DrawLayer>(std::string(LAYER_NAME));
+    layer->set_layer(LAYER);
+    return tree.root()->add_child(std::move(layer));
+}
+
+OptionsMenu* OptionsMenu::of(engine::NodeTree& tree) {
+    engine::Node* layer = tree.root()->find_child(LAYER_NAME);
+    return layer ? dynamic_cast<OptionsMenu*>(layer->find_child(NODE_NAME)) : nullptr;
+}
+
 OptionsMenu* OptionsMenu::install(engine::NodeTree& tree) {
-    if (auto* existing = dynamic_cast<OptionsMenu*>(tree.root()->find_child(NODE_NAME))) return existing;
-    return tree.root()->add_child(std::make_unique<OptionsMenu>());
+    if (OptionsMenu* existing = of(tree)) return existing;
+    return menu_layer(tree)->add_child(std::make_unique<OptionsMenu>());
 }
 
 bool OptionsMenu::avatar_dead() const {

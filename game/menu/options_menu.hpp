@@ -21,8 +21,16 @@ class OptionsMenu : public engine::UiControl, public engine::InputListener {
 public:
     static constexpr std::string_view NODE_NAME = "OptionsMenu";
 
+    // The options and settings windows stand in this layer at the tree root, drawn and
+    // picked above every zone and its HUD.
+    static constexpr std::string_view LAYER_NAME = "MenuLayer";
+    static constexpr int LAYER = 40;
+    static engine::Node* menu_layer(engine::NodeTree& tree);
+
     OptionsMenu();
     static OptionsMenu* install(engine::NodeTree& tree);
+    // The tree's options window, or null.
+    static OptionsMenu* of(engine::NodeTree& tree);
 
     void open();
     void close();

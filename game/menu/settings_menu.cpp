@@ -20,6 +20,7 @@
 #include "engine/ui/ui_panel.hpp"
 #include "engine/ui/ui_scroll_box.hpp"
 #include "engine/ui/ui_slider.hpp"
+#include "game/menu/options_menu.hpp"
 #include "game/shell/keybind_manager.hpp"
 #include "game/shell/npc_ui.hpp"
 
@@ -191,9 +192,14 @@ SettingsMenu::SettingsMenu() : UiControl(std::string(NODE_NAME)) {
     show_tab(_current_tab);
 }
 
+SettingsMenu* SettingsMenu::of(engine::NodeTree& tree) {
+    engine::Node* layer = tree.root()->find_child(OptionsMenu::LAYER_NAME);
+    return layer ? dynamic_cast<SettingsMenu*>(layer->find_child(NODE_NAME)) : nullptr;
+}
+
 SettingsMenu* SettingsMenu::install(engine::NodeTree& tree) {
-    if (auto* existing = dynamic_cast<SettingsMenu*>(tree.root()->find_child(NODE_NAME))) return existing;
-    return tree.root()->add_child(std::make_unique<SettingsMenu>());
+    if (SettingsMenu* existing = of(tree)) return existing;
+    return OptionsMenu::menu_layer(tree)->add_child(std::make_unique<SettingsMenu>());
 }
 
 void SettingsMenu::build_pages() {

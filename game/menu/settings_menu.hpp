@@ -59,7 +59,9 @@ public:
     static constexpr double TAKEN_SECONDS = 1.0;
 
     SettingsMenu();
+    // Beside the options window, in its layer.
     static SettingsMenu* install(engine::NodeTree& tree);
+    static SettingsMenu* of(engine::NodeTree& tree);
 
     // Shows the remembered tab (ending any capture), then the window.
     void open();

@@ -420,7 +420,6 @@ public:
     // Server: the slot's new item (or none) to the replicas.
     void broadcast_equip_change(const std::string& slot_id, const ItemData* item);
     int pending_private_parts() const { return _private_sync_parts; }
-    engine::Signal<> spells_mirrored;
     engine::Signal<> tutorial_changed;
 
     // --- ultimate ------------------------------------------------------------------------

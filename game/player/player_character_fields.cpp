@@ -298,17 +298,13 @@ void PlayerCharacter::apply_spell_paths(const Variant& paths) {
     if (!paths.is_array()) return;
     if (spell_slots.size() < static_cast<size_t>(SPELL_SLOT_TOTAL)) spell_slots.resize(SPELL_SLOT_TOTAL);
     auto& cache = engine::ResourceCache::shared();
-    bool changed = false;
     for (size_t i = 0; i < std::min<size_t>(paths.size(), spell_slots.size()); ++i) {
         const std::string path = paths[i].is_string() ? paths[i].get<std::string>() : std::string();
         const SpellRef& held = spell_slots[i];
         if ((held ? held->resource_path : std::string()) == path) continue;
         spell_slots[i] =
             !path.empty() && CharacterRecord::is_spell_path(path, cache) ? SpellData::load(path, cache) : nullptr;
-        changed = true;
     }
-    // The spell bar follows the server's word.
-    if (changed) spells_mirrored.emit();
 }
 
 void PlayerCharacter::apply_worn_paths() {

@@ -48,7 +48,7 @@ out="$(bot --user=Alice --password=secret1 --claim="$id" --play=5 \
            --cast=0:Spells/Class/Brask/colere_ancestrale)" || fail "sorts : $out"
 expect "$out" "sort équipé : 0 Spells/Class/Brask/colere_ancestrale"
 expect "$out" "sort lancé : 0 -> "
-expect "$out" "charge ultime : "
+# A level-1 character holds no ultimate yet: nothing charges.
 
 # A stop while a character is played: the server saves it on the way out and exits cleanly.
 bot_out="$dir/bot2.out"

@@ -178,21 +178,32 @@ TEST_F(CastWorldTest, TheOwnerHearsTheServersUltimateChargeAfterARefusedCastAndA
     ASSERT_NE(slots[PlayerSpellCaster::ULTIMATE_INDEX], nullptr);
     for (PlayerCharacter* body : {me.own, me.on_server}) body->set_spell_slots(slots);
 
-    me.on_server->add_ultimate_mana(PlayerCharacter::ULTIMATE_MANA / 2.0);
-    world.step(3);
-    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 0.5) << "the server's charge reaches its owner";
-    // A client that believes its ultimate ready casts it; the server refuses.
-    me.own->add_ultimate_mana(PlayerCharacter::ULTIMATE_MANA);
+    // Mana counts toward the ultimate in a fight; the owner hears the server's charge.
+    me.on_server->mark_in_combat();
+    me.on_server->add_ultimate_mana(PlayerCharacter::ULTIMATE_MANA);
+    world.step(15);
+    ASSERT_DOUBLE_EQ(me.on_server->ultimate_charge(), 1.0);
+    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 1.0) << "the server's charge reaches its owner";
+    // The server no longer holds the ultimate in its slot: the owner's cast is refused there.
+    std::vector<game::SpellRef> without = slots;
+    without[PlayerSpellCaster::ULTIMATE_INDEX] = nullptr;
+    me.on_server->set_spell_slots(without);
     ASSERT_TRUE(me.own->cast_slot_at(PlayerSpellCaster::ULTIMATE_INDEX, me.own->position() + Vec2{40.0, 0.0}));
     EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 0.0) << "the prediction spent it";
     world.step(5);
-    EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), 0.5);
-    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 0.5) << "the true charge came back";
+    EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), 1.0);
+    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 1.0) << "the true charge came back";
 
-    // An accepted ordinary cast charges on the server, and the owner sees it.
-    ASSERT_TRUE(cast(me, me.own->position() + Vec2{40.0, 0.0}));
+    // An accepted ordinary cast spends mana in the fight: the server charges (once the
+    // ultimate is spent), and the owner sees it.
+    me.on_server->set_spell_slots(slots);
+    me.on_server->consume_ultimate_charge();
     world.step(5);
-    const double charged = 0.5 + slots[0]->mana_cost / PlayerCharacter::ULTIMATE_MANA;
+    ASSERT_DOUBLE_EQ(me.own->ultimate_charge(), 0.0);
+    me.on_server->mark_in_combat();
+    ASSERT_TRUE(cast(me, me.own->position() + Vec2{40.0, 0.0}));
+    world.step(15);
+    const double charged = slots[0]->mana_cost / PlayerCharacter::ULTIMATE_MANA;
     EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), charged);
     EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), charged);
 }

@@ -60,9 +60,13 @@ struct ZoneWorld : ::testing::Test, velmora::testing::LoopbackWorld {
         game::ZoneLoader::hooks().zone_built(*zone);
         hud = game::HUD::of(game->tree);
         ASSERT_NE(hud, nullptr);
-        auto made = std::make_unique<game::PlayerCharacter>("Player");
-        made->add_to_group("player");
-        avatar = zone->add_child(std::move(made));
+        // The zone's own placed avatar is the one offline play drives.
+        avatar = dynamic_cast<game::PlayerCharacter*>(game->tree.first_in_group("player"));
+        if (!avatar) {
+            auto made = std::make_unique<game::PlayerCharacter>("Player");
+            made->add_to_group("player");
+            avatar = zone->add_child(std::move(made));
+        }
         step();
     }
     void TearDown() override {

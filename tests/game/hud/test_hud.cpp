@@ -8,6 +8,7 @@
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_progress_bar.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/data/paragon_system.hpp"
 #include "game/hud/circle_menu_button.hpp"
 #include "game/hud/hud.hpp"
 #include "game/hud/potion_slot.hpp"
@@ -53,6 +54,31 @@ TEST_F(HudFixture, OfflineItBindsToTheZonesAvatarAndShowsItsState) {
     EXPECT_EQ(hud->health_orb->value_text(), "30 / 120");
     EXPECT_EQ(hud->level_label->text(), "Niv. 8");
     EXPECT_DOUBLE_EQ(hud->xp_bar->value(), 25.0);
+}
+
+TEST_F(HudFixture, AtTheMaximumLevelTheBarShowsParagonProgressWithinZeroToAHundred) {
+    make_zone();
+    avatar->stats()->level = HUD::MAX_LEVEL;
+    avatar->paragon_level = 3;
+    add_hud();
+    frame();
+    ASSERT_EQ(hud->player(), avatar);
+    const auto needed = static_cast<double>(game::ParagonSystem::xp_for_level(3));
+    struct Case {
+        double xp;
+        double shown;
+    };
+    for (const Case c : {Case{0, 0}, Case{needed / 2, 50}, Case{needed * 3, 100}}) {
+        avatar->paragon_xp = static_cast<int64_t>(c.xp);
+        avatar->paragon_changed.emit();
+        EXPECT_NEAR(hud->xp_bar->value(), c.shown, 0.01) << c.xp;
+    }
+    // Below the maximum level paragon changes leave the bar alone.
+    avatar->stats()->level = 50;
+    avatar->stats()->xp_changed.emit(10, 100);
+    avatar->paragon_xp = 0;
+    avatar->paragon_changed.emit();
+    EXPECT_DOUBLE_EQ(hud->xp_bar->value(), 10.0);
 }
 
 TEST_F(HudFixture, AnAvatarArrivingLaterIsBoundAtTheEndOfThatFrameAndNoLaterOne) {

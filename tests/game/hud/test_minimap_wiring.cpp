@@ -1,5 +1,5 @@
-// What the game assembly gives a drawing client: the zone the own avatar enters gets its
-// minimap, bound to that avatar, and the camera zoom, which the wheel then drives on the
+// What the game assembly gives a drawing client: the HUD of the zone the own avatar enters
+// holds its minimap, bound to that avatar, and the camera zoom, which the wheel then drives on the
 // avatar's camera. A client that does not draw (the bot) gets neither.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "engine/scene/view_camera.hpp"
 #include "engine/ui/ui_event_router.hpp"
 #include "game/hud/camera_zoom.hpp"
+#include "game/hud/hud.hpp"
 #include "game/hud/minimap.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/map_limit.hpp"
@@ -48,6 +49,8 @@ protected:
             "Contour", engine::PhysicsShape::polygon({{0, 0}, {900, 0}, {900, 600}, {0, 600}})));
         scene->add_child(std::move(limit));
         engine::Node* zone = game::ZoneLoader::set_current_scene(&peer.tree, std::move(scene));
+        // As the loader does for every zone it builds: the zone gets its HUD.
+        if (game::ZoneLoader::hooks().zone_built) game::ZoneLoader::hooks().zone_built(*zone);
         auto own = std::make_unique<game::PlayerCharacter>("Player_1");
         peer.manager->local_player = engine::NodeRef<engine::Node>(own.get());
         avatar = peer.manager->players_root->add_child(std::move(own));
@@ -65,11 +68,10 @@ protected:
 TEST_F(MinimapWiring, TheOwnAvatarsZoneGetsAMinimapAndAWheelZoom) {
     testing::GamePeer peer(clock, factory, {"--test-client"}, true);
     engine::Node* zone = arrive(peer);
-    engine::Node* layer = zone->find_child("MinimapLayer");
-    ASSERT_NE(layer, nullptr);
-    auto* map = dynamic_cast<game::Minimap*>(layer->find_child(game::Minimap::NODE_NAME));
-    ASSERT_NE(map, nullptr);
-    ASSERT_NE(dynamic_cast<game::CameraZoom*>(layer->find_child(game::CameraZoom::NODE_NAME)), nullptr);
+    auto* hud = dynamic_cast<game::HUD*>(zone->find_child(game::HUD::NODE_NAME));
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->minimap, nullptr);
+    ASSERT_NE(hud->camera_zoom, nullptr);
 
     auto* camera = avatar->add_child(std::make_unique<engine::ViewCamera>("Camera"));
     camera->make_current();
@@ -87,7 +89,11 @@ TEST_F(MinimapWiring, TheOwnAvatarsZoneGetsAMinimapAndAWheelZoom) {
 TEST_F(MinimapWiring, AClientThatDoesNotDrawGetsNeither) {
     testing::GamePeer peer(clock, factory, {"--test-client"}, false);
     engine::Node* zone = arrive(peer);
-    EXPECT_EQ(zone->find_child("MinimapLayer"), nullptr);
+    auto* hud = dynamic_cast<game::HUD*>(zone->find_child(game::HUD::NODE_NAME));
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->minimap, nullptr);
+    EXPECT_EQ(hud->camera_zoom, nullptr);
+    EXPECT_EQ(zone->find_child(game::Minimap::NODE_NAME), nullptr);
 }
 
 }  // namespace

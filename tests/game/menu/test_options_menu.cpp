@@ -34,7 +34,7 @@ protected:
         return dynamic_cast<game::PlayerCharacter*>(c->manager->local_player.get());
     }
     static OptionsMenu* options(GamePeer* c) {
-        return dynamic_cast<OptionsMenu*>(c->tree.root()->find_child(OptionsMenu::NODE_NAME));
+        return OptionsMenu::of(c->tree);
     }
     static bool escape(GamePeer* c) {
         return options(c)->on_input_before_ui(engine::PlayerInput::key(SDLK_ESCAPE, true));
@@ -83,7 +83,7 @@ TEST_F(Options, ADeadAvatarCanNeitherGoBackNorQuit) {
 
 TEST_F(Options, TheSettingsButtonOpensTheSettingsWhereAKeyIsCaptured) {
     GamePeer* c = playing("irene");
-    auto* settings = dynamic_cast<game::SettingsMenu*>(c->tree.root()->find_child(game::SettingsMenu::NODE_NAME));
+    auto* settings = game::SettingsMenu::of(c->tree);
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->is_open());
     ASSERT_TRUE(escape(c));
