@@ -1,7 +1,9 @@
 #include "game/shell/crash_reporter.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/platform/browser_bridge.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/ui/utf8_text.hpp"
 
@@ -38,6 +41,33 @@ std::string CrashReporter::local_time_now() const {
     return out;
 }
 
+namespace {
+int64_t epoch_msec() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A stored time (milliseconds since the epoch, as text) as local date and time; empty when it is not one.
+std::string stored_local_time(const std::optional<std::string>& stored) {
+    if (!stored || stored->empty() || stored->size() > 20) return {};
+    char* end = nullptr;
+    const double ms = std::strtod(stored->c_str(), &end);
+    if (end == stored->c_str() || !std::isfinite(ms) || ms < 0 || ms > 1e15) return {};
+    const std::time_t t = static_cast<std::time_t>(ms / 1000.0);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &local);
+    return out;
+}
+}  // namespace
+
+engine::BrowserBridge* CrashReporter::page() const {
+    engine::Platform& platform = engine::Platform::shared();
+    if (!platform.has_feature(engine::FEATURE_WEB) || !platform.browser_bridge().is_available()) return nullptr;
+    return &platform.browser_bridge();
+}
+
 void CrashReporter::read_previous_session() {
     const auto text = engine::read_text(journal_path());
     if (!text) return;
@@ -46,7 +76,33 @@ void CrashReporter::read_previous_session() {
     auto clean = journal.find("propre");
     if (clean == journal.end() || !clean->is_boolean() || clean->get<bool>()) return;
     journal["diagnostic"] = ABRUPT_END;
+    if (engine::BrowserBridge* browser = page()) {
+        // A closed page need not have written its journal: the page said so itself.
+        const auto closed = browser->local_storage_get(WEB_CLEAN_KEY);
+        if (closed && !closed->empty()) return;
+        if (std::string alive = stored_local_time(browser->local_storage_get(WEB_ALIVE_KEY)); !alive.empty())
+            journal["vivant"] = alive;
+        if (std::string hidden = stored_local_time(browser->local_storage_get(WEB_HIDDEN_KEY)); !hidden.empty()) {
+            journal["cachee_depuis"] = hidden;
+            journal["diagnostic"] = WEB_HIDDEN_DIAGNOSTIC;
+        } else {
+            journal["diagnostic"] = WEB_FOREGROUND_DIAGNOSTIC;
+        }
+    }
     _pending = std::move(journal);
+}
+
+void CrashReporter::start_page_watch(engine::BrowserBridge& browser) {
+    browser.local_storage_remove(WEB_CLEAN_KEY);
+    browser.local_storage_remove(WEB_HIDDEN_KEY);
+    browser.local_storage_set(WEB_ALIVE_KEY, std::to_string(epoch_msec()));
+    // The page marks its own close and its hiding: a discarded tab runs no more of the game.
+    browser.evaluate(std::string("(function(){var s=window.localStorage;") +
+                     "window.addEventListener('pagehide',function(){try{s.setItem('" + std::string(WEB_CLEAN_KEY) +
+                     "',String(Date.now()));}catch(e){}});" +
+                     "document.addEventListener('visibilitychange',function(){try{if(document.hidden)s.setItem('" +
+                     std::string(WEB_HIDDEN_KEY) + "',String(Date.now()));else s.removeItem('" +
+                     std::string(WEB_HIDDEN_KEY) + "');}catch(e){}});})()");
 }
 
 bool CrashReporter::write_journal(bool clean) {
@@ -76,6 +132,7 @@ void CrashReporter::on_enter_tree() {
     _started = local_time_now();
     _ring.attach();
     write_journal(false);
+    if (engine::BrowserBridge* browser = page()) start_page_watch(*browser);
     if (engine::Platform::shared().has_feature(engine::FEATURE_WEB)) return;
     if (!_watchdog) {
         FreezeWatchdog::Sources sources;
@@ -145,6 +202,12 @@ void CrashReporter::update(double delta) {
             std::snprintf(line, sizeof line, "[GEL] image de %lld ms", static_cast<long long>(frame.frame_ms));
             engine::log_info(line);
         }
+    }
+    _heartbeat_left -= delta;
+    if (_heartbeat_left <= 0.0) {
+        _heartbeat_left = WEB_HEARTBEAT_PERIOD;
+        if (engine::BrowserBridge* browser = page())
+            browser->local_storage_set(WEB_ALIVE_KEY, std::to_string(epoch_msec()));
     }
     _since_write += delta;
     if (_since_write < JOURNAL_PERIOD) return;

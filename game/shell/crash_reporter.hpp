@@ -21,6 +21,10 @@
 #include "game/shell/freeze_watchdog.hpp"
 #include "game/shell/ring_logger.hpp"
 
+namespace velmora::engine {
+class BrowserBridge;
+}
+
 namespace velmora::game {
 
 class CrashReporter : public engine::Node {
@@ -31,6 +35,16 @@ public:
     static constexpr size_t MAX_REPORT_CHARS = 160 * 1024;
     static constexpr const char* ABRUPT_END =
         "arrêt brutal sans gel ni trace (processus tué, coupure de courant, pilote graphique ?)";
+
+    // The page's local storage in a browser, where a discarded tab leaves no journal
+    // write behind: the last sign of life, the moment the page was hidden, a normal close.
+    static constexpr std::string_view WEB_ALIVE_KEY = "velmora_vivant";
+    static constexpr std::string_view WEB_HIDDEN_KEY = "velmora_cache";
+    static constexpr std::string_view WEB_CLEAN_KEY = "velmora_fermeture_propre";
+    static constexpr double WEB_HEARTBEAT_PERIOD = 10.0;
+    static constexpr const char* WEB_HIDDEN_DIAGNOSTIC =
+        "page cachée (autre onglet/appli, écran verrouillé) puis tuée par le navigateur";
+    static constexpr const char* WEB_FOREGROUND_DIAGNOSTIC = "page morte au premier plan (mémoire du navigateur ?)";
 
     struct Session {
         std::string version;
@@ -60,12 +74,16 @@ protected:
 private:
     void read_previous_session();
     std::string local_time_now() const;
+    // The page bridge in a browser build, else null.
+    engine::BrowserBridge* page() const;
+    void start_page_watch(engine::BrowserBridge& page);
 
     Session _session;
     RingLogger _ring;
     engine::Variant _pending;
     std::string _started;
     double _since_write = 0.0;
+    double _heartbeat_left = WEB_HEARTBEAT_PERIOD;
     bool _write_failed = false;
     bool _running = false;
     std::unique_ptr<FreezeWatchdog> _watchdog;

@@ -3,12 +3,15 @@
 // a clean end leaves none; the ring keeps whole characters and its last lines.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 #include <vector>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/platform/inert_browser_bridge.hpp"
+#include "engine/platform/platform.hpp"
 #include "game/menu/start_screen_world.hpp"
 #include "game/net/crash_report_store.hpp"
 #include "game/shell/crash_reporter.hpp"
@@ -69,6 +72,90 @@ TEST_F(Journal, AnUnreadableOrForeignJournalIsNoReport) {
         engine::NodeTree run{clock};
         EXPECT_FALSE(run.root()->add_child(reporter())->has_pending_report()) << text;
     }
+}
+
+// A page whose local storage the test reads and fills.
+class StoragePage final : public engine::BrowserBridge {
+public:
+    std::map<std::string, std::string, std::less<>>* storage;
+    explicit StoragePage(std::map<std::string, std::string, std::less<>>* s) : storage(s) {}
+    bool is_available() const override { return true; }
+    std::optional<Variant> evaluate(std::string_view) override { return std::nullopt; }
+    void register_callback(const std::string&, Callback) override {}
+    std::string page_url() const override { return {}; }
+    std::optional<std::string> local_storage_get(std::string_view key) const override {
+        auto it = storage->find(key);
+        return it == storage->end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void local_storage_set(std::string_view key, std::string_view value) override {
+        (*storage)[std::string(key)] = std::string(value);
+    }
+    void local_storage_remove(std::string_view key) override {
+        if (auto it = storage->find(key); it != storage->end()) storage->erase(it);
+    }
+};
+
+class PageJournal : public Journal {
+protected:
+    void SetUp() override {
+        Journal::SetUp();
+        engine::Platform::shared().set_feature(engine::FEATURE_WEB, true);
+        engine::Platform::shared().set_browser_bridge(std::make_unique<StoragePage>(&storage));
+    }
+    void TearDown() override {
+        engine::Platform::shared().set_feature(engine::FEATURE_WEB, false);
+        engine::Platform::shared().set_browser_bridge(std::make_unique<engine::InertBrowserBridge>());
+    }
+    std::map<std::string, std::string, std::less<>> storage;
+};
+
+TEST_F(PageJournal, APageSaysHowItEndedAndMarksItsOwnStart) {
+    using Keys = std::map<std::string, std::string, std::less<>>;
+    const std::string alive(CrashReporter::WEB_ALIVE_KEY), hidden(CrashReporter::WEB_HIDDEN_KEY),
+        clean(CrashReporter::WEB_CLEAN_KEY);
+    struct Case {
+        Keys left;
+        const char* diagnostic;  // null: no report
+        bool hidden_time;
+    };
+    const Case cases[] = {
+        {Keys{{alive, "1767222000000"}, {clean, "1767222005000"}}, nullptr, false},
+        {Keys{{alive, "1767222000000"}, {hidden, "1767221990000"}}, CrashReporter::WEB_HIDDEN_DIAGNOSTIC, true},
+        {Keys{{alive, "1767222000000"}}, CrashReporter::WEB_FOREGROUND_DIAGNOSTIC, false},
+    };
+    for (const Case& c : cases) {
+        engine::NodeTree run{clock};
+        {
+            CrashReporter* first = run.root()->add_child(reporter());
+            first->ring().detach();
+        }
+        storage = c.left;
+        engine::NodeTree next{clock};
+        CrashReporter* reading = next.root()->add_child(reporter());
+        reading->ring().detach();
+        ASSERT_EQ(reading->has_pending_report(), c.diagnostic != nullptr) << (c.diagnostic ? c.diagnostic : "none");
+        if (c.diagnostic) {
+            const Variant report = Variant::parse(*reading->take_pending_report(), nullptr, false);
+            EXPECT_EQ(report["diagnostic"], c.diagnostic);
+            EXPECT_TRUE(report.contains("vivant"));
+            EXPECT_EQ(report.contains("cachee_depuis"), c.hidden_time);
+        }
+        // The new run starts afresh: no close, not hidden, alive now.
+        EXPECT_FALSE(storage.contains(clean));
+        EXPECT_FALSE(storage.contains(hidden));
+        ASSERT_TRUE(storage.contains(alive));
+        EXPECT_NE(storage[alive], "1767222000000");
+        EXPECT_EQ(reading->watchdog(), nullptr) << "no thread watches a page";
+    }
+}
+
+TEST_F(PageJournal, TheHeartbeatMarksThePageAliveEveryTenSeconds) {
+    tree.root()->add_child(reporter())->ring().detach();
+    storage.erase(std::string(CrashReporter::WEB_ALIVE_KEY));
+    for (int i = 0; i < 95; ++i) tree.process_frame(0.1);
+    EXPECT_FALSE(storage.contains(std::string(CrashReporter::WEB_ALIVE_KEY)));
+    for (int i = 0; i < 10; ++i) tree.process_frame(0.1);
+    EXPECT_TRUE(storage.contains(std::string(CrashReporter::WEB_ALIVE_KEY)));
 }
 
 TEST(RingLogger, KeepsItsLastLinesFromEveryThreadCutOnWholeCharacters) {
