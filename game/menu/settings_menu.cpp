@@ -262,9 +262,12 @@ void SettingsMenu::build_display_page(UiBox& page, KeybindManager& keys) {
     KeybindManager* store = &keys;
     add_section(page, "Transparence des effets de sorts",
                 "0 % : effets normaux. 100 % : effets invisibles. Pratique pour y voir clair en groupe.");
-    for (auto [side, label] : EFFECT_ROWS)
-        add_slider_row(page, label, keys.effect_transparency(side),
+    for (const auto& row : EFFECT_ROWS) {
+        // A named copy: the browser build's compiler cannot capture a structured binding.
+        const auto side = row.first;
+        add_slider_row(page, row.second, keys.effect_transparency(side),
                        [store, side](double v) { store->set_effect_transparency(side, v); });
+    }
     add_section(page, "Chat");
     auto sizes = std::make_unique<engine::UiOptionButton>("ChatSize");
     sizes->set_focus_mode(FocusMode::Never);
