@@ -16,7 +16,7 @@
 #include "game/combat/player_spell_caster.hpp"
 #include "game/data/loot_entry.hpp"
 #include "game/monster/monster_ai.hpp"
-#include "game/monster/monster_species.hpp"
+#include "game/monster/bestiary.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/zone/map_limit.hpp"
 
@@ -45,7 +45,7 @@ int clamp_index(int index) { return ((index % 8) + 8) % 8; }
 
 }  // namespace
 
-const std::map<std::string, std::string, std::less<>>& Monster::boss_names() { return MonsterSpecies::boss_names(); }
+const std::map<std::string, std::string, std::less<>>& Monster::boss_names() { return Bestiary::boss_names(); }
 
 Monster::Monster(std::string name) : engine::CharacterBody(std::move(name)) {}
 
@@ -396,7 +396,7 @@ void Monster::on_enter_tree() {
     engine::CharacterBody::on_enter_tree();
     if (CharacterStats* s = stats()) {
         s->died.connect(this, [this] { on_died(); });
-        // The species' rows, once: a summon's emptied table stays empty.
+        // The rows of its kind, once: a summon's emptied table stays empty.
         if (!_loot_given && s->loot_table.empty()) {
             std::vector<std::string> warnings;
             for (const auto& row : loot)

@@ -67,7 +67,7 @@ public:
     double speed = 200.0;
     // The family a killer's pet feeds on; empty for none.
     std::string family;
-    // Loot rows of the species ({"item", "drop_chance"}), given to the statistics on entering.
+    // Loot rows of its kind ({"item", "drop_chance"}), given to the statistics on entering.
     engine::Variant loot = engine::Variant::array();
     // Animation name to the offset of the sprite while it plays.
     std::unordered_map<std::string, engine::Vec2> anim_offsets;

@@ -32,8 +32,8 @@ Color shade(const Color& c, double f) { return {c.r * f, c.g * f, c.b * f, 1.0};
 
 }  // namespace
 
-MonsterArtWriter::MonsterArtWriter(fs::path species_table, fs::path out_root)
-    : _table(std::move(species_table)), _root(std::move(out_root)) {}
+MonsterArtWriter::MonsterArtWriter(fs::path bestiary, fs::path out_root)
+    : _table(std::move(bestiary)), _root(std::move(out_root)) {}
 
 void MonsterArtWriter::paint(PixelCanvas& c, int ox, const std::string& kind, int dir, int frame, const Color& colour,
                              bool boss) const {
@@ -61,7 +61,7 @@ void MonsterArtWriter::paint(PixelCanvas& c, int ox, const std::string& kind, in
         c.stroke(cx, cy, cx + DIR_X[dir] * (rx + 6 * frame), cy + DIR_Y[dir] * (ry + 6 * frame), 3, shade(colour, 0.6));
 }
 
-bool MonsterArtWriter::write_species(const std::string& id, const Color& colour, bool boss) {
+bool MonsterArtWriter::write_member(const std::string& id, const Color& colour, bool boss) {
     bool ok = true;
     Variant animations = Variant::array();
     for (const Kind& kind : KINDS) {
@@ -107,10 +107,9 @@ bool MonsterArtWriter::write_all() {
         Color colour{0.6, 0.6, 0.6, 1.0};
         if (const auto& c = info["colour"]; c.is_array() && c.size() == 3)
             colour = {c[0].get<double>(), c[1].get<double>(), c[2].get<double>(), 1.0};
-        for (const auto& species : info["members"])
-            ok &=
-                write_species(species["id"].get<std::string>(),
-                              species.value("boss", false) ? shade(colour, 0.8) : colour, species.value("boss", false));
+        for (const auto& member : info["members"])
+            ok &= write_member(member["id"].get<std::string>(),
+                               member.value("boss", false) ? shade(colour, 0.8) : colour, member.value("boss", false));
     }
     return ok;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the monster scenes (data/Scenes/monstre/<species>.json) and the family spells
-(data/Spells/Monsters/<Family>/) from the species table data/Monsters/bestiary.json.
+"""Writes the monster scenes (data/Scenes/monstre/<member>.json) and the family spells
+(data/Spells/Monsters/<Family>/) from the bestiary data/Monsters/bestiary.json.
 Run it again after changing the table and commit what it writes; the art the scenes name is
 drawn at build time by tools/artgen (MonsterArtWriter)."""
 import json

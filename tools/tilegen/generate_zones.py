@@ -400,7 +400,7 @@ SAVE_POINTS = {
     "ile_zelunga": [("Statue_Ponton", 38, 61)],
 }
 
-# Zone name to its spawners: (x, y, width, height in cells, pool {species: weight}, max monsters,
+# Zone name to its spawners: (x, y, width, height in cells, pool {monster: weight}, max monsters,
 # smallest and largest pack[, shortest and longest wait in seconds]). Kept away from the arrival
 # point; the spawners' own checks refuse points on walls or near the zone's edge. A boss stands
 # alone: one at a time, a long wait before the next. The dungeons' monsters come with their
@@ -697,9 +697,9 @@ def write_dungeon_layout(name, layout, shape):
     spots = {n: (x, y) for n, x, y in layout.spots}
     monsters = []
 
-    def place(species, cell, optional=False):
+    def place(member, cell, optional=False):
         px, py = cell_centre(shape, *nearest_open(layout, cell[0], cell[1]))
-        monsters.append({"monster_scene": "Scenes/monstre/" + species, "position": [px, py], "optional": optional})
+        monsters.append({"monster_scene": "Scenes/monstre/" + member, "position": [px, py], "optional": optional})
 
     rooms = sorted((n for n in spots if n.startswith("Salle_")), key=lambda n: int(n.split("_")[1]))
     for i, room in enumerate(rooms):

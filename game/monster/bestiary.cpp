@@ -1,4 +1,4 @@
-#include "game/monster/monster_species.hpp"
+#include "game/monster/bestiary.hpp"
 
 #include <filesystem>
 
@@ -9,7 +9,7 @@
 
 namespace velmora::game {
 
-const std::map<std::string, std::string, std::less<>>& MonsterSpecies::boss_names() {
+const std::map<std::string, std::string, std::less<>>& Bestiary::boss_names() {
     // Read again only when the data folder changed (tests point it elsewhere).
     static std::map<std::string, std::string, std::less<>> names;
     static std::filesystem::path read_from;

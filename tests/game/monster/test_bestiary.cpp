@@ -10,15 +10,15 @@
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
+#include "game/monster/bestiary.hpp"
 #include "game/monster/monster_builder.hpp"
 #include "game/monster/monster_spawner.hpp"
-#include "game/monster/monster_species.hpp"
 #include "monster_fixture.hpp"
 
 namespace velmora::test {
 namespace {
 
-class SpeciesTest : public MonsterTest {
+class BestiaryTest : public MonsterTest {
 protected:
     void SetUp() override {
         auto& registry = engine::ClassRegistry::shared();
@@ -29,12 +29,12 @@ protected:
         engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
     }
     static engine::Variant table() {
-        auto file = engine::packaged_file(game::MonsterSpecies::TABLE_PATH);
+        auto file = engine::packaged_file(game::Bestiary::TABLE_PATH);
         return file ? engine::read_json(*file).value_or(engine::Variant()) : engine::Variant();
     }
 };
 
-TEST_F(SpeciesTest, EveryFamilyHasItsSpeciesAndEverySceneBuildsAFightingBody) {
+TEST_F(BestiaryTest, EveryFamilyHasItsMembersAndEverySceneBuildsAFightingBody) {
     const engine::Variant t = table();
     ASSERT_TRUE(t.contains("families"));
     const std::map<std::string, size_t> expected = {{"sylvorn", 10}, {"grulk", 19},  {"scalven", 22}, {"embrix", 5},
@@ -43,8 +43,8 @@ TEST_F(SpeciesTest, EveryFamilyHasItsSpeciesAndEverySceneBuildsAFightingBody) {
     for (const auto& [family, count] : expected) EXPECT_EQ(t["families"][family]["members"].size(), count) << family;
 
     for (const auto& [family, info] : t["families"].items()) {
-        for (const auto& species : info["members"]) {
-            const std::string id = species["id"].get<std::string>();
+        for (const auto& member : info["members"]) {
+            const std::string id = member["id"].get<std::string>();
             SCOPED_TRACE(id);
             std::unique_ptr<engine::Node> built = engine::SceneFile::build_path("Scenes/monstre/" + id);
             auto* m = dynamic_cast<game::Monster*>(built.get());
@@ -68,7 +68,7 @@ TEST_F(SpeciesTest, EveryFamilyHasItsSpeciesAndEverySceneBuildsAFightingBody) {
     tree.process_frame(0.0);
 }
 
-TEST_F(SpeciesTest, TheNamedBossesAreTheTablesBosses) {
+TEST_F(BestiaryTest, TheNamedBossesAreTheTablesBosses) {
     const auto& bosses = game::Monster::boss_names();
     EXPECT_EQ(bosses.size(), 24u);
     for (const char* path : {"Scenes/monstre/fangora", "Scenes/monstre/grulkette", "Scenes/monstre/grulker",
