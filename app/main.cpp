@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     using namespace velmora::engine;
     using velmora::app::ProgramOptions;
     std::string parse_error;
-    const auto table = ProgramOptions::table();
+    const auto accepted = ProgramOptions::parser_options();
     // A lone "--" ends the program's options; the words after it belong to a developer scene.
     std::vector<std::string> words(argv + 1, argv + argc);
     std::vector<std::string> scene_words;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         scene_words.assign(separator + 1, words.end());
         words.erase(separator, words.end());
     }
-    const auto parsed = OptionParser::parse(words, table, parse_error);
+    const auto parsed = OptionParser::parse(words, accepted, parse_error);
     if (!parsed) {
         log_error("Velmora : " + parse_error + " (voir --help).");
         return 2;

@@ -53,7 +53,7 @@ std::string usage_of(const ProgramOptions::Option& option) {
 
 std::span<const ProgramOptions::Option> ProgramOptions::table() { return OPTIONS; }
 
-std::vector<engine::OptionParser::Option> ProgramOptions::table() {
+std::vector<engine::OptionParser::Option> ProgramOptions::parser_options() {
     std::vector<engine::OptionParser::Option> out;
     for (const Option& option : OPTIONS) out.push_back({option.name, !option.value.empty()});
     return out;

@@ -23,7 +23,7 @@ public:
 
     static std::span<const Option> table();
     // The names and whether each takes a value, for OptionParser::parse.
-    static std::vector<engine::OptionParser::Option> table();
+    static std::vector<engine::OptionParser::Option> parser_options();
     // The usage line and one aligned row per option, as `--help` prints them.
     static std::string help_text();
 };
