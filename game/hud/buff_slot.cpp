@@ -5,6 +5,7 @@
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_label.hpp"
+#include "game/hud/hud_style.hpp"
 #include "game/shell/stat_icons.hpp"
 #include "game/text/loc.hpp"
 
@@ -13,12 +14,7 @@ namespace velmora::game {
 BuffSlot::BuffSlot() : engine::UiControl("BuffSlot") {
     set_requested_minimum({DEFAULT_SIZE, DEFAULT_SIZE});
     set_pointer_mode(PointerMode::Consume);
-    auto icon = std::make_unique<engine::UiImage>(nullptr, "Icon");
-    icon->set_anchors(0, 0, 1, 1);
-    icon->set_stretch(engine::UiImage::Stretch::FitCentered);
-    icon->set_ignore_picture_size(true);
-    icon->set_pointer_mode(PointerMode::Ignore);
-    _icon = add_child(std::move(icon));
+    _icon = add_child(HudStyle::slot_icon(0));
     auto timer = std::make_unique<engine::UiLabel>("", "TimerLabel");
     timer->set_anchors(0, 0, 1, 1);
     timer->set_h_align(engine::UiLabel::HAlign::Center);

@@ -1,6 +1,7 @@
 #include "game/hud/hud_style.hpp"
 
 #include "engine/ui/flat_box_style.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
 
@@ -17,6 +18,16 @@ void HudStyle::slot_background(engine::UiControl& slot) {
     background->set_style(panel(SLOT_BACKGROUND, SLOT_BORDER, 2, 6));
     background->set_pointer_mode(engine::UiControl::PointerMode::Ignore);
     slot.add_child(std::move(background));
+}
+
+std::unique_ptr<engine::UiImage> HudStyle::slot_icon(double inset) {
+    auto icon = std::make_unique<engine::UiImage>(nullptr, "Icon");
+    icon->set_anchors(0, 0, 1, 1);
+    icon->set_offsets(inset, inset, -inset, -inset);
+    icon->set_stretch(engine::UiImage::Stretch::FitCentered);
+    icon->set_ignore_picture_size(true);
+    icon->set_pointer_mode(engine::UiControl::PointerMode::Ignore);
+    return icon;
 }
 
 std::unique_ptr<engine::UiLabel> HudStyle::key_label() {

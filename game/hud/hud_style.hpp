@@ -10,6 +10,7 @@
 
 namespace velmora::engine {
 class FlatBoxStyle;
+class UiImage;
 class UiLabel;
 }  // namespace velmora::engine
 
@@ -26,6 +27,9 @@ public:
 
     // A "Background" panel filling the slot, under everything else the slot holds.
     static void slot_background(engine::UiControl& slot);
+    // "Icon": the slot's picture filling it less `inset` on each side, aspect kept, deaf to
+    // the pointer (the slot takes the clicks and drops).
+    static std::unique_ptr<engine::UiImage> slot_icon(double inset);
     // "KeyLabel": the key's name in the slot's top-left corner.
     static std::unique_ptr<engine::UiLabel> key_label();
     // "CooldownLabel": the seconds left, centred, hidden at first.

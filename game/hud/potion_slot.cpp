@@ -23,12 +23,7 @@ PotionSlot::PotionSlot() : engine::UiControl("PotionSlot") {
     set_h_flags(CELL_CENTER);
     set_v_flags(CELL_CENTER);
     HudStyle::slot_background(*this);
-    auto icon = std::make_unique<engine::UiImage>(nullptr, "Icon");
-    icon->set_anchors(0, 0, 1, 1);
-    icon->set_offsets(5, 5, -5, -5);
-    icon->set_stretch(engine::UiImage::Stretch::FitCentered);
-    icon->set_ignore_picture_size(true);
-    icon->set_pointer_mode(PointerMode::Ignore);
+    auto icon = HudStyle::slot_icon(5);
     icon->set_visible(false);
     _icon = add_child(std::move(icon));
     _key = add_child(HudStyle::key_label());
