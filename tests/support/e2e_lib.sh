@@ -41,3 +41,24 @@ stop_server() {
   server_pid=""
   return "$status"
 }
+
+# start_xvfb: a virtual X server of its own on a free display, 1280 x 720; sets xvfb_pid and
+# exports DISPLAY (and a silent audio driver). The script kills xvfb_pid on exit. Fails
+# when no display could be started.
+start_xvfb() {
+  local display
+  for _ in $(seq 20); do
+    display=$(( 300 + RANDOM % 500 ))
+    [ -e "/tmp/.X11-unix/X$display" ] && continue
+    Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    if [ -e "/tmp/.X11-unix/X$display" ]; then
+      export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  done
+  return 1
+}

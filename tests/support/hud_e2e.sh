@@ -33,18 +33,7 @@ fail() {
 }
 command -v Xvfb >/dev/null || { echo "Xvfb absent : test sauté"; exit 0; }
 
-for _ in $(seq 20); do
-  display=$(( 300 + RANDOM % 500 ))
-  [ -e "/tmp/.X11-unix/X$display" ] && continue
-  Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "Xvfb n'a pas démarré"
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+start_xvfb || fail "Xvfb n'a pas démarré"
 drive() { python3 "$here/xdrive.py" "$@"; }
 wait_log() {
   local limit=$(( ${2:-20} * 10 ))
