@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/node_tree.hpp"
 #include "engine/ui/ui_box.hpp"
@@ -31,7 +32,6 @@ SpellBookMenu::SpellBookMenu() : NpcWindow(std::string(NODE_NAME)) {}
 void SpellBookMenu::build_frame() {
     NpcUI::WindowFrame frame = NpcUI::build_window(
         *this, std::string(TITLE), "", [this] { close(); }, MIN_SIZE);
-    _backdrop = frame.backdrop;
     _subtitle = frame.subtitle;
     frame.subtitle->set_auto_translate(AutoTranslate::Off);
 
@@ -248,9 +248,23 @@ void SpellBookMenu::refresh_status() {
 void SpellBookMenu::set_mouse_passes(bool passes) {
     if (passes == _mouse_passes) return;
     _mouse_passes = passes;
-    const PointerMode mode = passes ? PointerMode::Ignore : PointerMode::Consume;
-    set_pointer_mode(mode);
-    if (UiControl* backdrop = _backdrop.get()) backdrop->set_pointer_mode(mode);
+    if (!passes) {
+        for (const auto& [control, mode] : _held_pointer_modes)
+            if (UiControl* c = control.get()) c->set_pointer_mode(mode);
+        _held_pointer_modes.clear();
+        return;
+    }
+    // Every control of the window, not only its root and backdrop: on a small screen the
+    // list and details panels lie over the action bar, and the drop must reach the slot
+    // beneath them. The list is not rebuilt during a drag, so each one comes back.
+    std::function<void(engine::Node&)> pass = [&](engine::Node& node) {
+        if (auto* c = dynamic_cast<UiControl*>(&node); c && c->pointer_mode() != PointerMode::Ignore) {
+            _held_pointer_modes.emplace_back(engine::NodeRef<UiControl>(c), c->pointer_mode());
+            c->set_pointer_mode(PointerMode::Ignore);
+        }
+        for (int i = 0; i < node.child_count(); ++i) pass(*node.child(i));
+    };
+    pass(*this);
 }
 
 void SpellBookMenu::update(double delta) {

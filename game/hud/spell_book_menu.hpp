@@ -15,6 +15,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/node_ref.hpp"
@@ -103,11 +104,12 @@ private:
     double _status_timer = 0.0;
     std::string _last_signature;
     bool _mouse_passes = false;
+    // The pointer modes of the window's controls while a drag lets the mouse through.
+    std::vector<std::pair<engine::NodeRef<engine::UiControl>, PointerMode>> _held_pointer_modes;
     // The avatar whose passives changes are listened to (a new avatar gets a new connection
     // even where the old one stood in memory).
     engine::NodeRef<PlayerCharacter> _listened;
     engine::Connection _passives_connection;
-    engine::NodeRef<engine::UiControl> _backdrop;
     engine::NodeRef<engine::UiLabel> _subtitle;
     engine::NodeRef<engine::UiLabel> _status;
     engine::NodeRef<engine::UiBox> _list;

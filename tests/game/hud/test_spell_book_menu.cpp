@@ -134,6 +134,43 @@ TEST_F(SpellBookTest, ADraggedRowEquipsTheSpellOnTheSlotUnderTheWindow) {
     EXPECT_NE(router->control_at(SLOT_AT), slot);
 }
 
+// On a 1280 x 720 screen the book covers the action bar: its list and details panels lie
+// over the slots, not only its backdrop. A drop there still reaches the slot.
+TEST_F(SpellBookTest, ADropReachesASlotUnderTheWindowsPanels) {
+    const SpellRef spell = spell_where(true, 12);
+    SpellListEntry* row = row_of(spell);
+    const engine::Rect list = row->parent_control()->global_rect();
+    const engine::Rect details = book->details_box()->global_rect();
+    struct Case {
+        const char* where;
+        engine::Vec2 at;
+    };
+    const Case cases[] = {{"the list", {list.center().x, list.end().y - 12}},
+                          {"the details", details.center()},
+                          {"another row", row->global_rect().center() + engine::Vec2(0, 70)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_EQ(avatar->server_equip_spell(0, ""), "");
+        frame();
+        row = row_of(spell);
+        slot->set_position(c.at - engine::Vec2(30, 30));
+        ASSERT_NE(router->control_at(c.at), slot) << "covered while no drag runs";
+        press(row->global_rect().center());
+        move_to(row->global_rect().center() + engine::Vec2(12, 0));
+        frame();
+        move_to(c.at);
+        ASSERT_TRUE(router->is_dragging());
+        frame();
+        EXPECT_EQ(router->control_at(c.at), slot);
+        release(c.at);
+        EXPECT_EQ(avatar->spell_in_slot(0), spell);
+        frame();
+        EXPECT_NE(router->control_at(c.at), slot) << "the window stops the mouse again";
+        ASSERT_TRUE(row_of(spell));
+        EXPECT_EQ(row_of(spell)->pointer_mode(), engine::UiControl::PointerMode::Consume);
+    }
+}
+
 TEST_F(SpellBookTest, ATiredAvatarNeitherDragsNorReadsTheReadyStatus) {
     EXPECT_EQ(book->status_text(), SpellBookMenu::STATUS_READY);
     avatar->stats()->mana = 1;
