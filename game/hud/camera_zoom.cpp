@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/render/offscreen_view.hpp"
 #include "engine/render/scene_drawer.hpp"
@@ -61,7 +62,11 @@ bool CameraZoom::on_input_after_ui(const engine::PlayerInput& event) {
     const bool up = event.button == engine::MouseButton::WheelUp;
     if (!up && event.button != engine::MouseButton::WheelDown) return false;
     if (over_interface(event.position)) return false;
+    const int before = g_notches;
     set_notches(g_notches + (up ? 1 : -1));
+    // The level chosen, for the client's journal (and the scripted checks); a notch past
+    // either end changes nothing and says nothing.
+    if (g_notches != before) engine::log_info(engine::format_text("[HUD] zoom %.1f", target()));
     return true;
 }
 

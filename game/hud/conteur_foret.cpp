@@ -38,6 +38,8 @@ void ConteurForet::show_page(int index) {
     const bool last = index == count - 1;
     const char* first = !last ? NEXT_TEXT : (local_player_has_leaf() ? GOODBYE_TEXT : THANKS_TEXT);
     const std::string title = engine::format_text(TITLE_FORMAT, Loc::t(npc_name).c_str(), index + 1, count);
+    // The page shown, for the client's journal (and the scripted checks).
+    engine::log_info("[HUD] " + title);
     box->ask(title, pages[static_cast<size_t>(index)], {first, CLOSE_TEXT},
              [self = engine::NodeRef<ConteurForet>(this), index](int choice) {
                  if (ConteurForet* teller = self.get()) teller->on_choice(index, choice);

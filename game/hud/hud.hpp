@@ -209,6 +209,7 @@ private:
     void set_xp(int64_t xp, int64_t needed);
     void _on_player_died();
     void tick_respawn();
+    void show_respawn_left();
     void toggle_window(const char* name);
     bool is_dedicated_server() const;
 

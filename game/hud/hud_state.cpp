@@ -201,7 +201,7 @@ void HUD::_on_player_died() {
     const PlayerCharacter* avatar = _player.get();
     if (!avatar || !respawn_label) return;
     _respawn_left = static_cast<int>(std::ceil(PlayerCharacter::RESPAWN_DELAY));
-    respawn_label->set_text(respawn_text(_respawn_left));
+    show_respawn_left();
     respawn_label->set_visible(true);
     if (!_respawn_timer) {
         auto timer = std::make_unique<engine::Timer>("RespawnCountdown");
@@ -219,7 +219,14 @@ void HUD::tick_respawn() {
         if (respawn_label) respawn_label->set_visible(false);
         return;
     }
-    if (respawn_label) respawn_label->set_text(respawn_text(_respawn_left));
+    show_respawn_left();
+}
+
+void HUD::show_respawn_left() {
+    if (!respawn_label) return;
+    respawn_label->set_text(respawn_text(_respawn_left));
+    // Each second of the countdown, for the client's journal (and the scripted checks).
+    engine::log_info("[HUD] " + respawn_label->text());
 }
 
 }  // namespace velmora::game

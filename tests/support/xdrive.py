@@ -7,6 +7,8 @@ whole screen as PNG files. Only the X11 and XTEST client libraries are needed.
     xdrive.py click X Y              a left click at (X, Y)
     xdrive.py type TEXT              TEXT typed key by key (ASCII)
     xdrive.py key NAME               one key by its X name (Return, Tab, BackSpace...)
+    xdrive.py drag X1 Y1 X2 Y2       the left button held from (X1, Y1) to (X2, Y2), in small moves
+    xdrive.py wheel up|down N X Y    N wheel notches with the pointer at (X, Y), one at a time
     xdrive.py colours X Y W H        how many distinct colours a rectangle of the screen holds
     xdrive.py digest X Y W H         a digest of a rectangle of the screen (compare two moments)
 """
@@ -143,6 +145,38 @@ def click(x, y):
     time.sleep(PAUSE)
 
 
+def drag(x1, y1, x2, y2, steps=12):
+    xtst.XTestFakeMotionEvent(display, 0, x1, y1, 0)
+    x11.XFlush(display)
+    time.sleep(PAUSE)
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    x11.XFlush(display)
+    time.sleep(PAUSE)
+    # Small moves with pauses: a drag starts only once the pointer has moved far enough with
+    # the button down, and the window under it must see the moves one frame at a time.
+    for i in range(1, steps + 1):
+        xtst.XTestFakeMotionEvent(display, 0, x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps, 0)
+        x11.XFlush(display)
+        time.sleep(PAUSE * 2)
+    time.sleep(PAUSE * 4)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XSync(display, 0)
+    time.sleep(PAUSE)
+
+
+def wheel(direction, notches, x, y):
+    # X reports the wheel as buttons 4 (up) and 5 (down), a press and a release per notch.
+    button = 4 if direction == "up" else 5
+    xtst.XTestFakeMotionEvent(display, 0, x, y, 0)
+    x11.XFlush(display)
+    time.sleep(PAUSE)
+    for _ in range(notches):
+        xtst.XTestFakeButtonEvent(display, button, 1, 0)
+        xtst.XTestFakeButtonEvent(display, button, 0, 0)
+        x11.XSync(display, 0)
+        time.sleep(PAUSE * 2)
+
+
 def main(args):
     command = args[0]
     if command == "shot":
@@ -155,6 +189,12 @@ def main(args):
         type_text(args[1])
     elif command == "key":
         press_key(args[1])
+    elif command == "drag":
+        drag(*(int(a) for a in args[1:5]))
+    elif command == "wheel":
+        if args[1] not in ("up", "down"):
+            sys.exit("xdrive: the wheel turns up or down")
+        wheel(args[1], int(args[2]), int(args[3]), int(args[4]))
     elif command == "colours":
         _, _, rows = screen_pixels()
         print(colours(rows, *(int(a) for a in args[1:5])))

@@ -1,0 +1,100 @@
+# Sourced by the HUD's screen roads after e2e_lib.sh: the real client in its own Xvfb beside
+# the real dedicated server, driven like a player. The script sets server_bin, dir, log,
+# client_log, shots and here first, and calls start_xvfb itself.
+client_pid=""
+xvfb_pid=""
+hud_road_finish() {
+  if [ -n "$client_pid" ]; then kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  cleanup
+}
+trap hud_road_finish EXIT
+fail() {
+  echo "ÉCHEC : $*"
+  echo "--- journal du client"; tail -40 "$client_log" 2>/dev/null || true
+  echo "--- journal du serveur"; tail -20 "$log"
+  exit 1
+}
+drive() { python3 "$here/xdrive.py" "$@"; }
+shot() { drive shot "$shots/$1.png" >/dev/null; }
+# wait_log TEXT [SECONDS]: until the client's journal holds TEXT.
+wait_log() {
+  local limit=$(( ${2:-20} * 10 ))
+  for _ in $(seq "$limit"); do grep -qF -- "$1" "$client_log" && return 0; sleep 0.1; done
+  return 1
+}
+# log_count TEXT: how many lines of the client's journal hold TEXT.
+log_count() { grep -cF -- "$1" "$client_log" || true; }
+# wait_count TEXT N [SECONDS]: until N lines of the client's journal hold TEXT.
+wait_count() {
+  local limit=$(( ${3:-20} * 10 ))
+  for _ in $(seq "$limit"); do [ "$(log_count "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+start_client() {
+  mkdir -p "$dir/client"
+  printf '[language]\ncode="fr"\n' > "$dir/client/language.cfg"
+  : >"$client_log"
+  "$server_bin" --user-dir="$dir/client" --server="ws://127.0.0.1:$port" >>"$client_log" 2>&1 &
+  client_pid=$!
+}
+stop_client() { kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; client_pid=""; }
+
+# new_character NAME: a new account (Alice, by mail code) and its first character NAME,
+# played until its HUD binds.
+new_character() {
+  start_client
+  wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent"
+  sleep 0.3
+  drive click 120 92; drive type Alice
+  drive click 304 92; drive type secret1
+  drive click 560 92
+  wait_log "[ACCUEIL] Entre ton adresse email" || fail "la boîte d'inscription ne s'ouvre pas"
+  drive type alice@example.com; drive key Return
+  local codes="$dir/dev_mail_codes.txt" code
+  for _ in $(seq 100); do grep -q "^alice@example.com " "$codes" 2>/dev/null && break; sleep 0.1; done
+  code=$(awk '$1 == "alice@example.com" { c = $2 } END { print c }' "$codes" 2>/dev/null)
+  [ -n "$code" ] || fail "pas de code envoyé"
+  drive type "$code"; drive key Return
+  wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "inscription non aboutie"
+  sleep 0.5
+  drive click 1030 110; drive type "$1"
+  drive click 750 614
+  wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
+  wait_log "[HUD] $1 : vitalité " 10 || fail "le HUD ne s'est pas lié à l'avatar"
+}
+
+# back_in_play NAME: the account logs in again and plays its first character NAME.
+back_in_play() {
+  start_client
+  wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent au retour"
+  sleep 0.3
+  drive click 120 92; drive type Alice
+  drive click 304 92; drive type secret1; drive key Return
+  wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie au retour"
+  sleep 0.5
+  drive click 485 151
+  wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée au retour"
+  wait_log "[HUD] $1 : vitalité " 10 || fail "le HUD ne s'est pas lié au retour"
+}
+
+# hosted_save NAME: the path of the server's save of character NAME.
+hosted_save() { grep -l "\"character_name\": *\"$1\"" "$dir"/hosted_saves/*.json | head -1; }
+
+# pause_server: the client and the server stop cleanly, so the hosted save can be read or edited.
+pause_server() {
+  stop_client
+  stop_server || fail "le serveur ne s'est pas arrêté proprement"
+}
+
+# wait_change AREA BEFORE [SECONDS]: until the digest of AREA differs from BEFORE; prints it.
+wait_change() {
+  local now limit=$(( ${3:-5} * 10 ))
+  for _ in $(seq "$limit"); do
+    now=$(drive digest $1)
+    [ "$now" != "$2" ] && { echo "$now"; return 0; }
+    sleep 0.1
+  done
+  echo "$now"
+  return 1
+}
