@@ -6,7 +6,7 @@
 # potions in its first potion slot; back in play, the potion key drinks (the slot shows the
 # count going down and its cooldown counting), the spell key casts the war cry and the buff
 # bar shows it with its seconds left counting down. The death countdown ("Réapparition
-# dans 10...") is not reached here: nothing in the shipped game lets a script die on cue. Screenshots of each step are kept in
+# dans 10...") has its own road, hud_death_e2e.sh. Screenshots of each step are kept in
 # $VELMORA_SHOTS (default: test-screenshots/hud beside the program).
 set -euo pipefail
 server_bin="$1"
