@@ -3,7 +3,7 @@
 // clients and offline. It lists every spell of the bound avatar's class book with its
 // required level, type, mana cost and the key it is equipped under, shows the selected
 // spell's details (SpellDetailsView), and is where the player drags a spell from to drop
-// it on the action bar: while any drag is under way the window and its backdrop let the
+// it on the action bar: while any drag is under way every control of the window lets the
 // mouse through, so the bar beneath takes the drop. It sends no request itself; the bar's
 // slot asks the avatar to equip, and any change of the equipped spells (a drop, the
 // server's answer) rebuilds the list on the next frame without a drag. The status line is
