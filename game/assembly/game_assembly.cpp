@@ -341,8 +341,7 @@ void GameAssembly::install_hud(const Setup& setup) {
         if (!zone.find_child(HUD::NODE_NAME)) zone.add_child(std::make_unique<HUD>(draws));
     };
     HUD::hooks().toggle_options = [](engine::NodeTree& tree) {
-        if (auto* options = OptionsMenu::of(tree))
-            options->toggle();
+        if (auto* options = OptionsMenu::of(tree)) options->toggle();
     };
     if (_role == Role::dedicated_server) return;
     // The potion keys drink from the slots of the avatar the HUD shows.
