@@ -24,6 +24,7 @@
 #include "game/hud/detached_summon_scene.hpp"
 #include "game/hud/hud.hpp"
 #include "game/hud/npc_classes.hpp"
+#include "game/hud/orsinel.hpp"
 #include "game/hud/spell_book_menu.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
@@ -91,6 +92,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_community(setup);
     install_world_objects(setup);
     install_npcs();
+    install_dungeon_entry(tree);
     install_avatar_look_and_input(setup);
     install_hud(setup);
     if (_role != Role::dedicated_server) install_avatar_state();
@@ -210,6 +212,44 @@ void GameAssembly::install_casting(const Setup& setup) {
 }
 void GameAssembly::install_npcs() { NpcClasses::register_into(engine::ClassRegistry::shared()); }
 
+void GameAssembly::install_dungeon_entry(engine::NodeTree& tree) {
+    NetworkManager* network = _network;
+    DungeonManager* dungeons = _dungeons;
+    EntitySpawning::Hooks& spawning = network->spawning().hooks();
+    // An instance zone takes only the members its entry rules let in.
+    spawning.instance_admits = [dungeons](int peer, const std::string& zone) {
+        return dungeons->instances().is_member(zone, peer);
+    };
+    spawning.request_enter_instance = [dungeons](const std::string& zone) { dungeons->request_enter_instance(zone); };
+    spawning.request_leave_instance = [dungeons](const std::string& zone) { dungeons->request_leave_instance(zone); };
+    engine::NodeTree* shown = &tree;
+    dungeons->change_scene = [shown](const std::string& scene) { ZoneLoader::change_scene(shown, scene); };
+
+    DungeonManager::ServerHooks& server = dungeons->server_hooks();
+    auto ready_avatar = [network](int peer) {
+        auto* avatar = dynamic_cast<PlayerCharacter*>(network->player_of(peer));
+        return avatar && avatar->server_state_ready && !avatar->is_queued_for_deletion() ? avatar : nullptr;
+    };
+    server.take_keys = [network, ready_avatar](int peer, const std::string& npc_name) -> std::string {
+        PlayerCharacter* avatar = ready_avatar(peer);
+        engine::Node* found = avatar ? network->server_find_npc(avatar, Orsinel::CLASS_NAME, npc_name) : nullptr;
+        auto* keeper = dynamic_cast<Orsinel*>(found);
+        if (!keeper || keeper->mode != Orsinel::Mode::DUNGEON_ENTRANCE) return {};
+        const std::vector<int64_t> keys = keeper->_find_keys(*avatar);
+        if (keys.empty()) return {};
+        for (int64_t uid : keys) avatar->inventory().remove_one(uid);
+        return keeper->dungeon_scene;
+    };
+    server.save_character = [network](int peer) { network->characters().save_replica(peer); };
+    server.send_out = [ready_avatar](int peer, const std::string& zone) {
+        PlayerCharacter* avatar = ready_avatar(peer);
+        if (avatar) avatar->server_send_to_zone(zone);
+        return avatar != nullptr;
+    };
+    network->add_release_step(NetworkManager::ReleaseStep::dungeon_disconnect,
+                              [dungeons](int peer) { dungeons->handle_peer_disconnected(peer); });
+}
+
 void GameAssembly::install_world_objects(const Setup& setup) {
     const bool draws = setup.has_display && _role != Role::dedicated_server;
     // Every zone map names these classes; the first map loads after this.
@@ -301,8 +341,7 @@ void GameAssembly::install_hud(const Setup& setup) {
         if (!zone.find_child(HUD::NODE_NAME)) zone.add_child(std::make_unique<HUD>(draws));
     };
     HUD::hooks().toggle_options = [](engine::NodeTree& tree) {
-        if (auto* options = OptionsMenu::of(tree))
-            options->toggle();
+        if (auto* options = OptionsMenu::of(tree)) options->toggle();
     };
     if (_role == Role::dedicated_server) return;
     // The potion keys drink from the slots of the avatar the HUD shows.

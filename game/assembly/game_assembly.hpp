@@ -86,6 +86,7 @@ private:
     void install_avatar_look_and_input(const Setup& setup);
     // The talking characters that zone maps place (service characters, storyteller).
     void install_npcs();
+    void install_dungeon_entry(engine::NodeTree& tree);
     // The HUD of every zone scene, its options button and the potion keys.
     void install_hud(const Setup& setup);
     // The name plates' switch on the names key (clients).

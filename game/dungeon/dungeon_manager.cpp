@@ -123,7 +123,7 @@ std::string DungeonManager::return_scene_of(std::string_view zone) {
     return row && !row->return_scene.empty() ? row->return_scene : DEFAULT_RETURN_SCENE;
 }
 
-DungeonManager::DungeonManager(engine::ResourceCache& cache) : Node("DungeonManager"), _cache(cache) {
+DungeonManager::DungeonManager(engine::ResourceCache& cache) : Node(NODE_NAME), _cache(cache) {
     DungeonLayout::register_loader(_cache);
 }
 

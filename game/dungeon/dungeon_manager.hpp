@@ -7,6 +7,12 @@
 // all through the server's frame (visibility, spawns, saves, navigation) and must stay a
 // single search for the last colon. Exists on every peer; the server loads every layout at
 // start so no instance waits for a file.
+// The way in: a gatekeeper takes the player's keys for a single-use pass
+// (`request_use_key`), the client loads the dungeon and asks to enter its instance
+// (`request_enter_instance`) before it reports the new zone, and the server admits only the
+// members that `DungeonInstances` lets in; a refused player is sent to the dungeon's return
+// zone. What the server must ask of avatars and bags comes through `ServerHooks`, which the
+// game assembly installs.
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +23,9 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/math/vec2.hpp"
+#include "engine/net/remote_callable.hpp"
+#include "game/dungeon/dungeon_instances.hpp"
 #include "game/dungeon/dungeon_layout.hpp"
 
 namespace velmora::game {
@@ -39,8 +48,12 @@ struct DungeonRow {
     bool arena = false;
 };
 
-class DungeonManager : public engine::Node {
+class DungeonManager : public engine::Node, public engine::RemoteCallable {
 public:
+    static constexpr const char* NODE_NAME = "DungeonManager";
+    static constexpr size_t NPC_NAME_MAX = 64;
+    static constexpr size_t ZONE_ARG_MAX = 256;
+
     // Where leaving a dungeon leads when its row names no return zone.
     static const std::string DEFAULT_RETURN_SCENE;
     static const std::string ARENA_ZONE;
@@ -86,7 +99,58 @@ public:
     void keep_only_layout(std::string_view dungeon_scene);
     size_t cached_layouts() const { return _layouts.size(); }
 
+    // The process's dungeon manager, found from any node of its tree.
+    static DungeonManager* of(const engine::Node* node);
+
+    // What the server asks of the world above it; empty hooks refuse.
+    struct ServerHooks {
+        // Finds the peer's ready avatar and, near it, the entrance gatekeeper of that node
+        // name, takes one of each key it requires and returns its dungeon's base zone path;
+        // empty (and nothing taken) when any of it is missing.
+        std::function<std::string(int peer, const std::string& npc_name)> take_keys;
+        std::function<void(int peer)> save_character;
+        // Sends the peer's avatar to the zone; false when it has no ready avatar yet.
+        std::function<bool(int peer, const std::string& zone)> send_out;
+        // The peer's party group (0 for none).
+        std::function<int(int peer)> group_of;
+    };
+    ServerHooks& server_hooks() { return _server_hooks; }
+    DungeonInstances& instances() { return _instances; }
+
+    // Client: the gatekeeper's key use, the way into a dungeon and out of its instance.
+    void request_use_key(const std::string& npc_name);
+    void enter_dungeon(const std::string& dungeon_scene);
+    void request_enter_instance(const std::string& zone);
+    void request_leave_instance(const std::string& zone);
+    // Where the player will stand on coming out (the gatekeeper's spot).
+    void set_return_position(engine::Vec2 position) { _return_position = position; }
+    engine::Vec2 return_position() const { return _return_position; }
+    // Client: loads a scene (installed by the game assembly: the zone loader).
+    std::function<void(const std::string& scene)> change_scene;
+
+    // Server: the entry rules for `zone` asked by `peer`; a refused peer is sent out.
+    bool server_enter_instance(const std::string& zone, int peer);
+    void server_leave_instance(const std::string& zone, int peer);
+    void handle_peer_disconnected(int peer);
+    // Run once the avatar's server state is ready: a reject stored before goes through now.
+    // True when it sent the avatar away.
+    bool apply_pending_reject(int peer);
+
+    const engine::RemoteMethodTable& remote_methods() const override;
+
 private:
+    void _request_use_key(const std::string& npc_name);
+    void _key_accepted(const std::string& npc_name);
+    void _request_enter_instance(const std::string& zone);
+    void _request_leave_instance(const std::string& zone);
+    // The remote peer of a request that reached the server, else 0.
+    int client_sender() const;
+    void log_leave(const std::string& zone, int peer, const DungeonInstances::Leave& left);
+
+    ServerHooks _server_hooks;
+    DungeonInstances _instances;
+    engine::Vec2 _return_position;
+
     engine::ResourceCache& _cache;
     std::map<std::string, std::shared_ptr<const DungeonLayout>, std::less<>> _layouts;
 };

@@ -10,6 +10,7 @@
 #include "game/hud/forgeron.hpp"
 #include "game/hud/hotel_de_vente.hpp"
 #include "game/hud/mystique.hpp"
+#include "game/hud/orsinel.hpp"
 #include "game/hud/vendeuse.hpp"
 
 namespace velmora::game {
@@ -26,6 +27,7 @@ void NpcClasses::register_into(engine::ClassRegistry& registry) {
     Mystique::register_class(registry);
     Vendeuse::register_class(registry);
     ConteurForet::register_class(registry);
+    Orsinel::register_class(registry);
 }
 
 }  // namespace velmora::game

@@ -1,7 +1,7 @@
 #pragma once
 // NpcClasses: declares the talking characters that zone maps place (the nine service
-// characters and the storyteller) to the scene registry, under the class names the server's
-// search asks for. The game assembly calls `register_into` once at start on every role, and
+// characters, the storyteller and the dungeon gatekeeper) to the scene registry, under the
+// class names the server's search asks for. The game assembly calls `register_into` once at start on every role, and
 // every other reader of zone maps that hold them (the zone checker, tests) does too; a
 // second call changes nothing. Main thread.
 #include <array>
@@ -16,9 +16,9 @@ namespace velmora::game {
 class NpcClasses {
 public:
     // Every class declared, in the order the art tool draws their figures.
-    static constexpr std::array<std::string_view, 10> CLASS_NAMES = {
-        "Alchimiste", "Banquiere",    "Bibliothecaire", "Bijoutiere", "Coloriste",
-        "Forgeron",   "HotelDeVente", "Mystique",       "Vendeuse",   "ConteurForet"};
+    static constexpr std::array<std::string_view, 11> CLASS_NAMES = {
+        "Alchimiste",   "Banquiere", "Bibliothecaire", "Bijoutiere",   "Coloriste", "Forgeron",
+        "HotelDeVente", "Mystique",  "Vendeuse",       "ConteurForet", "Orsinel"};
 
     // Where the art tool draws each class's figure: this folder, the class name, ".png".
     static constexpr std::string_view FIGURE_FOLDER = "Art/npcs/";

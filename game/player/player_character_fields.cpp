@@ -103,6 +103,9 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
     // A character whose experience just went to its account is saved at once: a crash
     // before the next save would otherwise seed the account a second time.
     if (xp_moved) network->characters().save_replica(authority_peer());
+    // Refused at a dungeon's door before it stood here: out it goes now.
+    DungeonManager* dungeons = DungeonManager::of(this);
+    if (dungeons && dungeons->apply_pending_reject(authority_peer())) return;
     std::string saved = engine::variant_string(full_save, "current_scene");
     if (saved.empty()) saved = std::string(SaveManager::WORLD_SCENE);
     saved = DungeonManager::strip_instance_key(saved);

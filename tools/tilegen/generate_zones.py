@@ -373,6 +373,21 @@ NPC_PLACEMENTS = {
 }
 
 
+# The dungeon gatekeepers of each zone: the spot already named "Orsinel_<dungeon>" becomes the
+# gatekeeper of that dungeon, which takes one key of it (data/Items/cles/cle_<dungeon>).
+GATEKEEPERS = {
+    "ile_zelunga": ["canopee_zumbar", "canopee_orrath", "antre_abyssor"],
+}
+
+
+def place_gatekeepers(layout, zone):
+    """Types each gatekeeper spot of `zone` as an entrance to its dungeon."""
+    for dungeon in GATEKEEPERS.get(zone, ()):
+        layout.typed["Orsinel_" + dungeon] = ("Orsinel", {
+            "dungeon_scene": "Scenes/zone/" + dungeon,
+            "key_template_path": "Items/cles/cle_" + dungeon})
+
+
 def place_npcs(layout, zone):
     """Stands each talking character of `zone` on its cell, with its exported fields."""
     placed = {n for n, _, _ in layout.spots}
@@ -723,6 +738,7 @@ def main():
                         ("ile_zelunga", ile_zelunga)):
         lay, spawn = build()
         place_npcs(lay, name)
+        place_gatekeepers(lay, name)
         write_zone(name, lay, ISO, spawn)
     # The start zone stands far from the world origin: its spawn is START_RESPAWN itself.
     lay, spawn = olvaris()

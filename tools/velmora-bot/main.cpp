@@ -25,7 +25,10 @@
 //               ("poursuivi par : NAME") walk back to the arrival point ("revenu au point
 //               d'arrivée"); then it leaves.
 //   While playing, --watch-state and --equip=SLOT:TEMPLATE tell of the avatars' state
-//   (BotStateWatch).
+//   (BotStateWatch); --use-key=NPC enters a dungeon and --chat-when=FILE holds the chat
+//   lines (BotDungeonEntry); --dps=SECONDS prints the damage meter (BotDamageMeter);
+//   --approach walks up to the nearest monster (BotApproach); --link=TEMPLATE shows a bag item
+//   in the chat lines (BotItemLink).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -67,6 +70,10 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_approach.hpp"
+#include "tools/velmora-bot/bot_damage_meter.hpp"
+#include "tools/velmora-bot/bot_dungeon_entry.hpp"
+#include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 
 namespace {
@@ -402,6 +409,10 @@ int main(int argc, char** argv) {
     // Playing: from the confirmation until the leave, the frame watch below drives it.
     bool playing = false;
     game::BotStateWatch state_watch(*network, args);
+    game::BotDungeonEntry dungeon_entry(*network, args);
+    game::BotDamageMeter damage_meter(*network, args);
+    game::BotApproach approach(*network, args);
+    game::BotItemLink item_link(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -459,7 +470,12 @@ int main(int argc, char** argv) {
             engine::Node* own = network->local_player.get();
             auto* avatar = dynamic_cast<engine::WorldNode*>(own);
             const auto* standing = game::ZoneEntity::of(own);
-            if (played_since >= 0.0) state_watch.frame();
+            if (played_since >= 0.0) {
+                state_watch.frame();
+                dungeon_entry.frame();
+                damage_meter.frame(waited - played_since);
+                approach.frame();
+            }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
                     played_since = waited;
@@ -471,9 +487,10 @@ int main(int argc, char** argv) {
                 network->request_leave_character();
                 say("personnage quitté");
                 next_step();
-            } else if (!chat_lines.empty() && waited - played_since >= std::max(chat_after, chat_next)) {
+            } else if (!chat_lines.empty() && waited - played_since >= std::max(chat_after, chat_next) &&
+                       dungeon_entry.chat_may_start()) {
                 // A little apart, as a player types them.
-                network->send_chat_message(chat_lines.front());
+                network->send_chat_message(item_link.expand(chat_lines.front()));
                 say("dit : " + chat_lines.front());
                 chat_lines.pop_front();
                 chat_next = waited - played_since + 0.6;

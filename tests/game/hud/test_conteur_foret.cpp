@@ -111,17 +111,8 @@ TEST_F(ForestWorld, AFullBagRefusesTheLeafAndAStoryWithoutPagesShowsNothing) {
 
 namespace {
 
-class OnlineStoryLeaf : public ::testing::Test, public test::PlayerWorld {
+class OnlineStoryLeaf : public test::OnlinePlayerWorld {
 protected:
-    void SetUp() override {
-        start_server();
-        owner = &join();
-        owner_peer = owner->session.own_peer_id();
-        on_server = add_avatar(*server, owner_peer);
-        on_server->set_position({500, 500});
-        mirror = add_avatar(*owner, owner_peer);
-        step(2);
-    }
     ConteurForet* place(velmora::testing::GamePeer& on, const std::string& name, const char* leaf, Vec2 at) {
         auto made = std::make_unique<ConteurForet>();
         made->set_name(name);
@@ -131,11 +122,6 @@ protected:
         made->set_position(at);
         return on.tree.root()->add_child(std::move(made));
     }
-
-    velmora::testing::GamePeer* owner = nullptr;
-    int owner_peer = 0;
-    game::PlayerCharacter* on_server = nullptr;
-    game::PlayerCharacter* mirror = nullptr;
 };
 
 }  // namespace

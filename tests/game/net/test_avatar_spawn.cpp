@@ -247,8 +247,8 @@ TEST_F(AvatarSpawn, LaterArrivalsKeepTheAvatarAndChooseItsPoint) {
     };
     game::PlayerCharacter* own = avatar(*c, peer_of(c));
     ASSERT_NE(own, nullptr);
-    // The dungeon rules let this player into its instance.
-    nm().spawning().hooks().instance_admits = [](int, const std::string&) { return true; };
+    // The dungeon rules let this player into its instance: it holds a pass of that dungeon.
+    game::DungeonManager::of(nm().players_root)->instances().grant_pass(peer_of(c), zone("grotte_varth"));
     int taken = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -81,4 +81,24 @@ public:
     FixtureUserDir user_dir;
 };
 
+// A server and one player on it: the player's avatar on the server at (500, 500), where the
+// server's searches near the avatar look, and its mirror on the player's client.
+class OnlinePlayerWorld : public ::testing::Test, public PlayerWorld {
+protected:
+    void SetUp() override {
+        start_server();
+        owner = &join();
+        owner_peer = owner->session.own_peer_id();
+        on_server = add_avatar(*server, owner_peer);
+        on_server->set_position({500, 500});
+        mirror = add_avatar(*owner, owner_peer);
+        step(2);
+    }
+
+    velmora::testing::GamePeer* owner = nullptr;
+    int owner_peer = 0;
+    game::PlayerCharacter* on_server = nullptr;
+    game::PlayerCharacter* mirror = nullptr;
+};
+
 }  // namespace velmora::test

@@ -1,0 +1,38 @@
+#pragma once
+// BotDungeonEntry: the bot's way into a dungeon and the cue of its chat lines. Made by the
+// bot's main from its flags; `frame` runs once a frame while the bot plays. Headless client
+// only; it drives the gatekeeper as a player's click would.
+//
+//   --use-key=NPC   walks up to the gatekeeper of that node name and hands it its keys
+//                   ("clé donnée : NPC"); once the server let it into the dungeon, prints
+//                   "entré : ZONE" with the instance zone path
+//   --chat-when=FILE  the chat lines wait until FILE exists (a test's cue)
+#include <optional>
+#include <string>
+
+#include "engine/core/command_line.hpp"
+
+namespace velmora::game {
+
+class NetworkManager;
+
+class BotDungeonEntry {
+public:
+    // How close the avatar walks to the gatekeeper's feet before it talks.
+    static constexpr double TALK_DISTANCE = 90.0;
+
+    BotDungeonEntry(NetworkManager& network, const engine::CommandLine& args);
+
+    void frame();
+    // The chat lines may go: inside the dungeon when one was asked, and after the cue.
+    bool chat_may_start() const;
+
+private:
+    NetworkManager& _network;
+    std::optional<std::string> _gatekeeper;
+    std::optional<std::string> _cue_file;
+    bool _key_given = false;
+    bool _entered = false;
+};
+
+}  // namespace velmora::game
