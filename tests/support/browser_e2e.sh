@@ -53,6 +53,9 @@ grep -qE "Serveur dédié : pair [0-9]+ \(127\.0\.0\.1[^)]*\) connecté\." "$log
 # away from where the avatar entered the zone (the view is not zoomed).
 alice_peer=$(sed -n 's/.*compte "Alice" créé par le pair \([0-9]*\).*/\1/p' "$log" | head -1)
 [ -n "$alice_peer" ] || fail "le compte d'Alice n'a pas été créé"
+# The page connects once: its start screen's connection is the one that signs up.
+first_peer=$(sed -n 's/.*Serveur dédié : pair \([0-9]*\) (127\.0\.0\.1.*connecté\..*/\1/p' "$log" | head -1)
+[ "$first_peer" = "$alice_peer" ] || fail "la page s'est connectée deux fois (pair $first_peer puis $alice_peer)"
 grep -q "\"Aude\" (brask) créé par \"Alice\"" "$log" || fail "le serveur n'a pas noté la création"
 for _ in $(seq 100); do grep -q "pair $alice_peer déconnecté" "$log" && break; sleep 0.1; done
 grep -q "pair $alice_peer déconnecté" "$log" || fail "la page fermée n'a pas quitté le serveur"
