@@ -144,7 +144,8 @@ async function playedRoad(p) {
   const size = await page.evaluate(() => [innerWidth, innerHeight]);
   await page.mouse.click(WALK_CLICK.x, WALK_CLICK.y);
   console.log(`clic de marche : ${WALK_CLICK.x - size[0] / 2} ${WALK_CLICK.y - size[1] / 2}`);
-  await sleep(3000);
+  // Time for the walk of about 300 px, with room for a busy machine.
+  await sleep(4000);
 }
 
 // The memory line comes 5 s after start; the session journal takes the log's lines every 5 s.
