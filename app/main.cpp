@@ -170,15 +170,6 @@ int main(int argc, char** argv) {
     velmora::game::SaveManager* saves = &game.saves();
     velmora::game::NetworkManager* network = &game.network();
 
-    // The browser build plays on the server its page names; the desktop start screen asks.
-#if defined(__EMSCRIPTEN__)
-    if (auto address = args.last_value("--server"); address && !address->empty()) {
-        if (const int error = network->join_game(*address); error != 0)
-            log_error(format_text("Velmora : connexion à %s impossible (code %d).", address->c_str(), error));
-        else
-            log_info("Velmora : connexion à " + *address + "…");
-    }
-#endif
     if (scene_path && !velmora::app::DeveloperScene::start(tree, *scene_path, scene_words)) return 2;
     int code = 0;
     int frames = 0;

@@ -1,5 +1,6 @@
 // Frames per second of the client's drawing: 2,000 animated sprites and 200 text labels
-// in a 1280 x 720 window with SDL's software renderer (as under Xvfb in CI). Each frame
+// (bench/support/sprite_scene.hpp, the scene the browser benchmark draws too) in a
+// 1280 x 720 window with SDL's software renderer (as under Xvfb in CI). Each frame
 // advances the animations, draws the tree and presents it. Needs a display (DISPLAY=:99
 // with Xvfb). Prints the rate as "fps".
 #include <benchmark/benchmark.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/support/sprite_scene.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
@@ -14,10 +16,6 @@
 #include "engine/core/paths.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/render_window.hpp"
-#include "engine/scene/animated_sprite_node.hpp"
-#include "engine/scene/draw_layer.hpp"
-#include "engine/scene/sprite_frame_set.hpp"
-#include "tests/engine/render/render_fixture.hpp"
 
 namespace {
 
@@ -37,20 +35,6 @@ void BM_DrawAnimatedSpritesAndLabels(benchmark::State& state) {
 #endif
     Platform::shared().set_headless(false);
     test::TempArt art;
-    auto frames = std::make_shared<SpriteFrameSet>();
-    SpriteFrameSet::Animation walk;
-    walk.name = "walk_se";
-    walk.fps = 8;
-    for (int f = 0; f < 4; ++f) {
-        const std::string path = "Art/bench/walk_" + std::to_string(f);
-        Image image(32, 48, Color(0, 0, 0, 0));
-        for (int y = 4 + f; y < 44; ++y)
-            for (int x = 6; x < 26; ++x) image.set_pixel(x, y, Color(0.2 + 0.2 * f, 0.5, 0.8, 1));
-        art.add(path, image);
-        walk.frames.push_back({path, std::nullopt, 1.0});
-    }
-    frames->put(walk);
-
     RenderWindow window;
     RenderWindow::Options options;
     options.software = true;
@@ -61,22 +45,7 @@ void BM_DrawAnimatedSpritesAndLabels(benchmark::State& state) {
     }
     ManualClock clock;
     NodeTree tree(clock);
-    for (int i = 0; i < sprites; ++i) {
-        auto* body = tree.root()->add_child(std::make_unique<AnimatedSpriteNode>("Body"));
-        body->set_frames(frames);
-        body->set_position({static_cast<double>((i * 37) % 1280), static_cast<double>((i * 53) % 720)});
-        body->play("walk_se");
-        body->set_frame(i % 4);
-    }
-    auto* hud = tree.root()->add_child(std::make_unique<DrawLayer>("HUD"));
-    for (int i = 0; i < labels; ++i) {
-        TextStyle style;
-        style.size = 14;
-        style.outline_size = i % 2;
-        auto* label =
-            hud->add_child(std::make_unique<test::TextNode>("Niveau " + std::to_string(i) + " — épée", style));
-        label->set_position({static_cast<double>((i % 10) * 128), static_cast<double>((i / 10) * 36)});
-    }
+    bench::build_sprite_scene(tree, art, sprites, labels);
 
     for (auto _ : state) {
         clock.advance_msec(16);
@@ -89,7 +58,10 @@ void BM_DrawAnimatedSpritesAndLabels(benchmark::State& state) {
     state.SetLabel(window.renderer_name());
 }
 
-BENCHMARK(BM_DrawAnimatedSpritesAndLabels)->Args({2000, 200})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawAnimatedSpritesAndLabels)
+    ->Args({bench::SCENE_SPRITES, bench::SCENE_LABELS})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

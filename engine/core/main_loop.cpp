@@ -5,11 +5,17 @@
 #include <thread>
 
 #include "engine/core/browser_frame_driver.hpp"
+#include "engine/core/resource_cache.hpp"
+#include "engine/core/std_compat.hpp"
 
 namespace velmora::engine {
 
 MainLoop::MainLoop(NodeTree& tree, Clock& clock)
-    : _tree(tree), _clock(clock), _last_usec(clock.ticks_usec()), _fps_window_start(_last_usec) {}
+    : _tree(tree),
+      _clock(clock),
+      _threadless_cache(HAS_THREADS ? nullptr : &ResourceCache::shared()),
+      _last_usec(clock.ticks_usec()),
+      _fps_window_start(_last_usec) {}
 
 bool MainLoop::should_stop() const {
     if (_tree.quit_requested()) return true;
@@ -37,6 +43,7 @@ void MainLoop::step() {
     _last_fixed_time = static_cast<double>(fixed_end - start) / 1e6;
 
     _tree.process_frame(delta);
+    if (_threadless_cache) _threadless_cache->pump_background(_threadless_budget);
     const int64_t end = _clock.ticks_usec();
     _last_frame_time = static_cast<double>(end - fixed_end) / 1e6;
 

@@ -14,10 +14,15 @@
 
 namespace velmora::engine {
 
+class ResourceCache;
+
 class MainLoop {
 public:
     static constexpr int DEFAULT_FIXED_RATE = 60;
     static constexpr int DEFAULT_MAX_FIXED_STEPS = 8;
+    // Half a 60 Hz frame: a zone still arrives within a few seconds, and the loading
+    // screen keeps drawing.
+    static constexpr double THREADLESS_LOAD_BUDGET_SEC = 0.008;
 
     MainLoop(NodeTree& tree, Clock& clock);
 
@@ -36,6 +41,13 @@ public:
     // Runs at the start of every frame, before the fixed steps: where transports are polled,
     // so the frame sees everything that arrived since the last one.
     void set_frame_start(std::function<void()> fn) { _frame_start = std::move(fn); }
+    // Where a build without threads loads in the background: after each frame, the cache
+    // loads what was asked of it for up to `budget_sec` (at least one resource). The shared
+    // cache on such builds, none elsewhere (its workers load on their own).
+    void set_threadless_cache(ResourceCache* cache, double budget_sec = THREADLESS_LOAD_BUDGET_SEC) {
+        _threadless_cache = cache;
+        _threadless_budget = budget_sec;
+    }
 
     // Runs until told to stop, sleeping until each frame's start when capped. Returns the
     // tree's exit code.
@@ -60,6 +72,8 @@ private:
     Clock& _clock;
     const std::atomic<bool>* _stop_flag = nullptr;
     std::function<void()> _frame_start;
+    ResourceCache* _threadless_cache = nullptr;
+    double _threadless_budget = THREADLESS_LOAD_BUDGET_SEC;
     int _frame_cap = 0;
     int _fixed_rate = DEFAULT_FIXED_RATE;
     int _max_fixed_steps = DEFAULT_MAX_FIXED_STEPS;

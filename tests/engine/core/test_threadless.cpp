@@ -6,6 +6,9 @@
 
 #include "engine/core/background_file_writer.hpp"
 #include "engine/core/browser_frame_driver.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/main_loop.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 
@@ -47,6 +50,37 @@ TEST(ThreadlessResourceCache, LoadsOnlyWhenPumpedAndWaitsByLoading) {
     ASSERT_NE(cache.cached<Text>("T/c"), nullptr);
     EXPECT_EQ(cache.cached<Text>("T/c")->body, "c");
     EXPECT_EQ(ResourceCache(2, true).pump_background(1.0), 0);
+    set_data_root(VELMORA_DATA_DIR);
+    fs::remove_all(root);
+}
+
+// Nothing else pumps a threadless cache while a loading screen polls its progress: each
+// frame of the loop must load, or a zone never arrives.
+TEST(ThreadlessResourceCache, EachFrameOfTheLoopLoadsWhatWasAsked) {
+    char templ[] = "/tmp/velmora-threadless-XXXXXX";
+    const fs::path root = mkdtemp(templ);
+    fs::create_directories(root / "T");
+    for (const char* name : {"a", "b"}) std::ofstream(root / "T" / (std::string(name) + ".txt")) << name;
+    set_data_root(root);
+    ResourceCache cache(1, false);
+    cache.register_loader<Text>(".txt", [](const fs::path& file, const std::string&, std::string&) {
+        auto t = std::make_shared<Text>();
+        std::ifstream(file) >> t->body;
+        return t;
+    });
+    ManualClock clock;
+    NodeTree tree(clock);
+    MainLoop loop(tree, clock);
+    loop.set_threadless_cache(&cache, 0.0);
+    cache.request_background<Text>("T/a");
+    cache.request_background<Text>("T/b");
+    loop.run_frames(1);
+    EXPECT_EQ(cache.background_progress<Text>("T/a"), 1.0);
+    EXPECT_EQ(cache.background_progress<Text>("T/b"), 0.0);
+    loop.run_frames(1);
+    EXPECT_EQ(cache.loads_in_flight(), 0);
+    ASSERT_NE(cache.cached<Text>("T/b"), nullptr);
+    EXPECT_EQ(cache.cached<Text>("T/b")->body, "b");
     set_data_root(VELMORA_DATA_DIR);
     fs::remove_all(root);
 }
