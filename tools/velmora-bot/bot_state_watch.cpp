@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/log.hpp"
+#include "game/combat/character_stats.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/nickname_background.hpp"
 #include "game/overhead/paragon_emblem.hpp"
@@ -32,7 +34,7 @@ std::string worn_list(const PlayerInventory& bag) {
 }  // namespace
 
 BotStateWatch::BotStateWatch(NetworkManager& network, const engine::CommandLine& args)
-    : _network(network), _watch(args.has("--watch-state")) {
+    : _network(network), _watch(args.has("--watch-state")), _until_respawn(args.has("--until-respawn")) {
     if (auto equip = args.last_value("--equip")) {
         const size_t colon = equip->find(':');
         if (colon != std::string::npos && colon > 0) {
@@ -82,11 +84,31 @@ void BotStateWatch::try_equip(PlayerCharacter& avatar) {
     say("équipé : " + *_equip_slot + " " + std::to_string(worn->second.uid));
 }
 
+void BotStateWatch::watch_life(const PlayerCharacter& avatar) {
+    const CharacterStats* s = avatar.stats();
+    const bool dead = avatar.is_dead || (s && s->is_dead);
+    auto since = _dead_since.find(avatar.name());
+    const bool was_dead = since != _dead_since.end();
+    if (dead == was_dead) return;
+    const engine::Vec2 at = avatar.global_position();
+    const std::string place = engine::format_text(" à %.0f,%.0f", at.x, at.y);
+    if (dead) {
+        _dead_since[avatar.name()] = std::chrono::steady_clock::now();
+        say("mort : " + avatar.character_name + place);
+        return;
+    }
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - since->second;
+    _dead_since.erase(since);
+    _respawn_seen = true;
+    say("réapparu : " + avatar.character_name + place + engine::format_text(" après %.1f s", waited.count()));
+}
+
 void BotStateWatch::frame() {
     auto* own = dynamic_cast<PlayerCharacter*>(_network.local_player.get());
     if (!own || !own->identity_applied()) return;
     if (_equip_slot) try_equip(*own);
     if (!_watch) return;
+    watch_life(*own);
     if (std::string line = own_line(*own); line != _own_said) {
         _own_said = line;
         say(line);
@@ -95,6 +117,7 @@ void BotStateWatch::frame() {
     for (int i = 0; i < _network.players_root->child_count(); ++i) {
         auto* other = dynamic_cast<PlayerCharacter*>(_network.players_root->child(i));
         if (!other || other == own || !other->identity_applied()) continue;
+        watch_life(*other);
         std::string line = seen_line(*other);
         std::string& said = _seen_said[other->name()];
         if (line == said) continue;

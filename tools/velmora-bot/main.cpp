@@ -24,14 +24,16 @@
 //               up to the nearest ("approche : NAME"); once one comes at the avatar
 //               ("poursuivi par : NAME") walk back to the arrival point ("revenu au point
 //               d'arrivée"); then it leaves.
-//   While playing, --watch-state and --equip=SLOT:TEMPLATE tell of the avatars' state
-//   (BotStateWatch).
+//   While playing, --watch-state [--until-respawn] and --equip=SLOT:TEMPLATE tell of the
+//   avatars' state, deaths and respawns (BotStateWatch).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
 //               monster of its zone within the spell's reach, else 80 px ahead ("sort lancé : SLOT -> CIBLE"); the
 //               server's answers are printed: "dégâts infligés : N (SORT)" for what its spells dealt, "charge ultime :
 //               P %" when the server charges its ultimate (each accepted cast does).
+//   --loot=N while playing: walks up to the monsters of its zone (with --cast to kill them) and
+//               picks up the drops it may take, until N items are in its bag (BotLoot).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -67,6 +69,7 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 
 namespace {
@@ -402,6 +405,7 @@ int main(int argc, char** argv) {
     // Playing: from the confirmation until the leave, the frame watch below drives it.
     bool playing = false;
     game::BotStateWatch state_watch(*network, args);
+    game::BotLoot looter(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -460,13 +464,16 @@ int main(int argc, char** argv) {
             auto* avatar = dynamic_cast<engine::WorldNode*>(own);
             const auto* standing = game::ZoneEntity::of(own);
             if (played_since >= 0.0) state_watch.frame();
+            if (auto* body = dynamic_cast<game::PlayerCharacter*>(own); body && played_since >= 0.0)
+                looter.frame(*body, delta);
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
                     played_since = waited;
                     start_point = avatar->position();
                     say("apparu : " + standing->current_zone);
                 }
-            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished())) {
+            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
+                       state_watch.finished()) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
