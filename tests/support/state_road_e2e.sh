@@ -117,7 +117,7 @@ else
   [ "$how" = "nouveau" ] && [ "$count" = 1 ] || { show; fail "objet nouveau attendu : $picked"; }
   grep -qE " ${uid}x" <<<"$first" && { show; fail "uid $uid déjà porté par le sac"; }
 fi
-gained="$(grep -o '^ramassé : sivres +[0-9]*' <<<"$a" | awk -F+ '{ s += $2 } END { print s + 0 }')"
+gained="$(awk -F+ '/^ramassé : sivres \+[0-9]+$/ { s += $2 } END { print s + 0 }' <<<"$a")"
 grep -qF " sivres=$((4321 + gained)) " <<<"$last" || { show; fail "bourse après $gained sivres : $last"; }
 stop_server || fail "arrêt non propre"
 python3 - "$dir/hosted_saves/$id_a.json" "$path" "$count" "$((4321 + gained))" <<'PY' \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/monster/monster.hpp"
@@ -51,12 +52,15 @@ void BotLoot::approach_monster(PlayerCharacter& avatar) {
     for (int i = 0; _network.monsters_root && i < _network.monsters_root->child_count(); ++i) {
         auto* m = dynamic_cast<Monster*>(_network.monsters_root->child(i));
         const CharacterStats* s = m ? CharacterStats::of(m) : nullptr;
-        if (!m || m->is_dead || (s && s->is_dead) || m->current_zone != avatar.current_zone) continue;
+        if (!m || m->is_dead || (s && s->is_dead) || m->current_zone != avatar.current_zone ||
+            _given_up.contains(m->name()))
+            continue;
         if (!nearest ||
             m->position().distance_to(avatar.position()) < nearest->position().distance_to(avatar.position()))
             nearest = m;
     }
     AvatarWalker& walker = avatar.walker();
+    _prey = nearest ? nearest->name() : std::string();
     if (!nearest || nearest->position().distance_to(avatar.position()) < MONSTER_APPROACH) {
         walker.stop();
         return;
@@ -86,8 +90,27 @@ bool BotLoot::tell_pick_up(PlayerCharacter& avatar) {
 }
 
 void BotLoot::frame(PlayerCharacter& avatar, double delta) {
-    if (!active() || finished() || avatar.is_dead) return;
+    if (!active() || finished()) return;
+    if (avatar.is_dead) {
+        // The server's respawn moves it: no put-back.
+        _last_position.reset();
+        return;
+    }
     AvatarWalker& walker = avatar.walker();
+    const engine::Vec2 here = avatar.global_position();
+    const bool put_back = _last_position && _last_position->distance_to(here) > PUT_BACK_DISTANCE;
+    _last_position = here;
+    if (put_back) {
+        // Walls the server's walk sees and this one does not: a player goes round another way.
+        say(engine::format_text("replacé : %.0f,%.0f", here.x, here.y));
+        if (!_prey.empty()) _given_up.insert(_prey);
+        if (_going && _drop.get()) {
+            _going = false;
+            walker.pending_pickup_target = nullptr;
+        }
+        walker.stop();
+        return;
+    }
     if (_going) {
         if (tell_pick_up(avatar)) {
             _going = false;

@@ -9,6 +9,8 @@
 //   "ramassé : TEMPLATE uid=U quantité=Q nouveau|empilé"   the bag entry that took it
 //   "ramassé : sivres +N"                the purse that took a pile
 //   "refusé : TEMPLATE"                  the drop is still there after the server's answer
+//   "replacé : X,Y"                      the server put the avatar back (a walk it did not
+//                                        believe): the monster or drop gone for is given up
 //
 // It is done after N items (piles do not count) or a refusal. Made by the bot's main from
 // its flags; `frame` runs once a frame while the bot plays. Headless client only.
@@ -34,6 +36,8 @@ public:
     static constexpr double MONSTER_APPROACH = 90.0;
     // Seconds a pick-up may take to show in the bag before the drop counts as refused.
     static constexpr double ANSWER_WAIT = 4.0;
+    // A move this long in one frame is no step of the avatar's own walk.
+    static constexpr double PUT_BACK_DISTANCE = 100.0;
 
     BotLoot(NetworkManager& network, const engine::CommandLine& args);
 
@@ -61,6 +65,10 @@ private:
     int64_t _drop_sivres = 0;
     std::map<int64_t, Held> _bag_before;
     int64_t _sivres_before = 0;
+    // The monster walked to, and those given up after the server put the avatar back.
+    std::string _prey;
+    std::set<std::string> _given_up;
+    std::optional<engine::Vec2> _last_position;
     // Drops already gone for: a taken drop may linger here until the server's removal arrives.
     std::set<std::string> _handled;
     bool _going = false;
