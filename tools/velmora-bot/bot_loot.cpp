@@ -1,7 +1,6 @@
 #include "tools/velmora-bot/bot_loot.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
@@ -12,18 +11,9 @@
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/world/ground_item.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 
 namespace velmora::game {
-
-namespace {
-
-void say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 BotLoot::BotLoot(NetworkManager& network, const engine::CommandLine& args) : _network(network) {
     _wanted = static_cast<int>(std::clamp<int64_t>(args.int_value("--loot").value_or(0), 0, 1000));
@@ -73,7 +63,7 @@ bool BotLoot::tell_pick_up(PlayerCharacter& avatar) {
     const PlayerInventory& bag = avatar.inventory();
     if (_drop_sivres > 0) {
         if (bag.sivres <= _sivres_before) return false;
-        say("ramassé : sivres +" + std::to_string(bag.sivres - _sivres_before));
+        bot_say("ramassé : sivres +" + std::to_string(bag.sivres - _sivres_before));
         return true;
     }
     for (const ItemData& item : bag.items) {
@@ -81,8 +71,8 @@ bool BotLoot::tell_pick_up(PlayerCharacter& avatar) {
         auto before = _bag_before.find(item.uid);
         const bool fresh = before == _bag_before.end();
         if (!fresh && item.quantity <= before->second.quantity) continue;
-        say("ramassé : " + _drop_template + " uid=" + std::to_string(item.uid) +
-            " quantité=" + std::to_string(item.quantity) + (fresh ? " nouveau" : " empilé"));
+        bot_say("ramassé : " + _drop_template + " uid=" + std::to_string(item.uid) +
+                " quantité=" + std::to_string(item.quantity) + (fresh ? " nouveau" : " empilé"));
         ++_picked;
         return true;
     }
@@ -102,7 +92,7 @@ void BotLoot::frame(PlayerCharacter& avatar, double delta) {
     _last_position = here;
     if (put_back) {
         // Walls the server's walk sees and this one does not: a player goes round another way.
-        say(engine::format_text("replacé : %.0f,%.0f", here.x, here.y));
+        bot_say(engine::format_text("replacé : %.0f,%.0f", here.x, here.y));
         if (!_prey.empty()) _given_up.insert(_prey);
         if (_going && _drop.get()) {
             _going = false;
@@ -129,10 +119,10 @@ void BotLoot::frame(PlayerCharacter& avatar, double delta) {
         if (_waited < ANSWER_WAIT) return;
         _going = false;
         if (drop) {
-            say("refusé : " + (_drop_sivres > 0 ? "sivres" : _drop_template));
+            bot_say("refusé : " + (_drop_sivres > 0 ? "sivres" : _drop_template));
             _refused = true;
         } else {
-            say("perdu : " + (_drop_sivres > 0 ? "sivres" : _drop_template));
+            bot_say("perdu : " + (_drop_sivres > 0 ? "sivres" : _drop_template));
         }
         return;
     }
@@ -150,8 +140,8 @@ void BotLoot::frame(PlayerCharacter& avatar, double delta) {
     _sivres_before = avatar.inventory().sivres;
     _going = true;
     _waited = 0.0;
-    say("au sol : " + (_drop_sivres > 0 ? "sivres " + std::to_string(_drop_sivres)
-                                        : _drop_template + " uid=" + std::to_string(drop->item->uid)));
+    bot_say("au sol : " + (_drop_sivres > 0 ? "sivres " + std::to_string(_drop_sivres)
+                                            : _drop_template + " uid=" + std::to_string(drop->item->uid)));
     walker.pending_pickup_target = engine::NodeRef<engine::Node>(drop);
     walker.walk_to(drop->global_position());
 }

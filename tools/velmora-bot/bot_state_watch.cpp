@@ -1,7 +1,5 @@
 #include "tools/velmora-bot/bot_state_watch.hpp"
 
-#include <cstdio>
-
 #include "engine/core/log.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/network_manager.hpp"
@@ -9,16 +7,11 @@
 #include "game/overhead/paragon_emblem.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 
 namespace velmora::game {
 
 namespace {
-
-void say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 int emblem_tier(const PlayerCharacter& avatar) {
     const NicknameBackground* plate = avatar.nameplate();
@@ -72,7 +65,7 @@ void BotStateWatch::try_equip(PlayerCharacter& avatar) {
         for (const ItemData& item : bag.items)
             if (item.record_path() == _equip_template) {
                 _equip_asked = true;
-                say("équipe : " + *_equip_slot + " " + std::to_string(item.uid));
+                bot_say("équipe : " + *_equip_slot + " " + std::to_string(item.uid));
                 bag.equip_item(*_equip_slot, item.uid);
                 break;
             }
@@ -81,7 +74,7 @@ void BotStateWatch::try_equip(PlayerCharacter& avatar) {
     auto worn = bag.equipped.find(*_equip_slot);
     if (_equip_told || worn == bag.equipped.end() || worn->second.record_path() != _equip_template) return;
     _equip_told = true;
-    say("équipé : " + *_equip_slot + " " + std::to_string(worn->second.uid));
+    bot_say("équipé : " + *_equip_slot + " " + std::to_string(worn->second.uid));
 }
 
 void BotStateWatch::watch_life(const PlayerCharacter& avatar) {
@@ -94,13 +87,13 @@ void BotStateWatch::watch_life(const PlayerCharacter& avatar) {
     const std::string place = engine::format_text(" à %.0f,%.0f", at.x, at.y);
     if (dead) {
         _dead_since[avatar.name()] = std::chrono::steady_clock::now();
-        say("mort : " + avatar.character_name + place);
+        bot_say("mort : " + avatar.character_name + place);
         return;
     }
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - since->second;
     _dead_since.erase(since);
     _respawn_seen = true;
-    say("réapparu : " + avatar.character_name + place + engine::format_text(" après %.1f s", waited.count()));
+    bot_say("réapparu : " + avatar.character_name + place + engine::format_text(" après %.1f s", waited.count()));
 }
 
 void BotStateWatch::frame() {
@@ -111,7 +104,7 @@ void BotStateWatch::frame() {
     watch_life(*own);
     if (std::string line = own_line(*own); line != _own_said) {
         _own_said = line;
-        say(line);
+        bot_say(line);
     }
     if (!_network.players_root) return;
     for (int i = 0; i < _network.players_root->child_count(); ++i) {
@@ -122,7 +115,7 @@ void BotStateWatch::frame() {
         std::string& said = _seen_said[other->name()];
         if (line == said) continue;
         said = line;
-        say(line);
+        bot_say(line);
     }
 }
 
