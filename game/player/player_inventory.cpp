@@ -265,13 +265,21 @@ void PlayerInventory::warn_bag_full() {
     const int64_t now = now_msec();
     if (_last_bag_full_warning && now - *_last_bag_full_warning < BAG_FULL_WARNING_MSEC) return;
     _last_bag_full_warning = now;
-    bag_full_warning.emit(engine::format_text(BAG_FULL_MESSAGE, MAX_BAG_SLOTS));
+    tell_owner(bag_full_warning, engine::format_text(BAG_FULL_MESSAGE, MAX_BAG_SLOTS));
 }
 
 bool PlayerInventory::refuse_bag_full() {
     on_changed();
-    bag_full_warning.emit(engine::format_text(BAG_FULL_MESSAGE, MAX_BAG_SLOTS));
+    tell_owner(bag_full_warning, engine::format_text(BAG_FULL_MESSAGE, MAX_BAG_SLOTS));
     return true;
+}
+
+void PlayerInventory::tell_owner(engine::Signal<std::string>& line, const std::string& text) {
+    line.emit(text);
+    // The online server's word reaches a player only through its chat: the error channel.
+    NetworkManager* manager = NetworkManager::of(this);
+    if (manager && manager->is_active() && manager->is_host() && authority_peer() > engine::Transport::SERVER_PEER)
+        manager->deliver_chat(authority_peer(), "error", "", text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -350,7 +358,7 @@ void PlayerInventory::add_or_bank(ItemData item) {
         }
         if (!joined) list.push_back(std::move(record));
         if (SaveManager::save_bank(account, *bank)) {
-            bank_notice.emit(engine::format_text(BANK_OVERFLOW_MESSAGE, item.item_name.c_str()));
+            tell_owner(bank_notice, engine::format_text(BANK_OVERFLOW_MESSAGE, item.item_name.c_str()));
             return;
         }
     }

@@ -12,7 +12,8 @@
 // per PUSH_INTERVAL_MSEC).
 //
 // A full bag is told to the player at most once per BAG_FULL_WARNING_MSEC: the French line
-// goes out through `bag_full_warning`, which the chat connects to the owner's error channel.
+// goes out through `bag_full_warning` and, on the online server, to the owner's error chat
+// (the bank notice alike).
 // Main thread, every peer (changes on the authority, the mirror on the owner's client).
 #include <array>
 #include <cstdint>
@@ -212,6 +213,8 @@ private:
     void apply_changes(const StatChanges& changes);
     void on_changed();
     void schedule_push();
+    // The line on its signal and, on the online server, to the owner's error chat.
+    void tell_owner(engine::Signal<std::string>& line, const std::string& text);
     std::optional<size_t> stack_index_in(const std::vector<ItemData>& bag, const ItemData& item) const;
 
     class Drinker;

@@ -4,7 +4,10 @@
 # level, a purse and a bag, and its account a paragon level. Both play again at once: the
 # owner sees its bag under fresh uids, its purse, titles and paragon level (its private
 # state) and wears the ring it asks for; the other bot sees only the public copy of it
-# (displayed title, plate emblem tier, the ring worn, no bag, no purse).
+# (displayed title, plate emblem tier, the ring worn, no bag, no purse). Then, at level 100,
+# the owner hunts in its zone: the sivres piles it picks up fill its purse and the first item
+# joins its stack of powder (or, for any other item, takes a fresh uid), and the save it
+# leaves holds both.
 set -euo pipefail
 server_bin="$1"
 bot_bin="$2"
@@ -85,4 +88,44 @@ grep -qF "vu : Aude titre=Veilleuse des Brumes parangon=250 emblème=2 sac=0 siv
 grep -qE "^vu : Aude .*équipé=ring1:Items/anneau_rubis" <<<"$b" || { show; fail "Bruno ne voit pas l'anneau"; }
 grep -qE "^moi : .*parangon=0 emblème=0" <<<"$b" || { show; fail "Bert n'a pas d'emblème"; }
 stop_server || fail "arrêt non propre"
+
+# Loot: kills for real, and what they drop for the owner.
+python3 - "$dir/hosted_saves/$id_a.json" <<'PY'
+import json, sys
+save = json.load(open(sys.argv[1]))
+save["level"] = 100
+json.dump(save, open(sys.argv[1], "w"))
+PY
+start_server || fail "le serveur n'a pas redémarré pour la chasse"
+url="ws://127.0.0.1:$port"
+a="$(bot a --user=Alice --password=secret1 --claim="$id_a" --play=100 --watch-state --loot=1 --cast=0)" \
+  || fail "la chasse d'Alice : $a"
+show() { echo "--- Alice"; grep -v "^sort lancé" <<<"$a"; }
+first="$(grep '^moi : ' <<<"$a" | head -1)"
+last="$(grep '^moi : ' <<<"$a" | tail -1)"
+grep -q "^dégâts infligés : " <<<"$a" || { show; fail "Alice n'a touché aucun monstre"; }
+grep -q "^perdu : " <<<"$a" && { show; fail "une prise s'est perdue"; }
+picked="$(grep '^ramassé : Items/' <<<"$a")" || { show; fail "Alice n'a ramassé aucun objet"; }
+[ "$(wc -l <<<"$picked")" = 1 ] || { show; fail "un seul objet attendu : $picked"; }
+read -r _ _ path uid_word count_word how <<<"$picked"
+uid="${uid_word#uid=}"
+count="${count_word#quantité=}"
+if [ "$path" = "Items/poudres/poudre_mineure" ]; then
+  [ "$how" = "empilé" ] && [ "$count" = 4 ] || { show; fail "la poudre ne s'empile pas : $picked"; }
+  grep -qE " ${uid}x3( |$)" <<<"$first" || { show; fail "la pile $uid n'était pas celle du sac"; }
+else
+  [ "$how" = "nouveau" ] && [ "$count" = 1 ] || { show; fail "objet nouveau attendu : $picked"; }
+  grep -qE " ${uid}x" <<<"$first" && { show; fail "uid $uid déjà porté par le sac"; }
+fi
+gained="$(awk -F+ '/^ramassé : sivres \+[0-9]+$/ { s += $2 } END { print s + 0 }' <<<"$a")"
+grep -qF " sivres=$((4321 + gained)) " <<<"$last" || { show; fail "bourse après $gained sivres : $last"; }
+stop_server || fail "arrêt non propre"
+python3 - "$dir/hosted_saves/$id_a.json" "$path" "$count" "$((4321 + gained))" <<'PY' \
+  || fail "la sauvegarde ne garde pas la chasse"
+import json, sys
+save = json.load(open(sys.argv[1]))
+path, count, sivres = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+held = [i for i in save["inventory_items"] if i.get("template_path") == path]
+sys.exit(0 if save["sivres"] == sivres and sum(i.get("quantity", 1) for i in held) == count else 1)
+PY
 echo "état de l'avatar de bout en bout : OK"

@@ -1,22 +1,17 @@
 #include "tools/velmora-bot/bot_state_watch.hpp"
 
-#include <cstdio>
-
+#include "engine/core/log.hpp"
+#include "game/combat/character_stats.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/nickname_background.hpp"
 #include "game/overhead/paragon_emblem.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 
 namespace velmora::game {
 
 namespace {
-
-void say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 int emblem_tier(const PlayerCharacter& avatar) {
     const NicknameBackground* plate = avatar.nameplate();
@@ -32,7 +27,7 @@ std::string worn_list(const PlayerInventory& bag) {
 }  // namespace
 
 BotStateWatch::BotStateWatch(NetworkManager& network, const engine::CommandLine& args)
-    : _network(network), _watch(args.has("--watch-state")) {
+    : _network(network), _watch(args.has("--watch-state")), _until_respawn(args.has("--until-respawn")) {
     if (auto equip = args.last_value("--equip")) {
         const size_t colon = equip->find(':');
         if (colon != std::string::npos && colon > 0) {
@@ -70,7 +65,7 @@ void BotStateWatch::try_equip(PlayerCharacter& avatar) {
         for (const ItemData& item : bag.items)
             if (item.record_path() == _equip_template) {
                 _equip_asked = true;
-                say("équipe : " + *_equip_slot + " " + std::to_string(item.uid));
+                bot_say("équipe : " + *_equip_slot + " " + std::to_string(item.uid));
                 bag.equip_item(*_equip_slot, item.uid);
                 break;
             }
@@ -79,7 +74,26 @@ void BotStateWatch::try_equip(PlayerCharacter& avatar) {
     auto worn = bag.equipped.find(*_equip_slot);
     if (_equip_told || worn == bag.equipped.end() || worn->second.record_path() != _equip_template) return;
     _equip_told = true;
-    say("équipé : " + *_equip_slot + " " + std::to_string(worn->second.uid));
+    bot_say("équipé : " + *_equip_slot + " " + std::to_string(worn->second.uid));
+}
+
+void BotStateWatch::watch_life(const PlayerCharacter& avatar) {
+    const CharacterStats* s = avatar.stats();
+    const bool dead = avatar.is_dead || (s && s->is_dead);
+    auto since = _dead_since.find(avatar.name());
+    const bool was_dead = since != _dead_since.end();
+    if (dead == was_dead) return;
+    const engine::Vec2 at = avatar.global_position();
+    const std::string place = engine::format_text(" à %.0f,%.0f", at.x, at.y);
+    if (dead) {
+        _dead_since[avatar.name()] = std::chrono::steady_clock::now();
+        bot_say("mort : " + avatar.character_name + place);
+        return;
+    }
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - since->second;
+    _dead_since.erase(since);
+    _respawn_seen = true;
+    bot_say("réapparu : " + avatar.character_name + place + engine::format_text(" après %.1f s", waited.count()));
 }
 
 void BotStateWatch::frame() {
@@ -87,19 +101,21 @@ void BotStateWatch::frame() {
     if (!own || !own->identity_applied()) return;
     if (_equip_slot) try_equip(*own);
     if (!_watch) return;
+    watch_life(*own);
     if (std::string line = own_line(*own); line != _own_said) {
         _own_said = line;
-        say(line);
+        bot_say(line);
     }
     if (!_network.players_root) return;
     for (int i = 0; i < _network.players_root->child_count(); ++i) {
         auto* other = dynamic_cast<PlayerCharacter*>(_network.players_root->child(i));
         if (!other || other == own || !other->identity_applied()) continue;
+        watch_life(*other);
         std::string line = seen_line(*other);
         std::string& said = _seen_said[other->name()];
         if (line == said) continue;
         said = line;
-        say(line);
+        bot_say(line);
     }
 }
 

@@ -24,17 +24,19 @@
 //               up to the nearest ("approche : NAME"); once one comes at the avatar
 //               ("poursuivi par : NAME") walk back to the arrival point ("revenu au point
 //               d'arrivée"); then it leaves.
-//   While playing, --watch-state and --equip=SLOT:TEMPLATE tell of the avatars' state
-//   (BotStateWatch); --use-key=NPC enters a dungeon and --chat-when=FILE holds the chat
-//   lines (BotDungeonEntry); --dps=SECONDS prints the damage meter (BotDamageMeter);
-//   --approach walks up to the nearest monster (BotApproach); --link=TEMPLATE shows a bag item
-//   in the chat lines (BotItemLink).
+//   While playing, --watch-state [--until-respawn] and --equip=SLOT:TEMPLATE tell of the
+//   avatars' state, deaths and respawns (BotStateWatch); --use-key=NPC enters a dungeon and
+//   --chat-when=FILE holds the chat lines (BotDungeonEntry); --dps=SECONDS prints the damage
+//   meter (BotDamageMeter); --approach walks up to the nearest monster (BotApproach);
+//   --link=TEMPLATE shows a bag item in the chat lines (BotItemLink).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
 //               monster of its zone within the spell's reach, else 80 px ahead ("sort lancé : SLOT -> CIBLE"); the
 //               server's answers are printed: "dégâts infligés : N (SORT)" for what its spells dealt, "charge ultime :
 //               P %" when the server charges its ultimate (each accepted cast does).
+//   --loot=N while playing: walks up to the monsters of its zone (with --cast to kill them) and
+//               picks up the drops it may take, until N items are in its bag (BotLoot).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -74,6 +76,7 @@
 #include "tools/velmora-bot/bot_damage_meter.hpp"
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
+#include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 
 namespace {
@@ -413,6 +416,7 @@ int main(int argc, char** argv) {
     game::BotDamageMeter damage_meter(*network, args);
     game::BotApproach approach(*network, args);
     game::BotItemLink item_link(*network, args);
+    game::BotLoot looter(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -475,6 +479,7 @@ int main(int argc, char** argv) {
                 dungeon_entry.frame();
                 damage_meter.frame(waited - played_since);
                 approach.frame();
+                if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -482,7 +487,8 @@ int main(int argc, char** argv) {
                     start_point = avatar->position();
                     say("apparu : " + standing->current_zone);
                 }
-            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished())) {
+            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
+                       state_watch.finished()) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");

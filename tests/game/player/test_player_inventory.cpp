@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/log.hpp"
 #include "game/data/item_set.hpp"
 #include "game/save/save_manager.hpp"
 #include "player_world.hpp"
@@ -346,6 +347,29 @@ TEST_F(OnlineInventoryTest, RequestsBeyondTheRateAreDropped) {
     send(true);
     step(4);
     EXPECT_EQ(server_bag().equipped.count("ring1"), 1u);
+}
+
+TEST_F(OnlineInventoryTest, TheOwnerHearsOfAFullBagAndOfTheBankInItsErrorChat) {
+    server->manager->complete_authentication(owner_peer, "alice", [] {});
+    while (server_bag().items.size() < PlayerInventory::MAX_BAG_SLOTS)
+        server_bag().add_item_unchecked(make_item(APPRENTICE_HAT));
+    using Line = std::pair<std::string, std::string>;
+    std::vector<Line> heard, overheard;
+    owner->manager->chat_message_received.connect(
+        [&](std::string channel, std::string, std::string text) { heard.emplace_back(channel, text); });
+    other->manager->chat_message_received.connect(
+        [&](std::string channel, std::string, std::string text) { overheard.emplace_back(channel, text); });
+    // The second warning within 15 s is not sent.
+    server_bag().warn_bag_full();
+    server_bag().warn_bag_full();
+    const ItemData ring = make_item(RUBY_RING);
+    server_bag().add_or_bank(ring);
+    step(4);
+    const std::vector<Line> expected = {
+        {"error", velmora::engine::format_text(PlayerInventory::BAG_FULL_MESSAGE, PlayerInventory::MAX_BAG_SLOTS)},
+        {"error", velmora::engine::format_text(PlayerInventory::BANK_OVERFLOW_MESSAGE, ring.item_name.c_str())}};
+    EXPECT_EQ(heard, expected);
+    EXPECT_TRUE(overheard.empty());
 }
 
 TEST_F(OnlineInventoryTest, AFullBagSendsTheRewardToTheBankUnlessTheBankCannotBeWritten) {
