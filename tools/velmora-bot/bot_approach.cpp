@@ -8,6 +8,7 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 
 namespace velmora::game {
 
@@ -31,10 +32,7 @@ void BotApproach::frame() {
     if (!nearest) return;
     if (nearest->name() != _prey) {
         _prey = nearest->name();
-        const std::string line = "approche : " + _prey;
-        std::fputs(line.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        bot_say("approche : " + _prey);
     }
     if (nearest->global_position().distance_to(at) <= NEAR_ENOUGH) {
         walker.stop();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/net/network_manager.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 
 namespace velmora::game {
 
@@ -23,12 +24,7 @@ std::string without_tags(const std::string& line) {
 BotDamageMeter::BotDamageMeter(NetworkManager& network, const engine::CommandLine& args)
     : _length(args.last_value("--dps")) {
     if (!_length) return;
-    _meter.write = [](const std::string& line) {
-        const std::string shown = "dps : " + without_tags(line);
-        std::fputs(shown.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
+    _meter.write = [](const std::string& line) { bot_say("dps : " + without_tags(line)); };
     _meter.start_timer = [this](double seconds, int run) { _timer = {_now + seconds, run}; };
     network.combat_dealt.connect([this](std::string kind, std::string label, int amount, std::string) {
         if (_armed) _meter.record(kind, label, amount);

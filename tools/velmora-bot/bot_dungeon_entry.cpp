@@ -11,16 +11,9 @@
 #include "game/player/interactable.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 
 namespace velmora::game {
-
-namespace {
-void say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-}  // namespace
 
 BotDungeonEntry::BotDungeonEntry(NetworkManager& network, const engine::CommandLine& args)
     : _network(network), _gatekeeper(args.last_value("--use-key")), _cue_file(args.last_value("--chat-when")) {}
@@ -37,7 +30,7 @@ void BotDungeonEntry::frame() {
     if (_key_given) {
         if (!DungeonManager::is_dungeon_zone(avatar->current_zone)) return;
         _entered = true;
-        say("entré : " + avatar->current_zone);
+        bot_say("entré : " + avatar->current_zone);
         return;
     }
     engine::WorldNode* keeper = nullptr;
@@ -54,7 +47,7 @@ void BotDungeonEntry::frame() {
     walker.stop();
     talk->interact(*avatar);
     _key_given = true;
-    say("clé donnée : " + *_gatekeeper);
+    bot_say("clé donnée : " + *_gatekeeper);
 }
 
 }  // namespace velmora::game
