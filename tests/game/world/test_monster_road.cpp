@@ -13,6 +13,7 @@
 #include "game/monster/monster_spawner.hpp"
 #include "game/net/spawn_world.hpp"
 #include "game/zone/map_limit.hpp"
+#include "game/zone/server_zone_sleep.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::testing {
@@ -122,6 +123,31 @@ TEST_F(MonsterRoad, TheShippedZonesSpawnersLayTheirPacksInsideTheOutline) {
         }
     }
     EXPECT_EQ(bosses, 2);
+}
+
+// A wolf spawned beside a player on the server keeps biting while the player stands there:
+// the zone sleeper's decision at its arrival sees the player.
+TEST_F(MonsterRoad, AWolfSpawnedBesideAPlayerKeepsBiting) {
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(fs::path(VELMORA_DATA_DIR) / "Scenes/monstre", data.path / "Scenes/monstre");
+    world.fixed_steps = true;  // the sleeper's passes and the wolf's cast lock run at the fixed rate
+    start_server();
+    GamePeer* client = player_in(zone("olvaris"));
+    auto* avatar = dynamic_cast<engine::WorldNode*>(nm().player_of(peer_of(client)));
+    ASSERT_NE(avatar, nullptr);
+    int bites = 0;
+    game::CharacterStats::of(avatar)->took_damage.connect(avatar, [&bites](double) { ++bites; });
+    Variant spawn = {{"scene_path", "Scenes/monstre/loup"},
+                     {"monster_id", nm().next_monster_id()},
+                     {"position", engine::vec2_to_variant(avatar->position() + engine::Vec2{40, 0})},
+                     {"zone", zone("olvaris")},
+                     {"faction", "enemies"}};
+    auto* wolf = dynamic_cast<game::Monster*>(nm().monster_spawner->spawn(spawn));
+    ASSERT_NE(wolf, nullptr);
+    // Ten seconds beside the player: a bite every cooldown, not one and then sleep.
+    world.step(400);
+    EXPECT_GE(bites, 4);
+    EXPECT_FALSE(game::ServerZoneSleep::is_asleep(wolf));
 }
 
 }  // namespace
