@@ -32,6 +32,8 @@
 //               monster of its zone within the spell's reach, else 80 px ahead ("sort lancé : SLOT -> CIBLE"); the
 //               server's answers are printed: "dégâts infligés : N (SORT)" for what its spells dealt, "charge ultime :
 //               P %" when the server charges its ultimate (each accepted cast does).
+//   --fight and --watch-kills while playing: walk up to the monsters and fight them with --cast,
+//               and tell what kills paid, the summons and the pet (BotFightWatch).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -67,6 +69,7 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_fight_watch.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 
 namespace {
@@ -177,7 +180,7 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// The nearest living monster copy standing in `zone` within `reach` of `from`, or null.
+// The nearest living enemy monster copy standing in `zone` within `reach` of `from`, or null.
 velmora::engine::WorldNode* nearest_monster(velmora::game::NetworkManager& network, const std::string& zone,
                                             velmora::engine::Vec2 from, double reach) {
     velmora::engine::WorldNode* best = nullptr;
@@ -187,7 +190,10 @@ velmora::engine::WorldNode* nearest_monster(velmora::game::NetworkManager& netwo
         auto* unit = dynamic_cast<velmora::engine::WorldNode*>(monsters->child(i));
         const auto* standing = velmora::game::ZoneEntity::of(unit);
         const auto* stats = velmora::game::CharacterStats::of(unit);
-        if (!unit || !standing || standing->current_zone != zone || !stats || stats->is_dead) continue;
+        // The player side's summons are no prey.
+        if (!unit || !standing || standing->current_zone != zone || !stats || stats->is_dead ||
+            unit->is_in_group("allies"))
+            continue;
         if (const double d = unit->global_position().distance_to(from); d <= best_distance) {
             best = unit;
             best_distance = d;
@@ -402,6 +408,7 @@ int main(int argc, char** argv) {
     // Playing: from the confirmation until the leave, the frame watch below drives it.
     bool playing = false;
     game::BotStateWatch state_watch(*network, args);
+    game::BotFightWatch fight_watch(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -460,13 +467,15 @@ int main(int argc, char** argv) {
             auto* avatar = dynamic_cast<engine::WorldNode*>(own);
             const auto* standing = game::ZoneEntity::of(own);
             if (played_since >= 0.0) state_watch.frame();
+            if (played_since >= 0.0) fight_watch.frame(delta);
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
                     played_since = waited;
                     start_point = avatar->position();
                     say("apparu : " + standing->current_zone);
                 }
-            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished())) {
+            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) ||
+                       fight_watch.finished()) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
