@@ -98,6 +98,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_avatar_state();
     if (_role != Role::dedicated_server) install_client_road();
     if (_role != Role::dedicated_server) install_spell_book();
+    if (_role != Role::dedicated_server) install_offline_pets();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
     if (setup.has_display && _role == Role::client) install_settings(tree);
@@ -312,6 +313,35 @@ void GameAssembly::install_world_objects(const Setup& setup) {
             }
     });
 }
+void GameAssembly::install_offline_pets() {
+    // Marks an offline avatar whose pet slots are already followed.
+    static constexpr const char* OFFLINE_PET_META = "offline_pet_followed";
+    // Offline the played avatar is the zone's own, never spawned: its worn pet comes out at
+    // each zone entry, once the avatar's record is applied, and at every change of its pet slots.
+    NetworkManager* network = _network;
+    ZoneLoader::zone_entered().connect(network, [network](engine::NodeTree* tree, const std::string&) {
+        if (network->is_active() || !tree || tree != network->tree()) return;
+        for (engine::Node* node : tree->nodes_in_group("player")) {
+            auto* avatar = dynamic_cast<PlayerCharacter*>(node);
+            if (!avatar || avatar->is_queued_for_deletion()) continue;
+            engine::NodeRef<PlayerCharacter> kept(avatar);
+            if (!avatar->has_meta(OFFLINE_PET_META)) {
+                avatar->set_meta(OFFLINE_PET_META, true);
+                avatar->inventory().equipment_changed.connect(avatar, [network, kept](const std::string& slot, bool) {
+                    PlayerCharacter* a = kept.get();
+                    if (a && !network->is_active() && (slot == "pet" || slot == "cosm_pet"))
+                        Pet::refresh_for(*network, *a);
+                });
+            }
+            tree->call_deferred([network, kept] {
+                if (PlayerCharacter* a = kept.get(); a && a->is_inside_tree() && !network->is_active())
+                    Pet::refresh_for(*network, *a);
+            });
+            return;
+        }
+    });
+}
+
 void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
     auto& cache = engine::ResourceCache::shared();
     AccessoryAnchors::register_loader(cache);

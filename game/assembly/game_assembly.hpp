@@ -84,6 +84,8 @@ private:
     // avatar played.
     void install_world_objects(const Setup& setup);
     void install_avatar_look_and_input(const Setup& setup);
+    // Offline, the worn pet of the avatar played (clients).
+    void install_offline_pets();
     // The talking characters that zone maps place (service characters, storyteller).
     void install_npcs();
     void install_dungeon_entry(engine::NodeTree& tree);

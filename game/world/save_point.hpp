@@ -3,7 +3,8 @@
 // and activates it makes it the point where the character comes back after death: the
 // avatar's `set_respawn_point` takes its position (offline it saves at once; a client asks
 // the server, which finds the point again by its class and node name near the avatar and
-// decides). Declared to the scene registry by the game assembly; main thread, every peer.
+// decides). It stands as the statue the art generator draws, its base on its position.
+// Declared to the scene registry by the game assembly; main thread, every peer.
 #include <string>
 
 #include "engine/math/vec2.hpp"
@@ -25,6 +26,8 @@ public:
     static constexpr const char* CLASS_NAME = "SavePoint";
     // Where a player stands to activate it, from its position.
     static constexpr engine::Vec2 INTERACT_OFFSET{0, -80};
+    static constexpr const char* STATUE_NODE = "Statue";
+    static constexpr const char* STATUE_TEXTURE = "Art/world/point_de_sauvegarde.png";
 
     explicit SavePoint(std::string name = "SavePoint");
 

@@ -85,21 +85,28 @@ void ServerZoneSleep::monster_arrived(Node* node) {
         if (!sleeper) return;
         const std::optional<Candidate> monster = sleeper->candidate_of(ref.get());
         if (!monster) return;
-        if (sleeper->wants_awake(*monster, monster->node->has_meta(META_MODE)))
+        // The players as they stand now: the last pass may be older than this frame's
+        // arrivals (a pack spawned for a player who entered the zone this very frame).
+        if (sleeper->wants_awake(*monster, monster->node->has_meta(META_MODE), sleeper->player_positions()))
             wake(*monster->node, META_MODE);
         else
             put_to_sleep(*monster->node, META_MODE);
     });
 }
 
-void ServerZoneSleep::fixed_update(double delta) {
-    std::map<std::string, std::vector<Vec2>> occupied;
+ServerZoneSleep::PlayerPositions ServerZoneSleep::player_positions() const {
+    PlayerPositions occupied;
     for (Node* node : tree()->nodes_in_group("player")) {
         const ZoneEntity* entity = ZoneEntity::of(node);
         if (!entity || entity->current_zone.empty() || node->is_queued_for_deletion()) continue;
         const auto* body = dynamic_cast<const engine::WorldNode*>(node);
         occupied[entity->current_zone].push_back(body ? body->global_position() : Vec2{});
     }
+    return occupied;
+}
+
+void ServerZoneSleep::fixed_update(double delta) {
+    PlayerPositions occupied = player_positions();
     std::string key;
     for (const auto& [zone, positions] : occupied) {
         if (!key.empty()) key += "|";
@@ -155,9 +162,9 @@ std::optional<ServerZoneSleep::Candidate> ServerZoneSleep::candidate_of(Node* no
     return monster;
 }
 
-bool ServerZoneSleep::wants_awake(const Candidate& monster, bool asleep_now) const {
-    auto players = _occupied.find(monster.zone);
-    if (players == _occupied.end()) return false;
+bool ServerZoneSleep::wants_awake(const Candidate& monster, bool asleep_now, const PlayerPositions& occupied) const {
+    auto players = occupied.find(monster.zone);
+    if (players == occupied.end()) return false;
     if (DungeonManager::is_dungeon_zone(monster.zone) ||
         DungeonManager::strip_instance_key(monster.zone) == DungeonManager::ARENA_ZONE)
         return true;
@@ -182,7 +189,7 @@ void ServerZoneSleep::monster_pass() {
     std::vector<char> awake(candidates.size(), 0);
     std::unordered_set<std::string> awake_packs;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        awake[i] = wants_awake(candidates[i], candidates[i].node->has_meta(META_MODE));
+        awake[i] = wants_awake(candidates[i], candidates[i].node->has_meta(META_MODE), _occupied);
         if (awake[i] && !candidates[i].pack_key.empty()) awake_packs.insert(candidates[i].pack_key);
     }
     for (size_t i = 0; i < candidates.size(); ++i) {

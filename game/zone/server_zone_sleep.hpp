@@ -54,7 +54,11 @@ protected:
     void fixed_update(double delta) override;
 
 private:
+    // Zone path to the positions of the player avatars standing in it.
+    using PlayerPositions = std::map<std::string, std::vector<engine::Vec2>>;
+
     NetworkManager* manager() const;
+    PlayerPositions player_positions() const;
     int switch_off_areas(engine::Node& below);
     void apply_zone_roots();
     void apply_zone_root(const std::string& base, engine::Node& root, const std::vector<std::string>& occupied_bases);
@@ -69,12 +73,13 @@ private:
         bool held_awake = false;
     };
     std::optional<Candidate> candidate_of(engine::Node* node) const;
-    // The single-monster rule: whether it wants to be awake, given whether it sleeps now.
-    bool wants_awake(const Candidate& monster, bool asleep_now) const;
+    // The single-monster rule: whether it wants to be awake, given whether it sleeps now
+    // and where the players stand.
+    bool wants_awake(const Candidate& monster, bool asleep_now, const PlayerPositions& occupied) const;
 
     // The zone paths with players at the last pass, with their avatars' positions, and
     // those paths joined: a change of the joined text is a change of the occupied zones.
-    std::map<std::string, std::vector<engine::Vec2>> _occupied;
+    PlayerPositions _occupied;
     std::string _key;
     double _since_pass = 0.0;
     // The roots follow the players from the first change of the occupied zones on.

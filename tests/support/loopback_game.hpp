@@ -65,12 +65,16 @@ struct GamePeer {
     game::NetworkManager* manager = nullptr;
 };
 
-// Steps every peer `frames` frames of 25 ms on the shared clock.
-inline void pump(engine::ManualClock& clock, const std::vector<GamePeer*>& peers, int frames = 1) {
+// Steps every peer `frames` frames of 25 ms on the shared clock. With `fixed_steps` each
+// frame starts with one fixed-rate step as the main loop's do (movement, cast locks, the
+// server's zone sleeper); without, those wait for the test to run them.
+inline void pump(engine::ManualClock& clock, const std::vector<GamePeer*>& peers, int frames = 1,
+                 bool fixed_steps = false) {
     for (int i = 0; i < frames; ++i) {
         clock.advance_msec(25);
         for (GamePeer* p : peers) {
             p->session.poll();
+            if (fixed_steps) p->tree.process_fixed(0.025);
             p->tree.process_frame(0.025);
         }
         // Hashing and the writes of the accounts and status files happen on worker threads;

@@ -17,6 +17,8 @@ struct LoopbackWorld {
     engine::LoopbackNetwork network;
     LoopbackFactory factory{network};
     std::vector<std::unique_ptr<GamePeer>> peers;
+    // Whether `step` runs the fixed-rate step of every frame, as the program does.
+    bool fixed_steps = false;
 
     GamePeer* add_peer(std::vector<std::string> args) {
         peers.push_back(std::make_unique<GamePeer>(clock, factory, std::move(args)));
@@ -27,7 +29,7 @@ struct LoopbackWorld {
         for (const auto& p : peers) out.push_back(p.get());
         return out;
     }
-    void step(int frames = 1) { pump(clock, all(), frames); }
+    void step(int frames = 1) { pump(clock, all(), frames, fixed_steps); }
     // A client connected to the server's port that, unless told otherwise, has passed the
     // version check.
     GamePeer* connect_client(int port, bool version_check = true) {

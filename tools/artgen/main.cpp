@@ -1,9 +1,10 @@
 // velmora_artgen: draws the placeholder art of every class and gender that the class table
 // names (see ClassArtWriter), the talking characters' figures (see NpcArtWriter), the
-// interface art (see UiArtWriter), the spells' icons and effects (see SpellArtWriter) and the
-// item and passive icons (see ItemArtWriter) into the generated data folder given as its one
-// argument, then writes the stamp file that the build compares with the generator. Run by the
-// build, never by the game. Generated art is never committed.
+// interface art (see UiArtWriter), the spells' icons and effects (see SpellArtWriter), the
+// item and passive icons (see ItemArtWriter) and the art of pets and save points (see
+// WorldArtWriter) into the generated data folder given as its one argument, then writes the
+// stamp file that the build compares with the generator. Run by the build, never by the game.
+// Generated art is never committed.
 #include <SDL.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "tools/artgen/npc_art_writer.hpp"
 #include "tools/artgen/spell_art_writer.hpp"
 #include "tools/artgen/ui_art_writer.hpp"
+#include "tools/artgen/world_art_writer.hpp"
 
 #ifndef VELMORA_DATA_DIR
 #define VELMORA_DATA_DIR "data"
@@ -60,6 +62,9 @@ int main(int argc, char** argv) {
     velmora::tools::SpellArtWriter spells{fs::path(VELMORA_DATA_DIR) / "Spells", root};
     ok &= spells.write_all();
     files += spells.written().size();
+    velmora::tools::WorldArtWriter world{root};
+    ok &= world.write_all();
+    files += world.written().size();
     velmora::tools::ItemArtWriter items{fs::path(VELMORA_DATA_DIR), root};
     ok &= items.write_all();
     files += items.written().size();

@@ -37,6 +37,8 @@
 //               P %" when the server charges its ultimate (each accepted cast does).
 //   --loot=N while playing: walks up to the monsters of its zone (with --cast to kill them) and
 //               picks up the drops it may take, until N items are in its bag (BotLoot).
+//   --fight and --watch-kills while playing: walk up to the monsters and fight them with --cast,
+//               and tell what kills paid, the summons and the pet (BotFightWatch).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -75,6 +77,7 @@
 #include "tools/velmora-bot/bot_approach.hpp"
 #include "tools/velmora-bot/bot_damage_meter.hpp"
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
+#include "tools/velmora-bot/bot_fight_watch.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
@@ -187,7 +190,7 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// The nearest living monster copy standing in `zone` within `reach` of `from`, or null.
+// The nearest living enemy monster copy standing in `zone` within `reach` of `from`, or null.
 velmora::engine::WorldNode* nearest_monster(velmora::game::NetworkManager& network, const std::string& zone,
                                             velmora::engine::Vec2 from, double reach) {
     velmora::engine::WorldNode* best = nullptr;
@@ -197,7 +200,10 @@ velmora::engine::WorldNode* nearest_monster(velmora::game::NetworkManager& netwo
         auto* unit = dynamic_cast<velmora::engine::WorldNode*>(monsters->child(i));
         const auto* standing = velmora::game::ZoneEntity::of(unit);
         const auto* stats = velmora::game::CharacterStats::of(unit);
-        if (!unit || !standing || standing->current_zone != zone || !stats || stats->is_dead) continue;
+        // The player side's summons are no prey.
+        if (!unit || !standing || standing->current_zone != zone || !stats || stats->is_dead ||
+            unit->is_in_group("allies"))
+            continue;
         if (const double d = unit->global_position().distance_to(from); d <= best_distance) {
             best = unit;
             best_distance = d;
@@ -417,6 +423,7 @@ int main(int argc, char** argv) {
     game::BotApproach approach(*network, args);
     game::BotItemLink item_link(*network, args);
     game::BotLoot looter(*network, args);
+    game::BotFightWatch fight_watch(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -479,6 +486,7 @@ int main(int argc, char** argv) {
                 dungeon_entry.frame();
                 damage_meter.frame(waited - played_since);
                 approach.frame();
+                fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
             }
             if (played_since < 0.0) {
@@ -488,7 +496,7 @@ int main(int argc, char** argv) {
                     say("apparu : " + standing->current_zone);
                 }
             } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
-                       state_watch.finished()) {
+                       fight_watch.finished() || state_watch.finished()) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");

@@ -234,3 +234,23 @@ TEST_F(ZoneSleep, AMonsterSpawnedInAnEmptyZoneSleepsFromTheEndOfItsFrame) {
     EXPECT_FALSE(lonely->processing());
     EXPECT_FALSE(asleep(near));
 }
+
+TEST_F(ZoneSleep, AMonsterSpawnedBesideAPlayerWhoArrivedInTheSameFrameIsAwake) {
+    auto& nm = manager();
+    nm.monster_spawner->set_spawn_function([this](const engine::Variant& payload) -> std::unique_ptr<Node> {
+        return make_monster(payload.at("zone").get<std::string>(), {payload.at("x").get<double>(), 0});
+    });
+    add_player(zone("beta"), {0, 0});
+    settle();
+    // A player enters alpha and a pack is spawned for them before the sleeper's next pass.
+    add_player(zone("alpha"), {0, 0});
+    Node* wolf = nm.monster_spawner->spawn({{"zone", zone("alpha")}, {"x", 40.0}});
+    Node* far = nm.monster_spawner->spawn({{"zone", zone("alpha")}, {"x", 3000.0}});
+    ASSERT_TRUE(wolf && far);
+    tree.process_frame(0.025);
+    EXPECT_FALSE(asleep(wolf));
+    EXPECT_TRUE(wolf->processing());
+    EXPECT_TRUE(asleep(far));
+    settle();
+    EXPECT_FALSE(asleep(wolf));
+}

@@ -1,6 +1,7 @@
 // Monsters on a loopback server, from the zone map's spawner to the kill: a spawner waits
 // for the first player of its zone, then keeps its packs full inside the zone outline, and
 // a monster that dies is freed and replaced.
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "game/monster/monster_spawner.hpp"
 #include "game/net/spawn_world.hpp"
 #include "game/zone/map_limit.hpp"
+#include "game/zone/server_zone_sleep.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::testing {
@@ -122,6 +124,95 @@ TEST_F(MonsterRoad, TheShippedZonesSpawnersLayTheirPacksInsideTheOutline) {
         }
     }
     EXPECT_EQ(bosses, 2);
+}
+
+// A wolf spawned beside a player on the server keeps biting while the player stands there:
+// the zone sleeper's decision at its arrival sees the player.
+TEST_F(MonsterRoad, AWolfSpawnedBesideAPlayerKeepsBiting) {
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(fs::path(VELMORA_DATA_DIR) / "Scenes/monstre", data.path / "Scenes/monstre");
+    world.fixed_steps = true;  // the sleeper's passes and the wolf's cast lock run at the fixed rate
+    start_server();
+    GamePeer* client = player_in(zone("olvaris"));
+    auto* avatar = dynamic_cast<engine::WorldNode*>(nm().player_of(peer_of(client)));
+    ASSERT_NE(avatar, nullptr);
+    int bites = 0;
+    game::CharacterStats::of(avatar)->took_damage.connect(avatar, [&bites](double) { ++bites; });
+    Variant spawn = {{"scene_path", "Scenes/monstre/loup"},
+                     {"monster_id", nm().next_monster_id()},
+                     {"position", engine::vec2_to_variant(avatar->position() + engine::Vec2{40, 0})},
+                     {"zone", zone("olvaris")},
+                     {"faction", "enemies"}};
+    auto* wolf = dynamic_cast<game::Monster*>(nm().monster_spawner->spawn(spawn));
+    ASSERT_NE(wolf, nullptr);
+    // Ten seconds beside the player: a bite every cooldown, not one and then sleep.
+    world.step(400);
+    EXPECT_GE(bites, 4);
+    EXPECT_FALSE(game::ServerZoneSleep::is_asleep(wolf));
+}
+
+// The leash on the server, with the real brain and the test clock: a wolf hit once from
+// afar chases its attacker, who keeps out of its reach; thirty seconds after the hit it gives
+// up and walks back to where it stood.
+TEST_F(MonsterRoad, AWolfHitOnceChasesForThirtySecondsThenGivesUpAndWalksHome) {
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(fs::path(VELMORA_DATA_DIR) / "Scenes/monstre", data.path / "Scenes/monstre");
+    world.fixed_steps = true;
+    start_server();
+    GamePeer* client = player_in(zone("olvaris"));
+    auto* avatar = dynamic_cast<engine::WorldNode*>(nm().player_of(peer_of(client)));
+    ASSERT_NE(avatar, nullptr);
+    const engine::Vec2 home = avatar->position() + engine::Vec2{400, 0};
+    Variant spawn = {{"scene_path", "Scenes/monstre/loup"},
+                     {"monster_id", nm().next_monster_id()},
+                     {"position", engine::vec2_to_variant(home)},
+                     {"zone", zone("olvaris")},
+                     {"faction", "enemies"}};
+    auto* wolf = dynamic_cast<game::Monster*>(nm().monster_spawner->spawn(spawn));
+    ASSERT_NE(wolf, nullptr);
+    world.step(10);
+    EXPECT_FALSE(wolf->ai()->forced_aggro);  // 400 px is beyond its aggro range
+    const int64_t hit_at = world.clock.ticks_msec();
+    wolf->stats()->take_damage(1.0, avatar);
+    // The attacker runs rings around the wolf's home, always 300 px ahead of it: the wolf
+    // follows, out of its reach, without straying far.
+    double strayed = 0.0;
+    double turn = 0.0;
+    auto flee = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            turn += 2.0 * M_PI * 0.025 / 8.0;
+            avatar->set_position(wolf->position() + engine::Vec2{std::cos(turn), std::sin(turn)} * 300.0);
+            world.step();
+            strayed = std::max(strayed, wolf->position().distance_to(home));
+        }
+    };
+    flee(static_cast<int>((game::MonsterAI::AGGRO_TIMEOUT_MSEC - 1000) / 25));
+    EXPECT_TRUE(wolf->ai()->forced_aggro);
+    EXPECT_GT(strayed, 200.0);  // it chased
+    EXPECT_FALSE(game::ServerZoneSleep::is_asleep(wolf));
+    for (int i = 0; i < 80 && wolf->ai()->forced_aggro; ++i) flee(1);
+    EXPECT_FALSE(wolf->ai()->forced_aggro);
+    const int64_t gave_up = world.clock.ticks_msec() - hit_at;
+    EXPECT_GE(gave_up, game::MonsterAI::AGGRO_TIMEOUT_MSEC);
+    EXPECT_LE(gave_up, game::MonsterAI::AGGRO_TIMEOUT_MSEC + 200);
+    EXPECT_TRUE(wolf->ai()->returning_home);
+    ASSERT_TRUE(wolf->ai()->home().has_value());
+    EXPECT_LE(wolf->ai()->home()->distance_to(home), 1.0);
+
+    // The attacker stands still far away; the wolf walks home and stops there.
+    avatar->set_position(home + engine::Vec2{0, 1000});
+    const double away = wolf->position().distance_to(home);
+    EXPECT_GT(away, 150.0);
+    int walked = 0;
+    while (wolf->ai()->returning_home && walked < game::MonsterAI::HOME_RETURN_TIMEOUT / 0.025) {
+        world.step();
+        ++walked;
+    }
+    EXPECT_FALSE(wolf->ai()->returning_home);
+    EXPECT_FALSE(wolf->ai()->forced_aggro);
+    EXPECT_LE(wolf->position().distance_to(home), game::MonsterAI::HOME_REACHED);
+    // At its own pace, not by a jump.
+    EXPECT_GE(walked * 0.025 * wolf->speed, away - game::MonsterAI::HOME_REACHED - 10.0);
 }
 
 }  // namespace

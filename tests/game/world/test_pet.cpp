@@ -1,14 +1,17 @@
 // The pet through the game assembly: it follows its owner, catches up when left far behind
 // (farther with over-max progress), walks to the owner's loot and takes it for the owner
 // under the drop's own rules, follows into a new zone; on the server the worn pet item
-// decides which pet stands beside the avatar.
+// decides which pet stands beside the avatar; offline the worn pet comes out by itself.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "engine/scene/animated_sprite_node.hpp"
+#include "engine/scene/sprite_frame_set.hpp"
 #include "game/monster/pet.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/zone/zone_loader.hpp"
 #include "ground_world.hpp"
 
 namespace velmora::test {
@@ -150,6 +153,50 @@ TEST(PetOnServer, TheWornPetItemDecidesWhichPetStandsBesideTheAvatar) {
     world.pump();
     EXPECT_EQ(nm.spawning().pet_of(peer), nullptr);
     EXPECT_FALSE(first.alive());
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// Offline the avatar played is the zone's own, never spawned: its worn pet comes out at the
+// zone entry, changes with the pet worn (each pet item's scene walks and stands with its own
+// art) and goes when taken off.
+TEST(OfflinePet, TheWornPetComesOutAtTheZoneEntryFollowsThePetSlotAndGoesWhenTakenOff) {
+    GroundWorld world;
+    GamePeer& game = world.offline();
+    game::PlayerCharacter* avatar = world.add_avatar(game, 1, ZONE, {40, 40});
+    avatar->add_to_group("player");
+    game::NetworkManager& nm = *game.manager;
+    const int own = engine::Transport::SERVER_PEER;
+    avatar->inventory().equipped["pet"] = instance_of(PET_ITEM);
+    game::ZoneLoader::zone_entered().emit(&game.tree, ZONE);
+    world.pump();
+    auto* pet = dynamic_cast<game::Pet*>(nm.spawning().pet_of(own));
+    ASSERT_NE(pet, nullptr);
+    EXPECT_EQ(pet->scene_path, "Scenes/familier/louveteau");
+
+    for (const char* item : {"Items/Familiers/familier_araignee", "Items/Familiers/familier_loup"}) {
+        SCOPED_TRACE(item);
+        avatar->inventory().equipped["pet"] = instance_of(item);
+        avatar->inventory().equipment_changed.emit("pet", true);
+        world.pump();
+        pet = dynamic_cast<game::Pet*>(nm.spawning().pet_of(own));
+        ASSERT_NE(pet, nullptr);
+        EXPECT_EQ(pet->scene_path, instance_of(item).pet_scene);
+        ASSERT_NE(pet->sprite(), nullptr);
+        ASSERT_NE(pet->sprite()->frames(), nullptr);
+        for (const char* animation :
+             {"idle_e", "idle_se", "idle_s", "idle_ne", "idle_n", "walk_e", "walk_se", "walk_s", "walk_ne", "walk_n"})
+            EXPECT_TRUE(pet->sprite()->frames()->has_animation(animation)) << animation;
+    }
+
+    avatar->inventory().equipped.erase("pet");
+    avatar->inventory().equipment_changed.emit("pet", false);
+    world.pump();
+    EXPECT_EQ(nm.spawning().pet_of(own), nullptr);
 }
 
 }  // namespace
