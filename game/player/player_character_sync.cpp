@@ -9,6 +9,7 @@
 #include "engine/net/multiplayer_session.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/player/avatar_walker.hpp"
 
 namespace velmora::game {
 
@@ -34,7 +35,8 @@ void PlayerCharacter::send_transform() {
     if (!network || !network->is_active() || !is_controlled_here()) return;
     const Vec2 p = position();
     const int facing = _animator.last_direction_index;
-    const bool walking = moving || joystick_walking;
+    // The walk child walks clicks and joysticks; the avatar's own flags are the server's.
+    const bool walking = moving || joystick_walking || _walker->moving || _walker->joystick_walking;
     const int64_t now = now_msec();
     const bool changed = facing != _last_sent.facing || walking != _last_sent.walking;
     const int64_t interval = moved_from(_last_sent.position, p) ? NET_SEND_INTERVAL_MSEC : NET_SEND_IDLE_MSEC;
@@ -130,11 +132,16 @@ void PlayerCharacter::_network_sync(Vec2 pos, int facing, bool walking) {
 }
 
 void PlayerCharacter::apply_transform(Vec2 pos, int facing, bool walking) {
+    const bool turned = facing != _animator.last_direction_index || walking != _walking;
     engine::WorldNode::set_position(pos);
     _animator.last_direction_index = facing;
     _walking = walking;
     NetworkManager* network = NetworkManager::of(this);
     if (network && network->is_dedicated_server) return;
+    // Someone else's avatar changing its gait or facing, for whoever reads the client's journal.
+    if (turned && is_remote_avatar())
+        engine::log_debug(format_text("[AVATAR] %s (%s) : %s, face %d, en (%.0f, %.0f)", name().c_str(),
+                                      character_name.c_str(), walking ? "marche" : "immobile", facing, pos.x, pos.y));
     if (cast_lock_timer() <= 0) set_animation(walking ? "walk" : "idle", facing);
 }
 

@@ -32,6 +32,8 @@
 //               monster of its zone within the spell's reach, else 80 px ahead ("sort lancé : SLOT -> CIBLE"); the
 //               server's answers are printed: "dégâts infligés : N (SORT)" for what its spells dealt, "charge ultime :
 //               P %" when the server charges its ultimate (each accepted cast does).
+//   --forge-jump while playing, after its walk: jumps its own avatar far off at once as a
+//               modified client would, and tells whether the server put it back (BotForge).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -67,6 +69,7 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "tools/velmora-bot/bot_forge.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 
 namespace {
@@ -438,6 +441,7 @@ int main(int argc, char** argv) {
     }
     const bool hunt = args.has("--hunt");
     HuntWatch hunter;
+    game::BotForge forge(args);
     // A timer node would need a tree; a frame counter is enough for a bot.
     struct Watch : engine::Node {
         std::function<void(double)> fn;
@@ -466,7 +470,8 @@ int main(int argc, char** argv) {
                     start_point = avatar->position();
                     say("apparu : " + standing->current_zone);
                 }
-            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished())) {
+            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) ||
+                       (forge.active() && forge.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
@@ -482,6 +487,8 @@ int main(int argc, char** argv) {
             } else if (waited - played_since < 1.0) {
                 // A few steps to the right, at a walking pace.
                 avatar->set_position(start_point + engine::Vec2{(waited - played_since) * 80.0, 0.0});
+            } else if (auto* forger = dynamic_cast<game::PlayerCharacter*>(own); forger && forge.active()) {
+                forge.frame(*forger, waited - played_since);
             } else if (auto* body = dynamic_cast<game::PlayerCharacter*>(own); body && cast_slot) {
                 const int slot = *cast_slot;
                 if (body->ultimate_charge() != last_charge) {

@@ -11,6 +11,7 @@
 #include "engine/scene/sprite_frame_set.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/spawn_world.hpp"
+#include "game/player/avatar_walker.hpp"
 #include "game/player/player_spawner.hpp"
 #include "game/world/save_point.hpp"
 
@@ -39,6 +40,14 @@ protected:
         replica->set_position(MARK);
         world.step();
         return replica->position() != MARK;
+    }
+
+    // Frames in which the walker's client also runs its fixed step, as the program's loop does.
+    void walk_frames(int frames) {
+        for (int f = 0; f < frames; ++f) {
+            walker->tree.process_fixed(0.025);
+            world.step();
+        }
     }
 
     static constexpr Vec2 MARK{-12345, -12345};
@@ -116,6 +125,40 @@ TEST_F(AvatarSync, AForgedJumpIsRefusedAndTheOwnerPutBackASecondLater) {
     EXPECT_FALSE(own->moving);
     EXPECT_TRUE(log.contains("replacé (déplacement refusé vers (" + std::to_string(int(start.x + 600))));
     EXPECT_EQ(on_server->movement_validation().violation_since(), -1);
+}
+
+// The viewer's journal tells each gait or facing change it draws; the first one of a click
+// walk must already say where the walk goes.
+TEST_F(AvatarSync, AClickWalkIsSeenWalkingTheWayItGoesFromItsFirstReport) {
+    two_players();
+    world.step(40);
+    struct DebugLines {
+        DebugLines() { engine::set_log_level(engine::LogLevel::Debug); }
+        ~DebugLines() { engine::set_log_level(engine::LogLevel::Info); }
+    } debug;
+    engine::LogCapture log;
+    own->set_last_direction_index(2);
+    own->walker().walk_to(own->position() + Vec2{60, 0});
+    walk_frames(30);
+    const std::string seen = std::string(replica->name()) + " (" + replica->character_name + ") : ";
+    const size_t walk = log.text().find(seen + "marche");
+    ASSERT_NE(walk, std::string::npos) << "the replica never walked:\n" << log.text();
+    const std::string first = log.text().substr(walk, log.text().find('\n', walk) - walk);
+    EXPECT_NE(first.find("marche, face 0,"), std::string::npos) << first;
+    EXPECT_NE(log.text().find(seen + "immobile, face 0,", walk), std::string::npos) << "it stops facing east";
+}
+
+TEST_F(AvatarSync, AForcedMoveStopsTheOwnersWalkWhereTheServerPutIt) {
+    two_players();
+    const Vec2 start = on_server->position();
+    own->walker().walk_to(start + Vec2{150, 0});
+    walk_frames(4);
+    ASSERT_GT(own->position().distance_to(start), 1.0);
+    on_server->server_force_position(start);
+    world.step();
+    EXPECT_FALSE(own->walker().moving) << "the walk ends with the move, not at its next step";
+    walk_frames(10);
+    EXPECT_LT(own->position().distance_to(start), 0.01) << own->position().x;
 }
 
 TEST_F(AvatarSync, ReportsBeforeThePrivateStateAndFromOtherPeersAreDropped) {
