@@ -17,6 +17,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/math/vec2.hpp"
 #include "game/dungeon/dungeon_layout.hpp"
 
 namespace velmora::game {
@@ -78,6 +79,27 @@ public:
     // the dungeons of the table, the arena included.
     static bool is_in_dungeon(const engine::Node* shown_scene);
 
+    // Server: where a player leaving the dungeon of `previous_zone` for `new_zone` may stand
+    // on arrival: beside the entrance gatekeeper of that dungeon (its position plus
+    // DungeonGate::RETURN_OFFSET) when `new_zone` is the dungeon's return zone; inside
+    // `new_scene` when the server hosts that scene. Nothing otherwise.
+    static std::optional<engine::Vec2> return_spot(engine::NodeTree& tree, std::string_view previous_zone,
+                                                   std::string_view new_zone, const engine::Node* new_scene);
+
+    // Client: where the player will stand when it next comes out of a dungeon (the gatekeeper
+    // or the arena entrance sets it on the way in). Kept after use: a later exit without a
+    // new one comes back to the same point.
+    void set_return_position(engine::Vec2 position) { _return_position = position; }
+    // Client: leaves the dungeon shown for its return zone (the Pimmora zone when the scene is
+    // no dungeon or its row names none); the next zone entry takes the return position.
+    void exit_dungeon();
+    // Client: the return position once after an exit, else nothing.
+    std::optional<engine::Vec2> consume_return_position();
+    // What exit_dungeon asks of the layers above: the scene shown and a zone change (the game
+    // assembly installs them).
+    std::function<const engine::Node*()> shown_scene;
+    std::function<void(const std::string& zone_path)> change_zone;
+
     // The layout of the row (loaded on first use, a miss cached too and never retried).
     std::shared_ptr<const DungeonLayout> monster_layout(std::string_view dungeon_scene);
     // Server start: every row's layout, so no instance creation waits for a load.
@@ -88,6 +110,8 @@ public:
 
 private:
     engine::ResourceCache& _cache;
+    engine::Vec2 _return_position;
+    bool _return_pending = false;
     std::map<std::string, std::shared_ptr<const DungeonLayout>, std::less<>> _layouts;
 };
 

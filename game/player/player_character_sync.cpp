@@ -186,6 +186,7 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
         network->mark_active(sender);
     }
     const bool changed = zone_path != current_zone;
+    const std::string previous = current_zone;
     if (changed && sender != 0 && !_server_zone_change_allowed(zone_path)) {
         engine::log_info(format_text("Serveur dédié : %s, changement de zone refusé (%s -> %s)", character_name.c_str(),
                                      current_zone.c_str(), zone_path.c_str()));
@@ -198,7 +199,13 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
     if (sender != 0) {
         _validation.clear_hold_and_violation();
         if (changed) {
-            _allow_zone_arrival(zone_path, _admin_arrival_spot);
+            // Out of a dungeon the player comes out beside its gatekeeper, far from any spawn.
+            std::optional<Vec2> spot = _admin_arrival_spot;
+            if (!spot && tree())
+                spot = DungeonManager::return_spot(
+                    *tree(), previous, zone_path,
+                    network->zones().hosted_zone_root(DungeonManager::strip_instance_key(zone_path)));
+            _allow_zone_arrival(zone_path, spot);
             _admin_arrival_spot.reset();
             _validation.drop_tickets();
         }

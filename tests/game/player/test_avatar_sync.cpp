@@ -14,6 +14,7 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_spawner.hpp"
 #include "game/world/save_point.hpp"
+#include "tests/game/dungeon/test_gate.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -247,6 +248,44 @@ TEST_F(AvatarSync, ZoneChangesNeedARuleOrATicketAndADungeonInstanceThePlayerWasA
         }
         world.step(40);
     }
+}
+
+// Out of a dungeon the player comes out beside the gatekeeper it went in by, far from the
+// spawn point of the zone the dungeon leads back to: the server lets that arrival through.
+TEST_F(AvatarSync, LeavingADungeonForItsReturnZoneArrivesBesideItsGatekeeper) {
+    write_zone("peninsule_gelees",
+               engine::Variant::array({map_object(1, "PlayerSpawner", "", OLVARIS_SPAWN.x, OLVARIS_SPAWN.y)}));
+    start_server();
+    GamePeer* c = player_in(zone("olvaris"));
+    game::PlayerCharacter* held = avatar(*server, peer_of(c));
+    game::PlayerCharacter* own_avatar = avatar(*c, peer_of(c));
+    ASSERT_TRUE(held && own_avatar);
+    const std::string dungeon =
+        game::DungeonManager::composite_zone(zone("grotte_varth"), "p" + std::to_string(peer_of(c)));
+    nm().spawning().hooks().instance_admits = [&](int, const std::string& z) { return z == dungeon; };
+    const std::string back = game::DungeonManager::return_scene_of(dungeon);
+    engine::Node* back_scene = nm().zones().hosted_zone_root(back);
+    ASSERT_NE(back_scene, nullptr);
+    const Vec2 gate{100, 900};
+    back_scene->add_child(
+        std::make_unique<TestGate>(zone("grotte_varth"), game::DungeonGate::Mode::DUNGEON_ENTRANCE, gate));
+    c->session.call_remote_to(1, own_avatar, "_report_zone", dungeon);
+    world.step(30);
+    ASSERT_EQ(held->current_zone, dungeon);
+    // It walked in the dungeon: the check judges its next report from there.
+    c->session.call_remote_to(1, own_avatar, "_report_transform", Vec2{60, 60}, 2, false);
+    world.step(2);
+    ASSERT_EQ(held->position(), (Vec2{60, 60}));
+
+    engine::LogCapture log;
+    c->session.call_remote_to(1, own_avatar, "_report_zone", back);
+    world.step(2);
+    ASSERT_EQ(held->current_zone, back);
+    const Vec2 beside = gate + game::DungeonGate::RETURN_OFFSET;
+    c->session.call_remote_to(1, own_avatar, "_report_transform", beside, 2, false);
+    world.step(2);
+    EXPECT_EQ(held->position(), beside);
+    EXPECT_FALSE(log.contains("hors des points autorisés")) << log.text();
 }
 
 }  // namespace
