@@ -1,7 +1,9 @@
 #pragma once
 // DungeonManager: the always-present singleton that knows the world's dungeons. Here: the
 // table of dungeons (`DUNGEONS`, in its fixed order: seventeen dungeons, then the arena),
-// the grammar of zone paths that carry an instance key, and the cached monster layouts.
+// the grammar of zone paths that carry an instance key, the cached monster layouts, and
+// where a player comes out of a dungeon (the client's return point, the server's spot
+// beside the gatekeeper).
 // Every instance of one dungeon lives in the same loaded scene on the server; what keeps
 // them apart is the instance key at the end of each unit's zone path, so these helpers run
 // all through the server's frame (visibility, spawns, saves, navigation) and must stay a
