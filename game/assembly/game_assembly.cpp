@@ -97,6 +97,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_hud(setup);
     if (_role != Role::dedicated_server) install_avatar_state();
     if (_role != Role::dedicated_server) install_client_road();
+    if (_role != Role::dedicated_server) install_dungeon_return();
     if (_role != Role::dedicated_server) install_spell_book();
     if (_role != Role::dedicated_server) install_offline_pets();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
@@ -398,6 +399,15 @@ void GameAssembly::install_client_road() {
         if (zone.empty()) zone = std::string(SaveManager::WORLD_SCENE);
         ZoneLoader::change_scene(tree, zone);
     });
+}
+
+void GameAssembly::install_dungeon_return() {
+    DungeonManager* dungeons = _dungeons;
+    engine::NodeTree* tree = _network->tree();
+    // The zone entry after an exit places the avatar where the gatekeeper said.
+    _network->spawning().hooks().consume_return_position = [dungeons] { return dungeons->consume_return_position(); };
+    dungeons->shown_scene = [tree]() -> const engine::Node* { return ZoneLoader::current_scene(tree); };
+    dungeons->change_zone = [tree](const std::string& zone_path) { ZoneLoader::change_scene(tree, zone_path); };
 }
 
 void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup& setup) {

@@ -70,6 +70,7 @@ public:
 private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
+    void install_dungeon_return();
     void install_client_shell(engine::NodeTree& tree);
     void install_spell_book();
     void install_casting(const Setup& setup);

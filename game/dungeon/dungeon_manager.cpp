@@ -1,8 +1,11 @@
 #include "game/dungeon/dungeon_manager.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/scene/scene_file.hpp"
+#include "engine/scene/world_node.hpp"
+#include "game/dungeon/dungeon_gate.hpp"
 
 namespace velmora::game {
 
@@ -121,6 +124,36 @@ bool DungeonManager::is_arena_zone(std::string_view zone) {
 std::string DungeonManager::return_scene_of(std::string_view zone) {
     const DungeonRow* row = dungeon_row(strip_instance_key(zone));
     return row && !row->return_scene.empty() ? row->return_scene : DEFAULT_RETURN_SCENE;
+}
+
+std::optional<engine::Vec2> DungeonManager::return_spot(engine::NodeTree& tree, std::string_view previous_zone,
+                                                        std::string_view new_zone, const engine::Node* new_scene) {
+    const std::string dungeon = strip_instance_key(previous_zone);
+    const DungeonRow* row = dungeon_row(dungeon);
+    if (!row || strip_instance_key(new_zone) != return_scene_of(dungeon)) return std::nullopt;
+    for (engine::Node* node : tree.nodes_in_group("npcs")) {
+        const auto* gate = dynamic_cast<const DungeonGate*>(node);
+        const auto* body = dynamic_cast<const engine::WorldNode*>(node);
+        if (!gate || !body || gate->gate_mode() != DungeonGate::Mode::DUNGEON_ENTRANCE) continue;
+        if (gate->gate_dungeon_scene() != dungeon || (new_scene && !new_scene->is_ancestor_of(node))) continue;
+        return body->global_position() + DungeonGate::RETURN_OFFSET;
+    }
+    return std::nullopt;
+}
+
+void DungeonManager::exit_dungeon() {
+    _return_pending = true;
+    const engine::Node* scene = shown_scene ? shown_scene() : nullptr;
+    std::string dungeon;
+    if (const auto path = scene ? engine::SceneFile::scene_path_of(*scene) : std::nullopt)
+        if (const auto normal = engine::normalize_packaged_path(*path)) dungeon = zone_path(*normal);
+    if (change_zone) change_zone(return_scene_of(dungeon));
+}
+
+std::optional<engine::Vec2> DungeonManager::consume_return_position() {
+    if (!_return_pending) return std::nullopt;
+    _return_pending = false;
+    return _return_position;
 }
 
 DungeonManager::DungeonManager(engine::ResourceCache& cache) : Node(NODE_NAME), _cache(cache) {

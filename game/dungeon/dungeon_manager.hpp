@@ -1,7 +1,9 @@
 #pragma once
 // DungeonManager: the always-present singleton that knows the world's dungeons. Here: the
 // table of dungeons (`DUNGEONS`, in its fixed order: seventeen dungeons, then the arena),
-// the grammar of zone paths that carry an instance key, and the cached monster layouts.
+// the grammar of zone paths that carry an instance key, the cached monster layouts, and
+// where a player comes out of a dungeon (the client's return point, the server's spot
+// beside the gatekeeper).
 // Every instance of one dungeon lives in the same loaded scene on the server; what keeps
 // them apart is the instance key at the end of each unit's zone path, so these helpers run
 // all through the server's frame (visibility, spawns, saves, navigation) and must stay a
@@ -91,6 +93,28 @@ public:
     // the dungeons of the table, the arena included.
     static bool is_in_dungeon(const engine::Node* shown_scene);
 
+    // Server: where a player leaving the dungeon of `previous_zone` for `new_zone` may stand
+    // on arrival: beside the entrance gatekeeper of that dungeon (its position plus
+    // DungeonGate::RETURN_OFFSET) when `new_zone` is the dungeon's return zone; inside
+    // `new_scene` when the server hosts that scene. Nothing otherwise.
+    static std::optional<engine::Vec2> return_spot(engine::NodeTree& tree, std::string_view previous_zone,
+                                                   std::string_view new_zone, const engine::Node* new_scene);
+
+    // Client: where the player will stand when it next comes out of a dungeon (the gatekeeper
+    // or the arena entrance sets it on the way in). Kept after use: a later exit without a
+    // new one comes back to the same point.
+    void set_return_position(engine::Vec2 position) { _return_position = position; }
+    engine::Vec2 return_position() const { return _return_position; }
+    // Client: leaves the dungeon shown for its return zone (the Pimmora zone when the scene is
+    // no dungeon or its row names none); the next zone entry takes the return position.
+    void exit_dungeon();
+    // Client: the return position once after an exit, else nothing.
+    std::optional<engine::Vec2> consume_return_position();
+    // What exit_dungeon asks of the layers above: the scene shown and a zone change (the game
+    // assembly installs them).
+    std::function<const engine::Node*()> shown_scene;
+    std::function<void(const std::string& zone_path)> change_zone;
+
     // The layout of the row (loaded on first use, a miss cached too and never retried).
     std::shared_ptr<const DungeonLayout> monster_layout(std::string_view dungeon_scene);
     // Server start: every row's layout, so no instance creation waits for a load.
@@ -122,9 +146,6 @@ public:
     void enter_dungeon(const std::string& dungeon_scene);
     void request_enter_instance(const std::string& zone);
     void request_leave_instance(const std::string& zone);
-    // Where the player will stand on coming out (the gatekeeper's spot).
-    void set_return_position(engine::Vec2 position) { _return_position = position; }
-    engine::Vec2 return_position() const { return _return_position; }
     // Client: loads a scene (installed by the game assembly: the zone loader).
     std::function<void(const std::string& scene)> change_scene;
 
@@ -149,9 +170,10 @@ private:
 
     ServerHooks _server_hooks;
     DungeonInstances _instances;
-    engine::Vec2 _return_position;
 
     engine::ResourceCache& _cache;
+    engine::Vec2 _return_position;
+    bool _return_pending = false;
     std::map<std::string, std::shared_ptr<const DungeonLayout>, std::less<>> _layouts;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/scene/sprite_node.hpp"
+#include "game/dungeon/dungeon_gate.hpp"
 #include "game/dungeon/keyed_entrance.hpp"
 #include "game/player/interactable.hpp"
 
@@ -19,11 +20,10 @@ class ClassRegistry;
 
 namespace velmora::game {
 
-class Orsinel : public engine::SpriteNode, public Interactable, public KeyedEntrance {
+class Orsinel : public engine::SpriteNode, public Interactable, public KeyedEntrance, public DungeonGate {
 public:
     static constexpr const char* CLASS_NAME = "Orsinel";
-    enum class Mode { DUNGEON_ENTRANCE, DUNGEON_EXIT };
-    static constexpr engine::Vec2 RETURN_OFFSET{0, 50};
+    using Mode = DungeonGate::Mode;
     static constexpr engine::Vec2 INTERACT_OFFSET{0, -70};
     static constexpr size_t MAX_EXTRA_KEYS = 8;
 
@@ -39,6 +39,8 @@ public:
     // Entrance mode: the key use, when the player holds every key; nothing otherwise.
     void interact(PlayerCharacter& avatar) override;
     void enter_after_key() override;
+    Mode gate_mode() const override { return mode; }
+    std::string gate_dungeon_scene() const override { return dungeon_scene; }
 
     // The keys to hand in, main key first, each once.
     std::vector<std::string> _required_key_paths() const;

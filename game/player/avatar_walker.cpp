@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/log.hpp"
 #include "engine/physics/shape_node.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/item_data.hpp"
@@ -118,7 +119,11 @@ void AvatarWalker::serve_pending(PlayerCharacter& avatar) {
         if (kind.ref == &pending_pickup_target) {
             if (auto* item = dynamic_cast<Collectable*>(target)) item->collect(avatar);
         } else if (kind.ref == &pending_npc_target) {
-            if (auto* npc = dynamic_cast<Interactable*>(target)) npc->interact(avatar);
+            if (auto* npc = dynamic_cast<Interactable*>(target)) {
+                engine::log_info(engine::format_text("[AVATAR] %s : interaction avec %s", avatar.character_name.c_str(),
+                                                     target->name().c_str()));
+                npc->interact(avatar);
+            }
         } else if (auto* point = dynamic_cast<Activatable*>(target)) {
             point->activate(avatar);
         }

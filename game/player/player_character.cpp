@@ -210,8 +210,10 @@ void PlayerCharacter::on_enter_tree() {
         respawn_position = position();
     }
     // The transform report closes every movement step; it does nothing where this process
-    // does not control the avatar or plays offline.
+    // does not control the avatar or plays offline. It runs after the walk child's step, so
+    // a report never tells the step before (a click walk would start facing the old way).
     set_fixed_update_enabled(true);
+    set_fixed_update_priority(TRANSFORM_REPORT_PRIORITY);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -164,6 +164,8 @@ public:
     static constexpr double ACTIVITY_THRESHOLD = 4.0;
     // Zone reports closer together than this from one owner are dropped.
     static constexpr int64_t ZONE_REPORT_MIN_INTERVAL_MSEC = 500;
+    // The fixed-step order of the transform report: after every walk of the frame.
+    static constexpr int TRANSFORM_REPORT_PRIORITY = 100;
     // Respawn requests closer together than this from one owner are ignored.
     static constexpr int64_t RESPAWN_REQUEST_MIN_INTERVAL_MSEC = 1000;
 

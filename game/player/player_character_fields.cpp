@@ -110,11 +110,13 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
     if (saved.empty()) saved = std::string(SaveManager::WORLD_SCENE);
     saved = DungeonManager::strip_instance_key(saved);
     const std::string here = DungeonManager::strip_instance_key(current_zone);
-    // A dungeon is left at reconnect for its return zone: standing there is where the save
-    // says.
-    const bool matches =
-        saved == here || (DungeonManager::is_dungeon_zone(saved) && DungeonManager::return_scene_of(saved) == here);
-    if (!matches) {
+    // A dungeon is left at reconnect for its return zone, where the spawn put the avatar; its
+    // client, which loaded the dungeon of its save, is sent there too.
+    if (saved != here && DungeonManager::is_dungeon_zone(saved) && DungeonManager::return_scene_of(saved) == here) {
+        server_send_to_zone(here);
+        return;
+    }
+    if (saved != here) {
         engine::log_info(engine::format_text("Serveur dédié : %s annonce %s au lieu de %s, renvoyé",
                                              character_name.c_str(), here.c_str(), saved.c_str()));
         server_send_to_zone(saved);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
@@ -82,6 +83,10 @@ void PlayerCharacter::apply_class_visuals(const Variant& info) {
     _animator.set_animation("idle", _animator.last_direction_index);
     for (std::string_view slot : AvatarAnimator::ANCHORED_SLOTS) _update_equip_visual(std::string(slot));
     recolor_body();
+    if (is_remote_avatar())
+        engine::log_debug(engine::format_text("[AVATAR] %s (%s) : dessiné en %s (%s)", name().c_str(),
+                                              character_name.c_str(), class_id.c_str(),
+                                              engine::variant_string(info, "sprite_frames").c_str()));
 }
 
 bool PlayerCharacter::is_remote_avatar() const {

@@ -10,6 +10,7 @@
 #include "game/combat/character_stats.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/player/avatar_walker.hpp"
 #include "game/zone/map_limit.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "game/zone/zone_nav.hpp"
@@ -95,6 +96,7 @@ bool PlayerCharacter::server_force_position(Vec2 pos) {
     _validation.forced_position(pos, now_msec());
     if (hero_owner_of(this)) {
         moving = false;
+        interrupt_movement();
         return true;
     }
     auto* session = engine::MultiplayerSession::of(this);
@@ -152,9 +154,14 @@ void PlayerCharacter::_forced_move(Vec2 pos) {
     if (!pos.is_finite() || !is_inside_tree()) return;
     // A move for another zone than the one this client stands in is stale.
     if (MapLimit::clamp_position(tree(), pos).distance_to(pos) > MovementValidation::MOVE_BOUNDS_MARGIN) return;
+    // The walk stops where the server put the avatar: a click still under way would walk it
+    // on from there, back toward the point the server refused.
     moving = false;
+    interrupt_movement();
+    _walker->drop_pending_targets();
     engine::WorldNode::set_position(pos);
     target_position = pos;
+    _walker->target_position = pos;
 }
 
 void PlayerCharacter::_forced_zone(const std::string& scene_path) {
@@ -162,6 +169,8 @@ void PlayerCharacter::_forced_zone(const std::string& scene_path) {
     if (!session || session->sender_id() != engine::Transport::SERVER_PEER || !session->is_authority(this)) return;
     if (scene_path.empty() || scene_path.size() > ZONE_PATH_MAX) return;
     moving = false;
+    interrupt_movement();
+    _walker->drop_pending_targets();
     ZoneLoader::change_scene(tree(), scene_path);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/net/multiplayer_session.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/player/avatar_walker.hpp"
 
 namespace velmora::game {
 
@@ -34,7 +35,8 @@ void PlayerCharacter::send_transform() {
     if (!network || !network->is_active() || !is_controlled_here()) return;
     const Vec2 p = position();
     const int facing = _animator.last_direction_index;
-    const bool walking = moving || joystick_walking;
+    // The walk child walks clicks and joysticks; the avatar's own flags are the server's.
+    const bool walking = moving || joystick_walking || _walker->moving || _walker->joystick_walking;
     const int64_t now = now_msec();
     const bool changed = facing != _last_sent.facing || walking != _last_sent.walking;
     const int64_t interval = moved_from(_last_sent.position, p) ? NET_SEND_INTERVAL_MSEC : NET_SEND_IDLE_MSEC;
@@ -130,11 +132,16 @@ void PlayerCharacter::_network_sync(Vec2 pos, int facing, bool walking) {
 }
 
 void PlayerCharacter::apply_transform(Vec2 pos, int facing, bool walking) {
+    const bool turned = facing != _animator.last_direction_index || walking != _walking;
     engine::WorldNode::set_position(pos);
     _animator.last_direction_index = facing;
     _walking = walking;
     NetworkManager* network = NetworkManager::of(this);
     if (network && network->is_dedicated_server) return;
+    // Someone else's avatar changing its gait or facing, for whoever reads the client's journal.
+    if (turned && is_remote_avatar())
+        engine::log_debug(format_text("[AVATAR] %s (%s) : %s, face %d, en (%.0f, %.0f)", name().c_str(),
+                                      character_name.c_str(), walking ? "marche" : "immobile", facing, pos.x, pos.y));
     if (cast_lock_timer() <= 0) set_animation(walking ? "walk" : "idle", facing);
 }
 
@@ -179,6 +186,7 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
         network->mark_active(sender);
     }
     const bool changed = zone_path != current_zone;
+    const std::string previous = current_zone;
     if (changed && sender != 0 && !_server_zone_change_allowed(zone_path)) {
         engine::log_info(format_text("Serveur dédié : %s, changement de zone refusé (%s -> %s)", character_name.c_str(),
                                      current_zone.c_str(), zone_path.c_str()));
@@ -191,7 +199,13 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
     if (sender != 0) {
         _validation.clear_hold_and_violation();
         if (changed) {
-            _allow_zone_arrival(zone_path, _admin_arrival_spot);
+            // Out of a dungeon the player comes out beside its gatekeeper, far from any spawn.
+            std::optional<Vec2> spot = _admin_arrival_spot;
+            if (!spot && tree())
+                spot = DungeonManager::return_spot(
+                    *tree(), previous, zone_path,
+                    network->zones().hosted_zone_root(DungeonManager::strip_instance_key(zone_path)));
+            _allow_zone_arrival(zone_path, spot);
             _admin_arrival_spot.reset();
             _validation.drop_tickets();
         }

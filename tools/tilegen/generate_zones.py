@@ -579,7 +579,16 @@ def zone_morbel():
     for target in ((60, 36), (36, 62), (10, 36), (36, 10)):
         lay.path(spawn, target, width=3)
     lay.scatter(10, (TREE,), (1, 2))
+    market_fountain(lay)
     return lay, spawn
+
+
+def market_fountain(lay):
+    """A stone fountain a few steps east of the market's arrival point, clear of its four paths
+    and of the service characters: the first thing a newcomer walks around."""
+    for x, y in ((39, 34), (40, 34), (39, 35), (40, 35)):
+        lay.wall[y][x] = True
+        lay.decor[y][x] = ROCK
 
 
 def olvaris():

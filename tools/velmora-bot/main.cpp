@@ -39,6 +39,8 @@
 //               picks up the drops it may take, until N items are in its bag (BotLoot).
 //   --fight and --watch-kills while playing: walk up to the monsters and fight them with --cast,
 //               and tell what kills paid, the summons and the pet (BotFightWatch).
+//   --forge-jump while playing, after its walk: jumps its own avatar far off at once as a
+//               modified client would, and tells whether the server put it back (BotForge).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -78,6 +80,7 @@
 #include "tools/velmora-bot/bot_damage_meter.hpp"
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
 #include "tools/velmora-bot/bot_fight_watch.hpp"
+#include "tools/velmora-bot/bot_forge.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
@@ -460,6 +463,7 @@ int main(int argc, char** argv) {
     }
     const bool hunt = args.has("--hunt");
     HuntWatch hunter;
+    game::BotForge forge(args);
     // A timer node would need a tree; a frame counter is enough for a bot.
     struct Watch : engine::Node {
         std::function<void(double)> fn;
@@ -496,7 +500,7 @@ int main(int argc, char** argv) {
                     say("apparu : " + standing->current_zone);
                 }
             } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
-                       fight_watch.finished() || state_watch.finished()) {
+                       fight_watch.finished() || state_watch.finished() || (forge.active() && forge.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
@@ -513,6 +517,8 @@ int main(int argc, char** argv) {
             } else if (waited - played_since < 1.0) {
                 // A few steps to the right, at a walking pace.
                 avatar->set_position(start_point + engine::Vec2{(waited - played_since) * 80.0, 0.0});
+            } else if (auto* forger = dynamic_cast<game::PlayerCharacter*>(own); forger && forge.active()) {
+                forge.frame(*forger, waited - played_since);
             } else if (auto* body = dynamic_cast<game::PlayerCharacter*>(own); body && cast_slot) {
                 const int slot = *cast_slot;
                 if (body->ultimate_charge() != last_charge) {

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/scene/scene_file.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/account/mail_sender.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/loot_entry.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/monster/monster.hpp"
 #include "game/net/spawn_world.hpp"
@@ -205,6 +208,37 @@ TEST_F(PlayedRoad, AFirstZoneThatCannotBeLoadedBringsBackTheCharacterScreenSayin
         step_until([&] { return dynamic_cast<CharacterMenu*>(ZoneLoader::current_scene(&c->tree)) != nullptr; }));
     auto* menu = dynamic_cast<CharacterMenu*>(ZoneLoader::current_scene(&c->tree));
     EXPECT_NE(menu->status_source().find("Impossible de charger la zone"), std::string::npos) << menu->status_source();
+}
+
+// A character saved inside a dungeon is played again from the dungeon's return zone: on the
+// server, and on its client, which first loads the dungeon its save names.
+TEST_F(PlayedRoad, AReconnectFromADungeonLandsInItsReturnZoneOnTheClientToo) {
+    start_mailing_server();
+    GamePeer* c = signed_up("dorine", "dorine@example.org");
+    c->manager->request_create_hosted_character("Dorine", "brask", "female", colors());
+    ASSERT_TRUE(step_until([&] { return arrived(c, zone("olvaris")); }));
+    const int peer = peer_of(c);
+    const std::string id = own_avatar(c)->network_save_id;
+    c->manager->request_leave_character();
+    ASSERT_TRUE(step_until([&] { return nm().player_of(peer) == nullptr; }, 100));
+    nm().characters().settle_writes();
+    const auto folder = game::SaveManager::hosted_save_dir();
+    Variant saved = game::SaveManager::load_character(id, folder);
+    saved["current_scene"] = zone("grotte_varth");
+    ASSERT_TRUE(nm().save_manager().save_character_data(id, saved, folder));
+
+    c->manager->request_play_hosted_character(id);
+    const std::string back = game::DungeonManager::return_scene_of(zone("grotte_varth"));
+    auto shown = [&] {
+        const engine::Node* scene = ZoneLoader::current_scene(&c->tree);
+        const auto path = scene ? engine::SceneFile::scene_path_of(*scene) : std::nullopt;
+        const auto normal = path ? engine::normalize_packaged_path(*path) : std::nullopt;
+        return normal ? game::DungeonManager::zone_path(*normal) : std::string();
+    };
+    EXPECT_TRUE(step_until([&] { return arrived(c, back) && shown() == back; })) << shown();
+    auto* held = dynamic_cast<game::PlayerCharacter*>(nm().player_of(peer));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->current_zone, back);
 }
 
 // The confirmed character's class art loads in the background on the client; the first spawn

@@ -1,11 +1,20 @@
 // Zone paths with instance keys, the dungeon table and its cached layouts.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "engine/core/clock.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/scene_file.hpp"
+#include "engine/scene/world_node.hpp"
+#include "game/dungeon/dungeon_gate.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "tests/game/dungeon/test_gate.hpp"
 
 using namespace velmora;
 using velmora::game::DungeonManager;
@@ -82,6 +91,101 @@ TEST(DungeonManager, TheSceneShownIsADungeonByItsFile) {
     engine::Node unnamed("Sans chemin");
     EXPECT_FALSE(game::DungeonManager::is_in_dungeon(&unnamed));
     EXPECT_FALSE(game::DungeonManager::is_in_dungeon(nullptr));
+}
+
+// Leaving a dungeon on a client: the exit goes to the return zone of the dungeon shown, and
+// the zone entry after it takes the return point once; the point itself stays for the next.
+TEST(DungeonManager, AnExitLeadsToTheReturnZoneAndItsPointIsTakenOnce) {
+    DungeonManager manager;
+    std::vector<std::string> changes;
+    std::unique_ptr<engine::Node> shown;
+    manager.shown_scene = [&]() -> const engine::Node* { return shown.get(); };
+    manager.change_zone = [&](const std::string& zone) { changes.push_back(zone); };
+    manager.set_return_position({120, 450});
+    EXPECT_EQ(manager.consume_return_position(), std::nullopt) << "no exit yet";
+
+    struct Case {
+        const char* shown_scene;  // null: no scene shown
+        std::string expected_zone;
+    };
+    const Case cases[] = {
+        {"data://Scenes/zone/grotte_varth.tmj",
+         DungeonManager::return_scene_of(DungeonManager::zone_path("Scenes/zone/grotte_varth"))},
+        {"data://Scenes/zone/arene.tmj", DungeonManager::zone_path("Scenes/zone/Zone_Morbel")},
+        {"data://Scenes/zone/olvaris.tmj", DungeonManager::DEFAULT_RETURN_SCENE},
+        {nullptr, DungeonManager::DEFAULT_RETURN_SCENE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown_scene ? c.shown_scene : "none");
+        shown.reset();
+        if (c.shown_scene) {
+            shown = std::make_unique<engine::Node>("Zone");
+            shown->set_meta(engine::SceneFile::SCENE_PATH_META, std::string(c.shown_scene));
+        }
+        changes.clear();
+        manager.exit_dungeon();
+        EXPECT_EQ(changes, std::vector<std::string>{c.expected_zone});
+        EXPECT_EQ(manager.consume_return_position(), (engine::Vec2{120, 450}));
+        EXPECT_EQ(manager.consume_return_position(), std::nullopt);
+    }
+}
+
+using velmora::testing::TestGate;
+
+// The server's arrival spot for a player leaving a dungeon: 50 px below the entrance
+// gatekeeper of that dungeon, in the zone the dungeon leads back to, and nowhere else.
+TEST(DungeonManager, TheReturnSpotIsBelowTheEntranceGatekeeperOfTheDungeonLeft) {
+    using Mode = game::DungeonGate::Mode;
+    const std::string grotte = DungeonManager::zone_path("Scenes/zone/grotte_varth");
+    const std::string back = DungeonManager::return_scene_of(grotte);
+    const std::string elsewhere = DungeonManager::zone_path("Scenes/zone/olvaris");
+    engine::ManualClock clock;
+    engine::NodeTree tree(clock);
+    auto* zone = tree.root()->add_child(std::make_unique<engine::WorldNode>("Retour"));
+    auto* other_zone = tree.root()->add_child(std::make_unique<engine::WorldNode>("Ailleurs"));
+    struct Gate {
+        std::string dungeon;
+        Mode mode;
+        engine::Vec2 at;
+        bool in_npcs = true;
+    };
+    const Gate entrance{grotte, Mode::DUNGEON_ENTRANCE, {300, 400}};
+    struct Case {
+        const char* what;
+        std::string from, to;
+        std::vector<Gate> gates;
+        bool other_zone_only;  // the gates stand in another hosted scene than the one arrived in
+        std::optional<engine::Vec2> spot;
+    };
+    const Case cases[] = {
+        {"out of the dungeon, keys and all",
+         grotte + ":p7",
+         back,
+         {{DungeonManager::DUNGEONS.front().zone, Mode::DUNGEON_ENTRANCE, {10, 10}},
+          {grotte, Mode::DUNGEON_EXIT, {20, 20}},
+          entrance},
+         false,
+         engine::Vec2{300, 450}},
+        {"out of the dungeon into another zone", grotte + ":p7", elsewhere, {entrance}, false, std::nullopt},
+        {"from a zone that is no dungeon", elsewhere, back, {entrance}, false, std::nullopt},
+        {"only an exit gatekeeper", grotte, back, {{grotte, Mode::DUNGEON_EXIT, {20, 20}}}, false, std::nullopt},
+        {"a gatekeeper outside the group",
+         grotte,
+         back,
+         {{grotte, Mode::DUNGEON_ENTRANCE, {300, 400}, false}},
+         false,
+         std::nullopt},
+        {"the gatekeeper in another zone's scene", grotte, back, {entrance}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Node* home = c.other_zone_only ? other_zone : zone;
+        std::vector<engine::Node*> placed;
+        for (const Gate& g : c.gates)
+            placed.push_back(home->add_child(std::make_unique<TestGate>(g.dungeon, g.mode, g.at, g.in_npcs)));
+        EXPECT_EQ(DungeonManager::return_spot(tree, c.from, c.to, zone), c.spot);
+        for (engine::Node* g : placed) home->remove_child(g);
+    }
 }
 
 TEST(DungeonManager, LayoutsLoadOnceAndMissesAreRemembered) {

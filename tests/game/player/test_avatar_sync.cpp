@@ -11,8 +11,10 @@
 #include "engine/scene/sprite_frame_set.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/net/spawn_world.hpp"
+#include "game/player/avatar_walker.hpp"
 #include "game/player/player_spawner.hpp"
 #include "game/world/save_point.hpp"
+#include "tests/game/dungeon/test_gate.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -39,6 +41,14 @@ protected:
         replica->set_position(MARK);
         world.step();
         return replica->position() != MARK;
+    }
+
+    // Frames in which the walker's client also runs its fixed step, as the program's loop does.
+    void walk_frames(int frames) {
+        for (int f = 0; f < frames; ++f) {
+            walker->tree.process_fixed(0.025);
+            world.step();
+        }
     }
 
     static constexpr Vec2 MARK{-12345, -12345};
@@ -116,6 +126,40 @@ TEST_F(AvatarSync, AForgedJumpIsRefusedAndTheOwnerPutBackASecondLater) {
     EXPECT_FALSE(own->moving);
     EXPECT_TRUE(log.contains("replacé (déplacement refusé vers (" + std::to_string(int(start.x + 600))));
     EXPECT_EQ(on_server->movement_validation().violation_since(), -1);
+}
+
+// The viewer's journal tells each gait or facing change it draws; the first one of a click
+// walk must already say where the walk goes.
+TEST_F(AvatarSync, AClickWalkIsSeenWalkingTheWayItGoesFromItsFirstReport) {
+    two_players();
+    world.step(40);
+    struct DebugLines {
+        DebugLines() { engine::set_log_level(engine::LogLevel::Debug); }
+        ~DebugLines() { engine::set_log_level(engine::LogLevel::Info); }
+    } debug;
+    engine::LogCapture log;
+    own->set_last_direction_index(2);
+    own->walker().walk_to(own->position() + Vec2{60, 0});
+    walk_frames(30);
+    const std::string seen = std::string(replica->name()) + " (" + replica->character_name + ") : ";
+    const size_t walk = log.text().find(seen + "marche");
+    ASSERT_NE(walk, std::string::npos) << "the replica never walked:\n" << log.text();
+    const std::string first = log.text().substr(walk, log.text().find('\n', walk) - walk);
+    EXPECT_NE(first.find("marche, face 0,"), std::string::npos) << first;
+    EXPECT_NE(log.text().find(seen + "immobile, face 0,", walk), std::string::npos) << "it stops facing east";
+}
+
+TEST_F(AvatarSync, AForcedMoveStopsTheOwnersWalkWhereTheServerPutIt) {
+    two_players();
+    const Vec2 start = on_server->position();
+    own->walker().walk_to(start + Vec2{150, 0});
+    walk_frames(4);
+    ASSERT_GT(own->position().distance_to(start), 1.0);
+    on_server->server_force_position(start);
+    world.step();
+    EXPECT_FALSE(own->walker().moving) << "the walk ends with the move, not at its next step";
+    walk_frames(10);
+    EXPECT_LT(own->position().distance_to(start), 0.01) << own->position().x;
 }
 
 TEST_F(AvatarSync, ReportsBeforeThePrivateStateAndFromOtherPeersAreDropped) {
@@ -204,6 +248,44 @@ TEST_F(AvatarSync, ZoneChangesNeedARuleOrATicketAndADungeonInstanceThePlayerWasA
         }
         world.step(40);
     }
+}
+
+// Out of a dungeon the player comes out beside the gatekeeper it went in by, far from the
+// spawn point of the zone the dungeon leads back to: the server lets that arrival through.
+TEST_F(AvatarSync, LeavingADungeonForItsReturnZoneArrivesBesideItsGatekeeper) {
+    write_zone("peninsule_gelees",
+               engine::Variant::array({map_object(1, "PlayerSpawner", "", OLVARIS_SPAWN.x, OLVARIS_SPAWN.y)}));
+    start_server();
+    GamePeer* c = player_in(zone("olvaris"));
+    game::PlayerCharacter* held = avatar(*server, peer_of(c));
+    game::PlayerCharacter* own_avatar = avatar(*c, peer_of(c));
+    ASSERT_TRUE(held && own_avatar);
+    const std::string dungeon =
+        game::DungeonManager::composite_zone(zone("grotte_varth"), "p" + std::to_string(peer_of(c)));
+    nm().spawning().hooks().instance_admits = [&](int, const std::string& z) { return z == dungeon; };
+    const std::string back = game::DungeonManager::return_scene_of(dungeon);
+    engine::Node* back_scene = nm().zones().hosted_zone_root(back);
+    ASSERT_NE(back_scene, nullptr);
+    const Vec2 gate{100, 900};
+    back_scene->add_child(
+        std::make_unique<TestGate>(zone("grotte_varth"), game::DungeonGate::Mode::DUNGEON_ENTRANCE, gate));
+    c->session.call_remote_to(1, own_avatar, "_report_zone", dungeon);
+    world.step(30);
+    ASSERT_EQ(held->current_zone, dungeon);
+    // It walked in the dungeon: the check judges its next report from there.
+    c->session.call_remote_to(1, own_avatar, "_report_transform", Vec2{60, 60}, 2, false);
+    world.step(2);
+    ASSERT_EQ(held->position(), (Vec2{60, 60}));
+
+    engine::LogCapture log;
+    c->session.call_remote_to(1, own_avatar, "_report_zone", back);
+    world.step(2);
+    ASSERT_EQ(held->current_zone, back);
+    const Vec2 beside = gate + game::DungeonGate::RETURN_OFFSET;
+    c->session.call_remote_to(1, own_avatar, "_report_transform", beside, 2, false);
+    world.step(2);
+    EXPECT_EQ(held->position(), beside);
+    EXPECT_FALSE(log.contains("hors des points autorisés")) << log.text();
 }
 
 }  // namespace
