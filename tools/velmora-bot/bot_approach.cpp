@@ -9,6 +9,7 @@
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
+#include "tools/velmora-bot/bot_targets.hpp"
 
 namespace velmora::game {
 
@@ -19,15 +20,7 @@ void BotApproach::frame() {
     auto* avatar = _on ? dynamic_cast<PlayerCharacter*>(_network.local_player.get()) : nullptr;
     if (!avatar || ZoneLoader::running_screen() || !_network.monsters_root) return;
     const engine::Vec2 at = avatar->global_position();
-    engine::WorldNode* nearest = nullptr;
-    for (int i = 0; i < _network.monsters_root->child_count(); ++i) {
-        auto* unit = dynamic_cast<engine::WorldNode*>(_network.monsters_root->child(i));
-        const ZoneEntity* standing = ZoneEntity::of(unit);
-        const CharacterStats* stats = CharacterStats::of(unit);
-        if (!unit || !standing || standing->current_zone != avatar->current_zone || !stats || stats->is_dead) continue;
-        if (!nearest || unit->global_position().distance_to(at) < nearest->global_position().distance_to(at))
-            nearest = unit;
-    }
+    engine::WorldNode* nearest = nearest_monster(_network, avatar->current_zone, at);
     AvatarWalker& walker = avatar->walker();
     if (!nearest) return;
     if (nearest->name() != _prey) {

@@ -15,16 +15,12 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/world/ground_item.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
+#include "tools/velmora-bot/bot_targets.hpp"
 
 namespace velmora::game {
 
 namespace {
-
-void say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // How far from the avatar a death counts as one it saw.
 constexpr double SIGHT = 700.0;
@@ -73,7 +69,7 @@ void BotFightWatch::frame(double delta) {
     if (!avatar) return;
     if (const CharacterStats* s = avatar->stats()) {
         const int64_t total = CharacterStats::cumulative_xp(s->level, s->xp);
-        if (_xp_seen >= 0 && total > _xp_seen) say("expérience gagnée : " + std::to_string(total - _xp_seen));
+        if (_xp_seen >= 0 && total > _xp_seen) bot_say("expérience gagnée : " + std::to_string(total - _xp_seen));
         _xp_seen = total;
     }
     report_monsters(*avatar);
@@ -92,10 +88,10 @@ void BotFightWatch::report_monsters(const PlayerCharacter& avatar) {
         if (!m->is_dead) {
             if (near) _alive.insert(m->name());
         } else if (_alive.erase(m->name()) > 0) {
-            say("tué : " + m->name());
+            bot_say("tué : " + m->name());
             ++_kills;
         }
-        if (m->is_dead && _summons.erase(m->name()) > 0) say("invocation tombée : " + m->name());
+        if (m->is_dead && _summons.erase(m->name()) > 0) bot_say("invocation tombée : " + m->name());
         if (m->is_dead || !m->is_in_group("allies") || _summons.count(m->name()) > 0) return;
         // Its summoner: the avatar of the peer its spawn named.
         const engine::Variant peer = m->get_meta("summoner_peer");
@@ -125,7 +121,7 @@ void BotFightWatch::report_monsters(const PlayerCharacter& avatar) {
             ++it;
             continue;
         }
-        say("invocation partie : " + *it);
+        bot_say("invocation partie : " + *it);
         _alive.erase(*it);
         it = _summons.erase(it);
     }
@@ -160,7 +156,7 @@ void BotFightWatch::report_drops(const PlayerCharacter& avatar) {
         }
         const std::string label = drop->item ? drop->item->record_path() : "sivres " + std::to_string(drop->sivres);
         _drops[drop->name()] = Drop{label, drop->position()};
-        say("butin au sol : " + label);
+        bot_say("butin au sol : " + label);
         if (_first_drop_at < 0.0) _first_drop_at = _time;
     });
     for (auto it = _drops.begin(); it != _drops.end();) {
@@ -169,7 +165,7 @@ void BotFightWatch::report_drops(const PlayerCharacter& avatar) {
             continue;
         }
         if (own_pet() && _pet_at.distance_to(it->second.at) <= PET_TAKE_DISTANCE) {
-            say("ramassé par le familier : " + it->second.label);
+            bot_say("ramassé par le familier : " + it->second.label);
             _pet_took = true;
         }
         it = _drops.erase(it);
@@ -177,15 +173,7 @@ void BotFightWatch::report_drops(const PlayerCharacter& avatar) {
 }
 
 void BotFightWatch::walk(PlayerCharacter& avatar) {
-    Monster* prey = nullptr;
-    for_each_child(_network.monsters_root, [&](engine::Node* node) {
-        auto* m = dynamic_cast<Monster*>(node);
-        if (!m || m->is_dead || m->is_queued_for_deletion() || m->current_zone != avatar.current_zone ||
-            m->is_in_group("allies"))
-            return;
-        if (!prey || m->position().distance_to(avatar.position()) < prey->position().distance_to(avatar.position()))
-            prey = m;
-    });
+    engine::WorldNode* prey = nearest_monster(_network, avatar.current_zone, avatar.global_position());
     AvatarWalker& walker = avatar.walker();
     if (!prey || finished()) {
         if (walker.moving) walker.stop();

@@ -1,6 +1,7 @@
 #include "tools/velmora-bot/bot_loot.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
@@ -12,6 +13,7 @@
 #include "game/player/player_inventory.hpp"
 #include "game/world/ground_item.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
+#include "tools/velmora-bot/bot_targets.hpp"
 
 namespace velmora::game {
 
@@ -38,17 +40,9 @@ GroundItem* BotLoot::nearest_drop(PlayerCharacter& avatar) const {
 }
 
 void BotLoot::approach_monster(PlayerCharacter& avatar) {
-    Monster* nearest = nullptr;
-    for (int i = 0; _network.monsters_root && i < _network.monsters_root->child_count(); ++i) {
-        auto* m = dynamic_cast<Monster*>(_network.monsters_root->child(i));
-        const CharacterStats* s = m ? CharacterStats::of(m) : nullptr;
-        if (!m || m->is_dead || (s && s->is_dead) || m->current_zone != avatar.current_zone ||
-            _given_up.contains(m->name()))
-            continue;
-        if (!nearest ||
-            m->position().distance_to(avatar.position()) < nearest->position().distance_to(avatar.position()))
-            nearest = m;
-    }
+    engine::WorldNode* nearest = nearest_monster(
+        _network, avatar.current_zone, avatar.global_position(), std::numeric_limits<double>::infinity(),
+        [this](const engine::WorldNode& m) { return _given_up.contains(m.name()); });
     AvatarWalker& walker = avatar.walker();
     _prey = nearest ? nearest->name() : std::string();
     if (!nearest || nearest->position().distance_to(avatar.position()) < MONSTER_APPROACH) {

@@ -84,6 +84,7 @@
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
+#include "tools/velmora-bot/bot_targets.hpp"
 
 namespace {
 
@@ -191,28 +192,6 @@ void say(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-// The nearest living enemy monster copy standing in `zone` within `reach` of `from`, or null.
-velmora::engine::WorldNode* nearest_monster(velmora::game::NetworkManager& network, const std::string& zone,
-                                            velmora::engine::Vec2 from, double reach) {
-    velmora::engine::WorldNode* best = nullptr;
-    double best_distance = reach;
-    velmora::engine::Node* monsters = network.monsters_root;
-    for (int i = 0; monsters && i < monsters->child_count(); ++i) {
-        auto* unit = dynamic_cast<velmora::engine::WorldNode*>(monsters->child(i));
-        const auto* standing = velmora::game::ZoneEntity::of(unit);
-        const auto* stats = velmora::game::CharacterStats::of(unit);
-        // The player side's summons are no prey.
-        if (!unit || !standing || standing->current_zone != zone || !stats || stats->is_dead ||
-            unit->is_in_group("allies"))
-            continue;
-        if (const double d = unit->global_position().distance_to(from); d <= best_distance) {
-            best = unit;
-            best_distance = d;
-        }
-    }
-    return best;
 }
 
 }  // namespace
@@ -545,8 +524,8 @@ int main(int argc, char** argv) {
                     }
                 if (spell && caster->cooldown_left(slot) <= 0.0 && body->cast_lock_timer() <= 0.0) {
                     const double reach = std::max(0.0, spell->range_for(body->stats()));
-                    engine::WorldNode* target =
-                        nearest_monster(*network, standing ? standing->current_zone : "", avatar->position(), reach);
+                    engine::WorldNode* target = game::nearest_monster(*network, standing ? standing->current_zone : "",
+                                                                      avatar->position(), reach);
                     const engine::Vec2 point =
                         target ? target->global_position() : avatar->position() + engine::Vec2{80.0, 0.0};
                     if (body->cast_slot_at(slot, point))
