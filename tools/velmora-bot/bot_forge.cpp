@@ -5,16 +5,11 @@
 
 #include "engine/core/log.hpp"
 #include "game/player/player_character.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 
 namespace velmora::game {
 
 namespace {
-
-void say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 std::string point_text(engine::Vec2 p) { return engine::format_text("(%.0f, %.0f)", p.x, p.y); }
 
@@ -31,19 +26,19 @@ void BotForge::frame(PlayerCharacter& avatar, double played) {
             // The avatar's own transform report says it from the next step on.
             avatar.set_position(_forged);
             _jumped_at = played;
-            say("saut forgé : " + point_text(_from) + " -> " + point_text(_forged));
+            bot_say("saut forgé : " + point_text(_from) + " -> " + point_text(_forged));
             _stage = Stage::held;
             return;
         case Stage::held:
             // Only the server's forced move takes the avatar off the forged point.
             if (avatar.position().distance_to(_forged) > LANDED) {
                 const bool back = avatar.position().distance_to(_from) <= LANDED;
-                say(back ? "saut refusé, replacé en " + point_text(avatar.position()) +
-                               engine::format_text(" après %.1f s", played - _jumped_at)
-                         : "saut déplacé ailleurs : " + point_text(avatar.position()));
+                bot_say(back ? "saut refusé, replacé en " + point_text(avatar.position()) +
+                                   engine::format_text(" après %.1f s", played - _jumped_at)
+                             : "saut déplacé ailleurs : " + point_text(avatar.position()));
                 _stage = Stage::done;
             } else if (played - _jumped_at > CORRECTION_WAIT) {
-                say("saut non corrigé");
+                bot_say("saut non corrigé");
                 _stage = Stage::done;
             }
             return;

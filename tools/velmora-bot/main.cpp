@@ -83,6 +83,7 @@
 #include "tools/velmora-bot/bot_forge.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
+#include "tools/velmora-bot/bot_say.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
 
@@ -188,11 +189,7 @@ private:
 };
 extern "C" void on_stop(int) { g_stop.store(true); }
 
-void say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+void say(const std::string& line) { velmora::game::bot_say(line); }
 
 }  // namespace
 
