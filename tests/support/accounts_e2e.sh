@@ -85,5 +85,9 @@ expect "$out" "personnages : 0"
 status=0
 stop_server || status=$?
 [ "$status" -eq 0 ] || fail "arrêt avec le code $status"
-! grep -q "[0-9]\{6\}" <(grep -v "^\[dev-mail\]" "$log" | grep -i "code" | grep -v "code d'inscription envoyé\|code de nouveau") || fail "un code est dans le journal"
+# The codes mailed are nowhere in the journal (as whole words: the scratch folder's random
+# name may hold any six digits).
+for sent in $(awk '{ print $2 }' "$mail_log"); do
+  ! grep -v "^\[dev-mail\]" "$log" | grep -qw -- "$sent" || fail "le code $sent est dans le journal"
+done
 echo "ok"
