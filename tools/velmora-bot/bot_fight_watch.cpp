@@ -112,8 +112,8 @@ void BotFightWatch::report_monsters(const PlayerCharacter& avatar) {
         _summon_seen_at.erase(m->name());
         _summons.insert(m->name());
         const double share = owner > 0.0 ? (max - base) / owner * 100.0 : 0.0;
-        say(engine::format_text("invocation : %s vitalité max=%.0f base=%.0f maître=%.0f part=%.0f %%",
-                                m->name().c_str(), max, base, owner, share));
+        bot_say(engine::format_text("invocation : %s vitalité max=%.0f base=%.0f maître=%.0f part=%.0f %%",
+                                    m->name().c_str(), max, base, owner, share));
     });
     // A summon seen alive that is no longer there went with whatever ended it.
     for (auto it = _summons.begin(); it != _summons.end();) {
@@ -137,7 +137,7 @@ void BotFightWatch::report_pet(const PlayerCharacter& avatar) {
     const double apart = pet->position().distance_to(avatar.position());
     if (!_pet_told && _time > 2.0 && apart <= pet->follow_buffer * 3.0) {
         _pet_told = true;
-        say(engine::format_text("familier : %s suit à %.0f px", pet->name().c_str(), apart));
+        bot_say(engine::format_text("familier : %s suit à %.0f px", pet->name().c_str(), apart));
     }
 }
 
