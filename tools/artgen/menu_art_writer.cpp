@@ -44,10 +44,13 @@ void background(PixelCanvas& c) {
     const Color night{0.05, 0.06, 0.14, 1}, dusk{0.55, 0.3, 0.32, 1}, glow{0.95, 0.62, 0.38, 1};
     banded_sky(c, 0, 200, night, dusk, 14);
     banded_sky(c, 200, 60, dusk, glow, 5);
+    // Faint stars, none behind the title and status lines of the upper left.
     for (uint32_t i = 0; i < 90; ++i) {
         const double x = hashed(i * 2 + 1) % c.width(), y = hashed(i * 2 + 2) % 150;
-        const double size = (hashed(i + 500) % 4 == 0) ? 1.6 : 0.9;
-        c.fill_ellipse(x, y, size, size, Color{0.9, 0.9, 1.0, 1});
+        if (x < 260 && y < 70) continue;
+        const bool bright = hashed(i + 500) % 4 == 0;
+        c.fill_ellipse(x, y, bright ? 1.4 : 0.8, bright ? 1.4 : 0.8,
+                       bright ? Color{0.85, 0.86, 0.95, 1} : Color{0.55, 0.56, 0.7, 1});
     }
     // A crescent: the moon's disc less a disc beside it, so the sky shows through the rest.
     for (int y = 47; y <= 93; ++y)
