@@ -91,7 +91,7 @@ std::string_view log_source_file(std::string_view compiled_file) {
     // names sources (absolute, or relative to the build folder).
     static const std::string_view root = [] {
         constexpr std::string_view self_tail = "engine/core/log.cpp";
-        const std::string_view self = std::source_location::current().file_name();
+        const std::string_view self = SourceLocation::current().file_name();
         return self.ends_with(self_tail) ? self.substr(0, self.size() - self_tail.size()) : std::string_view{};
     }();
     if (!root.empty() && compiled_file.starts_with(root)) compiled_file.remove_prefix(root.size());
@@ -108,7 +108,7 @@ std::string_view log_function_name(std::string_view signature) {
     return name.empty() ? signature : name;
 }
 
-void log_message(LogLevel level, std::string_view text, std::source_location where) {
+void log_message(LogLevel level, std::string_view text, SourceLocation where) {
     LogState& s = state();
     if (static_cast<int>(level) < s.minimum.load()) return;
     std::vector<LogRecordHook> hooks;

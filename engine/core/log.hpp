@@ -6,9 +6,10 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "engine/core/std_compat.hpp"
 
 namespace velmora::engine {
 
@@ -30,17 +31,17 @@ using LogRecordHook = std::function<void(const LogRecord&)>;
 
 // The caller's place is taken where the call is written, so a line names the code that
 // logged it rather than these helpers.
-void log_message(LogLevel level, std::string_view text, std::source_location where = std::source_location::current());
-inline void log_debug(std::string_view text, std::source_location where = std::source_location::current()) {
+void log_message(LogLevel level, std::string_view text, SourceLocation where = SourceLocation::current());
+inline void log_debug(std::string_view text, SourceLocation where = SourceLocation::current()) {
     log_message(LogLevel::Debug, text, where);
 }
-inline void log_info(std::string_view text, std::source_location where = std::source_location::current()) {
+inline void log_info(std::string_view text, SourceLocation where = SourceLocation::current()) {
     log_message(LogLevel::Info, text, where);
 }
-inline void log_warn(std::string_view text, std::source_location where = std::source_location::current()) {
+inline void log_warn(std::string_view text, SourceLocation where = SourceLocation::current()) {
     log_message(LogLevel::Warning, text, where);
 }
-inline void log_error(std::string_view text, std::source_location where = std::source_location::current()) {
+inline void log_error(std::string_view text, SourceLocation where = SourceLocation::current()) {
     log_message(LogLevel::Error, text, where);
 }
 

@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -159,7 +158,7 @@ TEST(LogRecords, NameTheCallersPlaceAndComeOffLikePlainHooks) {
     std::vector<std::string> plain;
     const int plain_hook = add_log_hook([&](LogLevel, std::string_view text) { plain.emplace_back(text); });
     set_log_console(false);
-    const uint32_t first_line = std::source_location::current().line() + 1;
+    const uint32_t first_line = SourceLocation::current().line() + 1;
     log_error("panne");
     log_warn("attention");
     log_message(LogLevel::Info, "direct");
@@ -183,7 +182,7 @@ TEST(LogRecords, NameTheCallersPlaceAndComeOffLikePlainHooks) {
 
 TEST(LogRecords, ShortenThePlaceToTheTreeAndTheQualifiedName) {
     const std::string root = [] {
-        std::string self = std::source_location::current().file_name();
+        std::string self = SourceLocation::current().file_name();
         return self.substr(0, self.size() - std::string_view("tests/engine/core/test_log.cpp").size());
     }();
     const std::pair<std::string, std::string_view> files[] = {

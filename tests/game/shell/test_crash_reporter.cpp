@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,7 +189,7 @@ TEST(RingLogger, WarningsAndErrorsCarryTheirKindAndTheCallersPlace) {
     game::RingLogger ring;
     ring.attach();
     engine::set_log_console(false);
-    const uint32_t line = std::source_location::current().line() + 1;
+    const uint32_t line = engine::SourceLocation::current().line() + 1;
     engine::log_error("texture absente");
     engine::log_warn("zone lente");
     engine::log_info("[ZONE] olvaris");
