@@ -21,7 +21,7 @@ namespace velmora::engine {
 namespace {
 struct LogState {
     std::mutex mutex;
-    std::vector<std::pair<int, LogHook>> hooks;
+    std::vector<std::pair<int, LogRecordHook>> hooks;
     int next_id = 1;
     std::atomic<int> minimum{static_cast<int>(LogLevel::Info)};
     std::atomic<bool> console{true};
@@ -86,10 +86,32 @@ std::string log_line_prefix(LogLevel level, std::chrono::system_clock::time_poin
     return out;
 }
 
-void log_message(LogLevel level, std::string_view text) {
+std::string_view log_source_file(std::string_view compiled_file) {
+    // The tree's root is what precedes this very file's place, in the form the build
+    // names sources (absolute, or relative to the build folder).
+    static const std::string_view root = [] {
+        constexpr std::string_view self_tail = "engine/core/log.cpp";
+        const std::string_view self = SourceLocation::current().file_name();
+        return self.ends_with(self_tail) ? self.substr(0, self.size() - self_tail.size()) : std::string_view{};
+    }();
+    if (!root.empty() && compiled_file.starts_with(root)) compiled_file.remove_prefix(root.size());
+    while (compiled_file.starts_with("./") || compiled_file.starts_with("../"))
+        compiled_file.remove_prefix(compiled_file.find('/') + 1);
+    return compiled_file;
+}
+
+std::string_view log_function_name(std::string_view signature) {
+    // "void velmora::game::X::f(int) const" -> "velmora::game::X::f"
+    std::string_view name = signature.substr(0, signature.find('('));
+    if (const size_t blank = name.rfind(' '); blank != std::string_view::npos) name.remove_prefix(blank + 1);
+    while (name.starts_with('*') || name.starts_with('&')) name.remove_prefix(1);
+    return name.empty() ? signature : name;
+}
+
+void log_message(LogLevel level, std::string_view text, SourceLocation where) {
     LogState& s = state();
     if (static_cast<int>(level) < s.minimum.load()) return;
-    std::vector<LogHook> hooks;
+    std::vector<LogRecordHook> hooks;
     {
         std::lock_guard lock(s.mutex);
         for (auto& [id, hook] : s.hooks) hooks.push_back(hook);
@@ -106,7 +128,10 @@ void log_message(LogLevel level, std::string_view text) {
             if (s.file >= 0) write_all(s.file, line);
         }
     }
-    for (auto& hook : hooks) hook(level, text);
+    if (hooks.empty()) return;
+    const LogRecord record{level, text, log_source_file(where.file_name()), where.line(),
+                           log_function_name(where.function_name())};
+    for (auto& hook : hooks) hook(record);
 }
 
 bool open_log_file(const std::filesystem::path& path, std::string& error) {
@@ -165,6 +190,11 @@ LogLevel log_level() { return static_cast<LogLevel>(state().minimum.load()); }
 void set_log_console(bool enabled) { state().console = enabled; }
 
 int add_log_hook(LogHook hook) {
+    return add_log_record_hook(
+        [plain = std::move(hook)](const LogRecord& record) { plain(record.level, record.text); });
+}
+
+int add_log_record_hook(LogRecordHook hook) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     int id = s.next_id++;

@@ -16,6 +16,7 @@ struct PathState {
     std::optional<fs::path> data;
     std::optional<fs::path> user;
     std::optional<fs::path> generated;
+    std::vector<fs::path> packs;
 };
 PathState& paths() {
     static PathState s;
@@ -68,6 +69,27 @@ void set_generated_data_root(const fs::path& root) {
     PathState& s = paths();
     std::lock_guard lock(s.mutex);
     s.generated = root;
+}
+
+bool mount_data_pack(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return false;
+    PathState& s = paths();
+    std::lock_guard lock(s.mutex);
+    s.packs.push_back(folder);
+    return true;
+}
+
+std::vector<fs::path> mounted_data_packs() {
+    PathState& s = paths();
+    std::lock_guard lock(s.mutex);
+    return s.packs;
+}
+
+void unmount_data_packs() {
+    PathState& s = paths();
+    std::lock_guard lock(s.mutex);
+    s.packs.clear();
 }
 
 const fs::path& user_dir() {
@@ -128,8 +150,11 @@ std::optional<fs::path> packaged_file(std::string_view packaged, std::string_vie
     size_t dot = raw.rfind('.');
     bool has_ext = dot != std::string_view::npos && (last_slash == std::string_view::npos || dot > last_slash + 1);
     std::string file = *normal + (has_ext ? std::string(raw.substr(dot)) : std::string(extension));
-    fs::path committed = data_root() / file;
     std::error_code ec;
+    const std::vector<fs::path> packs = mounted_data_packs();
+    for (auto pack = packs.rbegin(); pack != packs.rend(); ++pack)
+        if (fs::path replaced = *pack / file; fs::exists(replaced, ec)) return replaced;
+    fs::path committed = data_root() / file;
     if (fs::exists(committed, ec)) return committed;
     fs::path generated = generated_data_root() / file;
     if (fs::exists(generated, ec)) return generated;

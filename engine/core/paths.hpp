@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::engine {
 
@@ -21,6 +22,14 @@ void set_data_root(const std::filesystem::path& root);
 // path resolves to the committed file when it exists, else to the generated one.
 const std::filesystem::path& generated_data_root();
 void set_generated_data_root(const std::filesystem::path& root);
+
+// Packs mounted over the packaged data (an extra art pack shipped beside a mobile package):
+// a pack is a folder laid out like the data root, and a packaged path resolves to the file of
+// the latest mounted pack that holds it, before the committed and generated data. False for
+// a folder that does not exist.
+bool mount_data_pack(const std::filesystem::path& folder);
+std::vector<std::filesystem::path> mounted_data_packs();
+void unmount_data_packs();
 
 // The per-user folder: set_user_dir (from --user-dir=), else $XDG_DATA_HOME/velmora,
 // else ~/.local/share/velmora. Created on first use.

@@ -1,7 +1,8 @@
 #pragma once
 // The few standard library pieces the game's compilers do not all ship yet, behind one name
-// each. The browser build's libc++ 14 has coroutines only as <experimental/coroutine> and
-// no floating-point std::to_chars; the desktop toolchains have both and use them directly.
+// each. The browser build's libc++ 14 has coroutines only as <experimental/coroutine>, no
+// floating-point std::to_chars and no std::source_location (nor has clang 14 over the
+// desktop's library); the desktop's own compiler has all three and uses them directly.
 // Header-only, no state: included wherever coroutine types or shortest number text appear,
 // on every peer.
 #include <charconv>
@@ -10,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 
 #if __has_include(<coroutine>)
 #include <coroutine>
@@ -33,6 +38,33 @@ namespace velmora::engine {
 inline constexpr bool HAS_THREADS = false;
 #else
 inline constexpr bool HAS_THREADS = true;
+#endif
+
+// Where a call is written. The stand-in asks the compiler's own built-ins, which name the
+// function without its scope.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+class SourceLocation {
+public:
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                            const char* function = __builtin_FUNCTION()) noexcept {
+        SourceLocation here;
+        here._file = file;
+        here._line = line;
+        here._function = function;
+        return here;
+    }
+    constexpr const char* file_name() const noexcept { return _file; }
+    constexpr unsigned line() const noexcept { return _line; }
+    constexpr unsigned column() const noexcept { return 0; }
+    constexpr const char* function_name() const noexcept { return _function; }
+
+private:
+    const char* _file = "";
+    unsigned _line = 0;
+    const char* _function = "";
+};
 #endif
 
 template <class Promise = void>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/data_folder_android_bridge.hpp"
 #include "engine/platform/emscripten_browser_bridge.hpp"
 #include "engine/platform/inert_android_bridge.hpp"
 #include "engine/platform/inert_browser_bridge.hpp"
@@ -45,6 +46,7 @@ Platform::Platform()
 #endif
 #if defined(__ANDROID__)
     _features.insert(std::string(FEATURE_ANDROID));
+    _android = std::make_unique<DataFolderAndroidBridge>();
 #endif
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
     _features.insert(std::string(FEATURE_THREADS));

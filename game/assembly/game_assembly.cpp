@@ -42,6 +42,8 @@
 #include "game/player/player_spawner.hpp"
 #include "game/player/swf_accessory_visual.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/shell/android_back_button.hpp"
+#include "game/shell/android_packs.hpp"
 #include "game/shell/crash_reporter.hpp"
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
@@ -101,6 +103,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_spell_book();
     if (_role != Role::dedicated_server) install_offline_pets();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
+    install_android_packs(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
     if (setup.has_display && _role == Role::client) install_settings(tree);
 }
@@ -182,6 +185,19 @@ void GameAssembly::install_client_shell(engine::NodeTree& tree) {
     KeybindManager::install(tree, _actions, engine::AudioServer::shared());
     DialogueManager::install(tree);
     CursorManager::install(tree);
+}
+
+void GameAssembly::install_android_packs(engine::NodeTree& tree) {
+    // Every role has the pack loader, before any scene loads; it mounts and hears the back
+    // button only on Android. The options window it toggles, and the settings window it
+    // closes, stand in the menu layer at the tree root.
+    AndroidPacks::install(tree, engine::Platform::shared());
+    AndroidBackButton::hooks().options_menu = [](engine::NodeTree& shown) -> engine::Node* {
+        return OptionsMenu::of(shown);
+    };
+    AndroidBackButton::hooks().menu_layer = [](engine::NodeTree& shown) {
+        return shown.root()->find_child(OptionsMenu::LAYER_NAME);
+    };
 }
 
 void GameAssembly::install_spell_book() {

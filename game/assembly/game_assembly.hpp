@@ -72,6 +72,8 @@ private:
     void install_client_road();
     void install_dungeon_return();
     void install_client_shell(engine::NodeTree& tree);
+    // The Android pack loader (every role) and what its back button reaches.
+    void install_android_packs(engine::NodeTree& tree);
     void install_spell_book();
     void install_casting(const Setup& setup);
     // The chat delivery service and the paragon ledger's save tick (the chat panel is the

@@ -6,13 +6,16 @@
 #include <memory>
 
 #include "engine/core/log.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_center_box.hpp"
 #include "engine/ui/ui_color_block.hpp"
 #include "engine/ui/ui_color_picker.hpp"
 #include "engine/ui/ui_grid.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_label.hpp"
+#include "engine/ui/ui_margin_box.hpp"
 #include "engine/ui/ui_option_button.hpp"
 #include "engine/ui/ui_panel.hpp"
 #include "engine/ui/ui_text_field.hpp"
@@ -47,6 +50,15 @@ int heroes_allowed(long long level) {
 constexpr std::array<const char*, 4> PICKER_NAMES = {"OutfitPicker", "HairPicker", "AccentPicker", "SkinPicker"};
 constexpr std::array<const char*, 4> PICKER_LABELS = {"Tenue", "Cheveux", "Accent", "Peau"};
 
+constexpr const char* PREVIEW_ALCOVE_ART = "Art/ui/menu/alcove_apercu.png";
+constexpr const char* TEAM_EMBLEM_ART = "Art/ui/menu/embleme_equipe.png";
+
+// A picture of the packaged data, or nothing when it was neither drawn nor generated.
+std::unique_ptr<engine::UiImage> art_image(const char* path, const std::string& name) {
+    if (!engine::Texture::exists(path)) return nullptr;
+    return std::make_unique<engine::UiImage>(engine::Texture::try_load(path), name);
+}
+
 }  // namespace
 
 void CharacterMenu::build_creation_panel() {
@@ -63,10 +75,17 @@ void CharacterMenu::build_creation_panel() {
 
     auto top = std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "CreationTop");
     top->set_spacing(12);
+    // The preview stands in a lit alcove that takes the preview's own size.
+    auto stage = std::make_unique<engine::UiMarginBox>("PreviewStage");
+    if (auto alcove = art_image(PREVIEW_ALCOVE_ART, "PreviewAlcove")) {
+        alcove->set_ignore_picture_size(true);
+        stage->add_child(std::move(alcove));
+    }
     auto preview = std::make_unique<CharacterPreview>("Preview");
     preview->set_requested_minimum(PREVIEW_BOX_SIZE);
     preview->set_ignore_picture_size(true);
-    _preview = top->add_child(std::move(preview));
+    _preview = stage->add_child(std::move(preview));
+    top->add_child(std::move(stage));
     auto fields = std::make_unique<UiBox>(UiBox::Orientation::Vertical, "CreationFields");
     fields->set_h_flags(CELL_EXPAND_FILL);
     fields->set_spacing(6);
@@ -299,7 +318,13 @@ void CharacterMenu::_open_team_picker(const Variant& leader) {
     body->set_anchors(0, 0, 1, 1);
     body->set_offsets(14, 12, -14, -12);
     body->set_spacing(6);
-    body->add_child(std::make_unique<UiLabel>("Choisis tes héros", "TeamTitle"));
+    auto heading = std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "TeamHeading");
+    heading->set_spacing(8);
+    if (auto emblem = art_image(TEAM_EMBLEM_ART, "TeamEmblem")) heading->add_child(std::move(emblem));
+    auto team_title = std::make_unique<UiLabel>("Choisis tes héros", "TeamTitle");
+    team_title->set_v_flags(CELL_CENTER);
+    heading->add_child(std::move(team_title));
+    body->add_child(std::move(heading));
     auto meneur = std::make_unique<UiLabel>(
         Loc::fill(Loc::t("Meneur : %s, niveau %d"),
                   {engine::variant_string(leader, "character_name", "?"), std::to_string(level)}),

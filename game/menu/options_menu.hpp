@@ -10,6 +10,7 @@
 
 #include "engine/input/input_listener.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "game/shell/toggleable.hpp"
 
 namespace velmora::engine {
 class UiButton;
@@ -17,7 +18,7 @@ class UiButton;
 
 namespace velmora::game {
 
-class OptionsMenu : public engine::UiControl, public engine::InputListener {
+class OptionsMenu : public engine::UiControl, public engine::InputListener, public Toggleable {
 public:
     static constexpr std::string_view NODE_NAME = "OptionsMenu";
 
@@ -34,7 +35,7 @@ public:
 
     void open();
     void close();
-    void toggle();
+    void toggle() override;
     bool is_open() const { return is_visible(); }
 
     // Back to the character screen; quit the program.

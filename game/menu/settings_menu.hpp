@@ -19,6 +19,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/input/input_listener.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "game/shell/closable.hpp"
 
 namespace velmora::engine {
 class UiBox;
@@ -30,7 +31,7 @@ namespace velmora::game {
 
 class KeybindManager;
 
-class SettingsMenu : public engine::UiControl, public engine::InputListener {
+class SettingsMenu : public engine::UiControl, public engine::InputListener, public Closable {
 public:
     static constexpr std::string_view NODE_NAME = "SettingsMenu";
     static constexpr int TAB_COUNT = 4;
@@ -66,7 +67,7 @@ public:
     // Shows the remembered tab (ending any capture), then the window.
     void open();
     // Ends any capture, hides the window.
-    void close();
+    void close() override;
     bool is_open() const { return is_visible(); }
 
     void show_tab(int index);

@@ -13,10 +13,11 @@
 
 #include "engine/core/signal.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "game/shell/closable.hpp"
 
 namespace velmora::game {
 
-class NpcWindow : public engine::UiControl {
+class NpcWindow : public engine::UiControl, public Closable {
 public:
     static constexpr std::string_view NAME_SUFFIX = "Menu";
 
@@ -24,7 +25,7 @@ public:
     explicit NpcWindow(std::string name);
 
     bool is_open() const { return is_visible(); }
-    void close();
+    void close() override;
     // close() when open, else `open` (the subclass's opening with its arguments).
     void toggle(const std::function<void()>& open);
 

@@ -9,16 +9,24 @@ namespace {
 // Set while this thread is inside the hook: whatever the ring's own work logs stays out.
 thread_local bool t_in_hook = false;
 
-const char* level_tag(engine::LogLevel level) {
-    switch (level) {
-        case engine::LogLevel::Debug: return "DEBUG ";
-        case engine::LogLevel::Info: return "";
-        case engine::LogLevel::Warning: return "AVERT ";
-        case engine::LogLevel::Error: return "ERREUR ";
-    }
-    return "";
-}
 }  // namespace
+
+std::string RingLogger::line_of(const engine::LogRecord& record) {
+    switch (record.level) {
+        case engine::LogLevel::Debug: return "DEBUG " + std::string(record.text);
+        case engine::LogLevel::Info: break;
+        case engine::LogLevel::Warning:
+        case engine::LogLevel::Error: {
+            // What a crash report needs to find the code: the kind, then where it was said.
+            std::string line(record.level == engine::LogLevel::Error ? ERROR_KIND : WARNING_KIND);
+            line.append(": ").append(record.text).append(" (").append(record.file).push_back(':');
+            line.append(std::to_string(record.line)).push_back(' ');
+            line.append(record.function).push_back(')');
+            return line;
+        }
+    }
+    return std::string(record.text);
+}
 
 RingLogger::~RingLogger() { detach(); }
 
@@ -37,10 +45,10 @@ std::vector<std::string> RingLogger::snapshot() const {
 
 void RingLogger::attach() {
     if (_hook) return;
-    _hook = engine::add_log_hook([this](engine::LogLevel level, std::string_view text) {
+    _hook = engine::add_log_record_hook([this](const engine::LogRecord& record) {
         if (t_in_hook) return;
         t_in_hook = true;
-        add(std::string(level_tag(level)) + std::string(text));
+        add(line_of(record));
         t_in_hook = false;
     });
 }

@@ -10,12 +10,18 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora::engine {
+struct LogRecord;
+}
+
 namespace velmora::game {
 
 class RingLogger {
 public:
     static constexpr size_t CAPACITY = 200;
     static constexpr int MAX_LINE_CHARS = 400;
+    static constexpr std::string_view ERROR_KIND = "ERREUR";
+    static constexpr std::string_view WARNING_KIND = "AVERTISSEMENT";
 
     RingLogger() = default;
     ~RingLogger();
@@ -23,6 +29,9 @@ public:
     RingLogger& operator=(const RingLogger&) = delete;
 
     void add(std::string_view line);
+    // The ring's line for a logged record: an information line as it stands, a warning or an
+    // error as "KIND: text (file:line function)".
+    static std::string line_of(const engine::LogRecord& record);
     std::vector<std::string> snapshot() const;
 
     // Every engine log line from now on goes into the ring, until detach (or destruction).

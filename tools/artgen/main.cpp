@@ -1,10 +1,10 @@
 // velmora_artgen: draws the placeholder art of every class and gender that the class table
 // names (see ClassArtWriter), the talking characters' figures (see NpcArtWriter), the
-// interface art (see UiArtWriter), the spells' icons and effects (see SpellArtWriter), the
-// item and passive icons (see ItemArtWriter) and the art of pets and save points (see
-// WorldArtWriter) into the generated data folder given as its one argument, then writes the
-// stamp file that the build compares with the generator. Run by the build, never by the game.
-// Generated art is never committed.
+// interface art (see UiArtWriter), the start screen's pictures (see MenuArtWriter), the
+// spells' icons and effects (see SpellArtWriter), the item and passive icons (see
+// ItemArtWriter) and the art of pets and save points (see WorldArtWriter) into the generated
+// data folder given as its one argument, then writes the stamp file that the build compares
+// with the generator. Run by the build, never by the game. Generated art is never committed.
 #include <SDL.h>
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "tools/artgen/class_art_writer.hpp"
 #include "tools/artgen/hud_art_writer.hpp"
 #include "tools/artgen/item_art_writer.hpp"
+#include "tools/artgen/menu_art_writer.hpp"
 #include "tools/artgen/monster_art_writer.hpp"
 #include "tools/artgen/npc_art_writer.hpp"
 #include "tools/artgen/spell_art_writer.hpp"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     velmora::tools::HudArtWriter hud{root};
     ok &= hud.write_all();
     files += hud.written().size();
+    velmora::tools::MenuArtWriter menu{root};
+    ok &= menu.write_all();
+    files += menu.written().size();
     velmora::tools::SpellArtWriter spells{fs::path(VELMORA_DATA_DIR) / "Spells", root};
     ok &= spells.write_all();
     files += spells.written().size();

@@ -7,7 +7,10 @@
 
 #include <cctype>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
@@ -139,4 +142,64 @@ TEST(ProbeWritableDirectory, MakesTheFolderLeavesNothingAndRefusesWhatCannotTake
         EXPECT_FALSE(probe_writable_directory(dir.path / "lecture", error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+// A record hook learns where each line was logged: the caller's own file, line and function,
+// not the logging helpers'; a plain hook keeps getting the text, and either kind comes off.
+TEST(LogRecords, NameTheCallersPlaceAndComeOffLikePlainHooks) {
+    std::vector<LogRecord> seen;
+    std::vector<std::string> texts, files, functions;
+    const int record_hook = add_log_record_hook([&](const LogRecord& r) {
+        seen.push_back(r);
+        texts.emplace_back(r.text);
+        files.emplace_back(r.file);
+        functions.emplace_back(r.function);
+    });
+    std::vector<std::string> plain;
+    const int plain_hook = add_log_hook([&](LogLevel, std::string_view text) { plain.emplace_back(text); });
+    set_log_console(false);
+    const uint32_t first_line = SourceLocation::current().line() + 1;
+    log_error("panne");
+    log_warn("attention");
+    log_message(LogLevel::Info, "direct");
+    remove_log_hook(record_hook);
+    remove_log_hook(plain_hook);
+    log_error("plus entendu");
+    set_log_console(true);
+
+    ASSERT_EQ(seen.size(), 3u);
+    const LogLevel levels[] = {LogLevel::Error, LogLevel::Warning, LogLevel::Info};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].level, levels[i]);
+        EXPECT_EQ(seen[i].line, first_line + i);
+        EXPECT_EQ(files[i], "tests/engine/core/test_log.cpp");
+        EXPECT_NE(functions[i].find("TestBody"), std::string::npos) << functions[i];
+        EXPECT_EQ(functions[i].find('('), std::string::npos) << functions[i];
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"panne", "attention", "direct"}));
+    EXPECT_EQ(plain, texts);
+}
+
+TEST(LogRecords, ShortenThePlaceToTheTreeAndTheQualifiedName) {
+    const std::string root = [] {
+        std::string self = SourceLocation::current().file_name();
+        return self.substr(0, self.size() - std::string_view("tests/engine/core/test_log.cpp").size());
+    }();
+    const std::pair<std::string, std::string_view> files[] = {
+        {root + "game/shell/crash_reporter.cpp", "game/shell/crash_reporter.cpp"},
+        {"../engine/core/node.hpp", "engine/core/node.hpp"},
+        {"./app/main.cpp", "app/main.cpp"},
+        {"/usr/include/c++/12/bits/stl_vector.h", "/usr/include/c++/12/bits/stl_vector.h"},
+    };
+    for (const auto& [compiled, shown] : files) EXPECT_EQ(log_source_file(compiled), shown) << compiled;
+
+    const std::pair<std::string_view, std::string_view> functions[] = {
+        {"void velmora::game::CrashReporter::mark(const std::string&)", "velmora::game::CrashReporter::mark"},
+        {"int main(int, char**)", "main"},
+        {"static velmora::engine::Platform& velmora::engine::Platform::shared()", "velmora::engine::Platform::shared"},
+        {"const char* velmora::f() const", "velmora::f"},
+        {"velmora::game::X::X()", "velmora::game::X::X"},
+        {"", ""},
+    };
+    for (const auto& [signature, shown] : functions) EXPECT_EQ(log_function_name(signature), shown) << signature;
 }

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/paths.hpp"
+#include "engine/platform/data_folder_android_bridge.hpp"
 #include "engine/platform/inert_android_bridge.hpp"
 #include "engine/platform/inert_browser_bridge.hpp"
 #include "engine/platform/platform.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmora::engine {
 namespace {
@@ -102,6 +105,32 @@ TEST(Platform, DesktopBridgesAreInert) {
     // A null bridge never replaces the inert one with nothing.
     platform.set_browser_bridge(nullptr);
     EXPECT_FALSE(platform.browser_bridge().is_available());
+}
+
+// Packs lay their files over the packaged data, the latest mounted first; a pack name that
+// would leave the packs' folder, or a pack that is not there, mounts nothing.
+TEST(DataFolderAndroidBridge, MountsPacksOverThePackagedDataLatestFirst) {
+    test::TempDir packs;
+    test::write_raw(packs.path / "a/Art/x.png", "a");
+    test::write_raw(packs.path / "a/Art/only_a.png", "a");
+    test::write_raw(packs.path / "b/Art/x.png", "b");
+    test::write_raw(packs.path / "secret/Art/x.png", "s");
+    DataFolderAndroidBridge bridge(packs.path / "inside");
+    std::filesystem::create_directories(packs.path / "inside");
+    std::filesystem::create_directory_symlink(packs.path / "a", packs.path / "inside/a");
+    std::filesystem::create_directory_symlink(packs.path / "b", packs.path / "inside/b");
+
+    for (std::string_view refused : {"", "absent", "../secret", "a/../../secret", "/etc"})
+        EXPECT_FALSE(bridge.load_pack(refused)) << refused;
+    EXPECT_TRUE(mounted_data_packs().empty());
+    const auto committed = packaged_file("Art/x.png");
+
+    ASSERT_TRUE(bridge.load_pack("a"));
+    ASSERT_TRUE(bridge.load_pack("b"));
+    EXPECT_EQ(packaged_file("Art/x.png"), packs.path / "inside/b/Art/x.png");
+    EXPECT_EQ(packaged_file("data://Art/only_a.png"), packs.path / "inside/a/Art/only_a.png");
+    unmount_data_packs();
+    EXPECT_EQ(packaged_file("Art/x.png"), committed);
 }
 
 }  // namespace

@@ -10,14 +10,20 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/net/loopback_network.hpp"
+#include "engine/platform/data_folder_android_bridge.hpp"
+#include "engine/platform/platform.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/menu/options_menu.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/overhead/unit_overlays.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/shell/android_back_button.hpp"
+#include "game/shell/android_packs.hpp"
+#include "game/shell/dialogue_manager.hpp"
 #include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -83,6 +89,41 @@ TEST_F(AssemblyTest, EachRoleGetsTheSingletonsInTheirOrderAndItsOwnLanguageLayou
         game.reset();
         while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
     }
+}
+
+// Every role has the pack loader; only on Android does it mount the art pack and add the back
+// button, which then reaches the dialogue box and the options window the assembly built.
+TEST_F(AssemblyTest, ThePackLoaderStandsInEveryRoleAndActsOnlyOnAndroid) {
+    for (Role role : {Role::dedicated_server, Role::client, Role::offline}) {
+        auto game = build(role, role != Role::dedicated_server);
+        auto* packs = dynamic_cast<game::AndroidPacks*>(tree.root()->find_child(game::AndroidPacks::NODE_NAME));
+        ASSERT_NE(packs, nullptr) << static_cast<int>(role);
+        EXPECT_FALSE(packs->is_active());
+        EXPECT_EQ(packs->find_child(game::AndroidBackButton::NODE_NAME), nullptr);
+        game.reset();
+        while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
+    }
+
+    engine::Platform& platform = engine::Platform::shared();
+    test::TempDir data;
+    test::write_raw(data.path / "android_packs/art.cfb/Art/lisez-moi.txt", "pack");
+    platform.set_feature(engine::FEATURE_ANDROID, true);
+    platform.set_android_bridge(std::make_unique<engine::DataFolderAndroidBridge>(data.path));
+    auto game = build(Role::client, true);
+    platform.set_feature(engine::FEATURE_ANDROID, false);
+    platform.set_android_bridge(nullptr);
+    const std::vector<std::filesystem::path> mounted = engine::mounted_data_packs();
+    engine::unmount_data_packs();
+    EXPECT_EQ(mounted, std::vector<std::filesystem::path>{data.path / "android_packs/art.cfb"});
+    auto* packs = dynamic_cast<game::AndroidPacks*>(tree.root()->find_child(game::AndroidPacks::NODE_NAME));
+    ASSERT_NE(packs, nullptr);
+    auto* back = dynamic_cast<game::AndroidBackButton*>(packs->find_child(game::AndroidBackButton::NODE_NAME));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(game::AndroidBackButton::hooks().options_menu(tree), game::OptionsMenu::of(tree));
+    // On the character screen a press asks whether to quit.
+    back->on_back();
+    ASSERT_NE(game::DialogueManager::current(), nullptr);
+    EXPECT_TRUE(game::DialogueManager::current()->is_shown());
 }
 
 TEST_F(AssemblyTest, TheRoleOfACommandLine) {

@@ -11,6 +11,7 @@
 #include "engine/net/loopback_transport.hpp"
 #include "engine/platform/browser_bridge.hpp"
 #include "engine/ui/ui_color_picker.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_option_button.hpp"
 #include "game/account/hosted_characters.hpp"
@@ -356,6 +357,24 @@ TEST_F(StartScreen, TheCreationFormRefusesBadNamesAndRecoloursItsPreview) {
     EXPECT_EQ(menu(c)->class_ids().front(), "brask");
 }
 
+// The start screen stands on its generated background, and the creation preview in its alcove,
+// which takes exactly the preview's place so the form lays out as it would without it.
+TEST_F(StartScreen, TheScreenAndTheCreationPreviewStandOnTheirPictures) {
+    GamePeer* c = logged_in_screen("gaelle");
+    auto* background = menu(c)->control_as<engine::UiImage>("Fond");
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->texture(), nullptr);
+    EXPECT_EQ(background->texture()->width(), 640);
+    auto* alcove = menu(c)->control_as<engine::UiImage>("PreviewAlcove");
+    ASSERT_NE(alcove, nullptr);
+    ASSERT_NE(alcove->texture(), nullptr);
+    world.step();
+    const game::CharacterPreview* preview = menu(c)->preview();
+    EXPECT_EQ(alcove->global_rect(), preview->global_rect());
+    EXPECT_GE(preview->size().x, CharacterMenu::PREVIEW_BOX_SIZE.x);
+    EXPECT_GE(preview->size().y, CharacterMenu::PREVIEW_BOX_SIZE.y);
+}
+
 TEST(StartScreenRules, APreviewOfAClassWithoutArtIsEmpty) {
     game::CharacterPreview preview;
     const game::CharacterPreview::Colors colors = game::CharacterPreview::colors_of(Variant::object());
@@ -399,6 +418,7 @@ TEST_F(StartScreen, TheTeamPickerOpensWithSeveralCharactersAndOnlyTheLastDeletio
     // Below level 30 both places are closed: every tick box is disabled, "Jouer" plays alone.
     rows(c)[0]->play_button()->press();
     ASSERT_TRUE(menu(c)->team_picker_open());
+    EXPECT_NE(menu(c)->control_as<engine::UiImage>("TeamEmblem"), nullptr);
     for (int i = 1; i < 3; ++i) {
         const std::string id = engine::variant_string(menu(c)->hosted_characters()[i], "id");
         auto* tick = menu(c)->control_as<engine::UiButton>("Hero_" + id);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,6 +181,28 @@ TEST(RingLogger, KeepsItsLastLinesFromEveryThreadCutOnWholeCharacters) {
     const auto lines = ring.snapshot();
     ASSERT_EQ(lines.size(), game::RingLogger::CAPACITY);
     EXPECT_EQ(lines.back(), "fin " + std::to_string(game::RingLogger::CAPACITY + 9));
+}
+
+// A reported warning or error names its kind and the code that raised it, so a crash report
+// points at a source line; information lines stay as they were printed.
+TEST(RingLogger, WarningsAndErrorsCarryTheirKindAndTheCallersPlace) {
+    game::RingLogger ring;
+    ring.attach();
+    engine::set_log_console(false);
+    const uint32_t line = engine::SourceLocation::current().line() + 1;
+    engine::log_error("texture absente");
+    engine::log_warn("zone lente");
+    engine::log_info("[ZONE] olvaris");
+    engine::set_log_console(true);
+    ring.detach();
+    const auto lines = ring.snapshot();
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string place = "tests/game/shell/test_crash_reporter.cpp:";
+    const std::string test_function =
+        " velmora::testing::{anonymous}::RingLogger_WarningsAndErrorsCarryTheirKindAndTheCallersPlace_Test::TestBody)";
+    EXPECT_EQ(lines[0], "ERREUR: texture absente (" + place + std::to_string(line) + test_function);
+    EXPECT_EQ(lines[1], "AVERTISSEMENT: zone lente (" + place + std::to_string(line + 1) + test_function);
+    EXPECT_EQ(lines[2], "[ZONE] olvaris");
 }
 
 // The whole road: the killed run's journal, the next run's login through its start screen,
