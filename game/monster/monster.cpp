@@ -15,8 +15,8 @@
 #include "game/combat/character_stats.hpp"
 #include "game/combat/player_spell_caster.hpp"
 #include "game/data/loot_entry.hpp"
-#include "game/monster/monster_ai.hpp"
 #include "game/monster/bestiary.hpp"
+#include "game/monster/monster_ai.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/zone/map_limit.hpp"
 

@@ -33,9 +33,7 @@ protected:
     static game::PlayerCharacter* avatar(GamePeer* c) {
         return dynamic_cast<game::PlayerCharacter*>(c->manager->local_player.get());
     }
-    static OptionsMenu* options(GamePeer* c) {
-        return OptionsMenu::of(c->tree);
-    }
+    static OptionsMenu* options(GamePeer* c) { return OptionsMenu::of(c->tree); }
     static bool escape(GamePeer* c) {
         return options(c)->on_input_before_ui(engine::PlayerInput::key(SDLK_ESCAPE, true));
     }
