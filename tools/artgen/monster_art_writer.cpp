@@ -82,17 +82,7 @@ bool MonsterArtWriter::write_member(const std::string& id, const Color& colour, 
         }
     }
     const std::string frames_path = "Art/monstre/" + id + "/frames.json";
-    fs::path path = _root / frames_path;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << Variant{{"animations", std::move(animations)}}.dump(1, '\t') << '\n';
-    if (!out) {
-        std::fprintf(stderr, "artgen : écriture de %s impossible\n", path.string().c_str());
-        return false;
-    }
-    _written.push_back(frames_path);
-    return ok;
+    return write_packaged_json(_root, frames_path, Variant{{"animations", std::move(animations)}}, _written) && ok;
 }
 
 bool MonsterArtWriter::write_all() {

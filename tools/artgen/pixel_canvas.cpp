@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace velmora::tools {
 
@@ -104,6 +105,21 @@ bool write_packaged_png(const std::filesystem::path& root, const std::string& pa
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (!canvas.save_png(path)) return false;
+    written.push_back(packaged);
+    return true;
+}
+
+bool write_packaged_json(const std::filesystem::path& root, const std::string& packaged, const engine::Variant& data,
+                         std::vector<std::string>& written) {
+    const std::filesystem::path path = root / packaged;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data.dump(1, '\t') << '\n';
+    if (!out) {
+        std::fprintf(stderr, "artgen : écriture de %s impossible\n", path.string().c_str());
+        return false;
+    }
     written.push_back(packaged);
     return true;
 }

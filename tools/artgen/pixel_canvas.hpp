@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/variant.hpp"
 #include "engine/math/color.hpp"
 
 namespace velmora::tools {
@@ -49,5 +50,8 @@ engine::Color hsv_color(double h, double s, double v, double a = 1.0);
 // path in `written`; false (and a line on stderr) when it could not be written.
 bool write_packaged_png(const std::filesystem::path& root, const std::string& packaged, const PixelCanvas& canvas,
                         std::vector<std::string>& written);
+// The same for a data file (frame sets, effect sets): `data` as tab-indented JSON.
+bool write_packaged_json(const std::filesystem::path& root, const std::string& packaged, const engine::Variant& data,
+                         std::vector<std::string>& written);
 
 }  // namespace velmora::tools

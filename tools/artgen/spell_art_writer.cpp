@@ -126,17 +126,7 @@ bool SpellArtWriter::write_effect(const SpellEntry& spell) {
                                                                                     spell.delivery_mode == "TRAP"},
                                                                        {"frames", frames}}})}};
     const std::string packaged = spell.asset_path(EFFECT_FOLDER, ".json");
-    const std::filesystem::path path = _root / packaged;
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << set.dump(1, '\t') << '\n';
-    if (!out) {
-        std::fprintf(stderr, "artgen : écriture de %s impossible\n", path.string().c_str());
-        return false;
-    }
-    _written.push_back(packaged);
-    return ok;
+    return write_packaged_json(_root, packaged, set, _written) && ok;
 }
 
 }  // namespace velmora::tools

@@ -77,17 +77,7 @@ bool WorldArtWriter::write_spider() {
                                   {"frames", std::move(frames)}});
         }
     }
-    const fs::path path = _root / SPIDER_FRAMES;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << Variant{{"animations", std::move(animations)}}.dump(1, '\t') << '\n';
-    if (!out) {
-        std::fprintf(stderr, "artgen : écriture de %s impossible\n", path.string().c_str());
-        return false;
-    }
-    _written.push_back(SPIDER_FRAMES);
-    return ok;
+    return write_packaged_json(_root, SPIDER_FRAMES, Variant{{"animations", std::move(animations)}}, _written) && ok;
 }
 
 bool WorldArtWriter::write_save_point() {
