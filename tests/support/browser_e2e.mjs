@@ -115,26 +115,34 @@ async function firstScreenStep(browser) {
   return p;
 }
 
+// A field takes the keyboard at the frame after the click that focused it, and the page reads
+// the keys once a frame: a click then keys sent at once may give the first ones to the field
+// before, and a burst may outrun a slow frame.
+async function typeInto(page, x, y, text) {
+  await page.mouse.click(x, y);
+  await sleep(250);
+  await page.keyboard.type(text, { delay: 40 });
+}
+
 async function playedRoad(p) {
   const { page, waitLine } = p;
   await waitLine('[ACCUEIL] Connecté — identifie-toi ci-dessous.');
   await sleep(300);
-  await page.mouse.click(120, 92);
-  await page.keyboard.type('Alice');
-  await page.mouse.click(304, 92);
-  await page.keyboard.type('secret1');
+  await typeInto(page, 120, 92, 'Alice');
+  await typeInto(page, 304, 92, 'secret1');
   await page.mouse.click(560, 92);
   await waitLine('[ACCUEIL] Entre ton adresse email');
-  await page.keyboard.type('alice@example.com');
+  await sleep(250);
+  await page.keyboard.type('alice@example.com', { delay: 40 });
   await page.keyboard.press('Enter');
   const code = await mailedCode('alice@example.com');
   await waitLine('[ACCUEIL] Code envoyé à alice@example.com');
-  await page.keyboard.type(code);
+  await sleep(250);
+  await page.keyboard.type(code, { delay: 40 });
   await page.keyboard.press('Enter');
   await waitLine('[ACCUEIL] Connecté — choisis un personnage.');
   await sleep(500);
-  await page.mouse.click(1030, 110);
-  await page.keyboard.type('Aude');
+  await typeInto(page, 1030, 110, 'Aude');
   await page.mouse.click(750, 614);
   await waitLine('[ACCUEIL] Création du personnage...');
   await waitLine('[ZONE] écran retiré', 60000);
