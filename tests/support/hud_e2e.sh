@@ -17,37 +17,10 @@ client_log="$dir/client.log"
 shots="${VELMORA_SHOTS:-$(dirname "$server_bin")/test-screenshots/hud}"
 mkdir -p "$shots"
 source "$here/e2e_lib.sh"
-client_pid=""
-xvfb_pid=""
-finish() {
-  if [ -n "$client_pid" ]; then kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  cleanup
-}
-trap finish EXIT
-fail() {
-  echo "ÉCHEC : $*"
-  echo "--- journal du client"; tail -40 "$client_log" 2>/dev/null || true
-  echo "--- journal du serveur"; tail -20 "$log"
-  exit 1
-}
+source "$here/hud_road_lib.sh"
 command -v Xvfb >/dev/null || { echo "Xvfb absent : test sauté"; exit 0; }
 
 start_xvfb || fail "Xvfb n'a pas démarré"
-drive() { python3 "$here/xdrive.py" "$@"; }
-wait_log() {
-  local limit=$(( ${2:-20} * 10 ))
-  for _ in $(seq "$limit"); do grep -qF -- "$1" "$client_log" && return 0; sleep 0.1; done
-  return 1
-}
-start_client() {
-  mkdir -p "$dir/client"
-  printf '[language]\ncode="fr"\n' > "$dir/client/language.cfg"
-  "$server_bin" --user-dir="$dir/client" "$@" >>"$client_log" 2>&1 &
-  client_pid=$!
-}
-stop_client() { kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; client_pid=""; }
-shot() { drive shot "$shots/$1.png" >/dev/null; }
 # changes AREA SECONDS: whether the rectangle's picture changes within the time.
 changes() {
   local before now
@@ -62,34 +35,15 @@ changes() {
 
 # 1. A new character in its zone: the HUD binds to it.
 start_server --dev-mail || fail "le serveur n'a pas démarré"
-start_client --server="ws://127.0.0.1:$port"
-wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent"
-sleep 0.3
-drive click 120 92; drive type Alice
-drive click 304 92; drive type secret1
-drive click 560 92
-wait_log "[ACCUEIL] Entre ton adresse email" || fail "la boîte d'inscription ne s'ouvre pas"
-drive type alice@example.com; drive key Return
-codes="$dir/dev_mail_codes.txt"
-for _ in $(seq 100); do grep -q "^alice@example.com " "$codes" 2>/dev/null && break; sleep 0.1; done
-code=$(awk '$1 == "alice@example.com" { c = $2 } END { print c }' "$codes" 2>/dev/null)
-[ -n "$code" ] || fail "pas de code envoyé"
-drive type "$code"; drive key Return
-wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "inscription non aboutie"
-sleep 0.5
-drive click 1030 110; drive type Aude
-drive click 750 614
-wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
-wait_log "[HUD] Aude : vitalité " 10 || fail "le HUD ne s'est pas lié à l'avatar"
+new_character Aude
 grep -E '\[HUD\] Aude : vitalité [0-9]+ / [0-9]+, mana [0-9]+ / [0-9]+, Niv\. 1$' "$client_log" >/dev/null ||
   fail "le HUD ne montre pas « %d / %d » et « Niv. %d » : $(grep -F '[HUD]' "$client_log")"
 sleep 1
 shot 01_hud_lie
 
 # 2. Level 12, the war cry in slot 1 and three potions in potion slot 1, in the hosted save.
-stop_client
-stop_server || fail "le serveur ne s'est pas arrêté proprement"
-save=$(grep -l '"character_name": *"Aude"' "$dir"/hosted_saves/*.json | head -1)
+pause_server
+save=$(hosted_save Aude)
 [ -n "$save" ] || fail "pas de sauvegarde hébergée pour Aude"
 python3 - "$save" <<'PY' || fail "sauvegarde illisible"
 import json, sys
@@ -105,18 +59,7 @@ PY
 
 # 3. Back in play with the same account.
 start_server --dev-mail || fail "le serveur n'a pas redémarré"
-: >"$client_log"
-start_client --server="ws://127.0.0.1:$port"
-wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent au retour"
-sleep 0.3
-drive click 120 92; drive type Alice
-drive click 304 92; drive type secret1; drive key Return
-wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie au retour"
-sleep 0.5
-shot 02_liste
-drive click 485 151
-wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée au retour"
-wait_log "[HUD] Aude : vitalité " 10 || fail "le HUD ne s'est pas lié au retour"
+back_in_play Aude
 grep -qF "Niv. 12" "$client_log" || fail "le HUD ne montre pas le niveau 12 : $(grep -F '[HUD]' "$client_log")"
 # The bag follows the avatar: the potion slot turns from "0" to its count when it comes.
 changes "663 643 46 46" 10 || true
