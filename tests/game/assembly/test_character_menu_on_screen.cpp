@@ -19,6 +19,7 @@
 #include "game/zone/zone_loader.hpp"
 #include "support/loopback_game.hpp"
 #include "support/picture_compare.hpp"
+#include "support/screen_window.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -32,25 +33,11 @@ protected:
         if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
         engine::set_user_dir(user.path);
         engine::set_data_root(VELMORA_DATA_DIR);
-        _was_headless = engine::Platform::shared().is_headless();
-        engine::Platform::shared().set_headless(false);
-        engine::RenderWindow::Options shape;
-        shape.width = 480;
-        shape.height = 270;
-        shape.software = true;
-        shape.vsync = false;
-        shape.hidden = true;
-        ASSERT_TRUE(window.open(shape));
-        _view_before = engine::UiControl::view_size();
-        engine::UiControl::set_view_size(window.size());
-        shots = std::filesystem::path(VELMORA_GENERATED_DATA_DIR).parent_path() / "test-screenshots";
-        std::filesystem::create_directories(shots);
+        ASSERT_TRUE(window.open_screen(480, 270));
     }
     void TearDown() override {
         game.reset();
-        window.close();
-        engine::UiControl::set_view_size(_view_before);
-        engine::Platform::shared().set_headless(_was_headless);
+        window.close_screen();
     }
     // A client process whose saved language is `code`.
     void start_client(const std::string& code) {
@@ -67,7 +54,7 @@ protected:
         window.render(tree.root());
         auto image = window.capture();
         std::string error;
-        EXPECT_TRUE(window.save_screenshot(shots / (name + ".png"), &error)) << error;
+        EXPECT_TRUE(window.save_screenshot(window.shots / (name + ".png"), &error)) << error;
         window.present();
         EXPECT_TRUE(image);
         return image ? *image : engine::Image();
@@ -80,10 +67,7 @@ protected:
     testing::LoopbackFactory factory{network};
     engine::CommandLine options{std::vector<std::string>{}};
     std::unique_ptr<game::GameAssembly> game;
-    engine::RenderWindow window;
-    std::filesystem::path shots;
-    bool _was_headless = true;
-    engine::Vec2 _view_before;
+    test::ScreenWindow window;
 };
 
 TEST_F(CharacterMenuOnScreen, AnEnglishClientReadsItsCharacterScreenInEnglish) {

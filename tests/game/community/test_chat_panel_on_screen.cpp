@@ -23,6 +23,7 @@
 #include "game/zone/zone_loader.hpp"
 #include "support/loopback_game.hpp"
 #include "support/picture_compare.hpp"
+#include "support/screen_window.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -35,19 +36,7 @@ protected:
         game::ChatPanel::reset_history();
         engine::set_user_dir(user.path);
         engine::set_data_root(VELMORA_DATA_DIR);
-        _was_headless = engine::Platform::shared().is_headless();
-        engine::Platform::shared().set_headless(false);
-        engine::RenderWindow::Options shape;
-        shape.width = 960;
-        shape.height = 540;
-        shape.software = true;
-        shape.vsync = false;
-        shape.hidden = true;
-        ASSERT_TRUE(window.open(shape));
-        _view_before = engine::UiControl::view_size();
-        engine::UiControl::set_view_size(window.size());
-        shots = std::filesystem::path(VELMORA_GENERATED_DATA_DIR).parent_path() / "test-screenshots";
-        std::filesystem::create_directories(shots);
+        ASSERT_TRUE(window.open_screen(960, 540));
         game::GameAssembly::Setup setup;
         setup.clock = &clock;
         setup.has_display = true;
@@ -62,9 +51,7 @@ protected:
     void TearDown() override {
         dispatcher.reset();
         game.reset();
-        window.close();
-        engine::UiControl::set_view_size(_view_before);
-        engine::Platform::shared().set_headless(_was_headless);
+        window.close_screen();
         game::ChatPanel::reset_history();
     }
     void frame() {
@@ -76,7 +63,7 @@ protected:
         window.render(tree.root());
         auto image = window.capture();
         std::string error;
-        EXPECT_TRUE(window.save_screenshot(shots / (name + ".png"), &error)) << error;
+        EXPECT_TRUE(window.save_screenshot(window.shots / (name + ".png"), &error)) << error;
         window.present();
         EXPECT_TRUE(image);
         return image ? *image : engine::Image();
@@ -99,10 +86,7 @@ protected:
     engine::InputState state{map};
     engine::UiEventRouter* router = nullptr;
     std::unique_ptr<engine::InputDispatcher> dispatcher;
-    engine::RenderWindow window;
-    std::filesystem::path shots;
-    bool _was_headless = true;
-    engine::Vec2 _view_before;
+    test::ScreenWindow window;
 };
 
 TEST_F(ChatPanelOnScreen, TheOwnAvatarGetsAPanelWithTabsAndAClickableItemLink) {

@@ -23,6 +23,7 @@
 #include "game/shell/npc_ui.hpp"
 #include "support/loopback_game.hpp"
 #include "support/picture_compare.hpp"
+#include "support/screen_window.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -34,19 +35,7 @@ protected:
         if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
         engine::set_user_dir(user.path);
         engine::set_data_root(VELMORA_DATA_DIR);
-        _was_headless = engine::Platform::shared().is_headless();
-        engine::Platform::shared().set_headless(false);
-        engine::RenderWindow::Options shape;
-        shape.width = 1280;
-        shape.height = 720;
-        shape.software = true;
-        shape.vsync = false;
-        shape.hidden = true;
-        ASSERT_TRUE(window.open(shape));
-        _view_before = engine::UiControl::view_size();
-        engine::UiControl::set_view_size(window.size());
-        shots = std::filesystem::path(VELMORA_GENERATED_DATA_DIR).parent_path() / "test-screenshots";
-        std::filesystem::create_directories(shots);
+        ASSERT_TRUE(window.open_screen(1280, 720));
         game::GameAssembly::Setup setup;
         setup.clock = &clock;
         game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
@@ -54,9 +43,7 @@ protected:
     }
     void TearDown() override {
         game.reset();
-        window.close();
-        engine::UiControl::set_view_size(_view_before);
-        engine::Platform::shared().set_headless(_was_headless);
+        window.close_screen();
     }
     void frame() {
         clock.advance_msec(16);
@@ -66,7 +53,7 @@ protected:
         window.render(tree.root());
         auto image = window.capture();
         std::string error;
-        EXPECT_TRUE(window.save_screenshot(shots / (name + ".png"), &error)) << error;
+        EXPECT_TRUE(window.save_screenshot(window.shots / (name + ".png"), &error)) << error;
         window.present();
         EXPECT_TRUE(image);
         return image ? *image : engine::Image();
@@ -82,10 +69,7 @@ protected:
     testing::LoopbackFactory factory{network};
     engine::CommandLine options{std::vector<std::string>{}};
     std::unique_ptr<game::GameAssembly> game;
-    engine::RenderWindow window;
-    std::filesystem::path shots;
-    bool _was_headless = true;
-    engine::Vec2 _view_before;
+    test::ScreenWindow window;
 };
 
 TEST_F(HudWindowsOnScreen, TheBookListsItsSpellsAndTheBarShowsAnEngagedBoss) {
