@@ -12,11 +12,7 @@ mail_log="$dir/mail.log"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 fail() { echo "ÉCHEC : $*"; echo "--- journal du serveur"; cat "$log"; echo "--- courriels"; cat "$mail_log" 2>/dev/null || true; exit 1; }
 
-cat > "$dir/stub_mail.py" <<PY
-import sys
-with open("$mail_log", "a") as f:
-    f.write(" ".join(sys.argv[1:]) + "\n")
-PY
+write_stub_mailer
 salt=00112233445566778899aabbccddeeff
 hash="$(printf '%s' "secret1$salt" | sha256sum | cut -d' ' -f1)"
 printf '{"Carole":{"salt":"%s","hash":"%s","email":"carole@mail.com"}}' "$salt" "$hash" > "$dir/accounts.json"

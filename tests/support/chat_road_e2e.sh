@@ -24,11 +24,7 @@ wait_for() {
   fail "$1 : « $2 » attendu, reçu : $(cat "$1")"
 }
 
-cat > "$dir/stub_mail.py" <<PY
-import sys
-with open("$mail_log", "a") as f:
-    f.write(" ".join(sys.argv[1:]) + "\n")
-PY
+write_stub_mailer
 start_server --mail-script="$dir/stub_mail.py" || fail "le serveur n'a pas démarré"
 url="ws://127.0.0.1:$port"
 bot() { local who="$1"; shift; "$bot_bin" --server="$url" --user-dir="$dir/bot-$who" --timeout=120 "$@"; }

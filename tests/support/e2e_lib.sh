@@ -33,6 +33,16 @@ start_server() {
   return 1
 }
 
+# write_stub_mailer: a mail script at $dir/stub_mail.py for the server's --mail-script, which
+# appends each mail's arguments ("ADDRESS CODE ACCOUNT KIND") to $mail_log.
+write_stub_mailer() {
+  cat > "$dir/stub_mail.py" <<PY
+import sys
+with open("$mail_log", "a") as f:
+    f.write(" ".join(sys.argv[1:]) + "\n")
+PY
+}
+
 # stop_server: asks the server to stop (TERM) and returns its exit code.
 stop_server() {
   local status=0

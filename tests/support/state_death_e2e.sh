@@ -22,11 +22,7 @@ fail() { echo "ÉCHEC : $*"; echo "--- journal du serveur"; cat "$log"; exit 1; 
 wolves="data://Scenes/zone/Zone_Morbel.tmj"
 statue="-160,1184"
 
-cat > "$dir/stub_mail.py" <<PY
-import sys
-with open("$mail_log", "a") as f:
-    f.write(" ".join(sys.argv[1:]) + "\n")
-PY
+write_stub_mailer
 
 start_server --mail-script="$dir/stub_mail.py" || fail "le serveur n'a pas démarré"
 url="ws://127.0.0.1:$port"
