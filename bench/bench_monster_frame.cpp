@@ -2,8 +2,8 @@
 // against 250 or 750 foes, asked the old way (a walk over every foe for every monster) and
 // through the per-frame unit grid; then whole frames of 500 awake monsters with their AI
 // and bodies among 250 players in 10 zones; and the position sync a peer receives, from
-// the encoded size of one sync call and the send rates (15 Hz for monsters within the wake
-// radius of the peer's avatar while they move, 1 Hz beyond and while still).
+// the size of one sync call as the session sends it and the send rates (15 Hz for monsters
+// within the wake radius of the peer's avatar while they move, 1 Hz beyond and while still).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,7 +16,9 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/random.hpp"
+#include "engine/net/arg_codec.hpp"
 #include "engine/net/frame_codec.hpp"
+#include "engine/net/packet_bundle.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/unit_grid.hpp"
@@ -126,19 +128,29 @@ void BM_ServerMonsterFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerMonsterFrame)->Unit(benchmark::kMillisecond);
 
-// Bytes per peer of monster sync: the encoded call times its rate.
+// Bytes per peer of monster sync: the encoded call times its rate. Before: the whole
+// self-describing frame with double coordinates, 15 Hz for every monster of the zone.
+// After: the frame the session sends once the connection knows the route (its id in place
+// of path and method, float32 coordinates), 15 Hz within the wake radius and 1 Hz beyond,
+// each with the 4-byte length it takes in a WebSocket bundle.
 void BM_MonsterSyncBytesPerPeer(benchmark::State& state) {
-    const std::string frame =
+    const engine::Vec2 at{1234.56789, 2345.6789};
+    const std::string whole =
         engine::FrameCodec::encode("/root/NetworkManager/Monsters/Monster_123456", "_network_sync",
-                                   engine::Variant::array({engine::Variant::array({1234.56789, 2345.6789}), 3, true}));
+                                   engine::Variant::array({engine::Variant::array({at.x, at.y}), 3, true}));
+    const engine::Vec2 sent = engine::compact_position(at);
+    const std::string routed = engine::FrameCodec::encode_routed(
+        1234, engine::Variant::array({engine::Variant::array({sent.x, sent.y}), 3, true}));
+    const double packet = static_cast<double>(routed.size() + engine::PacketBundle::HEADER_BYTES);
     // 500 awake monsters over 10 zones: 50 share a peer's zone; of those, the ones within
     // the wake radius of its avatar (1,400 px of a 4,000 px zone: about 38 %) move at 15 Hz.
     const double in_zone = 50.0;
     const double near = in_zone * std::min(1.0, M_PI * 1400.0 * 1400.0 / (ZONE_SIZE * ZONE_SIZE));
-    for (auto _ : state) benchmark::DoNotOptimize(frame.size());
-    const double before = in_zone * 15.0 * frame.size() * 8.0 / 1000.0;
-    const double after = (near * 15.0 + (in_zone - near) * 1.0) * frame.size() * 8.0 / 1000.0;
-    state.counters["octets_par_appel"] = static_cast<double>(frame.size());
+    for (auto _ : state) benchmark::DoNotOptimize(routed.size());
+    const double before = in_zone * 15.0 * static_cast<double>(whole.size()) * 8.0 / 1000.0;
+    const double after = (near * 15.0 + (in_zone - near) * 1.0) * packet * 8.0 / 1000.0;
+    state.counters["octets_avant"] = static_cast<double>(whole.size());
+    state.counters["octets_apres"] = packet;
     state.counters["kbit_s_avant"] = before;
     state.counters["kbit_s_apres"] = after;
 }

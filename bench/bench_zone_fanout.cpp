@@ -12,7 +12,8 @@
 // and every peer plays at once.
 //
 // Two runs: over the in-memory transport, then over WebSocket on the loopback interface
-// (where the server's frame also pays its socket writes). Figures, over 20 s of play once
+// (where the server's frame also pays its socket writes; up to 250 clients, since one
+// address holds at most 256 connections). Figures, over 20 s of play once
 // the staged reveals are over:
 //  - the server's frame (session poll plus tree frame), wall time, mean / 99th / longest;
 //  - in the in-memory run, bytes per second the server sent to each peer (mean and largest
@@ -223,15 +224,25 @@ void BM_ZoneFanout(benchmark::State& state) {
     const bool past_admission = bot_count > game::AdmissionControl::MAX_PLAYERS + game::AdmissionControl::MAX_QUEUE;
     if (past_admission) nm.is_dedicated_server = false;
     std::vector<Bot> bots(static_cast<size_t>(bot_count));
-    for (int i = 0; i < bot_count; ++i) {
-        bots[i].peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"});
-        bots[i].peer->manager->join_game("ws://127.0.0.1:" + std::to_string(port));
-    }
-    for (int f = 0; f < 4000; ++f) {
-        step_all(bots);
-        bool all = static_cast<int>(server.session.peers().size()) == bot_count;
-        for (const Bot& b : bots) all = all && b.peer->session.own_peer_id() > 1;
-        if (all) break;
+    for (Bot& b : bots) b.peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"});
+    // Over WebSocket the bots join a batch at a time, as the listener takes only so many
+    // unfinished handshakes from one address, and each names an address of its own through
+    // the proxy's query (the server trusts it from loopback) for the admission's share per
+    // address.
+    const int batch = web_socket ? 24 : bot_count;
+    for (int first = 0; first < bot_count; first += batch) {
+        const int last = std::min(bot_count, first + batch);
+        for (int i = first; i < last; ++i) {
+            const std::string own_address =
+                web_socket ? "/ws?ip=10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1) : "";
+            bots[i].peer->manager->join_game("ws://127.0.0.1:" + std::to_string(port) + own_address);
+        }
+        for (int f = 0; f < 4000; ++f) {
+            step_all(bots);
+            bool all = static_cast<int>(server.session.peers().size()) == last;
+            for (int i = first; i < last; ++i) all = all && bots[i].peer->session.own_peer_id() > 1;
+            if (all) break;
+        }
     }
     nm.is_dedicated_server = true;
     const bool all_greeted =
@@ -390,7 +401,14 @@ void BM_ZoneFanout(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoneFanout)
     ->ArgNames({"websocket", "pairs"})
-    ->ArgsProduct({{0, 1}, {50, 100, 250, 500}})
+    // One address holds at most 256 connections, so the WebSocket run stops at 250.
+    ->Args({0, 50})
+    ->Args({1, 50})
+    ->Args({0, 100})
+    ->Args({1, 100})
+    ->Args({0, 250})
+    ->Args({1, 250})
+    ->Args({0, 500})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

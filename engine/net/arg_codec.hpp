@@ -5,6 +5,7 @@
 // Variant (any value), Vec2 (as [x, y]), and std::vector of any of these. Text has already
 // been checked for UTF-8 by the frame decoder. Used by RemoteMethodTable (typed handlers)
 // and MultiplayerSession (call arguments), on every peer.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -103,6 +104,15 @@ struct ArgCodec<Vec2> {
         return true;
     }
 };
+
+// A position as a frequent sync call carries it: each coordinate rounded to float32, which
+// the frame writes in 4 bytes instead of 8 (less than a hundredth of a pixel off anywhere in
+// a zone up to 131,072 px across).
+// Values past float's range are held at its edge rather than cast.
+inline Vec2 compact_position(Vec2 p) {
+    const double edge = std::numeric_limits<float>::max();
+    return {static_cast<float>(std::clamp(p.x, -edge, edge)), static_cast<float>(std::clamp(p.y, -edge, edge))};
+}
 
 template <class T>
 struct ArgCodec<std::vector<T>> {

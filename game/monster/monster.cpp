@@ -235,7 +235,8 @@ void Monster::broadcast_position(double delta) {
             far.push_back(peer);
     }
     near.insert(near.end(), far.begin(), far.end());
-    if (!near.empty()) session->call_remote_many(near, this, "_network_sync", position(), _facing, moving);
+    if (!near.empty())
+        session->call_remote_many(near, this, "_network_sync", engine::compact_position(position()), _facing, moving);
 }
 
 void Monster::follow_network(double delta) {

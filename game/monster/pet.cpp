@@ -258,7 +258,8 @@ void Pet::broadcast_transform(double delta) {
     for (int peer : network->visibility().zone_viewers(this))
         if (peer != self && !network->peer_congested(peer)) peers.push_back(peer);
     if (!peers.empty())
-        session->call_remote_many(peers, this, "_network_sync", position(), last_direction_index, moving, current_zone);
+        session->call_remote_many(peers, this, "_network_sync", engine::compact_position(position()),
+                                  last_direction_index, moving, current_zone);
 }
 
 void Pet::_network_sync(Vec2 pos, int dir_index, bool is_moving, const std::string& zone) {

@@ -17,10 +17,6 @@ using engine::format_text;
 using engine::Vec2;
 
 namespace {
-// What goes on the wire: a float32 per coordinate is below a thousandth of a pixel off in
-// any zone and halves the bytes of a double.
-Vec2 wire_position(Vec2 p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
-
 bool moved_from(const std::optional<Vec2>& last, Vec2 p) {
     return !last || last->distance_squared_to(p) >= PlayerCharacter::MOVED_THRESHOLD_SQUARED;
 }
@@ -46,8 +42,8 @@ void PlayerCharacter::send_transform() {
         server_report_transform(p, facing, walking, 0);
         return;
     }
-    network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_report_transform", wire_position(p),
-                                       facing, walking);
+    network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_report_transform",
+                                       engine::compact_position(p), facing, walking);
 }
 
 void PlayerCharacter::_report_transform(Vec2 pos, int facing, bool walking) {
@@ -96,8 +92,8 @@ void PlayerCharacter::relay_transform() {
     if (!session || !session->has_transport()) return;
     const std::vector<int> to = relay_receivers();
     if (!to.empty())
-        session->call_remote_many(to, this, "_network_sync", wire_position(position()), _animator.last_direction_index,
-                                  _walking);
+        session->call_remote_many(to, this, "_network_sync", engine::compact_position(position()),
+                                  _animator.last_direction_index, _walking);
 }
 
 std::vector<int> PlayerCharacter::relay_receivers() const {

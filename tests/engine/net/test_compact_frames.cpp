@@ -3,8 +3,11 @@
 // send, and a naming frame lost on a full queue.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "echo_node.hpp"
 #include "engine/core/log.hpp"
+#include "engine/net/arg_codec.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "net_harness.hpp"
 
@@ -44,6 +47,27 @@ TEST(CompactFrames, EachFormReadsBackAndRouteIdsAreChecked) {
         {"arguments that are no list", std::string("\x92\x05\x05", 3)},
     };
     for (const Bad& b : bad) EXPECT_FALSE(FrameCodec::decode(b.bytes, f, why)) << b.what;
+}
+
+TEST(CompactFrames, APositionTravelsInFourBytesPerCoordinateAndStaysWithinAHundredthOfAPixel) {
+    const Vec2 at{28740.123456789, -61156.987654321};
+    const Vec2 sent = compact_position(at);
+    EXPECT_LT(sent.distance_to(at), 1e-2);
+    const auto frame = [](Vec2 p) {
+        return FrameCodec::encode_routed(7, Variant::array({ArgCodec<Vec2>::write(p), 3, true}));
+    };
+    EXPECT_EQ(frame(at).size() - frame(sent).size(), 8u);
+    RemoteFrame f;
+    std::string why;
+    ASSERT_TRUE(FrameCodec::decode(frame(sent), f, why)) << why;
+    Vec2 back;
+    ASSERT_TRUE(ArgCodec<Vec2>::read(f.args[0], back));
+    EXPECT_EQ(back, sent);
+    // Past float's range a coordinate is held at its edge, never cast out of range.
+    const Vec2 far = compact_position({1e300, -1e300});
+    EXPECT_TRUE(std::isfinite(far.x) && std::isfinite(far.y));
+    EXPECT_GT(far.x, 3e38);
+    EXPECT_LT(far.y, -3e38);
 }
 
 class CompactCalls : public testing::Test {
