@@ -47,7 +47,7 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         while (!_guest_creation_times.empty() && now - _guest_creation_times.front() >= HOUR_MS)
             _guest_creation_times.pop_front();
         const std::string client = _network.share_address(peer);
-        if (static_cast<int>(_guest_creation_times.size()) >= MAX_GUEST_CREATIONS_PER_HOUR ||
+        if (_creating.count(peer) || static_cast<int>(_guest_creation_times.size()) >= MAX_GUEST_CREATIONS_PER_HOUR ||
             _client_share.spent(client, now) ||
             _network.signup().creations(peer) >= SignupService::MAX_ACCOUNT_CREATIONS_PER_PEER) {
             reply(peer, false, TOO_MANY_GUESTS, "", "", false);
@@ -74,8 +74,15 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         record["created"] = _network.unix_now();
         store.set_record(name, record);
         store.hold_until_written(name);
+        // Counted now, not once written: a burst of requests in one frame must meet the caps
+        // before any of them reaches the disk.
+        _guest_creation_times.push_back(now);
+        _client_share.note(client, now);
+        _network.signup().note_creation(peer);
+        _creating.insert(peer);
         // The device gets its credentials once the file on disk holds the account.
-        store.save_in_background([this, peer, name, new_token, now, client](bool written) {
+        store.save_in_background([this, peer, name, new_token](bool written) {
+            _creating.erase(peer);
             _network.account_store().release_hold(name);
             if (!written) {
                 // The device would keep credentials of an account the file may never hold.
@@ -86,13 +93,10 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
                           false);
                 return;
             }
-            _guest_creation_times.push_back(now);
-            _client_share.note(client, now);
-            _network.signup().note_creation(peer);
             if (_network.hosts_accounts())
                 engine::log_info(
                     format_text("Serveur dédié : compte invité \"%s\" créé par le pair %d.", name.c_str(), peer));
-            if (_network.peer_connected(peer)) log_in(peer, name, new_token);
+            if (_network.peer_connected(peer) && !_network.login_taken(peer)) log_in(peer, name, new_token);
         });
         return;
     } else {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "game/account/address_share.hpp"
@@ -47,6 +48,8 @@ private:
 
     AccountHost& _network;
     std::deque<int64_t> _guest_creation_times;
+    // Connections whose new guest account is being written.
+    std::set<int> _creating;
     AddressShare _client_share{MAX_GUEST_CREATIONS_PER_CLIENT_HOUR};
 };
 

@@ -218,6 +218,8 @@ void HostedCharacters::do_create_hosted_character(const Variant& name_arg, const
     _network.mark_active(peer);
     const std::string account = _network.peer_username(peer);
     if (account.empty()) return reject(peer, LOG_IN_FIRST);
+    // Each creation writes a file: a create-and-leave loop must not fill the disk at frame rate.
+    if (paced(peer)) return;
     if (std::string blocked = _play_blocked_reason(peer); !blocked.empty()) return reject(peer, blocked);
     if (!name_arg.is_string() || !class_arg.is_string() || !gender_arg.is_string() || colors.size() != 4) return;
     const std::string class_id = class_arg.get<std::string>();

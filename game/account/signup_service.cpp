@@ -318,22 +318,37 @@ void SignupService::try_reset_password(const std::string& code, const std::strin
         reply_reset(peer, false, "Compte introuvable.", "");
         return;
     }
+    const Variant before = *record;
     const std::string salt = PasswordHasher::new_salt();
     (*record)["salt"] = salt;
     (*record)["hash"] = PasswordHasher::hash_password(new_password, salt);
+    const std::string hash = engine::variant_string(*record, "hash");
     // The iterated form belongs to the old password; the new one is derived on a worker.
     record->erase(std::string(PasswordHasher::KDF_KEY));
-    derive_later(account, new_password, salt, engine::variant_string(*record, "hash"));
+    derive_later(account, new_password, salt, hash);
     store.mark_dirty();
-    store.save_in_background([account](bool written) {
-        if (!written)
-            engine::log_error(format_text("Nouveau mot de passe de \"%s\" pas encore enregistré.", account.c_str()));
+    // The player is told the password changed only once the file holds it: otherwise the old
+    // one, the one being revoked, would open the account again after a restart.
+    store.save_in_background([this, account, peer, before, hash](bool written) {
+        AccountStore& accounts = _network.account_store();
+        Variant* held = accounts.record(account);
+        if (!written) {
+            engine::log_error(format_text("Nouveau mot de passe de \"%s\" non enregistré.", account.c_str()));
+            if (held && engine::variant_string(*held, "hash") == hash) {
+                *held = before;
+                accounts.mark_dirty();
+            }
+            if (_network.peer_connected(peer))
+                reply_reset(peer, false, "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.", "");
+            return;
+        }
+        _network.forget_login_failures(account);
+        if (_network.hosts_accounts())
+            engine::log_info(format_text("Serveur dédié : mot de passe de \"%s\" réinitialisé par email (pair %d).",
+                                         account.c_str(), peer));
+        if (_network.peer_connected(peer) && !_network.login_taken(peer))
+            _network.complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
     });
-    _network.forget_login_failures(account);
-    if (_network.hosts_accounts())
-        engine::log_info(format_text("Serveur dédié : mot de passe de \"%s\" réinitialisé par email (pair %d).",
-                                     account.c_str(), peer));
-    _network.complete_authentication(peer, account, [this, peer] { _network.reply_login(peer, true, ""); });
 }
 
 void SignupService::derive_later(const std::string& account, const std::string& secret, const std::string& salt,

@@ -52,6 +52,7 @@ void Aura::step(double delta) {
     const bool foes = spell->spell_type == SpellType::DEBUFF;
     const bool enemy_side = foes ? !owner->unit_is_enemy() : owner->unit_is_enemy();
     const double reach = radius();
+    std::erase_if(_noted_at, [](const auto& entry) { return entry.first->node == nullptr; });
     const auto candidates = w->candidates(enemy_side, CastWorld::zone_of(unit));
     for (const auto& ref : candidates) {
         auto* target = dynamic_cast<engine::WorldNode*>(ref.get());
@@ -60,7 +61,7 @@ void Aura::step(double delta) {
         ts->apply_buff(spell, stats->level, stats->buff_duration_bonus_percent, stats->buff_power_bonus_percent);
         if (!ts->services()) continue;
         // Every frame would flood party scaling with the same pair.
-        double& last = _noted_at.try_emplace(ref.life_token().get(), -1.0e9).first->second;
+        double& last = _noted_at.try_emplace(ref.life_token(), -1.0e9).first->second;
         if (_clock - last < INTERACTION_NOTE_INTERVAL) continue;
         last = _clock;
         ts->services()->note_interaction(unit, *ts);

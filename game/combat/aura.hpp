@@ -8,7 +8,8 @@
 // show display-only copies. Made by PlayerSpellCaster under the parent of the caster's
 // unit; every peer, main thread.
 #include <cstdint>
-#include <unordered_map>
+#include <map>
+#include <memory>
 
 #include "engine/core/node_ref.hpp"
 #include "engine/math/color.hpp"
@@ -47,7 +48,9 @@ protected:
 private:
     double _tick_timer = 0.0;
     double _clock = 0.0;
-    std::unordered_map<const void*, double> _noted_at;
+    // Keyed by the unit's lifetime token, held so that a freed unit's address cannot pass
+    // for a newcomer's; entries of freed units go at the next step.
+    std::map<std::shared_ptr<engine::detail::NodeLife>, double> _noted_at;
 };
 
 }  // namespace velmora::game

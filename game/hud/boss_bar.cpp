@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -82,6 +83,14 @@ void BossBar::free_row(BossBarRow* row) {
     held->delete_later();
 }
 
+void BossBar::log_row_change(const char* change, const Monster& boss) const {
+    // Where the player stood when a bar came or went, for whoever reads the client's journal.
+    const PlayerCharacter* avatar = local_avatar();
+    const double distance = avatar ? avatar->global_position().distance_to(boss.global_position()) : 0.0;
+    engine::log_info(engine::format_text("[HUD] Barre de boss %s : %s à %.1f px", change,
+                                         boss.boss_display_name().c_str(), distance));
+}
+
 void BossBar::update(double delta) {
     UiBox::update(delta);
     // A boss freed since the last frame takes its row with it before anything else.
@@ -94,6 +103,7 @@ void BossBar::update(double delta) {
     std::erase_if(_rows, [&](Row& r) {
         Monster* boss = r.boss.get();
         if (std::find(shown.begin(), shown.end(), boss) != shown.end()) return false;
+        log_row_change("retirée", *boss);
         free_row(r.row.get());
         return true;
     });
@@ -103,6 +113,7 @@ void BossBar::update(double delta) {
         auto it = std::find_if(_rows.begin(), _rows.end(), [&](const Row& r) { return r.boss == key; });
         BossBarRow* row = it != _rows.end() ? it->row.get() : nullptr;
         if (!row) {
+            log_row_change("affichée", *boss);
             row = add_child(std::make_unique<BossBarRow>());
             if (it != _rows.end())
                 it->row = row;

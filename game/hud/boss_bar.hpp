@@ -53,6 +53,7 @@ protected:
 private:
     PlayerCharacter* local_avatar() const;
     void free_row(BossBarRow* row);
+    void log_row_change(const char* change, const Monster& boss) const;
 
     struct Row {
         engine::NodeRef<Monster> boss;

@@ -46,8 +46,12 @@ PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
 
 void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos) {
     if (PlayerSpellCaster* caster = caster_with_slots()) caster->receive_cast_report(spell_index, target_pos);
-    // The owner's prediction emptied its charge: it hears the server's, cast or refused.
-    if (spell_index == ULTIMATE_INDEX) push_ultimate_charge();
+    // The owner's prediction emptied its charge: it hears the server's, cast or refused. Only
+    // the owner's own report asks for that, or any peer could send the owner pushes.
+    const auto* session = engine::MultiplayerSession::of(this);
+    const int sender = session ? session->sender_id() : 0;
+    if (spell_index == ULTIMATE_INDEX && (sender <= engine::Transport::SERVER_PEER || sender == authority_peer()))
+        push_ultimate_charge();
 }
 
 // The inventory is made with the avatar and lives as long as it.

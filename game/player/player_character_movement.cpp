@@ -51,9 +51,10 @@ MovementValidation::ZoneFacts PlayerCharacter::zone_facts() const {
     facts.in_bounds = [this](Vec2 p) { return _in_zone_bounds(p); };
     engine::NodeTree* t = tree();
     const std::string zone = current_zone;
+    // Walls, not the walk's margin: an avatar pushed against a wall must still move along it.
     facts.line_clear = [t, zone](Vec2 a, Vec2 b) {
         const ZoneNav* nav = t && !zone.empty() ? ZoneNav::for_zone(t, zone) : nullptr;
-        return !nav || nav->line_clear(a, b);
+        return !nav || nav->line_walkable(a, b);
     };
     if (NetworkManager* network = NetworkManager::of(this))
         facts.spawn_point = network->spawning().zone_spawn_point(current_zone);

@@ -175,13 +175,17 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
     if (zone_path.size() > ZONE_PATH_MAX) return;
     const int64_t now = now_msec();
     if (sender != 0) {
-        // Every report fans out reliably to the zone: a flood of them is not the owner's to
+        // A change fans out reliably to the zone: a flood of them is not the owner's to
         // impose on the others.
         if (_last_zone_report_msec >= 0 && now - _last_zone_report_msec < ZONE_REPORT_MIN_INTERVAL_MSEC) return;
         _last_zone_report_msec = now;
-        network->mark_active(sender);
     }
     const bool changed = zone_path != current_zone;
+    // The same zone again tells nobody anything; it must not keep an idle peer in, nor wipe
+    // the movement check's running violation (a report every half second would then keep a
+    // client moving through walls from ever being put back).
+    if (!changed && sender != 0) return;
+    if (sender != 0) network->mark_active(sender);
     const std::string previous = current_zone;
     if (changed && sender != 0 && !_server_zone_change_allowed(zone_path)) {
         engine::log_info(format_text("Serveur dédié : %s, changement de zone refusé (%s -> %s)", character_name.c_str(),
@@ -194,17 +198,15 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
     server_apply_zone(zone_path);
     if (sender != 0) {
         _validation.clear_hold_and_violation();
-        if (changed) {
-            // Out of a dungeon the player comes out beside its gatekeeper, far from any spawn.
-            std::optional<Vec2> spot = _admin_arrival_spot;
-            if (!spot && tree())
-                spot = DungeonManager::return_spot(
-                    *tree(), previous, zone_path,
-                    network->zones().hosted_zone_root(DungeonManager::strip_instance_key(zone_path)));
-            _allow_zone_arrival(zone_path, spot);
-            _admin_arrival_spot.reset();
-            _validation.drop_tickets();
-        }
+        // Out of a dungeon the player comes out beside its gatekeeper, far from any spawn.
+        std::optional<Vec2> spot = _admin_arrival_spot;
+        if (!spot && tree())
+            spot = DungeonManager::return_spot(
+                *tree(), previous, zone_path,
+                network->zones().hosted_zone_root(DungeonManager::strip_instance_key(zone_path)));
+        _allow_zone_arrival(zone_path, spot);
+        _admin_arrival_spot.reset();
+        _validation.drop_tickets();
     }
     if (changed && network->spawning().hooks().leader_zone_changed)
         network->spawning().hooks().leader_zone_changed(*this);

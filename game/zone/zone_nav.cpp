@@ -333,6 +333,11 @@ bool ZoneNav::line_clear(Vec2 a, Vec2 b) const {
     return _grid->sampled_line_of_walk(a, b, options.line_sample_step, options.line_clearance);
 }
 
+bool ZoneNav::line_walkable(Vec2 a, Vec2 b) const {
+    if (!_ready) return true;
+    return _grid->sampled_line_of_walk(a, b, search_options().line_sample_step, 0.0);
+}
+
 bool ZoneNav::is_spawn_point(Vec2 p) const {
     if (!_ready) return true;
     if (_kind == Kind::Square) return is_walkable(p);

@@ -87,7 +87,12 @@ public:
     // --- queries (main thread) ---------------------------------------------------------
     // Smoothed waypoints from a to b, without a; empty when not ready or unreachable.
     std::vector<engine::Vec2> find_path(engine::Vec2 a, engine::Vec2 b);
+    // The walk's test: a straight line with room on both sides (smoothing keeps walkers off
+    // the corners).
     bool line_clear(engine::Vec2 a, engine::Vec2 b) const;
+    // Only whether the line crosses a blocked cell: what a body brushing along a wall can do,
+    // and what no honest report can avoid.
+    bool line_walkable(engine::Vec2 a, engine::Vec2 b) const;
     bool is_spawn_point(engine::Vec2 p) const;
     engine::Vec2 forced_move_target(engine::Vec2 from, engine::Vec2 to) const;
     engine::Vec2 landing_point(engine::Vec2 from, engine::Vec2 to) const;

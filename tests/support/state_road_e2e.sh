@@ -94,7 +94,9 @@ json.dump(save, open(sys.argv[1], "w"))
 PY
 start_server || fail "le serveur n'a pas redémarré pour la chasse"
 url="ws://127.0.0.1:$port"
-a="$(bot a --user=Alice --password=secret1 --claim="$id_a" --play=100 --watch-state --loot=1 --cast=0)" \
+# An olvaris monster drops an item about one kill in eight: the hunt may take a few dozen kills
+# (it ends at the first item).
+a="$(bot a --timeout=150 --user=Alice --password=secret1 --claim="$id_a" --play=140 --watch-state --loot=1 --cast=0)" \
   || fail "la chasse d'Alice : $a"
 show() { echo "--- Alice"; grep -v "^sort lancé" <<<"$a"; }
 first="$(grep '^moi : ' <<<"$a" | head -1)"

@@ -395,6 +395,23 @@ TEST_F(Accounts, ResetLooksTheSameForUnknownAddressesAndItsCapsHoldAcrossReconne
     EXPECT_EQ(replies[4], "Trop de codes demandés pour cette adresse : réessaie plus tard.");
 }
 
+TEST_F(Accounts, AResetThatCannotBeWrittenIsRefusedAndKeepsTheOldPassword) {
+    start_server();
+    add_account("Alice", "secret1", "alice@mail.com");
+    GamePeer* c = client();
+    hear(c, [](auto* m) { m->request_password_reset_code("alice@mail.com"); });
+    const std::string code = reset_code(c);
+    // The accounts file cannot be replaced: a folder stands where its temporary file goes.
+    fs::create_directories(_dir / "accounts.json.tmp" / "x");
+    EXPECT_EQ(hear(c, [&](auto* m) { m->request_password_reset(code, "nouveau1"); }),
+              "Impossible d'enregistrer le compte pour le moment. Réessaie plus tard.");
+    EXPECT_EQ(server->manager->peer_username(peer_id(c)), "");
+    fs::remove_all(_dir / "accounts.json.tmp");
+    GamePeer* d = client();
+    EXPECT_EQ(hear(d, [](auto* m) { m->request_login("Alice", "nouveau1"); }).rfind("Mot de passe incorrect", 0), 0u);
+    EXPECT_EQ(hear(d, [](auto* m) { m->request_login("Alice", "secret1"); }), "login");
+}
+
 TEST_F(Accounts, WrongResetCodesAreCountedPerAddressAcrossConnections) {
     start_server();
     add_account("Alice", "secret1", "alice@mail.com");
@@ -499,7 +516,35 @@ TEST_F(Accounts, ThreeAccountsPerConnection) {
               "Trop de comptes créés depuis cette connexion.");
 }
 
+TEST_F(Accounts, ABurstOfGuestRequestsInOneFrameMakesOneAccount) {
+    start_server();
+    GamePeer* c = client();
+    const size_t before = server->manager->account_store().size();
+    for (int i = 0; i < 10; ++i) c->manager->request_guest_login("", "");
+    pump(clock, all(), 6);
+    EXPECT_EQ(ear(c).last, "login");
+    EXPECT_EQ(server->manager->account_store().size(), before + 1);
+    EXPECT_EQ(server->manager->peer_username(peer_id(c)), ear(c).guest_id);
+}
+
 // --- hosted characters -------------------------------------------------------------------------
+
+TEST_F(Accounts, CreatingAndLeavingInALoopIsPacedLikeTheOtherRosterRequests) {
+    start_server();
+    GamePeer* a = signed_up("Alice", "alice@mail.com");
+    const std::string refused = game::HostedCharacters::TOO_MANY_REQUESTS;
+    EXPECT_EQ(hear(a,
+                   [&](auto* m) {
+                       for (int i = 0; i < 15; ++i) {
+                           m->request_create_hosted_character(
+                               "Aria", "brask", "female",
+                               std::vector<Variant>(4, Variant({{"r", 0.5}, {"g", 0.5}, {"b", 0.5}})));
+                           m->request_leave_character();
+                       }
+                   }),
+              refused);
+    EXPECT_EQ(save_count(), static_cast<size_t>(game::HostedCharacters::ROSTER_REQUESTS_PER_SECOND));
+}
 
 TEST_F(Accounts, CreateListClaimTakeOverAndDelete) {
     start_server();

@@ -60,6 +60,15 @@ protected:
         }
         return out;
     }
+    // The Brask ultimate in its slot beside slot 0, on both sides; the slots put there.
+    static std::vector<game::SpellRef> with_ultimate(const Caster& c) {
+        std::vector<game::SpellRef> slots(6);
+        slots[0] = c.own->spell_slots[0];
+        slots[PlayerSpellCaster::ULTIMATE_INDEX] = game::SpellData::load("Spells/Class/Brask/seisme_du_colosse");
+        EXPECT_NE(slots[PlayerSpellCaster::ULTIMATE_INDEX], nullptr);
+        for (PlayerCharacter* body : {c.own, c.on_server}) body->set_spell_slots(slots);
+        return slots;
+    }
     // The owner casts as its keys would; the report reaches the server.
     static bool cast(const Caster& c, Vec2 point) { return c.own->cast_slot_at(0, point); }
     static void cool_down(const Caster& c) {
@@ -172,11 +181,7 @@ TEST_F(CastWorldTest, TheOwnerHearsTheServersUltimateChargeAfterARefusedCastAndA
     GamePeer* a = player_in(zone("olvaris"));
     world.step(20);
     const Caster me = caster_with(a, "Spells/Class/Brask/fendoir_terrestre");
-    std::vector<game::SpellRef> slots(6);
-    slots[0] = me.own->spell_slots[0];
-    slots[PlayerSpellCaster::ULTIMATE_INDEX] = game::SpellData::load("Spells/Class/Brask/seisme_du_colosse");
-    ASSERT_NE(slots[PlayerSpellCaster::ULTIMATE_INDEX], nullptr);
-    for (PlayerCharacter* body : {me.own, me.on_server}) body->set_spell_slots(slots);
+    const std::vector<game::SpellRef> slots = with_ultimate(me);
 
     // Mana counts toward the ultimate in a fight; the owner hears the server's charge.
     me.on_server->mark_in_combat();
@@ -206,6 +211,27 @@ TEST_F(CastWorldTest, TheOwnerHearsTheServersUltimateChargeAfterARefusedCastAndA
     const double charged = slots[0]->mana_cost / PlayerCharacter::ULTIMATE_MANA;
     EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), charged);
     EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), charged);
+}
+
+TEST_F(CastWorldTest, AnUltimateReportFromAnotherPeerSendsTheOwnerNothing) {
+    start_server();
+    GamePeer* a = player_in(zone("olvaris"));
+    GamePeer* b = player_in(zone("olvaris"));
+    world.step(20);
+    const Caster me = caster_with(a, "Spells/Class/Brask/fendoir_terrestre");
+    with_ultimate(me);
+    me.on_server->mark_in_combat();
+    me.on_server->add_ultimate_mana(PlayerCharacter::ULTIMATE_MANA);
+    world.step(15);
+    ASSERT_DOUBLE_EQ(me.own->ultimate_charge(), 1.0);
+    me.own->consume_ultimate_charge();  // the owner's own prediction, not yet answered
+    PlayerCharacter* seen_by_b = avatar(*b, peer_of(a));
+    ASSERT_NE(seen_by_b, nullptr);
+    b->session.call_remote_to(1, seen_by_b, "_report_cast", int64_t{PlayerSpellCaster::ULTIMATE_INDEX},
+                              me.own->position());
+    world.step(5);
+    EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), 1.0) << "not the sender's to spend";
+    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 0.0) << "no push on another peer's say-so";
 }
 
 TEST_F(CastWorldTest, AMonsterOfTheBuilderCarriesItsCasterOnEveryPeerAndCastsItsFamilySpellAtAPlayer) {

@@ -250,6 +250,23 @@ TEST_F(AvatarSync, ZoneChangesNeedARuleOrATicketAndADungeonInstanceThePlayerWasA
     }
 }
 
+TEST_F(AvatarSync, ReportingTheSameZoneAgainReachesNobodyAndLeavesARunningViolationAlone) {
+    two_players();
+    const std::string here = on_server->current_zone;
+    own->set_position(on_server->position() + Vec2{600, 0});
+    own->send_transform();
+    world.step(2);
+    const int64_t since = on_server->movement_validation().violation_since();
+    ASSERT_GE(since, 0) << "the forged jump starts the violation clock";
+    world.step(25);  // past the least time between two zone reports
+    replica->current_zone = "marque";
+    walker->session.call_remote_to(1, own, "_report_zone", here);
+    world.step(3);
+    EXPECT_EQ(replica->current_zone, "marque") << "no zone broadcast for the same zone";
+    EXPECT_EQ(on_server->movement_validation().violation_since(), since);
+    EXPECT_EQ(on_server->current_zone, here);
+}
+
 // Out of a dungeon the player comes out beside the gatekeeper it went in by, far from the
 // spawn point of the zone the dungeon leads back to: the server lets that arrival through.
 TEST_F(AvatarSync, LeavingADungeonForItsReturnZoneArrivesBesideItsGatekeeper) {

@@ -181,6 +181,19 @@ TEST_F(ZoneNavIso, IslandsBelowSixtyCellsDoNotCountForSpawns) {
     EXPECT_EQ(path.back(), centre({6, 10}));
 }
 
+// The movement check asks only for walls: a body brushing along one stays within the walk's
+// margin of it, and through it neither test passes.
+TEST_F(ZoneNavIso, ALineAlongAWallIsWalkableThoughTooCloseForTheWalksMargin) {
+    ZoneNav* nav = two_rooms();
+    ASSERT_TRUE(nav);
+    const Vec2 beside = centre({6, 5}) + (centre({7, 5}) - centre({6, 5})) * 0.4;  // 3.6 px from the wall
+    const Vec2 along = beside + (centre({6, 7}) - centre({6, 5}));
+    EXPECT_FALSE(nav->line_clear(beside, along));
+    EXPECT_TRUE(nav->line_walkable(beside, along));
+    EXPECT_FALSE(nav->line_walkable(centre({5, 5}), centre({9, 5})));
+    EXPECT_FALSE(nav->line_clear(centre({5, 5}), centre({9, 5})));
+}
+
 TEST_F(ZoneNavIso, LandingsStayOnTheMoversIslandUnlessItIsSmall) {
     ZoneNav* nav = two_rooms();
     ASSERT_TRUE(nav);
