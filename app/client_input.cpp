@@ -12,9 +12,9 @@ namespace velmora::app {
 
 ClientInput::ClientInput(engine::NodeTree& tree, engine::RenderWindow& window, const engine::ActionMap& actions)
     : _tree(tree), _window(window), _state(actions), _dispatcher(tree.root(), &_state) {
-    _router = dynamic_cast<engine::UiEventRouter*>(tree.first_in_group(engine::UiEventRouter::GROUP));
-    if (!_router) _router = tree.root()->add_child(std::make_unique<engine::UiEventRouter>());
-    _dispatcher.set_ui_pass(_router);
+    auto* ui_router = dynamic_cast<engine::UiEventRouter*>(tree.first_in_group(engine::UiEventRouter::GROUP));
+    if (!ui_router) ui_router = tree.root()->add_child(std::make_unique<engine::UiEventRouter>());
+    _dispatcher.set_ui_pass(ui_router);
     auto& pointer = game::AvatarInput::pointer();
     pointer.world = [this] {
         const engine::Vec2 at = _state.mouse_position();

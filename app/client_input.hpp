@@ -15,7 +15,6 @@ namespace velmora::engine {
 class ActionMap;
 class NodeTree;
 class RenderWindow;
-class UiEventRouter;
 }  // namespace velmora::engine
 
 namespace velmora::app {
@@ -37,7 +36,6 @@ private:
     engine::InputState _state;
     engine::SdlEventTranslator _translator;
     engine::InputDispatcher _dispatcher;
-    engine::UiEventRouter* _router = nullptr;
 };
 
 }  // namespace velmora::app

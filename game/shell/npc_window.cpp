@@ -29,6 +29,10 @@ void NpcWindow::toggle(const std::function<void()>& open) {
         open();
 }
 
+NpcWindow::~NpcWindow() {
+    for (auto& c : _connections) c.disconnect();
+}
+
 void NpcWindow::show_opened() {
     show();
     NpcUI::fade_in(this);

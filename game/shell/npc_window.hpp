@@ -23,6 +23,8 @@ public:
 
     // `name` gets "Menu" at its end when it lacks it.
     explicit NpcWindow(std::string name);
+    // The context outlives the window: its signals must not reach a freed one.
+    ~NpcWindow() override;
 
     bool is_open() const { return is_visible(); }
     void close() override;

@@ -130,6 +130,12 @@ TEST(NpcWindow, ConventionBackdropAndContextSignals) {
     EXPECT_TRUE(shop->is_open());
     shop->toggle([&] { shop->open(second); });
     EXPECT_FALSE(shop->is_open());
+
+    // The context outlives a freed window: its next change reaches nobody.
+    shop->open(second);
+    std::unique_ptr<engine::Node> gone = shop->get_parent()->remove_child(shop);
+    gone.reset();
+    second.changed.emit();
 }
 
 TEST(NpcWindow, TheWheelNeverCancelsATrade) {
