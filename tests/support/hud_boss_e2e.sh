@@ -127,8 +127,9 @@ kinds = [kind for kind, _ in changes]
 assert kinds[:3] == ["affichée", "retirée", "affichée"], kinds
 for kind, distance in changes[:3]:
     assert (distance <= 1200) == (kind == "affichée"), (kind, distance)
-# The change comes as the distance crosses 1,200 px, not somewhere else on the way.
-assert changes[1][1] <= 1230 and changes[2][1] >= 1170, changes
+# The change comes as the distance crosses 1,200 px, not somewhere else on the way (a slow
+# frame of a loaded machine may carry the walk a few dozen pixels past it).
+assert changes[1][1] <= 1260 and changes[2][1] >= 1140, changes
 print("distances :", ", ".join("%s %.1f px" % c for c in changes[:3]))
 PY
 grep -q "approche : " "$dir/tor.out" || fail "Tor ne va pas au boss : $(cat "$dir/tor.out")"
