@@ -253,6 +253,8 @@ void GameAssembly::install_dungeon_entry(engine::NodeTree& tree) {
         engine::Node* found = avatar ? network->server_find_npc(avatar, Orsinel::CLASS_NAME, npc_name) : nullptr;
         auto* keeper = dynamic_cast<Orsinel*>(found);
         if (!keeper || keeper->mode != Orsinel::Mode::DUNGEON_ENTRANCE) return {};
+        // A keeper naming no dungeon of the table must not take keys for a pass it cannot give.
+        if (!DungeonManager::dungeon_row(keeper->dungeon_scene)) return {};
         const std::vector<int64_t> keys = keeper->_find_keys(*avatar);
         if (keys.empty()) return {};
         for (int64_t uid : keys) avatar->inventory().remove_one(uid);

@@ -181,7 +181,7 @@ void HUD::on_ready() {
     engine::Node* scene = tree() ? ZoneLoader::current_scene(tree()) : nullptr;
     if (!_server) KeybindManager::route_music(scene && scene->is_ancestor_of(this) ? scene : this);
     build_layout(!_server);
-    if (_network && _network->is_active()) build_player_count_label();
+    if (!_server && _network && _network->is_active()) build_player_count_label();
     build_dungeon_timer_label();
     if (!_server && _draws) {
         // Each right after BottomAnchor: from the bottom, the boss bar, the touch controls,

@@ -45,11 +45,13 @@ PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
 }
 
 void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos) {
+    const auto* session = engine::MultiplayerSession::of(this);
+    const int sender = session ? session->sender_id() : 0;
+    // A cast before the save is loaded could reward a bag that the load then replaces.
+    if (sender > engine::Transport::SERVER_PEER && !server_state_ready) return;
     if (PlayerSpellCaster* caster = caster_with_slots()) caster->receive_cast_report(spell_index, target_pos);
     // The owner's prediction emptied its charge: it hears the server's, cast or refused. Only
     // the owner's own report asks for that, or any peer could send the owner pushes.
-    const auto* session = engine::MultiplayerSession::of(this);
-    const int sender = session ? session->sender_id() : 0;
     if (spell_index == ULTIMATE_INDEX && (sender <= engine::Transport::SERVER_PEER || sender == authority_peer()))
         push_ultimate_charge();
 }
@@ -242,7 +244,8 @@ void PlayerCharacter::_req_set_respawn(const std::string& savepoint_name) {
     if (!network || !network->is_host()) return;
     const int sender = network->session()->sender_id();
     if (sender <= engine::Transport::SERVER_PEER || sender != authority_peer() || hero_owner_of(this)) return;
-    if (savepoint_name.size() > engine::FrameCodec::MAX_PATH_LENGTH) return;
+    // The saved respawn point arrives with the save: a request before it would be overwritten.
+    if (!server_state_ready || savepoint_name.size() > engine::FrameCodec::MAX_PATH_LENGTH) return;
     const int64_t now = now_msec();
     if (_last_respawn_request_msec >= 0 && now - _last_respawn_request_msec < RESPAWN_REQUEST_MIN_INTERVAL_MSEC) return;
     _last_respawn_request_msec = now;
@@ -381,8 +384,15 @@ void PlayerCharacter::set_tutorial(bool done, const Variant& state) {
 }
 
 void PlayerCharacter::set_titles(const std::vector<std::string>& list, const std::string& active) {
-    titles = list;
-    active_title = active;
+    // A saved list is cut as a granted title is, or a padded or overlong one could never be
+    // revoked (revoke looks for the cut form).
+    titles.clear();
+    for (const std::string& title : list) {
+        std::string cut = cut_title(title);
+        if (!cut.empty() && std::find(titles.begin(), titles.end(), cut) == titles.end())
+            titles.push_back(std::move(cut));
+    }
+    active_title = cut_title(active);
 }
 
 void PlayerCharacter::set_respawn(const std::string& zone, engine::Vec2 position) {

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -419,7 +420,8 @@ public:
     engine::Variant build_private_state(int parts = SYNC_ALL);
     // Owner: a private state as the server built it.
     void apply_private_state(const engine::Variant& state);
-    // Server: the slot's new item (or none) to the replicas.
+    // Server: the slot's new item (or none) to the replicas, once a frame per slot.
+    void queue_equip_broadcast(const std::string& slot_id);
     void broadcast_equip_change(const std::string& slot_id, const ItemData* item);
     int pending_private_parts() const { return _private_sync_parts; }
     engine::Signal<> tutorial_changed;
@@ -549,12 +551,14 @@ private:
     // Viewers hear the last state of each changed slot, once per frame.
     void queue_spell_broadcast(int slot);
     std::map<int, std::string> _spell_broadcasts;
+    std::set<std::string> _equip_broadcasts;
     // The owner's request passes: right sender, state loaded, within the rate.
     bool state_request_from_owner();
     // A client hearing a call the server sent.
     bool from_server() const;
     void refuse_owner(const std::string& text);
-    void publish_title();
+    // The owner hears the list; the viewers hear the shown title only when it changed.
+    void publish_title(bool shown_changed = true);
     void _receive_private_state(const engine::Variant& state);
     void _network_equip_change(const std::string& slot_id, const engine::Variant& item);
     void _server_vitals(double vitality, double max_vitality, double mana, double max_mana, int64_t level);
@@ -567,6 +571,7 @@ private:
     engine::MultiplayerSession* server_session() const;
     static const engine::RemoteMethodTable& fields_remote_methods();
     bool _paragon_xp_moved = false;
+    int64_t _paragon_seed_xp = 0;
     void flush_private_sync();
     void send_vitals();
     void _server_init_paragon(const engine::Variant& full_save);

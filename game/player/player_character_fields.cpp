@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_ref.hpp"
@@ -79,8 +80,7 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
     server_state_ready = true;
 
     bag.equipment_changed.connect(this, [this](const std::string& slot, bool) {
-        const auto worn_item = inventory().equipped.find(slot);
-        broadcast_equip_change(slot, worn_item == inventory().equipped.end() ? nullptr : &worn_item->second);
+        queue_equip_broadcast(slot);
         queue_private_sync(SYNC_ALL);
     });
     if (CharacterStats* s = stats()) {
@@ -100,9 +100,16 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
     // Heroes follow their leader; offline the game itself loaded the saved zone.
     if (hero_owner_of(this) || !network->is_host()) return;
 
-    // A character whose experience just went to its account is saved at once: a crash
-    // before the next save would otherwise seed the account a second time.
-    if (xp_moved) network->characters().save_replica(authority_peer());
+    // A character whose experience goes to its account is saved first, and the account is
+    // credited only once that file holds the mark: a crash or a failed write in between must
+    // never seed the account twice (a failed save leaves the seeding for the next login).
+    if (xp_moved) {
+        const int64_t amount = std::exchange(_paragon_seed_xp, 0);
+        if (network->characters().save_replica(authority_peer()) == HostedCharacters::ReplicaSave::saved)
+            network->paragon().server_add_paragon_xp(paragon_account, amount);
+        else
+            paragon_seeded = false;
+    }
     // Refused at a dungeon's door before it stood here: out it goes now.
     DungeonManager* dungeons = DungeonManager::of(this);
     if (dungeons && dungeons->apply_pending_reject(authority_peer())) return;
@@ -132,8 +139,9 @@ void PlayerCharacter::_server_init_paragon(const Variant& full_save) {
     // A hero's experience never feeds the account: neither at its spawn nor later.
     if (!paragon_seeded && !hero) {
         paragon_seeded = true;
+        // The account gets it once the character's file says it was given (server_init_private).
         if (s && s->level >= CharacterRecord::MAX_LEVEL && s->xp > 0 && network && !paragon_account.empty()) {
-            network->paragon().server_add_paragon_xp(paragon_account, s->xp);
+            _paragon_seed_xp = s->xp;
             _paragon_xp_moved = true;
         }
     }
@@ -334,6 +342,24 @@ void PlayerCharacter::apply_worn_paths() {
 // ---------------------------------------------------------------------------------------
 // Equipment and vitals the viewers see
 // ---------------------------------------------------------------------------------------
+
+void PlayerCharacter::queue_equip_broadcast(const std::string& slot_id) {
+    // The viewers hear each slot once a frame, as it stands at the frame's end: ten equips
+    // in one frame, or a move between two worn slots, are not ten records to everyone.
+    const bool first = _equip_broadcasts.empty();
+    _equip_broadcasts.insert(slot_id);
+    if (!first || !tree()) return;
+    tree()->call_deferred([self = engine::NodeRef<PlayerCharacter>(this)] {
+        PlayerCharacter* avatar = self.get();
+        if (!avatar) return;
+        const std::set<std::string> slots = std::exchange(avatar->_equip_broadcasts, {});
+        const auto& worn = avatar->inventory().equipped;
+        for (const std::string& slot : slots) {
+            const auto item = worn.find(slot);
+            avatar->broadcast_equip_change(slot, item == worn.end() ? nullptr : &item->second);
+        }
+    });
+}
 
 void PlayerCharacter::broadcast_equip_change(const std::string& slot_id, const ItemData* item) {
     engine::MultiplayerSession* session = server_session();

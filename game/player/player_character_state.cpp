@@ -152,7 +152,8 @@ bool PlayerCharacter::server_grant_title(const std::string& title) {
     if (cut.empty() || titles.size() >= MAX_TITLES || std::find(titles.begin(), titles.end(), cut) != titles.end())
         return false;
     titles.push_back(cut);
-    publish_title();
+    // The shown title is unchanged: only the owner's list is news.
+    publish_title(false);
     return true;
 }
 
@@ -162,16 +163,17 @@ bool PlayerCharacter::server_revoke_title(const std::string& title) {
     auto it = std::find(titles.begin(), titles.end(), cut);
     if (cut.empty() || it == titles.end()) return false;
     titles.erase(it);
-    if (active_title == cut) active_title.clear();
-    publish_title();
+    const bool shown = active_title == cut;
+    if (shown) active_title.clear();
+    publish_title(shown);
     return true;
 }
 
-void PlayerCharacter::publish_title() {
+void PlayerCharacter::publish_title(bool shown_changed) {
     titles_changed.emit();
     refresh_nameplate_text();
     if (engine::MultiplayerSession* session = server_session()) {
-        if (const std::vector<int> to = viewer_peers(); !to.empty())
+        if (const std::vector<int> to = viewer_peers(); shown_changed && !to.empty())
             session->call_remote_many(to, this, "_network_title", active_title);
         queue_private_sync(SYNC_OTHER);
     }

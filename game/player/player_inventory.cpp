@@ -447,10 +447,11 @@ bool PlayerInventory::equip_item(const std::string& slot_id, int64_t uid) {
     if (current != equipped.end() && current->second.uid == uid) return true;
     const auto from_bag = bag_index_of(uid);
     const std::string worn_in = from_bag ? std::string() : equipped_slot_of(uid);
-    // The incoming item leaves the bag as the old one enters it.
-    if (current != equipped.end() && from_bag) {
+    // The incoming item leaves the bag as the old one enters it; a worn item moved onto an
+    // occupied slot frees no room, so the displaced one needs its own.
+    if (current != equipped.end()) {
         const ItemData& previous = current->second;
-        if (!has_room_for({&previous}, {uid})) return refuse_bag_full();
+        if (from_bag ? !has_room_for({&previous}, {uid}) : !has_room_for({&previous})) return refuse_bag_full();
     }
     StatChanges changes;
     ItemData incoming;

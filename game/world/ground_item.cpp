@@ -257,6 +257,10 @@ void GroundItem::_request_collect(const std::string& player_name) {
     if (sender <= engine::Transport::SERVER_PEER || !is_plain_node_name(player_name) || !nm->players_root) return;
     engine::Node* player = nm->players_root->find_child(player_name);
     if (!player || player->is_queued_for_deletion() || player->authority_peer() != sender) return;
+    // Before its save is loaded the bag is a placeholder that the load replaces: a pick-up
+    // there would be lost.
+    const auto* avatar = dynamic_cast<const PlayerCharacter*>(player);
+    if (!avatar || !avatar->server_state_ready) return;
     resolve(player);
 }
 

@@ -67,6 +67,7 @@ TEST(ReservedNames, TheServerSenderNameIsRefusedForCharacters) {
          "ra",
          true},  // a soft hyphen
         {" Velmora ", true},
+        {"\xc2\xa0Velmora\xc2\xa0", true},  // no-break spaces around it
         {"Velmoras", false},
         {"Vel mora", false},
     };

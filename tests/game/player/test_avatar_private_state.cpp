@@ -4,6 +4,8 @@
 // the one-time transfer of a level-100 character's experience to its account.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/ui/ui_label.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/paragon_system.hpp"
@@ -219,6 +221,32 @@ TEST_F(PrivateState, ALevelHundredCharacterFeedsItsAccountOnceAndIsSavedAtOnce) 
     EXPECT_TRUE(state["level"].get<int64_t>() > 0 || state["xp"].get<int64_t>() > 0) << state.dump();
     const engine::Variant saved = game::SaveManager::load_character(id, game::SaveManager::hosted_save_dir());
     EXPECT_EQ(saved.value("paragon_seeded", false), true);
+}
+
+// The account is credited only once the character's file says so: without that file the
+// next login would credit it again.
+TEST_F(PrivateState, ACharacterThatCannotBeSavedFeedsItsAccountNothingYet) {
+    start_server();
+    account_paragon(0);
+    GamePeer* c = connect();
+    engine::Variant record = claim(peer_of(c), zone("olvaris"));
+    record["level"] = 100;
+    record["xp"] = 5000;
+    record["paragon_seeded"] = false;
+    const std::string id = record["id"].get<std::string>();
+    const auto folder = game::SaveManager::hosted_save_dir();
+    ASSERT_TRUE(nm().save_manager().save_character_data(id, record, folder));
+    // The character's file cannot be replaced: a folder stands where its temporary file goes.
+    std::filesystem::create_directories(folder / (id + ".json.tmp") / "x");
+    enter(c, record, zone("olvaris"));
+    world.step(30);
+    PlayerCharacter* on = avatar(*server, peer_of(c));
+    ASSERT_NE(on, nullptr);
+    EXPECT_FALSE(on->paragon_seeded);
+    const engine::Variant state = nm().paragon().paragon_state("alice");
+    EXPECT_EQ(state["level"].get<int64_t>(), 0);
+    EXPECT_EQ(state["xp"].get<int64_t>(), 0);
+    std::filesystem::remove_all(folder / (id + ".json.tmp"));
 }
 
 }  // namespace

@@ -138,6 +138,13 @@ TEST_F(StateTest, TitlesAreCutBetweenCodePointsAndPublishedOnChange) {
     EXPECT_TRUE(avatar->server_revoke_title(std::string(39, 'a') + "éé"));
     EXPECT_TRUE(avatar->titles.empty());
     EXPECT_EQ(avatar->active_title, "");
+
+    // A saved list is cut the same way (an older or edited file), so revoking still finds it.
+    avatar->set_titles({"  Héros  ", forty + "é", forty, ""}, forty + "é");
+    EXPECT_EQ(avatar->titles, (std::vector<std::string>{"Héros", forty}));
+    EXPECT_EQ(avatar->active_title, forty);
+    EXPECT_TRUE(avatar->server_revoke_title(forty + "é"));
+    EXPECT_EQ(avatar->titles, std::vector<std::string>{"Héros"});
 }
 
 // --- online ---------------------------------------------------------------------------------

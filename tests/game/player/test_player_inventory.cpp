@@ -183,6 +183,14 @@ TEST_F(InventoryTest, AFullBagSwapsButDoesNotUnequip) {
     bag().unequip_slot("ring1");
     EXPECT_EQ(bag().equipped.at("ring1").uid, sapphire);
     EXPECT_EQ(warnings.size(), 1u);
+
+    // A worn ring moved onto the other, occupied ring slot frees no room for the one there.
+    ASSERT_TRUE(bag().equip_item("ring2", ruby));
+    fill(PlayerInventory::MAX_BAG_SLOTS);
+    EXPECT_FALSE(bag().equip_item("ring2", sapphire));
+    EXPECT_EQ(bag().equipped.at("ring1").uid, sapphire);
+    EXPECT_EQ(bag().equipped.at("ring2").uid, ruby);
+    EXPECT_EQ(bag().items.size(), static_cast<size_t>(PlayerInventory::MAX_BAG_SLOTS));
 }
 
 TEST_F(InventoryTest, PotionCooldownsArePerSlotAndTheDeadDrinkNothing) {

@@ -63,6 +63,7 @@ public:
         avatar->current_zone = zone;
         avatar->set_position(position);
         avatar->inventory().sivres = 100;
+        avatar->server_state_ready = true;  // as after its save was loaded
         return on.manager->players_root->add_child(std::move(avatar));
     }
     static game::PlayerInventory& bag(engine::Node* avatar) {

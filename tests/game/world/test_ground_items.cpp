@@ -424,6 +424,19 @@ TEST_F(GroundItemsOnline, ARequestNamesOnlyTheSendersOwnAvatar) {
     EXPECT_EQ(GroundWorld::bag(avatar_a).items.size(), 1u);
 }
 
+TEST_F(GroundItemsOnline, ARequestBeforeTheAvatarsSaveIsLoadedTakesNothing) {
+    drop_everywhere("Item_1", {});
+    avatar_a->server_state_ready = false;
+    request(*a, "Item_1", avatar_a->name());
+    world.pump(2);
+    EXPECT_NE(GroundWorld::drop_named(*world.server, "Item_1"), nullptr) << "the load would have overwritten it";
+    EXPECT_TRUE(GroundWorld::bag(avatar_a).items.empty());
+    avatar_a->server_state_ready = true;
+    request(*a, "Item_1", avatar_a->name());
+    world.pump(2);
+    EXPECT_EQ(GroundWorld::bag(avatar_a).items.size(), 1u);
+}
+
 TEST_F(GroundItemsOnline, TwoRequestsInOneFrameGiveOneItemToOnePlayer) {
     drop_everywhere("Item_1", {});
     drop_everywhere("Item_2", {}, 50);
