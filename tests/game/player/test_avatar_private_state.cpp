@@ -44,6 +44,17 @@ protected:
         ASSERT_TRUE(own && on_server && replica);
         ASSERT_TRUE(on_server->server_state_ready);
     }
+    // A level-100 character of `c` with experience left over, never seeded, saved as such;
+    // its id.
+    std::string unseeded_hundred(GamePeer* c, engine::Variant& record) {
+        record = claim(peer_of(c), zone("olvaris"));
+        record["level"] = 100;
+        record["xp"] = 5000;
+        record["paragon_seeded"] = false;
+        const std::string id = record["id"].get<std::string>();
+        EXPECT_TRUE(nm().save_manager().save_character_data(id, record, game::SaveManager::hosted_save_dir()));
+        return id;
+    }
     game::ItemData ring() {
         auto t = game::ItemData::load_template("Items/anneau_rubis");
         EXPECT_TRUE(t);
@@ -206,12 +217,8 @@ TEST_F(PrivateState, ALevelHundredCharacterFeedsItsAccountOnceAndIsSavedAtOnce) 
     start_server();
     account_paragon(0);
     GamePeer* c = connect();
-    engine::Variant record = claim(peer_of(c), zone("olvaris"));
-    record["level"] = 100;
-    record["xp"] = 5000;
-    record["paragon_seeded"] = false;
-    const std::string id = record["id"].get<std::string>();
-    ASSERT_TRUE(nm().save_manager().save_character_data(id, record, game::SaveManager::hosted_save_dir()));
+    engine::Variant record;
+    const std::string id = unseeded_hundred(c, record);
     enter(c, record, zone("olvaris"));
     world.step(30);
     PlayerCharacter* on = avatar(*server, peer_of(c));
@@ -229,13 +236,9 @@ TEST_F(PrivateState, ACharacterThatCannotBeSavedFeedsItsAccountNothingYet) {
     start_server();
     account_paragon(0);
     GamePeer* c = connect();
-    engine::Variant record = claim(peer_of(c), zone("olvaris"));
-    record["level"] = 100;
-    record["xp"] = 5000;
-    record["paragon_seeded"] = false;
-    const std::string id = record["id"].get<std::string>();
+    engine::Variant record;
+    const std::string id = unseeded_hundred(c, record);
     const auto folder = game::SaveManager::hosted_save_dir();
-    ASSERT_TRUE(nm().save_manager().save_character_data(id, record, folder));
     // The character's file cannot be replaced: a folder stands where its temporary file goes.
     std::filesystem::create_directories(folder / (id + ".json.tmp") / "x");
     enter(c, record, zone("olvaris"));
