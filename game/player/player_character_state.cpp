@@ -506,6 +506,8 @@ void PlayerCharacter::_network_respawn(const std::string& zone, double x, double
     const engine::Vec2 point{x, y};
     set_position(point);
     if (!is_controlled_here()) return;
+    engine::log_info(
+        engine::format_text("[AVATAR] %s réapparaît : %s (%.0f, %.0f)", character_name.c_str(), zone.c_str(), x, y));
     // The own avatar follows the server into the zone it chose.
     if (zone != DungeonManager::strip_instance_key(current_zone) && tree()) {
         network->spawning().respawn_override = point;

@@ -84,9 +84,16 @@ for second in 9 8 7 6 5 4 3 2 1; do
 done
 [ "$(grep -o 'Réapparition dans [0-9]*' "$client_log" | tr -dc '0-9\n' | tr '\n' ' ')" = "10 9 8 7 6 5 4 3 2 1 " ] ||
   fail "le décompte ne va pas de 10 à 1 : $(grep -o 'Réapparition dans [0-9]*' "$client_log" | tr '\n' ' ')"
-# Back at its respawn point (Olvaris for a new character), its HUD bound again.
-wait_count "[HUD] Aude : vitalité" 2 40 || fail "le personnage ne revient pas en jeu"
-wait_log "[ZONE] écran retiré (olvaris)" 40 || fail "le personnage ne réapparaît pas à Olvaris"
+# Back at its respawn point: Olvaris for a new character, its HUD bound again there; or
+# Pimmora's statue when a click on the way to the grulks happened to activate it.
+wait_log "[AVATAR] Aude réapparaît : " 40 || fail "le serveur ne fait pas réapparaître le personnage"
+if grep -qF "[AVATAR] Aude réapparaît : data://Scenes/zone/olvaris" "$client_log"; then
+  wait_count "[HUD] Aude : vitalité" 2 40 || fail "le personnage ne revient pas en jeu"
+  wait_log "[ZONE] écran retiré (olvaris)" 40 || fail "le personnage ne réapparaît pas à Olvaris"
+else
+  grep -qF "[AVATAR] Aude réapparaît : data://Scenes/zone/Pimmora.tmj (-128, 1040)" "$client_log" ||
+    fail "le personnage réapparaît ailleurs qu'à un point de retour : $(grep -F réapparaît "$client_log")"
+fi
 sleep 1
 shot 04_retour
 echo "mort et décompte : OK (captures dans $shots)"
