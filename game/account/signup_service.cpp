@@ -330,11 +330,11 @@ void SignupService::try_reset_password(const std::string& code, const std::strin
     // The player is told the password changed only once the file holds it: otherwise the old
     // one, the one being revoked, would open the account again after a restart.
     store.save_in_background([this, account, peer, before, hash](bool written) {
-        AccountStore& accounts = _network.account_store();
-        Variant* held = accounts.record(account);
         if (!written) {
             engine::log_error(format_text("Nouveau mot de passe de \"%s\" non enregistré.", account.c_str()));
-            if (held && engine::variant_string(*held, "hash") == hash) {
+            AccountStore& accounts = _network.account_store();
+            // Put back only if nothing newer took the record's place meanwhile.
+            if (Variant* held = accounts.record(account); held && engine::variant_string(*held, "hash") == hash) {
                 *held = before;
                 accounts.mark_dirty();
             }

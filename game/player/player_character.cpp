@@ -266,16 +266,22 @@ void PlayerCharacter::_req_set_respawn(const std::string& savepoint_name) {
 void PlayerCharacter::queue_respawn_sync() {
     if (_respawn_sync_queued || !tree()) return;
     _respawn_sync_queued = true;
-    engine::NodeRef<PlayerCharacter> self(this);
-    tree()->call_deferred([self] {
-        PlayerCharacter* a = self.get();
-        if (!a) return;
-        a->_respawn_sync_queued = false;
-        auto* session = engine::MultiplayerSession::of(a);
-        const int owner = a->authority_peer();
-        if (session && session->has_transport() && session->is_peer_connected(owner))
-            session->call_remote_to(owner, a, "_sync_respawn", a->respawn_zone, a->respawn_position);
-    });
+    at_frame_end(&PlayerCharacter::send_respawn_sync);
+}
+
+void PlayerCharacter::send_respawn_sync() {
+    _respawn_sync_queued = false;
+    auto* session = engine::MultiplayerSession::of(this);
+    const int owner = authority_peer();
+    if (session && session->has_transport() && session->is_peer_connected(owner))
+        session->call_remote_to(owner, this, "_sync_respawn", respawn_zone, respawn_position);
+}
+
+void PlayerCharacter::at_frame_end(void (PlayerCharacter::*send)()) {
+    if (engine::NodeTree* t = tree())
+        t->call_deferred([self = engine::NodeRef<PlayerCharacter>(this), send] {
+            if (PlayerCharacter* avatar = self.get()) (avatar->*send)();
+        });
 }
 
 void PlayerCharacter::_sync_respawn(const std::string& zone, engine::Vec2 pos) {

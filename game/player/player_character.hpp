@@ -498,6 +498,7 @@ private:
     void _sync_respawn(const std::string& zone, engine::Vec2 position);
     // Server: the owner gets the respawn point at the end of the frame (once per frame).
     void queue_respawn_sync();
+    void send_respawn_sync();
     bool _respawn_sync_queued = false;
     // Sends the latest relayed-worthy transform to the viewers and remembers it.
     void relay_transform();
@@ -551,7 +552,11 @@ private:
     // Viewers hear the last state of each changed slot, once per frame.
     void queue_spell_broadcast(int slot);
     std::map<int, std::string> _spell_broadcasts;
+    void flush_spell_broadcasts();
     std::set<std::string> _equip_broadcasts;
+    void flush_equip_broadcasts();
+    // Calls `send` on this avatar at the end of the frame, unless it is freed by then.
+    void at_frame_end(void (PlayerCharacter::*send)());
     // The owner's request passes: right sender, state loaded, within the rate.
     bool state_request_from_owner();
     // A client hearing a call the server sent.
@@ -570,7 +575,7 @@ private:
     // Server online with a transport: the session broadcasts go through, else null.
     engine::MultiplayerSession* server_session() const;
     static const engine::RemoteMethodTable& fields_remote_methods();
-    bool _paragon_xp_moved = false;
+    // Experience a first seeding moves to the account once the character's file is written.
     int64_t _paragon_seed_xp = 0;
     void flush_private_sync();
     void send_vitals();

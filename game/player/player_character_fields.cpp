@@ -74,9 +74,7 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
     bag.keep_unreadable(state.unreadable_bag, worn);
     // Uids of a record mean nothing to this run: every carried item is named afresh.
     bag.stamp_fresh_uids();
-    const bool seeded_now = paragon_seeded;
     _server_init_paragon(full_save);
-    const bool xp_moved = !seeded_now && paragon_seeded && _paragon_xp_moved;
     server_state_ready = true;
 
     bag.equipment_changed.connect(this, [this](const std::string& slot, bool) {
@@ -103,7 +101,7 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
     // A character whose experience goes to its account is saved first, and the account is
     // credited only once that file holds the mark: a crash or a failed write in between must
     // never seed the account twice (a failed save leaves the seeding for the next login).
-    if (xp_moved) {
+    if (_paragon_seed_xp > 0) {
         const int64_t amount = std::exchange(_paragon_seed_xp, 0);
         if (network->characters().save_replica(authority_peer()) == HostedCharacters::ReplicaSave::saved)
             network->paragon().server_add_paragon_xp(paragon_account, amount);
@@ -133,7 +131,7 @@ void PlayerCharacter::server_init_private(const Variant& full_save) {
 void PlayerCharacter::_server_init_paragon(const Variant& full_save) {
     NetworkManager* network = NetworkManager::of(this);
     paragon_account = engine::variant_string(full_save, "owner");
-    _paragon_xp_moved = false;
+    _paragon_seed_xp = 0;
     CharacterStats* s = stats();
     const bool hero = hero_owner_of(this).has_value();
     // A hero's experience never feeds the account: neither at its spawn nor later.
@@ -142,7 +140,6 @@ void PlayerCharacter::_server_init_paragon(const Variant& full_save) {
         // The account gets it once the character's file says it was given (server_init_private).
         if (s && s->level >= CharacterRecord::MAX_LEVEL && s->xp > 0 && network && !paragon_account.empty()) {
             _paragon_seed_xp = s->xp;
-            _paragon_xp_moved = true;
         }
     }
     if (ParagonSystem::spent(ParagonSystem::cleaned(paragon_points)) > paragon_total_points())
@@ -166,10 +163,7 @@ void PlayerCharacter::queue_private_sync(int parts) {
     if (parts == 0) return;
     const bool first = _private_sync_parts == 0;
     _private_sync_parts |= parts;
-    if (!first) return;
-    tree()->call_deferred([self = engine::NodeRef<PlayerCharacter>(this)] {
-        if (PlayerCharacter* avatar = self.get()) avatar->flush_private_sync();
-    });
+    if (first) at_frame_end(&PlayerCharacter::flush_private_sync);
 }
 
 void PlayerCharacter::flush_private_sync() {
@@ -348,17 +342,16 @@ void PlayerCharacter::queue_equip_broadcast(const std::string& slot_id) {
     // in one frame, or a move between two worn slots, are not ten records to everyone.
     const bool first = _equip_broadcasts.empty();
     _equip_broadcasts.insert(slot_id);
-    if (!first || !tree()) return;
-    tree()->call_deferred([self = engine::NodeRef<PlayerCharacter>(this)] {
-        PlayerCharacter* avatar = self.get();
-        if (!avatar) return;
-        const std::set<std::string> slots = std::exchange(avatar->_equip_broadcasts, {});
-        const auto& worn = avatar->inventory().equipped;
-        for (const std::string& slot : slots) {
-            const auto item = worn.find(slot);
-            avatar->broadcast_equip_change(slot, item == worn.end() ? nullptr : &item->second);
-        }
-    });
+    if (first) at_frame_end(&PlayerCharacter::flush_equip_broadcasts);
+}
+
+void PlayerCharacter::flush_equip_broadcasts() {
+    const std::set<std::string> slots = std::exchange(_equip_broadcasts, {});
+    const auto& worn = inventory().equipped;
+    for (const std::string& slot : slots) {
+        const auto item = worn.find(slot);
+        broadcast_equip_change(slot, item == worn.end() ? nullptr : &item->second);
+    }
 }
 
 void PlayerCharacter::broadcast_equip_change(const std::string& slot_id, const ItemData* item) {

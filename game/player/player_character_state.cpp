@@ -364,10 +364,7 @@ void PlayerCharacter::queue_buff_mirror() {
         authority_peer() <= engine::Transport::SERVER_PEER)
         return;
     _buff_mirror_queued = true;
-    engine::NodeRef<PlayerCharacter> self(this);
-    tree()->call_deferred([self] {
-        if (PlayerCharacter* avatar = self.get()) avatar->send_buff_mirror();
-    });
+    at_frame_end(&PlayerCharacter::send_buff_mirror);
 }
 
 void PlayerCharacter::send_buff_mirror() {
@@ -560,17 +557,15 @@ void PlayerCharacter::queue_spell_broadcast(int slot) {
     const SpellRef& spell = spell_slots[static_cast<size_t>(slot)];
     const bool first = _spell_broadcasts.empty();
     _spell_broadcasts[slot] = spell ? spell->resource_path : std::string();
-    if (!first) return;
-    engine::NodeRef<PlayerCharacter> self(this);
-    tree()->call_deferred([self] {
-        PlayerCharacter* avatar = self.get();
-        if (!avatar) return;
-        NetworkManager* manager = NetworkManager::of(avatar);
-        engine::MultiplayerSession* link = manager ? manager->session() : nullptr;
-        for (const auto& [changed, path] : avatar->_spell_broadcasts)
-            if (link) link->call_remote(avatar, "_network_spell_equip", changed, path);
-        avatar->_spell_broadcasts.clear();
-    });
+    if (first) at_frame_end(&PlayerCharacter::flush_spell_broadcasts);
+}
+
+void PlayerCharacter::flush_spell_broadcasts() {
+    NetworkManager* manager = NetworkManager::of(this);
+    engine::MultiplayerSession* link = manager ? manager->session() : nullptr;
+    for (const auto& [changed, path] : _spell_broadcasts)
+        if (link) link->call_remote(this, "_network_spell_equip", changed, path);
+    _spell_broadcasts.clear();
 }
 
 void PlayerCharacter::request_equip_spell(int slot, const std::string& spell_path) {
