@@ -75,6 +75,8 @@ std::vector<PlayerInput> SdlEventTranslator::translate(const SDL_Event& ev) {
                 _buttons &= ~mouse_button_bit(b);
             PlayerInput e = PlayerInput::mouse_button(b, down, _mouse, _buttons);
             e.double_click = down && ev.button.clicks >= 2;
+            // A shift-click is a click with the keyboard's modifiers held.
+            e.modifiers = modifiers_of(static_cast<uint16_t>(SDL_GetModState()));
             e.from_touch = ev.button.which == SDL_TOUCH_MOUSEID;
             out.push_back(e);
             break;

@@ -21,8 +21,10 @@
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/character_stats_menu.hpp"
 #include "game/hud/detached_summon_scene.hpp"
 #include "game/hud/hud.hpp"
+#include "game/hud/inventory_menu.hpp"
 #include "game/hud/npc_classes.hpp"
 #include "game/hud/orsinel.hpp"
 #include "game/hud/spell_book_menu.hpp"
@@ -101,6 +103,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_client_road();
     if (_role != Role::dedicated_server) install_dungeon_return();
     if (_role != Role::dedicated_server) install_spell_book();
+    if (_role != Role::dedicated_server) install_character_windows();
     if (_role != Role::dedicated_server) install_offline_pets();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     install_android_packs(tree);
@@ -211,6 +214,31 @@ void GameAssembly::install_spell_book() {
             book->toggle(request.avatar.get());
         else
             book->open(request.avatar.get());
+    });
+}
+
+void GameAssembly::install_character_windows() {
+    // The HUD's inventory button opens the zone's inventory window, made when first asked for.
+    HUD::install_window(HUD::INVENTORY_MENU, [](HUD& hud, const HUD::WindowRequest& request) {
+        PlayerCharacter* avatar = request.avatar.get();
+        if (!avatar) return;
+        auto* menu = dynamic_cast<InventoryMenu*>(hud.find_child(InventoryMenu::NODE_NAME));
+        if (!menu) menu = hud.add_child(std::make_unique<InventoryMenu>());
+        if (request.toggle)
+            menu->toggle(&avatar->inventory());
+        else
+            menu->open(&avatar->inventory());
+    });
+    // The character button opens the sheet of the bound avatar.
+    HUD::install_window(HUD::STATS_MENU, [](HUD& hud, const HUD::WindowRequest& request) {
+        PlayerCharacter* avatar = request.avatar.get();
+        if (!avatar) return;
+        auto* sheet = dynamic_cast<CharacterStatsMenu*>(hud.find_child(CharacterStatsMenu::NODE_NAME));
+        if (!sheet) sheet = hud.add_child(std::make_unique<CharacterStatsMenu>());
+        if (request.toggle)
+            sheet->toggle(avatar);
+        else
+            sheet->open(avatar);
     });
 }
 

@@ -75,6 +75,7 @@ private:
     // The Android pack loader (every role) and what its back button reaches.
     void install_android_packs(engine::NodeTree& tree);
     void install_spell_book();
+    void install_character_windows();
     void install_casting(const Setup& setup);
     // The chat delivery service and the paragon ledger's save tick (the chat panel is the
     // zone HUD's).

@@ -69,6 +69,9 @@ public:
     static constexpr const char* INVENTORY_MENU = "InventoryMenu";
     static constexpr const char* SOCIAL_MENU = "SocialMenu";
     static constexpr const char* SOCIAL_ICON = "Art/menu icons/social";
+    // A menu button whose window is not there yet: dimmed, inert, with this tooltip.
+    static constexpr std::string_view SOCIAL_UNAVAILABLE = "Social : bientôt disponible";
+    static constexpr double UNAVAILABLE_ALPHA = 0.45;
 
     // What a window entry point hands to the window's opener.
     struct WindowRequest {

@@ -167,6 +167,12 @@ void HUD::setup_social_button() {
     if (!social_button) return;
     if (engine::Texture::exists(SOCIAL_ICON)) social_button->set_icon(engine::Texture::try_load(SOCIAL_ICON));
     social_button->set_tooltip("Social");
+    // A window that does not exist yet: the button says so and stays inert.
+    if (!has_window(SOCIAL_MENU)) {
+        social_button->set_tooltip(std::string(SOCIAL_UNAVAILABLE));
+        social_button->set_modulate(engine::Color(1, 1, 1, UNAVAILABLE_ALPHA));
+        return;
+    }
     // The social window needs no avatar: it opens whenever it exists.
     social_button->pressed.connect(this, [this] {
         WindowRequest request(player());

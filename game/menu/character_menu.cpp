@@ -13,8 +13,8 @@
 #include "engine/ui/ui_scroll_box.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "engine/ui/utf8_text.hpp"
-#include "game/menu/character_preview.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/player/character_preview.hpp"
 #include "game/text/loc.hpp"
 #include "game/zone/zone_loader.hpp"
 

@@ -5,7 +5,7 @@
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_label.hpp"
-#include "game/menu/character_preview.hpp"
+#include "game/player/character_preview.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/text/loc.hpp"
 

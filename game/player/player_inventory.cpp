@@ -756,7 +756,8 @@ const engine::RemoteMethodTable& PlayerInventory::remote_methods() const {
                                                        .add("_req_unequip", &PlayerInventory::_req_unequip)
                                                        .add("_req_equip_potion", &PlayerInventory::_req_equip_potion)
                                                        .add("_req_use_potion", &PlayerInventory::_req_use_potion)
-                                                       .add("_req_story_leaf", &PlayerInventory::_req_story_leaf);
+                                                       .add("_req_story_leaf", &PlayerInventory::_req_story_leaf)
+                                                       .add("_req_set_locked", &PlayerInventory::_req_set_locked);
     return table;
 }
 

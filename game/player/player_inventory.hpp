@@ -159,6 +159,9 @@ public:
     // the server, which finds the storyteller again by its node name near the avatar; the
     // authority gives it at once. Nothing without a leaf or while the bag holds one.
     void request_story_leaf(engine::Node* storyteller);
+    // The lock of a lockable item (bag or worn, by uid): a client asks the server, the
+    // authority sets it at once. True when it was set here (not only asked for).
+    bool request_set_locked(int64_t uid, bool locked);
 
     // --- potions -------------------------------------------------------------------------
     // A potion template into a slot (any template key; the potion need not be held).
@@ -192,6 +195,8 @@ private:
     void _req_equip_potion(int slot, const std::string& template_path);
     void _req_use_potion(int slot);
     void _req_story_leaf(const std::string& storyteller_name);
+    void _req_set_locked(int64_t uid, bool locked);
+    bool set_locked(int64_t uid, bool locked);
     // The storyteller's gift on the authority; true when the leaf went into the bag.
     bool _do_story_leaf(engine::Node* storyteller);
 

@@ -1,4 +1,5 @@
-// PlayerInventory: the services that characters of the zone give (the storyteller's leaf).
+// PlayerInventory: the services that characters of the zone give (the storyteller's leaf)
+// and the owner's item locks.
 #include "game/player/player_inventory.hpp"
 
 #include "engine/core/log.hpp"
@@ -44,6 +45,38 @@ bool PlayerInventory::_do_story_leaf(engine::Node* storyteller) {
         manager->deliver_chat(
             authority_peer(), "system", "",
             engine::format_text(STORY_LEAF_MESSAGE, source->teller_name().c_str(), leaf->item_name.c_str()));
+    return true;
+}
+
+bool PlayerInventory::request_set_locked(int64_t uid, bool locked) {
+    if (uid <= 0) return false;
+    if (is_mirror()) {
+        if (auto* link = server_link())
+            link->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_set_locked", uid, locked);
+        return false;
+    }
+    return set_locked(uid, locked);
+}
+
+void PlayerInventory::_req_set_locked(int64_t uid, bool locked) {
+    if (!from_owner()) return;
+    // A refused lock still answers: the owner's view goes back to the server's.
+    if (!set_locked(uid, locked)) on_changed();
+}
+
+bool PlayerInventory::set_locked(int64_t uid, bool locked) {
+    if (uid <= 0) return false;
+    ItemData* item = nullptr;
+    for (ItemData& held : items)
+        if (held.uid == uid) item = &held;
+    if (!item)
+        for (auto& [slot, worn] : equipped)
+            if (worn.uid == uid) item = &worn;
+    if (!item || !item->can_lock()) return false;
+    if (item->locked != locked) {
+        item->locked = locked;
+        on_changed();
+    }
     return true;
 }
 
