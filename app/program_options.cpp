@@ -25,13 +25,10 @@ constexpr std::array OPTIONS = {
     ProgramOptions::Option{"--trusted-proxy", "A,B", "server",
                            "addresses of front proxies whose ?ip= query names the player's real address (loopback "
                            "is always trusted)"},
-    ProgramOptions::Option{"--server", "ADDRESS", "client",
-                           "the server to play on, an address or a ws:// or wss:// URL (the browser build passes "
-                           "its page's host)"},
     ProgramOptions::Option{"--test-client", "", "both", "stay a client even without a display (tests and bots)"},
     ProgramOptions::Option{"--server", "URL", "client",
                            "the server the start screen connects to: ws://HOST:PORT, wss://HOST/ws, or a bare host "
-                           "(port 7777); default 127.0.0.1"},
+                           "(port 7777); default 127.0.0.1 (the browser build passes its page's host)"},
     ProgramOptions::Option{"--mail-script", "PATH", "server",
                            "the script that mails sign-up and reset codes (default: send_mail.py in the folder "
                            "above the program's)"},

@@ -4,16 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace velmora::engine {
+#include "engine/math/hex_digit.hpp"
 
-namespace {
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
+namespace velmora::engine {
 
 std::optional<Color> Color::from_html(std::string_view text) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);

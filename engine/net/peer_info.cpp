@@ -1,17 +1,11 @@
 #include "engine/net/peer_info.hpp"
 
 #include "engine/core/files.hpp"
+#include "engine/math/hex_digit.hpp"
 
 namespace velmora::engine {
 
 namespace {
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string percent_decode(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -1,5 +1,7 @@
 #include "engine/scene/class_registry.hpp"
 
+#include <algorithm>
+
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_classes.hpp"
 
@@ -14,7 +16,8 @@ ClassRegistry& ClassRegistry::shared() {
     return *registry;
 }
 
-NodeClass& ClassRegistry::declare(const std::string& name, std::string_view base_name, std::type_index type) {
+NodeClass& ClassRegistry::declare(const std::string& name, std::string_view base_name, std::type_index type,
+                                  bool configuration) {
     const NodeClass* base = nullptr;
     if (!base_name.empty()) {
         base = find(base_name);
@@ -27,7 +30,12 @@ NodeClass& ClassRegistry::declare(const std::string& name, std::string_view base
         it = _classes.emplace(name, std::make_unique<NodeClass>(name, base)).first;
     else if (base && base != it->second.get())
         it->second->_base = base;
-    _by_type[type] = it->second.get();
+    if (!configuration) {
+        _by_type[type] = it->second.get();
+        return *it->second;
+    }
+    std::vector<NodeClass*>& names = _configurations[type];
+    if (std::find(names.begin(), names.end(), it->second.get()) == names.end()) names.push_back(it->second.get());
     return *it->second;
 }
 
@@ -37,6 +45,9 @@ const NodeClass* ClassRegistry::find(std::string_view name) const {
 }
 
 const NodeClass* ClassRegistry::class_of(const Node& node) const {
+    if (auto it = _configurations.find(typeid(node)); it != _configurations.end())
+        for (const NodeClass* info : it->second)
+            if (info->is_instance(node)) return info;
     if (auto it = _by_type.find(typeid(node)); it != _by_type.end()) return it->second;
     // An unregistered subclass: its nearest registered ancestor class.
     const NodeClass* best = nullptr;

@@ -5,6 +5,7 @@
 // other engine folders) register theirs at start through add_class. Tests may build a
 // registry of their own. Filled on the main thread at start, read only afterwards (the
 // background loaders of the resource cache read it from their threads).
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,27 @@ public:
         return ClassBuilder<T>(info);
     }
 
+    // Declares `name` as one configuration of class T, for several names that share one type
+    // (characters that differ only by their settings): `make` builds a node of this
+    // configuration and `is_of` tells its nodes from those of the type's other names, which is
+    // how class_of answers for them.
+    template <class T>
+    ClassBuilder<T> add_configuration(const std::string& name, std::string_view base_name,
+                                      std::function<std::unique_ptr<T>()> make, std::function<bool(const T&)> is_of) {
+        static_assert(std::is_base_of_v<Node, T>);
+        NodeClass& info = declare(name, base_name, typeid(T), true);
+        info._factory = [name, make = std::move(make)] {
+            auto node = make();
+            node->set_name(name);
+            return std::unique_ptr<Node>(std::move(node));
+        };
+        info._is_instance = [is_of = std::move(is_of)](const Node& node) {
+            const auto* typed = dynamic_cast<const T*>(&node);
+            return typed && is_of(*typed);
+        };
+        return ClassBuilder<T>(info);
+    }
+
     const NodeClass* find(std::string_view name) const;
     bool has(std::string_view name) const { return find(name) != nullptr; }
     // The most derived registered class the node belongs to; nullptr when none matches.
@@ -59,10 +81,13 @@ public:
     Variant get_field(const Node& node, std::string_view field) const;
 
 private:
-    NodeClass& declare(const std::string& name, std::string_view base_name, std::type_index type);
+    NodeClass& declare(const std::string& name, std::string_view base_name, std::type_index type,
+                       bool configuration = false);
 
     std::map<std::string, std::unique_ptr<NodeClass>, std::less<>> _classes;
     std::map<std::type_index, NodeClass*> _by_type;
+    // The names declared as configurations of one type, asked in turn.
+    std::map<std::type_index, std::vector<NodeClass*>> _configurations;
 };
 
 }  // namespace velmora::engine

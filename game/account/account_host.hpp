@@ -25,6 +25,8 @@ public:
     // The refusal of an account request from a connection still waiting in the queue.
     static constexpr const char* QUEUE_WAIT_MESSAGE =
         "Serveur plein : tu es dans la file d'attente, patiente encore un peu.";
+    // The refusal of a login, a sign-up or a reset from a connection already logged in.
+    static constexpr const char* ALREADY_LOGGED_IN_MESSAGE = "Tu es déjà connecté à un compte.";
 
     virtual ~AccountHost() = default;
 

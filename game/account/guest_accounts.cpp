@@ -36,7 +36,7 @@ void GuestAccounts::try_guest_login(const std::string& guest_id, const std::stri
         return;
     }
     if (_network.login_taken(peer)) {
-        reply(peer, false, "Tu es déjà connecté à un compte.", "", "", false);
+        reply(peer, false, AccountHost::ALREADY_LOGGED_IN_MESSAGE, "", "", false);
         return;
     }
     AccountStore& store = _network.account_store();

@@ -14,7 +14,6 @@ using engine::format_text;
 using engine::Variant;
 
 namespace {
-constexpr const char* ALREADY_LOGGED_IN = "Tu es déjà connecté à un compte.";
 constexpr const char* NAME_TAKEN = "Ce nom d'utilisateur est déjà pris.";
 constexpr const char* EMAIL_TAKEN = "Cette adresse email est déjà utilisée par un autre compte.";
 constexpr const char* TOO_MANY_TRIES = "Trop d'essais : redemande un code.";
@@ -112,7 +111,7 @@ void SignupService::try_send_account_code(const std::string& username, const std
     if (converting)
         refusal = _network.guests().validate_conversion(peer);
     else if (_network.login_taken(peer))
-        refusal = ALREADY_LOGGED_IN;
+        refusal = AccountHost::ALREADY_LOGGED_IN_MESSAGE;
     if (refusal.empty() && creations(peer) >= MAX_ACCOUNT_CREATIONS_PER_PEER)
         refusal = "Trop de comptes créés depuis cette connexion.";
     if (refusal.empty()) refusal = AccountRules::username_shape_error(username);
@@ -166,7 +165,7 @@ void SignupService::try_confirm_account(const std::string& code, int peer) {
     PendingSignup& pending = it->second;
     // A plain sign-up may not land in a second account of a logged-in connection.
     if (!pending.convert_from && _network.login_taken(peer)) {
-        reply_code(peer, false, ALREADY_LOGGED_IN, "");
+        reply_code(peer, false, AccountHost::ALREADY_LOGGED_IN_MESSAGE, "");
         return;
     }
     const int64_t now = _network.now_msec();
@@ -243,7 +242,7 @@ void SignupService::try_send_reset_code(const std::string& raw_email, int peer) 
     const std::string email = AccountRules::normalise_email(raw_email);
     const int64_t now = _network.now_msec();
     std::string refusal;
-    if (_network.login_taken(peer)) refusal = ALREADY_LOGGED_IN;
+    if (_network.login_taken(peer)) refusal = AccountHost::ALREADY_LOGGED_IN_MESSAGE;
     if (refusal.empty()) refusal = AccountRules::email_format_error(email);
     if (refusal.empty()) refusal = _limits.request_refusal(peer, email, now, _network.share_address(peer));
     if (refusal.empty()) refusal = _limits.reset_refusal(email, now);
@@ -277,7 +276,7 @@ void SignupService::try_reset_password(const std::string& code, const std::strin
         return;
     }
     if (_network.login_taken(peer)) {
-        reply_reset(peer, false, ALREADY_LOGGED_IN, "");
+        reply_reset(peer, false, AccountHost::ALREADY_LOGGED_IN_MESSAGE, "");
         return;
     }
     if (AccountRules::character_count(new_password) < static_cast<size_t>(AccountRules::PASSWORD_MIN)) {

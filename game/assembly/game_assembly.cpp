@@ -134,8 +134,8 @@ void GameAssembly::install_start_screen(engine::NodeTree& tree, const engine::Co
     menu.interactive = setup.has_display && _role == Role::client;
     if (menu.interactive) {
         const engine::Platform& platform = engine::Platform::shared();
-        menu.server_address = CharacterMenu::server_address(options, platform.browser_bridge(),
-                                                            platform.has_feature(engine::FEATURE_WEB));
+        menu.server_address = ConnectionRoad::server_address(options, platform.browser_bridge(),
+                                                             platform.has_feature(engine::FEATURE_WEB));
     }
     CharacterMenu::install(tree, menu);
     NetworkManager* owner = _network;

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/math/segment.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/character_stats.hpp"
@@ -20,14 +21,6 @@ namespace {
 
 bool carries_effect(const SpellData& spell) {
     return spell.spell_type == SpellType::DAMAGE || spell.spell_type == SpellType::HEAL || spell.is_stat_spell();
-}
-
-// Distance from `point` to the segment [a, b].
-double distance_to_segment(engine::Vec2 point, engine::Vec2 a, engine::Vec2 b) {
-    const engine::Vec2 ab = b - a;
-    const double length2 = ab.length_squared();
-    const double t = length2 > 0.0 ? std::clamp((point - a).dot(ab) / length2, 0.0, 1.0) : 0.0;
-    return point.distance_to(a + ab * t);
 }
 
 }  // namespace
@@ -286,7 +279,7 @@ void PlayerSpellCaster::charge_hits(const SpellRef& spell, engine::Vec2 from, en
         if (std::find(already_hit.begin(), already_hit.end(), ref) != already_hit.end()) continue;
         CharacterStats* ts = CharacterStats::of(target);
         if (!ts || ts->is_dead) continue;
-        if (distance_to_segment(target->global_position(), from, to) > spell->charge_hit_width / 2.0) continue;
+        if (engine::distance_to_segment(target->global_position(), from, to) > spell->charge_hit_width / 2.0) continue;
         already_hit.push_back(ref);
         const double rolled = spell->roll_damage(stats);
         const bool critical = spell->last_roll_critical;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/segment.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/player_spell_caster.hpp"
@@ -12,13 +13,6 @@ namespace velmora::game {
 namespace {
 
 constexpr double DEFAULT_SPEED = 600.0;
-
-double distance_to_segment(engine::Vec2 point, engine::Vec2 a, engine::Vec2 b) {
-    const engine::Vec2 ab = b - a;
-    const double length2 = ab.length_squared();
-    const double t = length2 > 0.0 ? std::clamp((point - a).dot(ab) / length2, 0.0, 1.0) : 0.0;
-    return point.distance_to(a + ab * t);
-}
 
 }  // namespace
 
@@ -78,7 +72,7 @@ void Projectile::step(double delta) {
         CharacterStats* ts = CharacterStats::of(unit);
         if (ts && ts->is_dead) continue;
         const double radius = spell->projectile_hit_radius;
-        if (distance_to_segment(unit->global_position(), from, to) > radius) continue;
+        if (engine::distance_to_segment(unit->global_position(), from, to) > radius) continue;
         if (!caster.valid()) {
             delete_later();
             return;

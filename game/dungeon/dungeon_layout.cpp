@@ -1,18 +1,14 @@
 #include "game/dungeon/dungeon_layout.hpp"
 
-#include "engine/core/files.hpp"
+#include "game/data/designer_record_loader.hpp"
 
 namespace velmora::game {
 
 using engine::Variant;
 
 std::shared_ptr<const DungeonLayout> DungeonLayout::from_record(const Variant& record) {
-    if (!record.is_object()) return nullptr;
-    auto layout = std::make_shared<DungeonLayout>();
-    if (auto it = record.find("monsters"); it != record.end() && it->is_array())
-        for (const Variant& entry : *it)
-            if (auto monster = DungeonMonsterEntry::from_record(entry)) layout->monsters.push_back(std::move(*monster));
-    return layout;
+    std::string ignored;
+    return from_variant(record, ignored);
 }
 
 Variant DungeonLayout::to_record() const {
@@ -21,23 +17,20 @@ Variant DungeonLayout::to_record() const {
     return Variant{{"monsters", std::move(list)}};
 }
 
+std::shared_ptr<DungeonLayout> DungeonLayout::from_variant(const Variant& record, std::string& error) {
+    if (!record.is_object()) {
+        error = "une disposition de donjon est un objet {\"monsters\": [...]}";
+        return nullptr;
+    }
+    auto layout = std::make_shared<DungeonLayout>();
+    if (auto it = record.find("monsters"); it != record.end() && it->is_array())
+        for (const Variant& entry : *it)
+            if (auto monster = DungeonMonsterEntry::from_record(entry)) layout->monsters.push_back(std::move(*monster));
+    return layout;
+}
+
 void DungeonLayout::register_loader(engine::ResourceCache& cache) {
-    if (cache.has_loader(typeid(DungeonLayout))) return;
-    cache.register_loader<DungeonLayout>(".json",
-                                         [](const std::filesystem::path& file, const std::string&,
-                                            std::string& error) -> std::shared_ptr<engine::Resource> {
-                                             auto record = engine::read_json(file);
-                                             if (!record) {
-                                                 error = "fichier illisible";
-                                                 return nullptr;
-                                             }
-                                             auto layout = from_record(*record);
-                                             if (!layout) {
-                                                 error = "une disposition de donjon est un objet {\"monsters\": [...]}";
-                                                 return nullptr;
-                                             }
-                                             return std::const_pointer_cast<DungeonLayout>(layout);
-                                         });
+    DesignerRecordLoader<DungeonLayout>::install_plain(cache);
 }
 
 }  // namespace velmora::game

@@ -1,6 +1,7 @@
 #include "game/hud/hud_style.hpp"
 
 #include "engine/ui/flat_box_style.hpp"
+#include "engine/ui/ui_color_block.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
@@ -41,6 +42,15 @@ std::unique_ptr<engine::UiLabel> HudStyle::key_label() {
     label->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     label->set_pointer_mode(engine::UiControl::PointerMode::Ignore);
     return label;
+}
+
+std::unique_ptr<engine::UiColorBlock> HudStyle::cooldown_cover() {
+    auto cover = std::make_unique<engine::UiColorBlock>(COOLDOWN_COVER, "CooldownOverlay");
+    cover->set_anchors(0, 0, 1, 1);
+    cover->set_offsets(3, 3, -3, -3);
+    cover->set_pointer_mode(engine::UiControl::PointerMode::Ignore);
+    cover->set_visible(false);
+    return cover;
 }
 
 std::unique_ptr<engine::UiLabel> HudStyle::cooldown_label() {

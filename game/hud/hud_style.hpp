@@ -10,6 +10,7 @@
 
 namespace velmora::engine {
 class FlatBoxStyle;
+class UiColorBlock;
 class UiImage;
 class UiLabel;
 }  // namespace velmora::engine
@@ -32,6 +33,9 @@ public:
     static std::unique_ptr<engine::UiImage> slot_icon(double inset);
     // "KeyLabel": the key's name in the slot's top-left corner.
     static std::unique_ptr<engine::UiLabel> key_label();
+    // "CooldownOverlay": the cover darkening a slot that cannot be used now, inside its
+    // border, deaf to the pointer, hidden at first.
+    static std::unique_ptr<engine::UiColorBlock> cooldown_cover();
     // "CooldownLabel": the seconds left, centred, hidden at first.
     static std::unique_ptr<engine::UiLabel> cooldown_label();
     static std::shared_ptr<engine::FlatBoxStyle> panel(engine::Color background, engine::Color border,

@@ -37,12 +37,7 @@ PotionSlot::PotionSlot() : engine::UiControl("PotionSlot") {
     quantity->set_auto_translate(AutoTranslate::Off);
     quantity->set_pointer_mode(PointerMode::Ignore);
     _quantity = add_child(std::move(quantity));
-    auto overlay = std::make_unique<engine::UiColorBlock>(HudStyle::COOLDOWN_COVER, "CooldownOverlay");
-    overlay->set_anchors(0, 0, 1, 1);
-    overlay->set_offsets(3, 3, -3, -3);
-    overlay->set_pointer_mode(PointerMode::Ignore);
-    overlay->set_visible(false);
-    _overlay = add_child(std::move(overlay));
+    _overlay = add_child(HudStyle::cooldown_cover());
     _cooldown = add_child(HudStyle::cooldown_label());
     set_drop_target([this](engine::Vec2, const engine::Variant& data) { return can_drop(data); },
                     [this](engine::Vec2, const engine::Variant& data) { drop(data); });

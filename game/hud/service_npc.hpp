@@ -1,12 +1,15 @@
 #pragma once
-// ServiceNpc: what the nine service characters share. Each is a node placed by the zone
-// maps that joins group "npcs" when it enters the tree, answers the avatar's hover and
-// click with its interact point (its position plus an offset on the figure) and, when the
-// player's own avatar has walked up to it, opens its one window through the zone's HUD.
-// Nothing is sent: the window sends the requests, and the server finds the character again
-// by its class name (and node name where a request names one) with `server_find_npc`.
+// ServiceNpc: a service character of the towns. Each is a node placed by the zone maps that
+// joins group "npcs" when it enters the tree, answers the avatar's hover and click with its
+// interact point (its position plus an offset on the figure) and, when the player's own
+// avatar has walked up to it, opens its one window through the zone's HUD. The characters
+// that only open a window are rows of SERVICES, one node type registered under each row's
+// class name; the alchemist and the vendor hand their map settings over too and derive from
+// it. Nothing is sent: the window sends the requests, and the server finds the character
+// again by its class name (and node name where a request names one) with `server_find_npc`.
 // It draws its figure as a child picture. Main thread, every peer (the talk runs only on
 // the talking player's client; the server only finds the node).
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +20,9 @@
 #include "game/player/interactable.hpp"
 
 namespace velmora::engine {
+class ClassRegistry;
 class Node;
-}
+}  // namespace velmora::engine
 
 namespace velmora::game {
 
@@ -30,8 +34,22 @@ public:
     // The figure's picture size: the feet stand on the node's position.
     static constexpr engine::Vec2 FIGURE_SIZE{32, 48};
 
+    // A character that only opens a window: the class name the maps and the server's search
+    // use, the interact point's offset from the feet, and the HUD's entry point it calls.
+    struct Service {
+        std::string_view class_name;
+        engine::Vec2 interact_offset;
+        void (*open)(HUD& hud, PlayerCharacter& avatar);
+    };
+    // Adding such a character is one row here and its figure in the art tool. The server
+    // re-checks each by class only: any banker near the avatar serves its deposits.
+    static const std::array<Service, 7> SERVICES;
+
+    explicit ServiceNpc(const Service& service);
+
     engine::Vec2 get_interact_point() const override { return global_position() + _interact_offset; }
     engine::Vec2 interact_offset() const { return _interact_offset; }
+    std::string_view class_name() const { return _class_name; }
     void interact(PlayerCharacter& avatar) override;
 
     // The zone's HUD as the service characters reach it: the first node of group "hud" of
@@ -44,14 +62,19 @@ public:
     static constexpr size_t MAX_LIST_TEXT = 64 * 1024;
     static std::optional<engine::Variant> list_field(const engine::Variant& value, std::string& error);
 
+    // Declares every row of SERVICES under its class name.
+    static void register_services(engine::ClassRegistry& registry);
+
 protected:
     ServiceNpc(std::string_view class_name, engine::Vec2 interact_offset);
     void on_enter_tree() override;
     // Calls this character's entry point on the HUD.
-    virtual void open_window(HUD& hud, PlayerCharacter& avatar) = 0;
+    virtual void open_window(HUD& hud, PlayerCharacter& avatar);
 
 private:
+    std::string_view _class_name;
     engine::Vec2 _interact_offset;
+    void (*_open)(HUD& hud, PlayerCharacter& avatar) = nullptr;
 };
 
 }  // namespace velmora::game

@@ -26,12 +26,7 @@ SpellSlot::SpellSlot() : engine::UiControl("SpellSlot") {
     auto icon = HudStyle::slot_icon(4);
     _icon = add_child(std::move(icon));
     _key = add_child(HudStyle::key_label());
-    auto overlay = std::make_unique<engine::UiColorBlock>(HudStyle::COOLDOWN_COVER, "CooldownOverlay");
-    overlay->set_anchors(0, 0, 1, 1);
-    overlay->set_offsets(3, 3, -3, -3);
-    overlay->set_pointer_mode(PointerMode::Ignore);
-    overlay->set_visible(false);
-    _overlay = add_child(std::move(overlay));
+    _overlay = add_child(HudStyle::cooldown_cover());
     _cooldown = add_child(HudStyle::cooldown_label());
     set_drop_target([this](engine::Vec2, const engine::Variant& data) { return can_drop(data); },
                     [this](engine::Vec2, const engine::Variant& data) { drop(data); });

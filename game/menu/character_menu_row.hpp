@@ -2,7 +2,7 @@
 // CharacterMenuRow: one row of the start screen's character list: the character's preview,
 // its name, "Niveau %d — %s" with its level and class, and the buttons "Jouer" and
 // "Supprimer", which only emit; the character screen decides what they do. Built by
-// CharacterMenu for each record of the account's list. Main thread, clients that draw.
+// CharacterListPanel for each record of the account's list. Main thread, clients that draw.
 #include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/ui/ui_panel.hpp"

@@ -8,8 +8,6 @@
 #include "engine/scene/draw_layer.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
-#include "engine/ui/ui_center_box.hpp"
-#include "engine/ui/ui_color_block.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
 #include "game/combat/character_stats.hpp"
@@ -17,6 +15,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/save/save_manager.hpp"
+#include "game/shell/npc_ui.hpp"
 #include "game/zone/zone_loader.hpp"
 
 namespace velmora::game {
@@ -27,20 +26,11 @@ using engine::UiButton;
 OptionsMenu::OptionsMenu() : engine::UiControl(std::string(NODE_NAME)) {
     set_anchors(0, 0, 1, 1);
     set_offsets(0, 0, 0, 0);
-    auto dim = std::make_unique<engine::UiColorBlock>(engine::Color(0, 0, 0, 0.55), "DimBackground");
-    dim->set_anchors(0, 0, 1, 1);
-    dim->set_offsets(0, 0, 0, 0);
-    add_child(std::move(dim));
+    engine::UiPanel* panel = NpcUI::modal_frame(*this, "Panneau", {300, 0});
     // Presses around the panel come up here through the centring box: they close it.
     input_received.connect(this, [this](const engine::PlayerInput& event) {
         if (event.is_mouse_button() && event.pressed) close();
     });
-    auto center = std::make_unique<engine::UiCenterBox>("Centre");
-    center->set_anchors(0, 0, 1, 1);
-    center->set_offsets(0, 0, 0, 0);
-    center->set_pointer_mode(PointerMode::PassUp);
-    auto panel = std::make_unique<engine::UiPanel>("Panneau");
-    panel->set_requested_minimum({300, 0});
     auto column = std::make_unique<UiBox>(UiBox::Orientation::Vertical, "Colonne");
     column->set_anchors(0, 0, 1, 1);
     column->set_offsets(16, 12, -16, -12);
@@ -55,8 +45,6 @@ OptionsMenu::OptionsMenu() : engine::UiControl(std::string(NODE_NAME)) {
     _back = column->add_child(std::make_unique<UiButton>("Changer de personnage", "BackButton"));
     _quit = column->add_child(std::make_unique<UiButton>("Quitter le jeu", "DisconnectButton"));
     panel->add_child(std::move(column));
-    center->add_child(std::move(panel));
-    add_child(std::move(center));
     set_visible(false);
 
     close_button->pressed.connect(this, [this] { close(); });

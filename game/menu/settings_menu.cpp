@@ -11,7 +11,6 @@
 #include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
-#include "engine/ui/ui_center_box.hpp"
 #include "engine/ui/ui_color_block.hpp"
 #include "engine/ui/ui_event_router.hpp"
 #include "engine/ui/ui_grid.hpp"
@@ -123,20 +122,11 @@ void add_slider_row(UiBox& page, std::string_view label, double value, std::func
 SettingsMenu::SettingsMenu() : UiControl(std::string(NODE_NAME)) {
     set_anchors(0, 0, 1, 1);
     set_offsets(0, 0, 0, 0);
-    auto dim = std::make_unique<engine::UiColorBlock>(NpcUI::BACKDROP, "DimBackground");
-    dim->set_anchors(0, 0, 1, 1);
-    dim->set_offsets(0, 0, 0, 0);
-    add_child(std::move(dim));
+    engine::UiPanel* panel = NpcUI::modal_frame(*this, "Panneau", {680, 540});
     // Presses around the panel (any button, the wheel too) come up here: they close it.
     input_received.connect(this, [this](const engine::PlayerInput& event) {
         if (event.is_mouse_button() && event.pressed) close();
     });
-    auto center = std::make_unique<engine::UiCenterBox>("Centre");
-    center->set_anchors(0, 0, 1, 1);
-    center->set_offsets(0, 0, 0, 0);
-    center->set_pointer_mode(PointerMode::PassUp);
-    auto panel = std::make_unique<engine::UiPanel>("Panneau");
-    panel->set_requested_minimum({680, 540});
     panel->set_style(NpcUI::style(NpcUI::COL_PARCHMENT, NpcUI::COL_BORDER, 2, 8, 8));
     // The panel takes its own presses, so a click between its controls keeps it open.
     panel->set_pointer_mode(PointerMode::Consume);
@@ -182,8 +172,6 @@ SettingsMenu::SettingsMenu() : UiControl(std::string(NODE_NAME)) {
     content->add_child(std::move(footer));
 
     panel->add_child(std::move(content));
-    center->add_child(std::move(panel));
-    add_child(std::move(center));
     set_visible(false);
 
     closer->pressed.connect(this, [this] { close(); });

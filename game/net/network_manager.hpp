@@ -106,7 +106,6 @@ public:
     static constexpr const char* TEXT_TOO_LONG_MESSAGE = "Demande refusée : un des textes envoyés est trop long.";
 
     static constexpr const char* QUEUE_WAIT_MESSAGE = AdmissionControl::QUEUE_WAIT_MESSAGE;
-    static constexpr const char* ALREADY_LOGGED_IN_MESSAGE = "Tu es déjà connecté à un compte.";
     static constexpr const char* CONNECTION_LOST_MESSAGE = "Connexion au serveur perdue.";
     static constexpr const char* LOGIN_BUSY_MESSAGE = "Serveur occupé : réessaie dans un instant.";
     // Shown on a guest's client a few seconds after its avatar enters the world.

@@ -3,10 +3,9 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
-#include "engine/ui/ui_center_box.hpp"
-#include "engine/ui/ui_color_block.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
+#include "game/shell/npc_ui.hpp"
 #include "game/text/loc.hpp"
 
 namespace velmora::game {
@@ -24,14 +23,7 @@ DialogueManager::DialogueManager() : DrawLayer(std::string(NODE_NAME)) {
     layout->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     _layout = add_child(std::move(layout));
     // The backdrop stops the mouse and does nothing: only an option closes the box.
-    auto* dim =
-        _layout->add_child(std::make_unique<engine::UiColorBlock>(engine::Color(0, 0, 0, 0.55), "DimBackground"));
-    dim->place_at(engine::UiControl::AnchorPreset::Whole);
-    auto* centre = _layout->add_child(std::make_unique<engine::UiCenterBox>("Centre"));
-    centre->place_at(engine::UiControl::AnchorPreset::Whole);
-    centre->set_pointer_mode(engine::UiControl::PointerMode::PassUp);
-    auto* panel = centre->add_child(std::make_unique<engine::UiPanel>("Panel"));
-    panel->set_requested_minimum(engine::Vec2(360, 0));
+    engine::UiPanel* panel = NpcUI::modal_frame(*_layout, "Panel", {360, 0});
     auto* column = panel->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Column"));
     column->set_spacing(10);
     _title = column->add_child(std::make_unique<engine::UiLabel>(std::string(), "TitleLabel"));

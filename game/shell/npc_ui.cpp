@@ -219,6 +219,17 @@ std::unique_ptr<engine::UiLabel> NpcUI::arrow() {
     return l;
 }
 
+engine::UiPanel* NpcUI::modal_frame(UiControl& host, const std::string& panel_name, engine::Vec2 minimum) {
+    host.add_child(std::make_unique<engine::UiColorBlock>(BACKDROP, "DimBackground"))
+        ->place_at(UiControl::AnchorPreset::Whole);
+    auto* centre = host.add_child(std::make_unique<engine::UiCenterBox>("Centre"));
+    centre->place_at(UiControl::AnchorPreset::Whole);
+    centre->set_pointer_mode(UiControl::PointerMode::PassUp);
+    auto* panel = centre->add_child(std::make_unique<engine::UiPanel>(panel_name));
+    panel->set_requested_minimum(minimum);
+    return panel;
+}
+
 NpcUI::WindowFrame NpcUI::build_window(UiControl& host, const std::string& title, const std::string& subtitle,
                                        std::function<void()> close_callback, engine::Vec2 min_size,
                                        const std::vector<std::shared_ptr<const engine::Texture>>& header_icons,

@@ -2,7 +2,7 @@
 // NpcUI: the client's window toolkit. It holds the parchment-and-wood colours of every
 // window, the currency icon, and the builders windows are made of: style boxes, buttons,
 // labels, icon rectangles and item tiles whose tooltips colour malus and boost lines, grids,
-// the standard window frame with its backdrop, the two-column layout, result lines, cost
+// the standard window frame with its backdrop, the menus' modal frame, the two-column layout, result lines, cost
 // rows, the bottom action button, and `typed_value`, the amount a player has typed. Static
 // only; every in-game window, the character screen and the chat call it. Client main thread.
 #include <functional>
@@ -144,6 +144,11 @@ public:
     static void clear(engine::Node* node);
     static engine::UiGrid* grid(engine::Node* parent, int columns = 6);
     static std::unique_ptr<engine::UiLabel> arrow();
+    // The modal frame of the menus and the dialogue box: a "DimBackground" over the whole
+    // host, then a "Centre" box holding one panel named `panel_name` at least `minimum` in
+    // size, which is returned. Presses around the panel pass up to the host, which decides
+    // whether they close it.
+    static engine::UiPanel* modal_frame(engine::UiControl& host, const std::string& panel_name, engine::Vec2 minimum);
     static WindowFrame build_window(engine::UiControl& host, const std::string& title, const std::string& subtitle,
                                     std::function<void()> close_callback, engine::Vec2 min_size,
                                     const std::vector<std::shared_ptr<const engine::Texture>>& header_icons = {},

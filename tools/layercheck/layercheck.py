@@ -11,6 +11,13 @@ folders of its row; a file directly in game/ may include every folder. Every fol
 in a row must sit on an earlier row, every folder under game/ must have a row, and no file
 under engine/ includes game/ or app/.
 
+engine/README.md gives each engine folder a paragraph opening "**name** - "; its sentence
+beginning "Stands on" or "Includes" names (in backticks) the engine folders it may include,
+or single headers of one (`scene/cell_geometry.hpp`), and the folders its overview calls
+"the base every other folder may include" are open to every other folder. A file under
+engine/<folder>/ may include its own folder and those; every folder under engine/ must have
+a paragraph, and every folder a paragraph names must have one too.
+
 Each offence prints one line, "file:line: ..." (paths relative to ROOT), and the exit status
 is 1 when there is any, 2 when the README or its table cannot be read, 0 otherwise.
 """
@@ -92,6 +99,78 @@ def _target(root, including_file, name):
     return None
 
 
+ENGINE_PARAGRAPH = re.compile(r"^\*\*([a-z0-9_]+)\*\* - ")
+# The end of a sentence: a full stop or a colon before a space or the end (not the dot of
+# "cell_geometry.hpp").
+SENTENCE_END = re.compile(r"[.:](?=\s|$)")
+BASE_SENTENCE = "the base every other folder may include"
+
+
+def read_engine_rules(readme_path):
+    """The engine folders' paragraphs: ({folder: (line number, {allowed names})}, base set)."""
+    try:
+        with open(readme_path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise TableError(f"engine/README.md: cannot be read ({e.strerror})")
+    paragraphs = []  # (line number, text)
+    for number, line in enumerate(lines, 1):
+        if not line.strip():
+            paragraphs.append((number + 1, ""))
+        elif paragraphs and paragraphs[-1][1]:
+            paragraphs[-1] = (paragraphs[-1][0], paragraphs[-1][1] + " " + line.strip())
+        else:
+            paragraphs.append((number, line.strip()))
+    rules = {}
+    base = set()
+    for number, text in paragraphs:
+        sentences = [t.strip() for t in SENTENCE_END.split(text)]
+        for sentence in sentences:
+            if BASE_SENTENCE in sentence:
+                base |= set(TICKED.findall(sentence))
+        m = ENGINE_PARAGRAPH.match(text)
+        if not m:
+            continue
+        stands = [t for t in sentences if t.startswith(("Stands on", "Includes"))]
+        if len(stands) != 1:
+            raise TableError(f"engine/README.md:{number}: the paragraph of {m.group(1)} needs one sentence "
+                             f"beginning \"Stands on\" or \"Includes\"")
+        rules[m.group(1)] = (number, set(TICKED.findall(stands[0])))
+    return rules, base
+
+
+def check_engine(root):
+    """Offence lines of engine/'s own folder rules."""
+    rules, base = read_engine_rules(os.path.join(root, "engine", "README.md"))
+    problems = []
+    for folder, (number, names) in sorted(rules.items()):
+        for name in sorted(names):
+            if name.split("/", 1)[0] not in rules:
+                problems.append(f"engine/README.md:{number}: folder {folder} stands on {name}, which has no paragraph")
+    engine = os.path.join(root, "engine")
+    for entry in sorted(os.listdir(engine)):
+        if os.path.isdir(os.path.join(engine, entry)) and entry not in rules:
+            problems.append(f"engine/{entry}/: folder has no paragraph in engine/README.md")
+    for path in _sources(engine):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        parts = rel.split("/")
+        if len(parts) < 3 or parts[1] not in rules:
+            continue
+        folder = parts[1]
+        allowed = rules[folder][1] | (base - {folder} if folder not in base else set())
+        for number, name in _includes(path):
+            target = _target(root, path, name)
+            if target is None:
+                continue
+            top = target.split("/")
+            if top[0] != "engine" or len(top) < 3 or top[1] == folder:
+                continue
+            if top[1] in allowed or "/".join(top[1:]) in allowed:
+                continue
+            problems.append(f'{rel}:{number}: include "{name}" (engine folder {folder} may not include {top[1]})')
+    return problems
+
+
 EXCEPTION_LINE = re.compile(r"^- `(game/[^`]+)` still includes ((?:`[a-z_]+`(?:, )?)+):")
 
 
@@ -164,7 +243,7 @@ def check(root):
             target = _target(root, path, name)
             if target is not None and target.split("/")[0] in ("game", "app"):
                 problems.append(f'{rel}:{number}: include "{name}" (engine may not include {target.split("/")[0]}/)')
-    return problems
+    return problems + check_engine(root)
 
 
 def run(root, out=sys.stdout):

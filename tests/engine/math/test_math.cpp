@@ -6,6 +6,7 @@
 #include "engine/math/color.hpp"
 #include "engine/math/direction.hpp"
 #include "engine/math/rect.hpp"
+#include "engine/math/segment.hpp"
 #include "engine/math/transform.hpp"
 
 using namespace velmora::engine;
@@ -20,6 +21,11 @@ TEST(Vec2, Geometry) {
     EXPECT_EQ(Vec2(0, 0).stepped_toward({2, 0}, 3), Vec2(2, 0));  // never overshoots
     EXPECT_EQ(Vec2(0, 0).lerp({10, 20}, 0.5), Vec2(5, 10));
     EXPECT_FALSE(Vec2(NAN, 0).is_finite());
+    // To a segment: beside it, past either end (the end counts), and a segment of one point.
+    EXPECT_DOUBLE_EQ(distance_to_segment(Vec2(5, 3), {0, 0}, {10, 0}), 3.0);
+    EXPECT_DOUBLE_EQ(distance_to_segment(Vec2(13, 4), {0, 0}, {10, 0}), 5.0);
+    EXPECT_DOUBLE_EQ(distance_to_segment(Vec2(-3, -4), {0, 0}, {10, 0}), 5.0);
+    EXPECT_DOUBLE_EQ(distance_to_segment(Vec2(3, 4), {0, 0}, {0, 0}), 5.0);
 }
 
 TEST(Direction, EightSectorsClockwiseFromEast) {

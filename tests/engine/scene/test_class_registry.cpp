@@ -104,5 +104,36 @@ TEST_F(ClassRegistryTest, SignalsByNameCarryTheirArgumentsAndDieWithTheirOwner) 
     EXPECT_FALSE(info->find_signal("nope"));
 }
 
+// Two names over one type, told apart by a setting: each name makes its own kind, a node
+// answers to its own name only, and fields reach it through that name's table.
+TEST_F(ClassRegistryTest, ConfigurationsOfOneTypeAnswerToTheirOwnNames) {
+    for (const char* kind : {"Smith", "Banker"})
+        registry
+            .add_configuration<TestMarker>(
+                kind, "WorldNode",
+                [kind] {
+                    auto marker = std::make_unique<TestMarker>();
+                    marker->label = kind;
+                    return marker;
+                },
+                [kind](const TestMarker& m) { return m.label == kind; })
+            .field(
+                "frames", [](const TestMarker& m) { return m.frames; },
+                [](TestMarker& m, std::string v) { m.frames = v; });
+    std::string error;
+    auto smith = registry.create("Smith", error);
+    auto banker = registry.create("Banker", error);
+    ASSERT_TRUE(smith && banker) << error;
+    EXPECT_EQ(smith->name(), "Smith");
+    EXPECT_EQ(registry.class_of(*smith), registry.find("Smith"));
+    EXPECT_EQ(registry.class_of(*banker), registry.find("Banker"));
+    EXPECT_TRUE(registry.set_field(*banker, "frames", "walk", error)) << error;
+    EXPECT_EQ(dynamic_cast<TestMarker&>(*banker).frames, "walk");
+    EXPECT_FALSE(registry.find("Smith")->is_instance(*banker));
+    // The type's own registration still answers for its plain nodes.
+    TestMarker plain;
+    EXPECT_EQ(registry.class_of(plain), registry.find("TestMarker"));
+}
+
 }  // namespace
 }  // namespace velmora::engine::testing

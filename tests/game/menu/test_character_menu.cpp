@@ -27,8 +27,11 @@ namespace velmora::testing {
 namespace {
 
 using engine::Variant;
+using game::AccountPanel;
+using game::CharacterListPanel;
 using game::CharacterMenu;
 using game::CharacterMenuRow;
+using game::ConnectionRoad;
 using game::ZoneLoader;
 
 class StartScreen : public StartScreenWorld {
@@ -86,7 +89,7 @@ TEST_F(StartScreen, TheRoadRunsFromTheConnectionIntoTheZoneAndBackWithoutANewLog
     c->manager->request_leave_character();
     ASSERT_NE(menu(c), nullptr);
     EXPECT_EQ(menu(c)->status_source(), "Connecté — choisis un personnage.");
-    EXPECT_EQ(menu(c)->connection_attempt(), 0u);  // no new connection was opened
+    EXPECT_EQ(menu(c)->road().connection_attempt(), 0u);  // no new connection was opened
     ASSERT_TRUE(step_until([&] { return rows(c).size() == 1; }));
     EXPECT_EQ(rows(c)[0]->name_shown(), "Aude");
     EXPECT_EQ(rows(c)[0]->info_shown(), "Niveau 1 — Brask");
@@ -131,7 +134,7 @@ TEST(StartScreenRules, AnAuthCodeIsExactlySixAsciiDigits) {
     };
     for (const Case& c : {Case{"123456", true}, Case{"000000", true}, Case{"12345", false}, Case{"1234567", false},
                           Case{"12 456", false}, Case{"12a456", false}, Case{"١٢٣٤٥٦", false}, Case{"", false}})
-        EXPECT_EQ(CharacterMenu::is_login_code(c.code), c.ok) << c.code;
+        EXPECT_EQ(AccountPanel::is_login_code(c.code), c.ok) << c.code;
 }
 
 // A browser page with a chosen address.
@@ -171,7 +174,7 @@ TEST(StartScreenRules, TheServerAddressComesFromTheOptionThenThePageThenTheDefau
     };
     for (const Case& c : cases) {
         PageBridge page(c.page);
-        const std::string address = CharacterMenu::server_address(engine::CommandLine(c.args), page, c.web);
+        const std::string address = ConnectionRoad::server_address(engine::CommandLine(c.args), page, c.web);
         EXPECT_EQ(game::NetworkManager::server_url(address), c.url) << (c.args.empty() ? c.page : c.args[0]);
     }
 }
@@ -180,12 +183,12 @@ TEST(StartScreenRules, APlainWebSocketToAnotherHostIsWarnedAbout) {
     PageBridge none("");
     for (const char* option : {"--server=ws://jeu.example:7777", "--server=10.1.2.3"}) {
         engine::LogCapture log;
-        CharacterMenu::server_address(engine::CommandLine({option}), none, false);
+        ConnectionRoad::server_address(engine::CommandLine({option}), none, false);
         EXPECT_EQ(log.count(engine::LogLevel::Warning), 1) << option;
     }
     for (const char* option : {"--server=ws://localhost:7777", "--server=wss://jeu.example/ws", "--server=::1"}) {
         engine::LogCapture log;
-        CharacterMenu::server_address(engine::CommandLine({option}), none, false);
+        ConnectionRoad::server_address(engine::CommandLine({option}), none, false);
         EXPECT_EQ(log.count(engine::LogLevel::Warning), 0) << option;
     }
 }
@@ -198,12 +201,12 @@ TEST_F(StartScreen, TheFirstGuestLoginKeepsItsTokenAndALaterOneResumesIt) {
     EXPECT_EQ(guest->text(), "Jouer en invité");
     press(c, "GuestButton");
     ASSERT_TRUE(status_is(c, "Connecté — choisis un personnage."));
-    const auto saved = CharacterMenu::read_guest_file(CharacterMenu::guest_file_path());
+    const auto saved = AccountPanel::read_guest_file(AccountPanel::guest_file_path());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->id.rfind("Invite-", 0), 0u);
     EXPECT_EQ(saved->token.size(), 32u);
     // Compact, in the order id, token.
-    EXPECT_EQ(*engine::read_text(CharacterMenu::guest_file_path()),
+    EXPECT_EQ(*engine::read_text(AccountPanel::guest_file_path()),
               "{\"id\":\"" + saved->id + "\",\"token\":\"" + saved->token + "\"}");
     EXPECT_TRUE(menu(c)->control("GuestBanner")->is_visible());
 
@@ -216,17 +219,17 @@ TEST_F(StartScreen, TheFirstGuestLoginKeepsItsTokenAndALaterOneResumesIt) {
 TEST_F(StartScreen, AGuestFileThatCannotBeWrittenIsSaidInTheStatusLine) {
     start_mailing_server();
     // A folder where the file should be: the write fails.
-    std::filesystem::create_directories(CharacterMenu::guest_file_path());
-    std::filesystem::create_directories(CharacterMenu::guest_file_path().string() + ".tmp");
+    std::filesystem::create_directories(AccountPanel::guest_file_path());
+    std::filesystem::create_directories(AccountPanel::guest_file_path().string() + ".tmp");
     GamePeer* c = open_screen();
     ASSERT_TRUE(status_is(c, "Connecté — identifie-toi ci-dessous."));
     engine::LogCapture log;
     press(c, "GuestButton");
-    ASSERT_TRUE(step_until([&] { return menu(c)->connected_as_client(); }));
+    ASSERT_TRUE(step_until([&] { return menu(c)->road().connected_as_client(); }));
     world.step(2);
     EXPECT_NE(menu(c)->status_source().find("Compte invité non enregistré sur cet appareil"), std::string::npos)
         << menu(c)->status_source();
-    EXPECT_TRUE(log.contains(CharacterMenu::GUEST_FILE));
+    EXPECT_TRUE(log.contains(AccountPanel::GUEST_FILE));
 }
 
 TEST(StartScreenRules, AGuestFileCountsOnlyWithBothFieldsAsText) {
@@ -241,7 +244,7 @@ TEST(StartScreenRules, AGuestFileCountsOnlyWithBothFieldsAsText) {
           Case{R"({"id":"Invite-abc123","token":""})", false}, Case{R"(["Invite-abc123","00ff"])", false},
           Case{R"({"id":7,"token":"00ff"})", false}, Case{"{pas du json", false}}) {
         test::write_raw(path, c.text);
-        EXPECT_EQ(CharacterMenu::read_guest_file(path).has_value(), c.valid) << c.text;
+        EXPECT_EQ(AccountPanel::read_guest_file(path).has_value(), c.valid) << c.text;
     }
 }
 
@@ -266,20 +269,20 @@ TEST_F(StartScreen, AVersionTimerActsOnlyForItsOwnAttempt) {
     step_silent(40);  // one second of the first attempt's five
     for (int peer : silent.peers()) silent.disconnect_peer(peer);
     step_silent(4);
-    ASSERT_EQ(menu(c)->connection_attempt(), 1u);
+    ASSERT_EQ(menu(c)->road().connection_attempt(), 1u);
     // The retry three seconds later: the second attempt is up and checking.
     step_silent(130);
-    ASSERT_EQ(menu(c)->connection_attempt(), 2u);
+    ASSERT_EQ(menu(c)->road().connection_attempt(), 2u);
     ASSERT_EQ(menu(c)->status_source(), "Vérification de la version du jeu...");
     // Past the first timer's five seconds: the second check still waits.
     step_silent(40);
     EXPECT_EQ(menu(c)->status_source(), "Vérification de la version du jeu...");
     // Its own five seconds: refused for good, the connection closed.
     step_silent(160);
-    EXPECT_EQ(menu(c)->status_source(), CharacterMenu::VERSION_TIMEOUT_MESSAGE);
+    EXPECT_EQ(menu(c)->status_source(), ConnectionRoad::VERSION_TIMEOUT_MESSAGE);
     EXPECT_FALSE(c->manager->is_active());
     step_silent(200);
-    EXPECT_EQ(menu(c)->connection_attempt(), 2u);
+    EXPECT_EQ(menu(c)->road().connection_attempt(), 2u);
 }
 
 TEST_F(StartScreen, ALostConnectionEmptiesTheListClosesThePickerAndRetries) {
@@ -292,9 +295,9 @@ TEST_F(StartScreen, ALostConnectionEmptiesTheListClosesThePickerAndRetries) {
     c->manager->request_leave_character();
     ASSERT_TRUE(step_until([&] { return rows(c).size() == 2; }));
     rows(c)[0]->play_button()->press();
-    EXPECT_TRUE(menu(c)->team_picker_open());
+    EXPECT_TRUE(menu(c)->characters().team_picker_open());
     rows(c)[1]->delete_button()->press();
-    EXPECT_TRUE(menu(c)->delete_pending());
+    EXPECT_TRUE(menu(c)->characters().delete_pending());
 
     // The connection drops: the screen that was up hears it.
     CharacterMenu* screen = menu(c);
@@ -302,16 +305,16 @@ TEST_F(StartScreen, ALostConnectionEmptiesTheListClosesThePickerAndRetries) {
     ASSERT_TRUE(status_is(c, std::string(game::NetworkManager::CONNECTION_LOST_MESSAGE) + " Nouvelle tentative..."))
         << menu(c)->status_source();
     ASSERT_EQ(menu(c), screen);
-    EXPECT_FALSE(menu(c)->team_picker_open());
-    EXPECT_FALSE(menu(c)->delete_pending());
+    EXPECT_FALSE(menu(c)->characters().team_picker_open());
+    EXPECT_FALSE(menu(c)->characters().delete_pending());
     EXPECT_TRUE(rows(c).empty());
     EXPECT_EQ(empty_line(c), "Connecte-toi pour voir tes personnages.");
     EXPECT_FALSE(menu(c)->control("RightPanel")->is_visible());
     EXPECT_TRUE(c->manager->last_disconnect_reason.empty());
     // Three seconds later it tries again, once.
-    const uint64_t attempts = menu(c)->connection_attempt();
+    const uint64_t attempts = menu(c)->road().connection_attempt();
     world.step(125);
-    EXPECT_EQ(menu(c)->connection_attempt(), attempts + 1);
+    EXPECT_EQ(menu(c)->road().connection_attempt(), attempts + 1);
 }
 
 TEST_F(StartScreen, AConfirmedCharacterWhoseZoneFailsReturnsToTheListAndIsReleased) {
@@ -324,7 +327,7 @@ TEST_F(StartScreen, AConfirmedCharacterWhoseZoneFailsReturnsToTheListAndIsReleas
     const int peer = peer_of(c);
     ASSERT_TRUE(step_until([&] { return rows(c).size() == 1; }));
     EXPECT_EQ(nm().peer_character_id(peer), "");
-    EXPECT_FALSE(nm().character_locked(engine::variant_string(menu(c)->hosted_characters()[0], "id")));
+    EXPECT_FALSE(nm().character_locked(engine::variant_string(menu(c)->characters().hosted_characters()[0], "id")));
 }
 
 TEST_F(StartScreen, TheCreationFormRefusesBadNamesAndRecoloursItsPreview) {
@@ -344,7 +347,7 @@ TEST_F(StartScreen, TheCreationFormRefusesBadNamesAndRecoloursItsPreview) {
         EXPECT_EQ(menu(c)->status_source(), "Connecté — choisis un personnage.") << k.name;
     }
 
-    const game::CharacterPreview* preview = menu(c)->preview();
+    const game::CharacterPreview* preview = menu(c)->characters().preview();
     ASSERT_TRUE(preview->has_picture());
     auto before = preview->texture();
     auto* hair = menu(c)->control_as<engine::UiColorPicker>("HairPicker");
@@ -353,8 +356,8 @@ TEST_F(StartScreen, TheCreationFormRefusesBadNamesAndRecoloursItsPreview) {
     ASSERT_TRUE(preview->has_picture());
     EXPECT_NE(preview->texture(), before);
     auto* classes = menu(c)->control_as<engine::UiOptionButton>("ClassOption");
-    ASSERT_EQ(classes->item_count(), static_cast<int>(menu(c)->class_ids().size()));
-    EXPECT_EQ(menu(c)->class_ids().front(), "brask");
+    ASSERT_EQ(classes->item_count(), static_cast<int>(menu(c)->characters().class_ids().size()));
+    EXPECT_EQ(menu(c)->characters().class_ids().front(), "brask");
 }
 
 // The start screen stands on its generated background, and the creation preview in its alcove,
@@ -369,10 +372,10 @@ TEST_F(StartScreen, TheScreenAndTheCreationPreviewStandOnTheirPictures) {
     ASSERT_NE(alcove, nullptr);
     ASSERT_NE(alcove->texture(), nullptr);
     world.step();
-    const game::CharacterPreview* preview = menu(c)->preview();
+    const game::CharacterPreview* preview = menu(c)->characters().preview();
     EXPECT_EQ(alcove->global_rect(), preview->global_rect());
-    EXPECT_GE(preview->size().x, CharacterMenu::PREVIEW_BOX_SIZE.x);
-    EXPECT_GE(preview->size().y, CharacterMenu::PREVIEW_BOX_SIZE.y);
+    EXPECT_GE(preview->size().x, CharacterListPanel::PREVIEW_BOX_SIZE.x);
+    EXPECT_GE(preview->size().y, CharacterListPanel::PREVIEW_BOX_SIZE.y);
 }
 
 TEST(StartScreenRules, APreviewOfAClassWithoutArtIsEmpty) {
@@ -417,10 +420,10 @@ TEST_F(StartScreen, TheTeamPickerOpensWithSeveralCharactersAndOnlyTheLastDeletio
     ASSERT_TRUE(step_until([&] { return rows(c).size() == 3; }));
     // Below level 30 both places are closed: every tick box is disabled, "Jouer" plays alone.
     rows(c)[0]->play_button()->press();
-    ASSERT_TRUE(menu(c)->team_picker_open());
+    ASSERT_TRUE(menu(c)->characters().team_picker_open());
     EXPECT_NE(menu(c)->control_as<engine::UiImage>("TeamEmblem"), nullptr);
     for (int i = 1; i < 3; ++i) {
-        const std::string id = engine::variant_string(menu(c)->hosted_characters()[i], "id");
+        const std::string id = engine::variant_string(menu(c)->characters().hosted_characters()[i], "id");
         auto* tick = menu(c)->control_as<engine::UiButton>("Hero_" + id);
         ASSERT_NE(tick, nullptr);
         EXPECT_TRUE(tick->is_disabled());
@@ -428,15 +431,16 @@ TEST_F(StartScreen, TheTeamPickerOpensWithSeveralCharactersAndOnlyTheLastDeletio
     EXPECT_EQ(menu(c)->control_as<engine::UiButton>("TeamPlay")->text(), "Jouer");
     press(c, "TeamCancel");
     world.step();
-    EXPECT_FALSE(menu(c)->team_picker_open());
+    EXPECT_FALSE(menu(c)->characters().team_picker_open());
 
-    const Variant list = menu(c)->hosted_characters();
+    const Variant list = menu(c)->characters().hosted_characters();
     rows(c)[1]->delete_button()->press();
     rows(c)[2]->delete_button()->press();
-    menu(c)->confirm_delete(true);
+    menu(c)->characters().confirm_delete(true);
     ASSERT_TRUE(step_until([&] { return rows(c).size() == 2; })) << menu(c)->status_source();
     std::vector<std::string> left;
-    for (const Variant& record : menu(c)->hosted_characters()) left.push_back(engine::variant_string(record, "id"));
+    for (const Variant& record : menu(c)->characters().hosted_characters())
+        left.push_back(engine::variant_string(record, "id"));
     EXPECT_EQ(left,
               (std::vector<std::string>{engine::variant_string(list[0], "id"), engine::variant_string(list[1], "id")}));
 }

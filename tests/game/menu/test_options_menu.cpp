@@ -50,12 +50,12 @@ TEST_F(Options, BackReturnsToTheListWithTheLoginKeptAndTheCharacterReleased) {
     ASSERT_NE(menu(c), nullptr);
     EXPECT_FALSE(options(c)->is_open());
     EXPECT_EQ(menu(c)->status_source(), "Connecté — choisis un personnage.");
-    EXPECT_EQ(menu(c)->connection_attempt(), 0u);
+    EXPECT_EQ(menu(c)->road().connection_attempt(), 0u);
     ASSERT_TRUE(step_until([&] { return nm().peer_character_id(peer).empty(); }));
     EXPECT_FALSE(nm().character_locked(id));
     EXPECT_TRUE(c->manager->logged_in);
     // The list comes back without a new login.
-    ASSERT_TRUE(step_until([&] { return menu(c)->hosted_characters().size() == 1; }));
+    ASSERT_TRUE(step_until([&] { return menu(c)->characters().hosted_characters().size() == 1; }));
     // Escape on the start screen opens nothing.
     EXPECT_FALSE(escape(c));
     options(c)->open();

@@ -1,11 +1,12 @@
-// CharacterMenu: the character half: the list of rows, the creation form and its preview,
-// play and the hero team picker, deletion.
-#include "game/menu/character_menu.hpp"
+#include "game/menu/character_list_panel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <utility>
 
 #include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
@@ -18,9 +19,13 @@
 #include "engine/ui/ui_margin_box.hpp"
 #include "engine/ui/ui_option_button.hpp"
 #include "engine/ui/ui_panel.hpp"
+#include "engine/ui/ui_scroll_box.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "game/data/class_table.hpp"
+#include "game/menu/account_panel.hpp"
+#include "game/menu/character_menu.hpp"
 #include "game/menu/character_menu_row.hpp"
+#include "game/menu/connection_road.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/character_preview.hpp"
 #include "game/save/save_manager.hpp"
@@ -61,7 +66,18 @@ std::unique_ptr<engine::UiImage> art_image(const char* path, const std::string& 
 
 }  // namespace
 
-void CharacterMenu::build_creation_panel() {
+void CharacterListPanel::build_list(UiBox& column) {
+    auto scroll = std::make_unique<engine::UiScrollBox>("CharacterScroll");
+    scroll->set_v_flags(engine::UiControl::CELL_EXPAND_FILL);
+    scroll->set_scroll_enabled(false, true);
+    auto list = std::make_unique<UiBox>(UiBox::Orientation::Vertical, "CharacterList");
+    list->set_h_flags(engine::UiControl::CELL_EXPAND_FILL);
+    list->set_spacing(4);
+    _character_list = scroll->add_child(std::move(list));
+    column.add_child(std::move(scroll));
+}
+
+void CharacterListPanel::build_form() {
     auto panel = std::make_unique<engine::UiPanel>("RightPanel");
     panel->set_anchors(0.5, 0, 1, 1);
     panel->set_offsets(16, 60, -24, -24);
@@ -87,7 +103,7 @@ void CharacterMenu::build_creation_panel() {
     _preview = stage->add_child(std::move(preview));
     top->add_child(std::move(stage));
     auto fields = std::make_unique<UiBox>(UiBox::Orientation::Vertical, "CreationFields");
-    fields->set_h_flags(CELL_EXPAND_FILL);
+    fields->set_h_flags(engine::UiControl::CELL_EXPAND_FILL);
     fields->set_spacing(6);
     auto name = std::make_unique<engine::UiTextField>("NameInput");
     name->set_placeholder("Nom du personnage");
@@ -95,10 +111,10 @@ void CharacterMenu::build_creation_panel() {
     name->set_requested_minimum({180, 28});
     _name_input = fields->add_child(std::move(name));
     auto classes = std::make_unique<engine::UiOptionButton>("ClassOption");
-    classes->set_auto_translate(AutoTranslate::Off);
+    classes->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     _class_option = fields->add_child(std::move(classes));
     auto genders = std::make_unique<engine::UiOptionButton>("GenderOption");
-    genders->set_auto_translate(AutoTranslate::Off);
+    genders->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     _gender_option = fields->add_child(std::move(genders));
     top->add_child(std::move(fields));
     form->add_child(std::move(top));
@@ -111,31 +127,31 @@ void CharacterMenu::build_creation_panel() {
         auto picker = std::make_unique<engine::UiColorPicker>(PICKER_NAMES[i]);
         picker->set_color(ClassTable::default_region_color(ClassTable::RECOLOR_REGIONS[i]));
         engine::UiColorPicker* chooser = cell->add_child(std::move(picker));
-        chooser->color_changed.connect(this, [this](const engine::Color&) { _update_preview(); });
+        chooser->color_changed.connect(&_menu, [this](const engine::Color&) { _update_preview(); });
         _pickers.push_back(chooser);
         grid->add_child(std::move(cell));
     }
     form->add_child(std::move(grid));
     auto error = std::make_unique<UiLabel>("", "ErrorLabel");
     error->set_font_color(engine::Color(1.0, 0.45, 0.4, 1.0));
-    error->set_auto_translate(AutoTranslate::Off);
+    error->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     _error_label = form->add_child(std::move(error));
     auto create = std::make_unique<UiButton>("Créer le personnage", "CreateButton");
-    create->set_h_flags(CELL_START);
+    create->set_h_flags(engine::UiControl::CELL_START);
     _create_button = form->add_child(std::move(create));
     panel->add_child(std::move(form));
-    _right_panel = add_child(std::move(panel));
+    _right_panel = _menu.add_child(std::move(panel));
 
-    _class_option->item_selected.connect(this, [this](int) {
+    _class_option->item_selected.connect(&_menu, [this](int) {
         _ensure_valid_gender_for_class();
         _update_preview();
     });
-    _gender_option->item_selected.connect(this, [this](int) { _update_preview(); });
-    _create_button->pressed.connect(this, [this] { _on_create_pressed(); });
-    _name_input->submitted.connect(this, [this](const std::string&) { _on_create_pressed(); });
+    _gender_option->item_selected.connect(&_menu, [this](int) { _update_preview(); });
+    _create_button->pressed.connect(&_menu, [this] { _on_create_pressed(); });
+    _name_input->submitted.connect(&_menu, [this](const std::string&) { _on_create_pressed(); });
 }
 
-void CharacterMenu::fill_creation_form() {
+void CharacterListPanel::fill_creation_form() {
     const std::string class_before = selected_class();
     const std::string gender_before = selected_gender();
     _class_option->clear_items();
@@ -160,20 +176,20 @@ void CharacterMenu::fill_creation_form() {
     _update_preview();
 }
 
-std::string CharacterMenu::selected_class() const {
+std::string CharacterListPanel::selected_class() const {
     const int index = _class_option->selected_id();
     return index >= 0 && index < static_cast<int>(_class_ids.size()) ? _class_ids[static_cast<size_t>(index)]
                                                                      : std::string();
 }
 
-std::string CharacterMenu::selected_gender() const {
+std::string CharacterListPanel::selected_gender() const {
     const int index = _gender_option->selected_id();
     return index >= 0 && index < static_cast<int>(SaveManager::GENDERS.size())
                ? std::string(SaveManager::GENDERS[static_cast<size_t>(index)])
                : std::string();
 }
 
-void CharacterMenu::_ensure_valid_gender_for_class() {
+void CharacterListPanel::_ensure_valid_gender_for_class() {
     const std::string class_id = selected_class();
     if (class_id.empty()) return;
     const Variant genders = SaveManager::CLASSES[class_id].value("genders", Variant::array());
@@ -189,7 +205,7 @@ void CharacterMenu::_ensure_valid_gender_for_class() {
         if (offers(SaveManager::GENDERS[i])) return _gender_option->select(static_cast<int>(i));
 }
 
-void CharacterMenu::_update_preview() {
+void CharacterListPanel::_update_preview() {
     if (_class_ids.empty()) return;
     CharacterPreview::Colors colors;
     for (size_t i = 0; i < _pickers.size() && i < colors.size(); ++i) colors[i] = _pickers[i]->color();
@@ -203,7 +219,7 @@ void CharacterMenu::_update_preview() {
                                      std::max(PREVIEW_BOX_SIZE.y, art->height() * scale.y * fit)});
 }
 
-void CharacterMenu::_on_create_pressed() {
+void CharacterListPanel::_on_create_pressed() {
     if (_create_button->is_disabled()) return;
     const std::string text = _name_input->text();
     const size_t begin = text.find_first_not_of(" \t");
@@ -214,7 +230,7 @@ void CharacterMenu::_on_create_pressed() {
         return _error_label->set_text(Loc::translate_message(refusal));
     if (_class_ids.empty()) return _error_label->set_text(Loc::t("Aucune classe disponible."));
     _error_label->set_text("");
-    set_status("Création du personnage...");
+    _menu.set_status("Création du personnage...");
     std::vector<Variant> colors;
     for (engine::UiColorPicker* picker : _pickers) colors.push_back(SaveManager::color_to_dict(picker->color()));
     for (Variant& c : colors) c["a"] = 1.0;
@@ -222,26 +238,50 @@ void CharacterMenu::_on_create_pressed() {
     if (gender.empty()) gender = std::string(SaveManager::DEFAULT_GENDER);
     _create_button->set_disabled(true);
     _play_pending = true;
-    network()->request_create_hosted_character(name, selected_class(), gender, colors);
+    _menu.network()->request_create_hosted_character(name, selected_class(), gender, colors);
 }
+
+void CharacterListPanel::set_form_shown(bool shown) { _right_panel->set_visible(shown); }
 
 // --- the list ------------------------------------------------------------------------------
 
-void CharacterMenu::refresh_character_list() {
+void CharacterListPanel::connect(NetworkManager& nm) {
+    nm.hosted_character_list_received.connect(&_menu, [this](const Variant& characters) {
+        _hosted_characters = characters.is_array() ? characters : Variant::array();
+        refresh();
+    });
+    nm.character_selection_rejected.connect(&_menu, [this](const std::string& reason) {
+        _play_pending = false;
+        _menu.account().set_requests_open(false);
+        refresh();
+        _menu.set_status(reason);
+    });
+}
+
+void CharacterListPanel::on_lost() {
+    _play_pending = false;
+    // Nothing asked about the old connection may still be answered.
+    _close_team_picker();
+    _pending_delete_id.reset();
+    _hosted_characters = Variant::array();
+    refresh();
+}
+
+void CharacterListPanel::refresh() {
     if (!_character_list) return;
     // A row may be the one whose button is being pressed: it leaves the list now (its name
     // is free for the new rows) and is freed at the end of the frame.
     while (_character_list->child_count() > 0) {
         std::shared_ptr<engine::Node> old(_character_list->remove_child(_character_list->child(0)).release());
-        tree()->call_deferred([old] {});
+        _menu.tree()->call_deferred([old] {});
     }
     // A refused request re-enables what it disabled; a fresh list answers every one of them.
     if (!_play_pending) _create_button->set_disabled(false);
     if (_hosted_characters.empty()) {
-        auto line =
-            std::make_unique<UiLabel>(_connected_as_client ? "Aucun personnage pour l'instant. Crée-en un à droite !"
-                                                           : "Connecte-toi pour voir tes personnages.",
-                                      "EmptyListLine");
+        auto line = std::make_unique<UiLabel>(_menu.road().connected_as_client()
+                                                  ? "Aucun personnage pour l'instant. Crée-en un à droite !"
+                                                  : "Connecte-toi pour voir tes personnages.",
+                                              "EmptyListLine");
         line->set_wrapping(true);
         _character_list->add_child(std::move(line));
         return;
@@ -252,36 +292,36 @@ void CharacterMenu::refresh_character_list() {
         row->set_name("Row" + std::to_string(index++));
         row->setup(record);
         CharacterMenuRow* added = _character_list->add_child(std::move(row));
-        added->play_pressed.connect(this, [this, record] { _on_play_pressed(record); });
-        added->delete_pressed.connect(this, [this, record] { _on_delete_pressed(record); });
+        added->play_pressed.connect(&_menu, [this, record] { _on_play_pressed(record); });
+        added->delete_pressed.connect(&_menu, [this, record] { _on_delete_pressed(record); });
         added->play_button()->set_disabled(_play_pending);
     }
 }
 
-void CharacterMenu::_on_play_pressed(const Variant& record) {
+void CharacterListPanel::_on_play_pressed(const Variant& record) {
     if (_play_pending) return;
     if (_hosted_characters.size() > 1) return _open_team_picker(record);
     _play_with_team(engine::variant_string(record, "id"), {});
 }
 
-void CharacterMenu::_play_with_team(const std::string& id, const std::vector<std::string>& hero_ids) {
+void CharacterListPanel::_play_with_team(const std::string& id, const std::vector<std::string>& hero_ids) {
     _close_team_picker();
-    set_status("Chargement du personnage...");
+    _menu.set_status("Chargement du personnage...");
     _play_pending = true;
     _create_button->set_disabled(true);
-    refresh_character_list();
-    network()->request_play_hosted_character(id, hero_ids);
+    refresh();
+    _menu.network()->request_play_hosted_character(id, hero_ids);
 }
 
 // --- the hero team picker ----------------------------------------------------------------------
 
-void CharacterMenu::_close_team_picker() {
+void CharacterListPanel::_close_team_picker() {
     if (engine::UiControl* overlay = _team_overlay.get()) overlay->delete_later();
     _team_overlay = nullptr;
     _team_selection.clear();
 }
 
-void CharacterMenu::_open_team_picker(const Variant& leader) {
+void CharacterListPanel::_open_team_picker(const Variant& leader) {
     _close_team_picker();
     _team_leader = leader;
     const std::string leader_id = engine::variant_string(leader, "id");
@@ -307,8 +347,8 @@ void CharacterMenu::_open_team_picker(const Variant& leader) {
     auto overlay = std::make_unique<engine::UiColorBlock>(engine::Color(0, 0, 0, 0.55), "TeamPicker");
     overlay->set_anchors(0, 0, 1, 1);
     overlay->set_offsets(0, 0, 0, 0);
-    overlay->input_received.connect(this, [this](const engine::PlayerInput& event) {
-        if (event.is_mouse_button() && event.pressed) after(0.0, [this] { _close_team_picker(); });
+    overlay->input_received.connect(&_menu, [this](const engine::PlayerInput& event) {
+        if (event.is_mouse_button() && event.pressed) _menu.after(0.0, [this] { _close_team_picker(); });
     });
     auto center = std::make_unique<engine::UiCenterBox>("TeamCenter");
     center->set_anchors(0, 0, 1, 1);
@@ -322,14 +362,14 @@ void CharacterMenu::_open_team_picker(const Variant& leader) {
     heading->set_spacing(8);
     if (auto emblem = art_image(TEAM_EMBLEM_ART, "TeamEmblem")) heading->add_child(std::move(emblem));
     auto team_title = std::make_unique<UiLabel>("Choisis tes héros", "TeamTitle");
-    team_title->set_v_flags(CELL_CENTER);
+    team_title->set_v_flags(engine::UiControl::CELL_CENTER);
     heading->add_child(std::move(team_title));
     body->add_child(std::move(heading));
     auto meneur = std::make_unique<UiLabel>(
         Loc::fill(Loc::t("Meneur : %s, niveau %d"),
                   {engine::variant_string(leader, "character_name", "?"), std::to_string(level)}),
         "TeamLeader");
-    meneur->set_auto_translate(AutoTranslate::Off);
+    meneur->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     body->add_child(std::move(meneur));
     auto explain = std::make_unique<UiLabel>(
         "Tes héros sont tes autres personnages : ils te suivent, combattent à tes côtés et obéissent à tes ordres "
@@ -342,7 +382,7 @@ void CharacterMenu::_open_team_picker(const Variant& leader) {
             Loc::fill(Loc::t("Ton premier héros se débloque quand ton meneur atteint le niveau %d."),
                       {std::to_string(UNLOCK_LEVELS[0])}),
             "TeamLocked");
-        locked->set_auto_translate(AutoTranslate::Off);
+        locked->set_auto_translate(engine::UiControl::AutoTranslate::Off);
         locked->set_font_color(engine::Color(1.0, 0.75, 0.3, 1.0));
         body->add_child(std::move(locked));
     }
@@ -353,7 +393,7 @@ void CharacterMenu::_open_team_picker(const Variant& leader) {
     buttons->set_spacing(8);
     UiButton* cancel = buttons->add_child(std::make_unique<UiButton>("Annuler", "TeamCancel"));
     auto play = std::make_unique<UiButton>("Jouer", "TeamPlay");
-    play->set_auto_translate(AutoTranslate::Off);
+    play->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     UiButton* play_button = buttons->add_child(std::move(play));
     body->add_child(std::move(buttons));
     panel->add_child(std::move(body));
@@ -381,10 +421,10 @@ void CharacterMenu::_open_team_picker(const Variant& leader) {
             engine::variant_string(record, "character_name", "?") + " — " + CharacterMenuRow::info_line(record),
             "Hero_" + id);
         tick->set_toggles(true);
-        tick->set_auto_translate(AutoTranslate::Off);
+        tick->set_auto_translate(engine::UiControl::AutoTranslate::Off);
         UiButton* box = candidates_box->add_child(std::move(tick));
         boxes->emplace_back(id, box);
-        box->pressed.connect(this, [this, id, allowed, sync] {
+        box->pressed.connect(&_menu, [this, id, allowed, sync] {
             auto it = std::find(_team_selection.begin(), _team_selection.end(), id);
             if (it != _team_selection.end())
                 _team_selection.erase(it);
@@ -393,18 +433,18 @@ void CharacterMenu::_open_team_picker(const Variant& leader) {
             sync();
         });
     }
-    cancel->pressed.connect(this, [this] { after(0.0, [this] { _close_team_picker(); }); });
-    play_button->pressed.connect(this, [this, leader_id] {
+    cancel->pressed.connect(&_menu, [this] { _menu.after(0.0, [this] { _close_team_picker(); }); });
+    play_button->pressed.connect(&_menu, [this, leader_id] {
         const std::vector<std::string> heroes = _team_selection;
-        after(0.0, [this, leader_id, heroes] { _play_with_team(leader_id, heroes); });
+        _menu.after(0.0, [this, leader_id, heroes] { _play_with_team(leader_id, heroes); });
     });
-    _team_overlay = add_child(std::move(overlay));
+    _team_overlay = _menu.add_child(std::move(overlay));
     sync();
 }
 
 // --- deletion ------------------------------------------------------------------------------
 
-void CharacterMenu::_on_delete_pressed(const Variant& record) {
+void CharacterListPanel::_on_delete_pressed(const Variant& record) {
     // At most one deletion waits: a later press replaces the earlier one.
     _pending_delete_id = engine::variant_string(record, "id");
     std::string name = engine::variant_string(record, "character_name");
@@ -414,19 +454,19 @@ void CharacterMenu::_on_delete_pressed(const Variant& record) {
     const std::string id = *_pending_delete_id;
     // The question outlives this screen when the connection drops: it reaches the screen
     // only while it still stands and waits for that same deletion.
-    engine::NodeRef<CharacterMenu> self(this);
+    engine::NodeRef<CharacterMenu> self(&_menu);
     dialogue->ask("", Loc::fill(Loc::t("Supprimer définitivement \"%s\" ? Cette action est irréversible."), {name}),
                   {Loc::t("Supprimer"), Loc::t("Annuler")}, [self, id](int choice) {
                       CharacterMenu* menu = self.get();
-                      if (!menu || menu->_pending_delete_id != id) return;
-                      menu->confirm_delete(choice == 0);
+                      if (!menu || menu->characters()._pending_delete_id != id) return;
+                      menu->characters().confirm_delete(choice == 0);
                   });
 }
 
-void CharacterMenu::confirm_delete(bool confirmed) {
+void CharacterListPanel::confirm_delete(bool confirmed) {
     if (!_pending_delete_id) return;
     const std::string id = *std::exchange(_pending_delete_id, std::nullopt);
-    if (confirmed) network()->request_delete_hosted_character(id);
+    if (confirmed) _menu.network()->request_delete_hosted_character(id);
 }
 
 }  // namespace velmora::game

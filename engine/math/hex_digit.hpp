@@ -1,0 +1,14 @@
+#pragma once
+// The value of one hexadecimal digit, either case; -1 for any other character. Colours read
+// their HTML forms with it and the network layer its percent-escaped queries.
+
+namespace velmora::engine {
+
+constexpr int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace velmora::engine
