@@ -24,9 +24,6 @@ class NetworkManager;
 
 class GroundDrops {
 public:
-    // The packaged scene path every ground item is built as (the tutorial reads it).
-    static constexpr const char* GROUND_ITEM_SCENE = "Scenes/GroundItem";
-
     struct Hooks {
         // The drop node "Item_<item_id>" of checked spawn data (an object with an item id
         // above 0), or null for contents it cannot read.

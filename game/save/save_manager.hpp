@@ -130,8 +130,6 @@ public:
     static constexpr std::string_view START_SCENE = "data://Scenes/zone/olvaris.tmj";
     static constexpr engine::Vec2 START_RESPAWN_POSITION{28940.0, 60675.0};
     static constexpr std::string_view WORLD_SCENE = "data://Scenes/zone/Zone_Morbel.tmj";
-    // The client's character screen.
-    static constexpr std::string_view CHARACTER_MENU_SCENE = "data://Scenes/CharacterMenu.json";
     static constexpr int CHARACTER_NAME_MIN = 2;
     static constexpr int CHARACTER_NAME_MAX = 20;
     // Digits after the class id and "_" in a character id (unix seconds, raised on clashes).

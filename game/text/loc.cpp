@@ -88,7 +88,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/hud.json",
       "lang/en/npcs.json",
       "lang/en/settings.json",
-      "lang/en/character_windows.json"}},
+      "lang/en/character_windows.json",
+      "lang/en/items_equipment.json"}},
 };
 // clang-format on
 

@@ -44,7 +44,7 @@ public:
     static constexpr engine::Color BG_COLOR_HOVER{0.35, 0.35, 0.35, 0.75};
     static constexpr double BG_PADDING_X = 10.0;
     static constexpr double DESPAWN_TIME = 300.0;
-    static constexpr const char* SIVRES_TEXTURE = "Art/UI/icone_sivres";
+    static constexpr const char* SIVRES_TEXTURE = "Art/ui/sivres.png";
     static constexpr double CLICK_RADIUS = 24.0;
     static constexpr int LABEL_FONT_SIZE = 13;
     static constexpr const char* GROUP = "ground_items";

@@ -10,6 +10,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/player/player_character.hpp"
+#include "game/player/player_inventory.hpp"
 
 namespace velmora::game {
 
@@ -97,10 +98,8 @@ std::string HostedCombatWorld::family_of(engine::Node* unit) {
 }
 
 void HostedCombatWorld::feed_pet(engine::Node* character, const std::string& family) {
-    // The inventory does not count pet kills yet; its `feed_pet` is called from here once
-    // it does.
-    (void)character;
-    (void)family;
+    if (PlayerInventory* inventory = living(character) ? PlayerInventory::of(character) : nullptr)
+        inventory->feed_pet(family);
 }
 
 void HostedCombatWorld::note_hero_interaction(engine::Node* actor, engine::Node* target) {

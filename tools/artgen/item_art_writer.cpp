@@ -177,8 +177,17 @@ bool ItemArtWriter::write_item(const std::string& template_path, const json& ite
     const double value = std::clamp(0.95 - level / 200.0, 0.5, 0.95);
     const Color body = hsv_color(hue_of(template_path), 0.55, value);
     const Color accent = hsv_color(hue_of(template_path) + 0.5, 0.35, 1.0);
-    draw_kind(c, integer(item, "category"), integer(item, "equip_slot"),
-              item.contains("gem_type") && item["gem_type"].is_string(), body, accent);
+    const bool gem = item.contains("gem_type") && item["gem_type"].is_string();
+    draw_kind(c, integer(item, "category"), integer(item, "equip_slot"), gem, body, accent);
+    // Equipment tells its band of ten levels by pips along the bottom edge, so two pieces of
+    // one kind read apart at a glance whatever their hues.
+    if (integer(item, "category") == 0 && !gem && level > 0) {
+        const int pips = std::clamp(level / 10 + 1, 1, 10);
+        for (int i = 0; i < pips; ++i) {
+            c.fill_rect(2 + i * 3, 28, 2, 2, OUTLINE);
+            c.fill_rect(2 + i * 3, 28, 2, 1, accent);
+        }
+    }
     return write_packaged_png(_root, std::string(ITEM_FOLDER) + "/" + template_path + ".png", c, _written);
 }
 

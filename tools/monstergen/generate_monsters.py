@@ -10,6 +10,55 @@ import sys
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 DATA = os.path.join(ROOT, "data")
 
+# The families a player meets on the way up, by zone, with the levels they span (lowest and
+# highest ordinary member; a boss stands one level above the band). Their statistics follow
+# the level, so that a zone of a band is as hard for a character of that band whatever the
+# family: the start zone's clovvits, the wolves of Morbel, Pimmora's grulks and jellies, the
+# island's scalvens, embrix and fungus. The families met only in dungeons, the guardians and
+# the invocations (whose numbers the class summons share) keep their statistics by tier.
+BANDS = {
+    "clovvit": (1, 3),
+    "loup": (4, 7),
+    "gelee": (7, 10),
+    "grulk": (7, 11),
+    "scalven": (11, 15),
+    "embrix": (12, 15),
+    "fungus": (11, 14),
+}
+
+# The kills a character of the band makes in a minute of hunting alone, and the minutes a
+# level should take (`2 + level`): the experience a monster of a level pays, so that the
+# first level takes a few minutes and ten take about an hour against the experience curve
+# (60 l (l+1)^2 up to level 32).
+KILLS_PER_MINUTE = 6.0
+
+def level_xp(level):
+    return max(1, round(60 * level * (level + 1) ** 2 / ((2 + level) * KILLS_PER_MINUTE)))
+
+def level_stats(level, boss):
+    """A banded monster's statistics at its level: a few seconds to kill for a character of
+    that level with its first spell, growing about as fast as a level's damage bonus."""
+    vit = round(40 * (1 + 0.12 * (level - 1)))
+    return {
+        "level": level,
+        "max_vitality": vit * (8 if boss else 1),
+        "max_mana": 100 + 4 * level,
+        "vitality_regen": round(vit * 0.01, 1),
+        "regen_delay": 4.0,
+        "armor": 2 * level * (3 if boss else 1),
+        "xp_reward": level_xp(level) * (10 if boss else 1),
+    }
+
+def band_level(fam, sp, members):
+    """A member's level inside its family's band, by its tier among the family's ordinary members."""
+    low, high = BANDS[fam]
+    if sp.get("boss", False):
+        return high + 1
+    tiers = [m["tier"] for m in members if not m.get("boss", False)]
+    if max(tiers) == min(tiers):
+        return low
+    return low + round((sp["tier"] - min(tiers)) * (high - low) / (max(tiers) - min(tiers)))
+
 # Statistics by tier (1 weakest), only those a unit scene may set; a boss's are scaled up.
 def tier_stats(tier, boss):
     vit = 60 * tier * tier + 40 * tier
@@ -23,6 +72,53 @@ def tier_stats(tier, boss):
         "xp_reward": 12 * tier * tier * (8 if boss else 1),
     }
     return stats
+
+def member_stats(fam, sp, members):
+    if fam in BANDS:
+        return level_stats(band_level(fam, sp, members), sp.get("boss", False))
+    return tier_stats(sp["tier"], sp.get("boss", False))
+
+# The equipment catalogue (tools/itemgen) by level band of ten: a monster drops the pieces of
+# its band, a boss more often; the bands above every monster's level (40 and up) drop, rarely,
+# from the strongest bosses.
+EQUIPMENT_DIR = os.path.join(DATA, "Items", "equipement")
+DROP_PERCENT = 1.0
+BOSS_DROP_PERCENT = 8.0
+HIGH_BAND_FROM = 4
+HIGH_BAND_BOSS_LEVEL = 25
+HIGH_BAND_PERCENT = 0.5
+
+def equipment_by_band():
+    bands = {}
+    for name in sorted(os.listdir(EQUIPMENT_DIR)):
+        if name.endswith(".json"):
+            with open(os.path.join(EQUIPMENT_DIR, name), encoding="utf-8") as f:
+                level = json.load(f)["level_required"]
+            bands.setdefault(level // 10, []).append("Items/equipement/" + name[:-5])
+    return bands
+
+def equipment_loot(level, boss, bands):
+    band = min(level // 10, max(bands))
+    entries = [{"item": p, "drop_chance": BOSS_DROP_PERCENT if boss else DROP_PERCENT} for p in bands.get(band, [])]
+    if boss and level >= HIGH_BAND_BOSS_LEVEL:
+        for b in sorted(bands):
+            if b >= HIGH_BAND_FROM and b != band:
+                entries += [{"item": p, "drop_chance": HIGH_BAND_PERCENT} for p in bands[b]]
+    return entries
+
+def damage_factor(fam):
+    """The family spells' damage against the tier families' 6..9 blow: a banded family hits
+    as hard as its band's lowest level asks (half as hard at level 1, rising 6 % a level)."""
+    if fam not in BANDS:
+        return 1.0
+    return 0.5 * (1 + 0.06 * (BANDS[fam][0] - 1))
+
+def scaled(fields, factor):
+    out = dict(fields)
+    for key in ("damage_min", "damage_max", "heal_min", "heal_max"):
+        if key in out:
+            out[key] = max(1, round(out[key] * factor))
+    return out
 
 def family_spells(fam, info):
     p = info["spell_prefix"]
@@ -97,8 +193,10 @@ def write_arenas(table):
 def main():
     table = json.load(open(os.path.join(DATA, "Monsters/bestiary.json"), encoding="utf-8"))
     written = write_arenas(table)
+    bands = equipment_by_band()
     for fam, info in table["families"].items():
-        spells = family_spells(fam, info)
+        factor = damage_factor(fam)
+        spells = {k: (n, scaled(f, factor)) for k, (n, f) in family_spells(fam, info).items()}
         folder = info["spell_folder"]
         for kind, (name, fields) in spells.items():
             record = {"resource_type": "SpellData"}
@@ -113,6 +211,7 @@ def main():
             written += 1
         for sp in info["members"]:
             boss = sp.get("boss", False)
+            stats = member_stats(fam, sp, info["members"])
             slots = ["data://Spells/Monsters/%s/%s.json" % (folder, spells[k][0]) for k in KIND_SLOTS[sp["kind"]]]
             scene = {"version": 1, "root": {
                 "class": "Monster", "name": sp["id"], "groups": ["enemies"],
@@ -120,7 +219,8 @@ def main():
                            "speed": 0.0 if sp["id"] == "tourelle_de_siege" else (150.0 if boss else 170.0),
                            "loot": [] if fam == "invocation" else
                                    [{"item": "Items/poudres/poudre_mineure", "drop_chance": 10 + 2 * sp["tier"]}]
-                                   + ([{"item": "Items/poudres/poudre_majeure", "drop_chance": 50}] if boss else []),
+                                   + ([{"item": "Items/poudres/poudre_majeure", "drop_chance": 50}] if boss else [])
+                                   + equipment_loot(stats["level"], boss, bands),
                            "collision_layer": 2, "collision_mask": 1},
                 "children": [
                     {"class": "AnimatedSpriteNode", "name": "AnimatedSprite",
@@ -128,7 +228,7 @@ def main():
                                 "autoplay": "idle_se"}},
                     {"class": "ShapeNode", "name": "Shape",
                      "fields": {"shape": {"kind": "circle", "radius": 16 if boss else 10}}},
-                    {"class": "CharacterStats", "name": "CharacterStats", "fields": tier_stats(sp["tier"], boss)},
+                    {"class": "CharacterStats", "name": "CharacterStats", "fields": stats},
                     {"class": "MonsterAI", "name": "AI", "fields": {"spells": slots}},
                 ]}}
             write(os.path.join(DATA, "Scenes/monstre", sp["id"] + ".json"), scene)

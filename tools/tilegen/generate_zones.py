@@ -421,17 +421,25 @@ SAVE_POINTS = {
 # alone: one at a time, a long wait before the next. The dungeons' monsters come with their
 # instances, from the dungeon layouts, so no spawner stands in a dungeon map.
 BOSS_WAIT = (240, 420)
+# The hunting grounds of the zones a character levels in refill quickly, so that a crowd of
+# newcomers each finds a monster a few steps away: packs come every few seconds up to a
+# dozen monsters a spawner. The start zone sends them one or two at a time.
+HUNT_WAIT = (3, 6)
 MONSTER_SPAWNERS = {
-    "olvaris": [(46, 44, 9, 9, {"clovvit": 3, "clovvit_brun": 2, "clovvit_agile": 1}, 4, 1, 3, (4, 8)),
-                (8, 8, 10, 10, {"clovvit": 2, "clovvit_sauvage": 2, "clovvit_malin": 1}, 5, 1, 3),
-                (44, 10, 10, 10, {"clovvit_sauvage": 2, "clovvit_bagarreur": 1, "clovvit_soigneur": 1}, 5, 1, 3)],
-    "Zone_Morbel": [(4, 28, 8, 8, {"loup": 3, "loup_gris": 2, "loup_hurleur": 1}, 5, 2, 3)],
-    "Pimmora": [(8, 8, 10, 10, {"grulk": 3, "grulk_archer": 2, "grulk_chaman": 1}, 6, 2, 3),
-                (40, 40, 10, 10, {"gelee": 3, "gelee_bleue": 2, "gelee_verte": 2}, 5, 1, 3),
+    "olvaris": [(46, 44, 9, 9, {"clovvit": 3, "clovvit_brun": 2, "clovvit_agile": 1}, 10, 1, 2, HUNT_WAIT),
+                (8, 8, 10, 10, {"clovvit": 2, "clovvit_sauvage": 2, "clovvit_malin": 1}, 10, 1, 2, HUNT_WAIT),
+                (44, 10, 10, 10, {"clovvit_sauvage": 2, "clovvit_bagarreur": 1, "clovvit_soigneur": 1}, 10, 1, 2,
+                 HUNT_WAIT)],
+    "Zone_Morbel": [(4, 28, 8, 8, {"loup": 3, "loup_gris": 2, "loup_hurleur": 1}, 10, 1, 3, HUNT_WAIT),
+                    (4, 40, 8, 8, {"loup": 2, "loup_gris": 2, "loup_alpha": 1}, 10, 1, 3, HUNT_WAIT),
+                    (60, 20, 8, 8, {"loup_gris": 2, "loup_hurleur": 1, "loup_ombre": 1}, 10, 1, 3, HUNT_WAIT),
+                    (60, 44, 8, 8, {"loup": 2, "loup_ombre": 1, "loup_alpha": 1}, 10, 1, 3, HUNT_WAIT)],
+    "Pimmora": [(8, 8, 10, 10, {"grulk": 3, "grulk_archer": 2, "grulk_chaman": 1}, 12, 1, 3, HUNT_WAIT),
+                (40, 40, 10, 10, {"gelee": 3, "gelee_bleue": 2, "gelee_verte": 2}, 12, 1, 3, HUNT_WAIT),
                 (14, 16, 5, 5, {"grulkette": 1}, 1, 1, 1, BOSS_WAIT)],
-    "ile_zelunga": [(10, 40, 8, 8, {"scalven": 3, "scalven_guetteur": 2, "scalven_soigneur": 1}, 5, 2, 3),
-                    (50, 40, 8, 8, {"embrix": 3, "embrix_braise": 1, "embrix_agile": 1}, 4, 1, 2),
-                    (28, 18, 8, 8, {"fungus": 3, "fungus_spore": 2, "fungus_toxique": 1}, 5, 1, 3),
+    "ile_zelunga": [(10, 40, 8, 8, {"scalven": 3, "scalven_guetteur": 2, "scalven_soigneur": 1}, 10, 1, 3, HUNT_WAIT),
+                    (50, 40, 8, 8, {"embrix": 3, "embrix_braise": 1, "embrix_agile": 1}, 10, 1, 2, HUNT_WAIT),
+                    (28, 18, 8, 8, {"fungus": 3, "fungus_spore": 2, "fungus_toxique": 1}, 10, 1, 3, HUNT_WAIT),
                     (54, 50, 5, 5, {"tsika_tsika": 1}, 1, 1, 1, BOSS_WAIT)],
 }
 

@@ -83,6 +83,7 @@
 #include "tools/velmora-bot/bot_forge.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
+#include "tools/velmora-bot/bot_options.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
@@ -196,12 +197,13 @@ void say(const std::string& line) { velmora::game::bot_say(line); }
 int main(int argc, char** argv) {
     using namespace velmora;
     engine::CommandLine args(argc, argv);
+    if (args.has("--help")) {
+        std::fputs(game::BotOptions::help_text().c_str(), stdout);
+        return 0;
+    }
     auto server = args.last_value("--server");
     if (!server) {
-        std::fputs(
-            "usage : velmora-bot --server=ws://hôte:port [--user=NOM --password=SECRET] "
-            "[--version=TEXTE] [--stay=SECONDES] [--timeout=SECONDES]\n",
-            stderr);
+        std::fputs("usage : velmora-bot --server=ws://hôte:port [OPTION]... (voir --help)\n", stderr);
         return 2;
     }
     // The bot's own user folder, so it never touches a player's files.

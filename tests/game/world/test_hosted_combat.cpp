@@ -15,6 +15,7 @@
 #include "game/monster/monster_ai.hpp"
 #include "game/net/spawn_world.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/player/player_inventory.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/hosted_combat_services.hpp"
 #include "game/world/hosted_combat_world.hpp"
@@ -192,6 +193,70 @@ TEST_F(HostedCombat, OnlineTheKillersPlayerAndItsHeroShareTheXpAndOnlyItsClientS
         on_server[0]->delete_later();
         world.step(5);
     }
+}
+
+TEST_F(HostedCombat, EveryCharacterSharingAKillFeedsItsWornPetOfTheVictimsFamily) {
+    start_server();
+    GamePeer* a = player_in(zone("olvaris"));
+    GamePeer* b = player_in(zone("olvaris"));
+    const int peer_a = peer_of(a);
+    engine::Node* avatar_a = nm().player_of(peer_a);
+    engine::Node* avatar_b = nm().player_of(peer_of(b));
+    ASSERT_NE(avatar_a, nullptr);
+    ASSERT_NE(avatar_b, nullptr);
+    engine::Node* hero = nm().player_spawner->spawn(Variant{{"peer_id", peer_a},
+                                                            {"hero_owner", peer_a},
+                                                            {"hero_slot", 0},
+                                                            {"id", "heros_de_a"},
+                                                            {"zone", zone("olvaris")},
+                                                            {"spawn_position", engine::vec2_to_variant({60, 60})}});
+    ASSERT_NE(hero, nullptr);
+    game::Monster* summon = spawn_gobelin(nm(), zone("olvaris"), "allies");
+    ASSERT_NE(summon, nullptr);
+    summon->ai()->summoner = avatar_a;
+    world.step(20);
+    // A wolf cub on A, on A's hero and on B (who shares nothing of A's kills); a spider on
+    // nobody's wolves.
+    auto wear = [](engine::Node* character, const char* pet_path) {
+        auto pet = game::ItemData::load_template(pet_path);
+        ASSERT_NE(pet, nullptr);
+        game::PlayerInventory::of(character)->restore_equipped("pet", pet->create_instance());
+    };
+    wear(avatar_a, "Items/Familiers/familier_loup");
+    wear(hero, "Items/Familiers/familier_loup");
+    wear(avatar_b, "Items/Familiers/familier_loup");
+    auto kills_of = [](engine::Node* character) -> int64_t {
+        auto worn = game::PlayerInventory::of(character)->equipped.find("pet");
+        return worn->second.pet_kills;
+    };
+    const double vitality_before = CharacterStats::of(avatar_a)->max_vitality;
+
+    struct Case {
+        const char* what;
+        engine::Node* killer;
+        const char* family;
+        int64_t a, hero, b;  // the worn pets' kills after the case
+    };
+    for (const Case& c :
+         {Case{"a wolf by the avatar", avatar_a, "loup", 1, 1, 0}, Case{"a wolf by the hero", hero, "loup", 2, 2, 0},
+          Case{"a wolf by the summon", summon, "loup", 3, 3, 0}, Case{"a spider", avatar_a, "araignee", 3, 3, 0},
+          Case{"a beast of no family", avatar_a, "", 3, 3, 0}, Case{"a wolf by B", avatar_b, "loup", 3, 3, 1}}) {
+        SCOPED_TRACE(c.what);
+        game::Monster* victim = spawn_gobelin(nm(), zone("olvaris"));
+        ASSERT_NE(victim, nullptr);
+        victim->family = c.family;
+        world.step(5);
+        kill(victim, c.killer);
+        world.step(5);
+        EXPECT_EQ(kills_of(avatar_a), c.a);
+        EXPECT_EQ(kills_of(hero), c.hero);
+        EXPECT_EQ(kills_of(avatar_b), c.b);
+        for (GamePeer* peer : {server, a, b})
+            for (GroundItem* drop : swords_on(*peer)) drop->delete_later();
+        world.step(2);
+    }
+    // The kills reached the wearer: a grown cub gives more than a new one.
+    EXPECT_GT(CharacterStats::of(avatar_a)->max_vitality, vitality_before);
 }
 
 TEST_F(HostedCombat, ALootOwnerThatIsNoPeerIdGetsNothingRatherThanADropForAnyone) {
