@@ -1,7 +1,9 @@
 // Admission under load: one real dedicated server (WebSocket on loopback) and 300 client
 // connections made by the game's own client code, all in this process. Prints how many
 // were admitted, queued and refused, the time until every connection had its answer, and
-// the server's frame cost with 250 peers connected.
+// the server's frame cost with 250 peers connected. Each client leaves from its own loopback
+// address; the run fails, with a line, unless the slots were filled, the queue was filled
+// and only the connections beyond both were refused, every one answered in time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/bench_peer.hpp"
+#include "bench/support/loopback_sources.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
@@ -20,6 +23,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/platform/platform.hpp"
+#include "game/net/admission_control.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 
@@ -33,7 +37,7 @@ void BM_AdmitThreeHundred(benchmark::State& state) {
     engine::set_log_console(false);
     engine::set_user_dir(std::filesystem::temp_directory_path() / "velmora-bench-admission");
     engine::SystemClock clock;
-    game::WebSocketFactory factory;
+    bench::LoopbackSources factory;
     const int port = 20000 + static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() % 40000);
     engine::CommandLine server_options(std::vector<std::string>{"--test-client", "--port=" + std::to_string(port)});
     engine::CommandLine client_options(std::vector<std::string>{"--test-client"});
@@ -72,12 +76,16 @@ void BM_AdmitThreeHundred(benchmark::State& state) {
             server.frame();
             for (auto& c : clients) c->frame();
         }
-        int admitted = 0, queued = 0, refused = 0;
+        int admitted = 0, queued = 0, refused = 0, unanswered = 0;
         for (int a : answer) {
             admitted += a == 0;
             queued += a > 0;
             refused += a == -1;
+            unanswered += a == -2;
         }
+        const int asked = static_cast<int>(answer.size());
+        const int slots = std::min(asked, game::AdmissionControl::MAX_PLAYERS);
+        const int places = std::min(asked - slots, game::AdmissionControl::MAX_QUEUE);
         // The frame cost with 250 connected (the 50 refused are gone by now).
         double worst = 0, total = 0;
         const int frames = 200;
@@ -99,6 +107,14 @@ void BM_AdmitThreeHundred(benchmark::State& state) {
             "admis %d, en file %d, refusés %d ; réponses en %.2f s (%d frames de tout le monde) ; frame serveur %.3f "
             "ms (max %.3f)\n",
             admitted, queued, refused, seconds, frames_needed, total / frames, worst);
+        if (admitted != slots || queued != places || refused != asked - slots - places) {
+            const std::string why = "admis " + std::to_string(admitted) + "/" + std::to_string(slots) + ", en file " +
+                                    std::to_string(queued) + "/" + std::to_string(places) + ", refusés " +
+                                    std::to_string(refused) + "/" + std::to_string(asked - slots - places) +
+                                    ", sans réponse " + std::to_string(unanswered);
+            state.SkipWithError(why.c_str());
+            return;
+        }
     }
 }
 BENCHMARK(BM_AdmitThreeHundred)->Iterations(1)->Unit(benchmark::kSecond);

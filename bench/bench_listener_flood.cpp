@@ -3,6 +3,8 @@
 // socket takes them and 50 honest peers ask for the version check every frame, beside the
 // same run without the flood (goal: under 25 ms). Idle: resident memory added by 2,000
 // upgraded connections that never speak, spread over loopback addresses (goal: under 200 MB).
+// A run fails, with a line, when an honest peer never got its greeting or an idle connection
+// was refused: its figure would be that of a lighter load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/bench_peer.hpp"
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
 #include "engine/core/log.hpp"
@@ -48,7 +51,8 @@ long rss_kb() {
     return 0;
 }
 
-// One server, 50 honest peers (and 10 flooders when `flood`); returns the longest server frame.
+// One server, 50 honest peers (and 10 flooders when `flood`); returns the longest server frame,
+// -1 when the server did not listen, -2 when an honest peer was never greeted.
 double longest_frame(bool flood) {
     engine::SystemClock clock;
     game::WebSocketFactory factory;
@@ -107,11 +111,13 @@ double longest_frame(bool flood) {
             c->frame();
         }
     }
+    const bool all_greeted =
+        std::all_of(honest.begin(), honest.end(), [](const auto& c) { return c->session.own_peer_id() > 1; });
     stop = true;
     // A flooder may be stuck writing to a server that no longer reads: closing it frees them.
     server.session.clear_transport();
     for (auto& t : flooders) t.join();
-    return worst;
+    return all_greeted ? worst : -2;
 }
 
 void BM_LongestFrameUnderFlood(benchmark::State& state) {
@@ -120,6 +126,11 @@ void BM_LongestFrameUnderFlood(benchmark::State& state) {
     for (auto _ : state) {
         const double calm = longest_frame(false);
         const double flooded = longest_frame(true);
+        if (calm < 0 || flooded < 0) {
+            state.SkipWithError(calm == -1 || flooded == -1 ? "le serveur n'écoute pas"
+                                                            : "un des 50 joueurs honnêtes n'a pas été accueilli");
+            return;
+        }
         state.counters["ms_max_calme"] = calm;
         state.counters["ms_max_flot"] = flooded;
         std::printf("frame serveur la plus longue : %.2f ms sans flot, %.2f ms avec 10 flooders et 50 joueurs\n", calm,
@@ -174,10 +185,15 @@ void BM_TwoThousandIdleConnections(benchmark::State& state) {
             opened.load(), mb, static_cast<double>(server->read_buffer_bytes()) / (1024.0 * 1024.0));
         idle.clear();
         server.reset();
+        if (opened.load() != 2000) {
+            const std::string why = std::to_string(opened.load()) + " connexions muettes ouvertes sur 2000";
+            state.SkipWithError(why.c_str());
+            return;
+        }
     }
 }
 BENCHMARK(BM_TwoThousandIdleConnections)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN()

@@ -46,6 +46,7 @@ void MainLoop::step() {
     if (_threadless_cache) _threadless_cache->pump_background(_threadless_budget);
     const int64_t end = _clock.ticks_usec();
     _last_frame_time = static_cast<double>(end - fixed_end) / 1e6;
+    _frame_stats.add(static_cast<double>(end - start) / 1e3, end / 1000);
 
     ++_frames_run;
     ++_fps_window_frames;

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/frame_stats.hpp"
 #include "engine/core/node_tree.hpp"
 
 namespace velmora::engine {
@@ -66,6 +67,8 @@ public:
     double frames_per_second() const { return _fps; }
     int frames_run() const { return _frames_run; }
     int last_fixed_steps() const { return _last_fixed_steps; }
+    // Every whole frame (its start hook, fixed steps and frame) since the exporter's last look.
+    FrameStats& frame_stats() { return _frame_stats; }
 
 private:
     NodeTree& _tree;
@@ -87,6 +90,7 @@ private:
     double _fps = 0.0;
     int64_t _fps_window_start;
     int _fps_window_frames = 0;
+    FrameStats _frame_stats;
 };
 
 }  // namespace velmora::engine

@@ -106,6 +106,18 @@ void MultiplayerSession::poll() {
     }
 }
 
+void MultiplayerSession::queue_flush() {
+    if (_flush_queued || !_transport) return;
+    _flush_queued = true;
+    // Found again by its tree when the frame ends: the session may be gone by then.
+    _tree.call_deferred([tree = &_tree] {
+        MultiplayerSession* self = MultiplayerSession::of(tree);
+        if (!self) return;
+        self->_flush_queued = false;
+        if (self->_transport) self->_transport->flush();
+    });
+}
+
 void MultiplayerSession::set_call_budget(const CallBudget::Limits& limits) {
     _budget = std::make_unique<CallBudget>(limits);
 }
@@ -298,6 +310,7 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
             }
             if (!_transport) break;  // a full reliable queue may have closed the last peer
         }
+        queue_flush();
     }
     if (run_here) invoke_local(target, *m, args);
     return true;

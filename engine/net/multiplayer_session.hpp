@@ -27,6 +27,8 @@
 //
 // Made by the app (one per tree, on every peer) before the nodes that use it; poll() runs
 // once per frame on the main thread, and every event, call and spawn happens inside it.
+// What a frame sends waits in the transport until the frame's end (or the next poll), so
+// each peer gets the frame's calls as one write.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -161,6 +163,8 @@ private:
     // Client: the path and method of a compact frame; false when the frame cannot be read.
     bool resolve_route(int peer_id, RemoteFrame& frame);
     void forget_routes();
+    // Flushes the transport at the end of this frame, once however many calls it sent.
+    void queue_flush();
 
     NodeTree& _tree;
     std::unique_ptr<Transport> _transport;
@@ -171,6 +175,7 @@ private:
     std::string _last_close_reason;
     std::unordered_map<int, uint64_t> _peer_rank;
     uint64_t _next_rank = 0;
+    bool _flush_queued = false;
     // Server: route ids by "path\nmethod", and per peer which of them it was told.
     std::unordered_map<std::string, uint32_t> _route_ids;
     std::unordered_map<int, std::vector<bool>> _routes_told;

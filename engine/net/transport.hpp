@@ -57,6 +57,10 @@ public:
     // dropped. An unreliable packet that does not fit the outbound limits is dropped; a
     // reliable one ends that connection.
     virtual bool send(int peer_id, const SharedPacket& packet, Delivery mode) = 0;
+    // Starts writing every peer's queued packets, each peer's as one message where the
+    // transport bundles. poll() flushes first too; the session flushes at the end of every
+    // frame that sent something, so a frame's calls leave together and without delay.
+    virtual void flush() {}
     // Lets the peer send messages up to the full inbound buffer, where a server holds
     // strangers to a smaller size (TransportLimits::untrusted_message_size).
     virtual void raise_message_limit(int /*peer_id*/) {}

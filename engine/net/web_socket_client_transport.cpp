@@ -30,6 +30,7 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
     ssl::context tls{ssl::context::tls_client};
     TransportLimits limits;
     WebSocketUrl url;
+    std::string source_address;
     State state = State::idle;
     int own_id = 0;
     bool closed_by_us = false;
@@ -86,6 +87,29 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
                                 });
     }
 
+    // Connects the lowest layer to the first endpoint that answers; from a bound source the
+    // socket is opened and bound first, and only the first endpoint is tried (another family
+    // would need another source).
+    template <class Stream, class Handler>
+    void connect_lowest(Stream& stream, const std::vector<tcp::endpoint>& eps, Handler&& handler) {
+        stream.expires_after(CONNECT_TIMEOUT);
+        if (source_address.empty() || eps.empty()) {
+            stream.async_connect(eps, [h = std::forward<Handler>(handler)](beast::error_code ec,
+                                                                           const tcp::endpoint&) mutable { h(ec); });
+            return;
+        }
+        beast::error_code ec;
+        const auto source = asio::ip::make_address(source_address, ec);
+        auto& socket = stream.socket();
+        if (!ec) socket.open(eps.front().protocol(), ec);
+        if (!ec) socket.bind(tcp::endpoint(source, 0), ec);
+        if (ec) {
+            asio::post(io, [h = std::forward<Handler>(handler), ec]() mutable { h(ec); });
+            return;
+        }
+        stream.async_connect(eps.front(), std::forward<Handler>(handler));
+    }
+
     void connect_to(const std::vector<tcp::endpoint>& eps) {
         if (url.secure) {
             prepare_tls();
@@ -95,8 +119,7 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
             // Server name for virtual hosting, and the name the certificate must carry.
             SSL_set_tlsext_host_name(ssl_stream.native_handle(), url.host.c_str());
             ssl_stream.set_verify_callback(ssl::host_name_verification(url.host));
-            beast::get_lowest_layer(l->ws).expires_after(CONNECT_TIMEOUT);
-            beast::get_lowest_layer(l->ws).async_connect(eps, [this, l](beast::error_code ec, const tcp::endpoint&) {
+            connect_lowest(beast::get_lowest_layer(l->ws), eps, [this, l](beast::error_code ec) {
                 if (state != State::connecting) return;
                 if (ec) return fail("Connexion impossible : " + ec.message());
                 l->ws.next_layer().async_handshake(ssl::stream_base::client, [this, l](beast::error_code hec) {
@@ -108,8 +131,7 @@ struct WebSocketClientTransport::Impl final : WebSocketLinkOwner {
         } else {
             auto l = std::make_shared<WebSocketLink<PlainStream>>(*this, limits, nullptr, io);
             link = l;
-            beast::get_lowest_layer(l->ws).expires_after(CONNECT_TIMEOUT);
-            beast::get_lowest_layer(l->ws).async_connect(eps, [this, l](beast::error_code ec, const tcp::endpoint&) {
+            connect_lowest(beast::get_lowest_layer(l->ws), eps, [this, l](beast::error_code ec) {
                 if (state != State::connecting) return;
                 if (ec) return fail("Connexion impossible : " + ec.message());
                 upgrade(*l);
@@ -198,7 +220,14 @@ NetResult WebSocketClientTransport::connect(std::string_view url) {
     return NetResult::success();
 }
 
+void WebSocketClientTransport::set_source_address(std::string address) { _impl->source_address = std::move(address); }
+
+void WebSocketClientTransport::flush() {
+    if (_impl->link) _impl->link->flush();
+}
+
 void WebSocketClientTransport::poll() {
+    flush();
     if (_impl->io.stopped()) _impl->io.restart();
     _impl->io.poll();
 }

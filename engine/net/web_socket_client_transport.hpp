@@ -23,8 +23,14 @@ public:
     // Starts connecting; an unreadable URL fails at once. The outcome comes later as a
     // server_reached or connection_failed event.
     NetResult connect(std::string_view url);
+    // The local address the connection leaves from, set before connect(): a load driver
+    // gives each of its clients its own loopback source so the server's per-address shares
+    // see many players. Empty (the default) lets the system pick; an address the system
+    // cannot bind fails the connection.
+    void set_source_address(std::string address);
 
     void poll() override;
+    void flush() override;
     bool next_event(TransportEvent& out) override;
     bool is_server() const override { return false; }
     int own_peer_id() const override;

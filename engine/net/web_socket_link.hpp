@@ -59,8 +59,11 @@ public:
     virtual ~WebSocketLinkBase() = default;
     // Starts the read loop; the handshake is done.
     virtual void start() = 0;
-    // False when dropped; a reliable packet that does not fit closes the link.
+    // False when dropped; a reliable packet that does not fit closes the link. Nothing is
+    // written until flush(), so everything a frame queues leaves in one message.
     virtual bool enqueue(const SharedPacket& packet, Delivery mode) = 0;
+    // Writes what was queued, bundled, unless a write is under way (its end writes the rest).
+    virtual void flush() = 0;
     // Closes after what is queued; link_closed follows.
     virtual void request_close(int code, const std::string& reason) = 0;
     // Closes the socket now; nothing is reported.
@@ -134,8 +137,11 @@ public:
         }
         _outbox.push_back(packet);
         _out_bytes += packet->size();
-        if (!_writing) write();
         return true;
+    }
+
+    void flush() override {
+        if (!_writing && !_finished && !_close_started && !_outbox.empty()) write();
     }
 
     void request_close(int code, const std::string& reason) override {
@@ -143,7 +149,11 @@ public:
         _closing = true;
         _close_code = code;
         _close_reason = CloseReason::fit(reason);
-        if (!_writing) close_now();
+        if (_writing) return;  // the write's end goes on
+        if (_outbox.empty())
+            close_now();
+        else
+            write();
     }
 
     void abort() override {

@@ -280,11 +280,16 @@ int WebSocketServerTransport::port() const { return _impl->acceptor ? _impl->por
 
 void WebSocketServerTransport::poll() {
     if (_impl->closed && !_impl->acceptor) return;
+    flush();
     if (_impl->io.stopped()) _impl->io.restart();
     _impl->io.poll();
     // Links that paused because every link together held too much read on once there is room.
     if (_impl->meter.limit != 0 && !_impl->meter.full())
         for (auto& [id, link] : _impl->links) link->resume_if_room();
+}
+
+void WebSocketServerTransport::flush() {
+    for (auto& [id, link] : _impl->links) link->flush();
 }
 
 void WebSocketServerTransport::raise_message_limit(int peer_id) {

@@ -34,6 +34,7 @@ public:
     int port() const;
 
     void poll() override;
+    void flush() override;
     bool next_event(TransportEvent& out) override;
     bool is_server() const override { return true; }
     int own_peer_id() const override { return SERVER_PEER; }

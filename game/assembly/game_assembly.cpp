@@ -478,6 +478,9 @@ void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup
     if (engine::MainLoop* loop = setup.loop) {
         network.set_frame_cap_hook([loop](int fps) { loop->set_frame_cap(fps); });
         network.hooks().frame_counters = [loop] { return ServerStatus::frame_counters(*loop); };
+        if (_role == Role::dedicated_server)
+            loop->frame_stats().warn_slow_frames(ServerStatus::SLOW_FRAME_MS,
+                                                 ServerStatus::SLOW_FRAME_WARNING_INTERVAL_MS);
     }
     if (auto proxies = options.last_value("--trusted-proxy")) {
         std::set<std::string> addresses;

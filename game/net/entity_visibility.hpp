@@ -33,6 +33,7 @@
 #include "engine/core/timer.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/net/visibility_gate.hpp"
+#include "game/net/relay_pace.hpp"
 
 namespace velmora::game {
 
@@ -86,6 +87,8 @@ public:
     const std::vector<int>& peers_in_zone(const std::string& zone_path) const;
     // The peer's player avatar (in the tree, not being freed), or null; server and clients.
     engine::Node* avatar_of(int peer_id) const;
+    // The pace of the avatars' movement relays to their viewers, by distance (server).
+    RelayPace& relay_pace() { return _relay_pace; }
     // Whether a player avatar stands in exactly this zone, congested or not.
     bool zone_has_player(const std::string& zone_path) const;
 
@@ -143,6 +146,7 @@ public:
     void forget_state();
 
 private:
+    RelayPace _relay_pace;
     struct RevealQueue {
         int64_t at = 0;
         std::vector<engine::NodeRef<engine::Node>> list;

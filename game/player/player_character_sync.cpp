@@ -90,7 +90,10 @@ void PlayerCharacter::relay_transform() {
     _last_relayed = {position(), _animator.last_direction_index, _walking, now_msec()};
     auto* session = engine::MultiplayerSession::of(this);
     if (!session || !session->has_transport()) return;
-    const std::vector<int> to = relay_receivers();
+    std::vector<int> to = relay_receivers();
+    if (NetworkManager* network = NetworkManager::of(this); network && !to.empty())
+        network->visibility().relay_pace().keep_due(*this, position(), _animator.last_direction_index, _walking,
+                                                    now_msec(), network->visibility(), to);
     if (!to.empty())
         session->call_remote_many(to, this, "_network_sync", engine::compact_position(position()),
                                   _animator.last_direction_index, _walking);

@@ -88,12 +88,25 @@ std::string ServerStatus::zone_name(std::string_view zone_path) {
     return ZoneLoader::zone_file_name(DungeonManager::strip_instance_key(zone_path));
 }
 
-Variant ServerStatus::frame_counters(const engine::MainLoop& loop) {
+Variant ServerStatus::frame_counters(engine::MainLoop& loop) {
+    const engine::FrameStats::Window window = loop.frame_stats().take();
     return Variant{
         {"fps", loop.frames_per_second()},
         {"process_ms", rounded(loop.last_frame_time() * 1000.0, 0.01)},
         {"physics_ms", rounded(loop.last_fixed_time() * 1000.0, 0.01)},
+        {"frames", window.frames},
+        {"frame_mean_ms", window.mean_ms},
+        {"frame_p99_ms", window.p99_ms},
+        {"frame_max_ms", window.longest_ms},
     };
+}
+
+std::vector<Node*> ServerStatus::avatars() const {
+    std::vector<Node*> out;
+    if (Node* players = _network.players_root)
+        for (int i = 0; i < players->child_count(); ++i)
+            if (dynamic_cast<PlayerCharacter*>(players->child(i))) out.push_back(players->child(i));
+    return out;
 }
 
 // --- life ----------------------------------------------------------------------------------
@@ -149,18 +162,19 @@ void ServerStatus::read_chat_file() {
 }
 
 void ServerStatus::update(double) {
-    // Departures are forgotten as they happen, so a count that differs means newcomers.
+    // Departures are forgotten as they happen; newcomers change the count of children (so do
+    // the effects that come and go beside the avatars: a look then finds nobody new).
     Node* players = _network.players_root;
-    if (players && players->child_count() != static_cast<int>(_avatars.size())) track_avatars();
+    if (players && players->child_count() != _players_children_seen) {
+        _players_children_seen = players->child_count();
+        track_avatars();
+    }
 }
 
 // --- avatars and events ----------------------------------------------------------------------
 
 void ServerStatus::track_avatars() {
-    Node* players = _network.players_root;
-    if (!players) return;
-    for (int i = 0; i < players->child_count(); ++i) {
-        Node* avatar = players->child(i);
+    for (Node* avatar : avatars()) {
         const void* key = avatar->life_token().get();
         if (_avatars.count(key)) continue;
         _avatars.emplace(key, engine::NodeRef<Node>(avatar));
@@ -180,6 +194,7 @@ void ServerStatus::track_avatars() {
 
 void ServerStatus::avatar_leaving(Node* avatar, const void* key) {
     if (!_avatars.erase(key) || !is_inside_tree()) return;
+    _players_children_seen = -1;  // a newcomer in the same frame keeps the count unchanged
     auto* pc = dynamic_cast<PlayerCharacter*>(avatar);
     const int peer = avatar->authority_peer();
     const std::string account = peer > engine::Transport::SERVER_PEER ? _network.peer_username(peer) : std::string();
@@ -192,7 +207,7 @@ void ServerStatus::add_event(const std::string& text) {
     while (_events.size() > MAX_EVENTS) _events.pop_front();
 }
 
-int ServerStatus::in_game_count() const { return _network.players_root ? _network.players_root->child_count() : 0; }
+int ServerStatus::in_game_count() const { return static_cast<int>(avatars().size()); }
 
 void ServerStatus::update_peak() {
     const int count = in_game_count();
@@ -334,9 +349,8 @@ Variant ServerStatus::zone_rows() {
         return it->second;
     };
     for (const auto& [base, root] : _network.zones().hosted_zone_roots()) row(zone_name(base));
-    if (Node* players = _network.players_root)
-        for (int i = 0; i < players->child_count(); ++i)
-            if (std::string name = zone_name(zone_of(players->child(i))); !name.empty()) ++row(name).players;
+    for (Node* avatar : avatars())
+        if (std::string name = zone_name(zone_of(avatar)); !name.empty()) ++row(name).players;
     if (Node* monsters = _network.monsters_root)
         for (int i = 0; i < monsters->child_count(); ++i) {
             Node* monster = monsters->child(i);
@@ -366,6 +380,10 @@ Variant ServerStatus::perf() {
         {"fps", rounded(engine::variant_number(frame, "fps"), 0.01)},
         {"process_ms", rounded(engine::variant_number(frame, "process_ms"), 0.01)},
         {"physics_ms", rounded(engine::variant_number(frame, "physics_ms"), 0.01)},
+        {"frames", static_cast<int64_t>(engine::variant_number(frame, "frames"))},
+        {"frame_mean_ms", rounded(engine::variant_number(frame, "frame_mean_ms"), 0.01)},
+        {"frame_p99_ms", rounded(engine::variant_number(frame, "frame_p99_ms"), 0.01)},
+        {"frame_max_ms", rounded(engine::variant_number(frame, "frame_max_ms"), 0.01)},
         {"nodes", nodes},
         {"objects", static_cast<int64_t>(nodes) + static_cast<int64_t>(others)},
         {"static_mem_mb", rounded(resident_bytes() / 1048576.0, 0.1)},
@@ -380,8 +398,7 @@ Variant ServerStatus::build_status() {
     auto child_count = [](const Node* root) { return root ? root->child_count() : 0; };
 
     Variant players = Variant::array();
-    if (Node* root = _network.players_root)
-        for (int i = 0; i < root->child_count(); ++i) players.push_back(player_row(root->child(i), now_ms, now_unix));
+    for (Node* avatar : avatars()) players.push_back(player_row(avatar, now_ms, now_unix));
 
     const size_t characters =
         engine::list_directory(engine::user_dir() / NetworkManager::HOSTED_SAVE_DIR, ".json").size();

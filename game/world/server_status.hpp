@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/node_ref.hpp"
@@ -42,6 +43,9 @@ public:
     static constexpr size_t MAX_CHAT = 200;
     // An arrival is told once the avatar has stood this long (a spawn undone at once is not).
     static constexpr double ARRIVAL_DELAY = 1.0;
+    // A frame longer than a 40 fps frame is told in the log, once a minute at most.
+    static constexpr double SLOW_FRAME_MS = 25.0;
+    static constexpr int64_t SLOW_FRAME_WARNING_INTERVAL_MS = 60'000;
 
     explicit ServerStatus(NetworkManager& network);
     ~ServerStatus() override;
@@ -83,9 +87,13 @@ public:
     // The base zone path's file name without extension ("data://Scenes/zone/grotte.tmj:g3"
     // -> "grotte"); empty for an empty path.
     static std::string zone_name(std::string_view zone_path);
-    // {fps, process_ms, physics_ms} of the last frame (the app hands it in through the
-    // network manager's `frame_counters` hook).
-    static engine::Variant frame_counters(const engine::MainLoop& loop);
+    // {fps, process_ms, physics_ms} of the last frame, and {frames, frame_mean_ms,
+    // frame_p99_ms, frame_max_ms} of the whole frames since the previous call (the app hands
+    // it in through the network manager's `frame_counters` hook; each export calls it once).
+    static engine::Variant frame_counters(engine::MainLoop& loop);
+    // The player avatars under the network manager's Players (spell effects and the like
+    // stand there too and are no players).
+    std::vector<engine::Node*> avatars() const;
 
 protected:
     void on_enter_tree() override;
@@ -117,6 +125,7 @@ private:
     std::unique_ptr<engine::BackgroundFileWriter> _writer;
     uint64_t _chat_ticket = 0;
     bool _listening = false;
+    int _players_children_seen = -1;
     // Avatars seen under Players, by their lifetime block (held by the reference, so the key
     // cannot be reused while the entry stands).
     std::unordered_map<const void*, engine::NodeRef<engine::Node>> _avatars;

@@ -50,6 +50,7 @@ constexpr std::array PLAYING = {
     Option{"--ignore", "NAME", "ignore NAME"},
     Option{"--chat-when", "FILE", "chat lines to say inside a dungeon, from FILE"},
     Option{"--link", "TEMPLATE", "show a bag item of TEMPLATE in the chat lines"},
+    Option{"--roam", "RADIUS", "keep walking within RADIUS pixels of the arrival point while playing"},
     Option{"--hunt", "", "walk up to the nearest monster, back to the arrival once one chases, then leave"},
     Option{"--approach", "", "walk up to the nearest monster"},
     Option{"--cast", "SLOT[:SPELL]", "cast the spell of SLOT (0 to 5) at the nearest monster whenever it is ready"},

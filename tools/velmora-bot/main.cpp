@@ -28,7 +28,8 @@
 //   avatars' state, deaths and respawns (BotStateWatch); --use-key=NPC enters a dungeon and
 //   --chat-when=FILE holds the chat lines (BotDungeonEntry); --dps=SECONDS prints the damage
 //   meter (BotDamageMeter); --approach walks up to the nearest monster (BotApproach);
-//   --link=TEMPLATE shows a bag item in the chat lines (BotItemLink).
+//   --link=TEMPLATE shows a bag item in the chat lines (BotItemLink); --roam=RADIUS keeps walking
+//   within RADIUS of the arrival point (BotRoam).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -84,6 +85,7 @@
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_options.hpp"
+#include "tools/velmora-bot/bot_roam.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
@@ -405,6 +407,7 @@ int main(int argc, char** argv) {
     game::BotItemLink item_link(*network, args);
     game::BotLoot looter(*network, args);
     game::BotFightWatch fight_watch(*network, args);
+    game::BotRoam roam(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -468,6 +471,7 @@ int main(int argc, char** argv) {
                 dungeon_entry.frame();
                 damage_meter.frame(waited - played_since);
                 approach.frame();
+                if (waited - played_since >= 1.0) roam.frame(start_point);
                 fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
             }

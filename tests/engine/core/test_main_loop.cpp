@@ -1,5 +1,5 @@
 // The main loop paced by a ManualClock: frame deltas, fixed-step accumulation with its
-// per-frame cap, and the ways a run stops.
+// per-frame cap, the ways a run stops, and the frame figures it keeps for an exporter.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/frame_stats.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/core/node.hpp"
 #include "engine/core/node_tree.hpp"
@@ -116,3 +118,66 @@ TEST_F(MainLoopTest, FramesPerSecondFromClockTime) {
 }
 
 }  // namespace
+
+// Frames whose work moves the clock: the figures since the last look, then a fresh window;
+// frames past the threshold warn at most once per interval, the ones between counted in.
+class FrameFiguresTest : public MainLoopTest {
+protected:
+    // Runs one frame whose work takes `ms` on the clock.
+    void frame_of(int64_t ms) {
+        pacer->set_msec(ms);
+        loop.step();
+    }
+    struct VariablePacer : Node {
+        explicit VariablePacer(ManualClock* c) : Node("Work"), clock(c) { set_update_enabled(true); }
+        void set_msec(int64_t ms) { msec = ms; }
+        void update(double) override { clock->advance_msec(msec); }
+        ManualClock* clock;
+        int64_t msec = 0;
+    };
+    VariablePacer* pacer = tree.root()->add_child(std::make_unique<VariablePacer>(&clock));
+};
+
+TEST_F(FrameFiguresTest, TheWindowHoldsMeanP99AndLongestSinceTheLastTake) {
+    EXPECT_EQ(loop.frame_stats().take().frames, 0);
+    // 199 frames of 4 ms and one of 30 ms: the 99th percentile is still a 4 ms frame.
+    for (int i = 0; i < 199; ++i) frame_of(4);
+    frame_of(30);
+    const FrameStats::Window w = loop.frame_stats().take();
+    EXPECT_EQ(w.frames, 200);
+    EXPECT_NEAR(w.mean_ms, (199 * 4.0 + 30.0) / 200, 1e-9);
+    EXPECT_NEAR(w.p99_ms, 4.0, 1e-6);
+    EXPECT_NEAR(w.longest_ms, 30.0, 1e-9);
+
+    // A new window: 97 of 2 ms and three of 12 ms put the percentile on the slow ones.
+    for (int i = 0; i < 97; ++i) frame_of(2);
+    for (int i = 0; i < 3; ++i) frame_of(12);
+    const FrameStats::Window next = loop.frame_stats().take();
+    EXPECT_EQ(next.frames, 100);
+    EXPECT_NEAR(next.p99_ms, 12.0, 1e-6);
+    EXPECT_NEAR(next.longest_ms, 12.0, 1e-9);
+}
+
+TEST_F(FrameFiguresTest, SlowFramesWarnOncePerIntervalWithTheOnesBetween) {
+    LogCapture quiet_by_default;
+    frame_of(40);
+    EXPECT_EQ(quiet_by_default.count(LogLevel::Warning), 0) << "only the server asks for warnings";
+
+    loop.frame_stats().warn_slow_frames(25.0, 60'000);
+    LogCapture log;
+    frame_of(25);  // at the threshold is no slow frame
+    EXPECT_EQ(loop.frame_stats().warnings(), 0);
+    frame_of(31);
+    EXPECT_EQ(loop.frame_stats().warnings(), 1);
+    EXPECT_TRUE(log.contains("Image lente : 31.0 ms")) << log.text();
+    // Within the minute: counted, not told.
+    frame_of(50);
+    frame_of(26);
+    for (int i = 0; i < 10; ++i) clock.advance_msec(6'000), frame_of(1);
+    EXPECT_EQ(loop.frame_stats().warnings(), 1);
+    // A minute on: the next slow frame tells all three since the last warning.
+    frame_of(27);
+    EXPECT_EQ(loop.frame_stats().warnings(), 2);
+    EXPECT_TRUE(log.contains("3 image(s) lente(s) depuis le dernier avertissement, la plus longue 50.0 ms"))
+        << log.text();
+}

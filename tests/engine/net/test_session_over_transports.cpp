@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "echo_node.hpp"
 #include "engine/core/log.hpp"
@@ -181,6 +183,29 @@ TEST_P(SessionOverTransport, ManyCallsInARowArriveWholeAndInOrder) {
                   std::string(static_cast<size_t>(i * 37 % 2000), 'a' + i % 26))
             << i;
     EXPECT_EQ(a->session.dropped_frames(), 0u);
+}
+
+// Over a socket nothing of a frame's calls is written before the frame ends; then they
+// leave together, without waiting for the next poll.
+TEST_P(SessionOverTransport, AFramesCallsLeaveWhenTheFrameEnds) {
+    if (GetParam() != TransportKind::websocket) GTEST_SKIP() << "the in-memory transport hands packets over at once";
+    const int ia = id_of(*a);
+    net.settle();
+    for (int i = 0; i < 3; ++i) net.server->session.call_remote_to(ia, server_echo, "note", std::to_string(i));
+    const size_t queued = net.server->session.bytes_waiting(ia);
+    for (int i = 0; i < 40; ++i) {
+        a->session.poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_EQ(a_echo->count("note"), 0);
+    EXPECT_EQ(net.server->session.bytes_waiting(ia), queued) << "still waiting, all of it";
+    net.server->tree.process_frame(0.016);  // its end flushes; no poll of the server
+    for (int i = 0; i < 400 && a_echo->count("note") < 3; ++i) {
+        a->session.poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_EQ(a_echo->count("note"), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a_echo->calls[static_cast<size_t>(i)].args[0], std::to_string(i));
 }
 
 TEST_P(SessionOverTransport, ClientCannotAddressAnotherClient) {

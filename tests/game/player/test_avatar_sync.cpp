@@ -1,6 +1,6 @@
 // Avatars moving in a shared zone over the loopback network, through the game assembly:
-// what the owner reports, what the server accepts and relays to whom, how often, and the
-// zone changes it lets through.
+// what the owner reports, what the server accepts and relays to whom, how often (less
+// often to viewers who stand far off), and the zone changes it lets through.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -10,6 +10,7 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/net/relay_pace.hpp"
 #include "game/net/spawn_world.hpp"
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_spawner.hpp"
@@ -91,6 +92,52 @@ TEST_F(AvatarSync, AWalkingAvatarIsRelayedAtMostTwentyTimesASecondAndNeverToItsO
         own->send_transform();
         world.step(30);
     }
+}
+
+TEST_F(AvatarSync, BeyondTheViewAWalkIsRelayedTwiceASecondAndEndsWhereItEnded) {
+    two_players();
+    game::PlayerCharacter* watching = avatar(*server, peer_of(watcher));
+    ASSERT_TRUE(watching);
+    const Vec2 near_point = watching->position();
+    struct Case {
+        const char* what;
+        Vec2 watcher_offset;  // from the walker, on the server
+        int min_relays, max_relays;
+    };
+    const Case cases[] = {
+        {"far to the side", {game::RelayPace::VIEW_HALF_WIDTH + 400, 0}, 4, 6},
+        {"far below", {0, game::RelayPace::VIEW_HALF_HEIGHT + 400}, 4, 6},
+        {"at the edge of the view",
+         {game::RelayPace::VIEW_HALF_WIDTH - 400, game::RelayPace::VIEW_HALF_HEIGHT - 50},
+         39,
+         41},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The walker's path keeps the same side of the watcher for the whole walk.
+        watching->set_position(own->position() + Vec2{160, 0} + k.watcher_offset);
+        own->moving = true;
+        int relays = 0;
+        for (int f = 0; f < 80; ++f) {  // 2 s
+            own->set_position(own->position() + Vec2{4, 0});
+            own->send_transform();
+            relays += frame_relayed();
+        }
+        EXPECT_GE(relays, k.min_relays);
+        EXPECT_LE(relays, k.max_relays);
+        // The stop reaches every viewer, so the last known position is where the walk ended.
+        own->moving = false;
+        own->send_transform();
+        world.step(3);
+        EXPECT_EQ(replica->position(), own->position());
+        own->set_position(own->position() - Vec2{320, 0});
+        own->moving = true;
+        own->send_transform();
+        own->moving = false;
+        own->send_transform();
+        world.step(40);
+    }
+    watching->set_position(near_point);
 }
 
 TEST_F(AvatarSync, IdenticalReportsFromAStandingAvatarGiveOneRelayASecond) {

@@ -88,7 +88,10 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
                                        {"monsters_total", 5}, {"elapsed_s", 12}, {"finished", false}, {"final_ms", -1}}});
         // clang-format on
     };
-    hooks.frame_counters = [] { return Variant{{"fps", 59.987}, {"process_ms", 1.2345}, {"physics_ms", 0.5}}; };
+    hooks.frame_counters = [] {
+        return Variant{{"fps", 59.987},           {"process_ms", 1.2345},  {"physics_ms", 0.5},     {"frames", 1200},
+                       {"frame_mean_ms", 4.2049}, {"frame_p99_ms", 9.876}, {"frame_max_ms", 31.004}};
+    };
 
     // A player in a dungeon instance and its two heroes.
     const std::string instance = DungeonManager::composite_zone(GROTTE, "g4");
@@ -98,6 +101,8 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     aude->inventory().sivres = 4321;
     add_avatar("Hero_1", "Bert", 1, instance);
     add_avatar("Hero_2", "Cyl", 1, PIMMORA)->class_id = "inconnue";
+    // A spell effect stands beside the avatars and is nobody in game.
+    nm().players_root->add_child(std::make_unique<engine::Node>("Effet_1"));
     auto* alive = nm().monsters_root->add_child(std::make_unique<game::Monster>("Monster_1"));
     alive->current_zone = instance;
     auto* dead = nm().monsters_root->add_child(std::make_unique<game::Monster>("Monster_2"));
@@ -129,8 +134,13 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     EXPECT_EQ(s["peak_in_game"], 3);
     EXPECT_GT(s["peak_time"].get<int64_t>(), 0);
     EXPECT_EQ(keys_of(s["perf"]),
-              (std::set<std::string>{"fps", "process_ms", "physics_ms", "nodes", "objects", "static_mem_mb"}));
+              (std::set<std::string>{"fps", "process_ms", "physics_ms", "frames", "frame_mean_ms", "frame_p99_ms",
+                                     "frame_max_ms", "nodes", "objects", "static_mem_mb"}));
     EXPECT_DOUBLE_EQ(s["perf"]["process_ms"].get<double>(), 1.23);
+    EXPECT_EQ(s["perf"]["frames"], 1200);
+    EXPECT_DOUBLE_EQ(s["perf"]["frame_mean_ms"].get<double>(), 4.2);
+    EXPECT_DOUBLE_EQ(s["perf"]["frame_p99_ms"].get<double>(), 9.88);
+    EXPECT_DOUBLE_EQ(s["perf"]["frame_max_ms"].get<double>(), 31.0);
     EXPECT_GT(s["perf"]["nodes"].get<int>(), 0);
 
     ASSERT_EQ(s["players"].size(), 3u);
