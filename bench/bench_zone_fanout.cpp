@@ -327,8 +327,9 @@ void BM_ZoneFanout(benchmark::State& state) {
                 const Vec2 velocity = Vec2{-std::sin(a), std::cos(a)} * WALK_SPEED;
                 own->moving = true;
                 own->set_position(b.centre + Vec2{std::cos(a), std::sin(a)} * b.radius);
-                own->set_last_direction_index(own->get_direction_index(velocity));
-                own->send_transform();
+                game::CasterBody::of(own)->set_last_direction_index(
+                    game::CasterBody::of(own)->get_direction_index(velocity));
+                own->transform_sync().send();
             }
         }
         const double seconds = MEASURED_FRAMES * FRAME_MS / 1000.0;

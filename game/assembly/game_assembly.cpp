@@ -468,7 +468,7 @@ void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup
         auto* avatar = dynamic_cast<PlayerCharacter*>(owner->player_of(peer));
         // A half-built avatar never overwrites its save.
         if (!avatar || !avatar->server_state_ready) return std::nullopt;
-        return owner->save_manager().capture_player_state(*avatar, owner->peer_character_id(peer));
+        return owner->save_manager().capture_player_state(avatar->record(), owner->peer_character_id(peer));
     };
 
     DungeonManager* dungeons = _dungeons;

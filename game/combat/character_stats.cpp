@@ -421,13 +421,15 @@ double CharacterStats::resist_crit_roll(double roll, double crit_multiplier) con
 // --- result broadcasts on clients --------------------------------------------------------
 
 const engine::RemoteMethodTable& CharacterStats::remote_methods() const {
-    // Declared callable by anyone: each receiver checks that the server sent it.
+    using engine::RemoteAccess;
+    // Only the server's calls reach the receivers: the multiplayer layer drops any other peer's.
     static const engine::RemoteMethodTable table =
         engine::RemoteMethodTable::build<CharacterStats>()
-            .add("_broadcast_damage_result", &CharacterStats::_broadcast_damage_result)
-            .add("_broadcast_heal_result", &CharacterStats::_broadcast_heal_result)
-            .add("_broadcast_restore_mana_result", &CharacterStats::_broadcast_restore_mana_result)
-            .add("_broadcast_party_scale", &CharacterStats::_broadcast_party_scale);
+            .add("_broadcast_damage_result", &CharacterStats::_broadcast_damage_result, RemoteAccess::server_only)
+            .add("_broadcast_heal_result", &CharacterStats::_broadcast_heal_result, RemoteAccess::server_only)
+            .add("_broadcast_restore_mana_result", &CharacterStats::_broadcast_restore_mana_result,
+                 RemoteAccess::server_only)
+            .add("_broadcast_party_scale", &CharacterStats::_broadcast_party_scale, RemoteAccess::server_only);
     return table;
 }
 
@@ -435,7 +437,8 @@ bool CharacterStats::accepts_result_broadcast() const {
     if (is_authority() || !tree()) return false;
     auto* manager = NetworkManager::of(this);
     const engine::MultiplayerSession* s = manager ? manager->session() : nullptr;
-    return s && s->sender_id() == 1;
+    // The table lets only the server's calls in; a run no peer delivered is none of its word.
+    return s && s->sender_id() != 0;
 }
 
 void CharacterStats::_broadcast_damage_result(double amount, double new_vitality, bool dead, double new_max) {

@@ -217,7 +217,8 @@ private:
 
     int64_t now_msec() const;
     bool is_remote_player_copy() const;
-    // Only a client takes results, and only from the server.
+    // Only a client takes results, and only as a call the session delivered (the remote
+    // table lets none in but the server's).
     bool accepts_result_broadcast() const;
     // Between vitality reaching 0 and `died`: nothing may hit, heal or buff the unit.
     bool dying_now();

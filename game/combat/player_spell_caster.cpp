@@ -302,15 +302,16 @@ bool PlayerSpellCaster::receive_cast_report(int64_t spell_index, engine::Vec2 ta
 }
 
 const engine::RemoteMethodTable& PlayerSpellCaster::remote_methods() const {
-    // Declared callable by anyone: every receiver checks that the server sent it.
+    using engine::RemoteAccess;
+    // Replays come from the server only: the multiplayer layer drops any other peer's.
     static const engine::RemoteMethodTable table =
         engine::RemoteMethodTable::build<PlayerSpellCaster>()
-            .add("_network_cast", &PlayerSpellCaster::_network_cast)
-            .add("_network_echo", &PlayerSpellCaster::_network_echo)
-            .add("_network_tirage", &PlayerSpellCaster::_network_tirage)
-            .add("_network_trap_placed", &PlayerSpellCaster::_network_trap_placed)
-            .add("_network_trap_gone", &PlayerSpellCaster::_network_trap_gone)
-            .add("_network_aura", &PlayerSpellCaster::_network_aura);
+            .add("_network_cast", &PlayerSpellCaster::_network_cast, RemoteAccess::server_only)
+            .add("_network_echo", &PlayerSpellCaster::_network_echo, RemoteAccess::server_only)
+            .add("_network_tirage", &PlayerSpellCaster::_network_tirage, RemoteAccess::server_only)
+            .add("_network_trap_placed", &PlayerSpellCaster::_network_trap_placed, RemoteAccess::server_only)
+            .add("_network_trap_gone", &PlayerSpellCaster::_network_trap_gone, RemoteAccess::server_only)
+            .add("_network_aura", &PlayerSpellCaster::_network_aura, RemoteAccess::server_only);
     return table;
 }
 

@@ -203,6 +203,7 @@ private:
     void send_replay(std::string_view method, const engine::Variant& args);
     engine::Vec2 area_stats() const;
     void accept_area_stats(engine::Vec2 area);
+    // Only a client replays; the table lets no caller but the server in.
     bool accepts_replay() const;
     SpellRef load_replayed(const std::string& spell_path, const std::string& passive_id) const;
 

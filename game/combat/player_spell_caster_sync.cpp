@@ -206,7 +206,7 @@ void PlayerSpellCaster::start_aura(const SpellRef& spell, bool visual_only) {
 
 bool PlayerSpellCaster::accepts_replay() const {
     CastWorld* w = world();
-    return w && w->is_remote_client() && w->sender_id() == 1;
+    return w && w->is_remote_client();
 }
 
 void PlayerSpellCaster::accept_area_stats(engine::Vec2 area) {

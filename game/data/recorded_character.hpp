@@ -1,7 +1,7 @@
 #pragma once
 // RecordedCharacter: what the save manager needs of a live character node (the player
 // avatar and the hero avatars) to capture it into a character record and to apply a record
-// to it. The player character implements it; the save manager calls it on every peer
+// to it. The player avatar's record implements it; the save manager calls it on every peer
 // (capture on the server and offline, application on every avatar that spawns).
 // Application calls the setters in the order of their declaration: the class comes before
 // the level, the colours and the spells, and the items before the passive and paragon sums.

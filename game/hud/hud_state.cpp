@@ -101,7 +101,7 @@ void HUD::_bind_player(PlayerCharacter* avatar) {
         if (level_label) level_label->set_text(level_text(level));
     });
     stats->died.connect(this, [this] { _on_player_died(); });
-    avatar->paragon_changed.connect(this, [this] {
+    avatar->progression().paragon_changed.connect(this, [this] {
         const CharacterStats* s = _stats.get();
         if (s && s->level >= MAX_LEVEL && xp_bar) xp_bar->set_value(_paragon_bar_percent());
     });
@@ -140,9 +140,9 @@ void HUD::set_xp(int64_t xp, int64_t needed) {
 double HUD::_paragon_bar_percent() const {
     const PlayerCharacter* avatar = player();
     if (!avatar) return 100.0;
-    const int64_t needed = ParagonSystem::xp_for_level(avatar->paragon_level);
+    const int64_t needed = ParagonSystem::xp_for_level(avatar->progression().paragon_level);
     if (needed <= 0) return 100.0;
-    const double percent = 100.0 * static_cast<double>(avatar->paragon_xp) / static_cast<double>(needed);
+    const double percent = 100.0 * static_cast<double>(avatar->progression().paragon_xp) / static_cast<double>(needed);
     return std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 100.0;
 }
 
@@ -200,7 +200,7 @@ void HUD::wire_binding_buttons() {
 void HUD::_on_player_died() {
     const PlayerCharacter* avatar = _player.get();
     if (!avatar || !respawn_label) return;
-    _respawn_left = static_cast<int>(std::ceil(PlayerCharacter::RESPAWN_DELAY));
+    _respawn_left = static_cast<int>(std::ceil(AvatarLife::RESPAWN_DELAY));
     show_respawn_left();
     respawn_label->set_visible(true);
     if (!_respawn_timer) {

@@ -112,7 +112,7 @@ void SpellBookMenu::listen_to(PlayerCharacter* player) {
     _listened = player;
     if (!player) return;
     // Another passive changes the shown form of the spells: mana costs and details.
-    _passives_connection = player->passives_changed.connect(this, [this] {
+    _passives_connection = player->progression().passives_changed.connect(this, [this] {
         if (!is_visible()) return;
         populate_list();
         show_spell_details(_selected_spell);
@@ -191,7 +191,7 @@ void SpellBookMenu::populate_list() {
     const auto book = spell_book();
     if (!book) return;
     PlayerCharacter* p = _player.get();
-    const std::vector<std::string> passives = p ? p->passives : std::vector<std::string>{};
+    const std::vector<std::string> passives = p ? p->progression().passives : std::vector<std::string>{};
     const int level = subject_level();
     PlayerSpellCaster* c = caster();
     for (const SpellRef& spell : book->spells) {
@@ -217,7 +217,7 @@ void SpellBookMenu::show_spell_details(const SpellRef& spell) {
     SpellDetailsView::Context context;
     if (PlayerCharacter* p = _player.get()) {
         context.class_id = p->class_id;
-        context.passives = p->passives;
+        context.passives = p->progression().passives;
         context.stats = p->stats();
     }
     context.level = subject_level();

@@ -80,13 +80,13 @@ int UltimateSlot::unlock_level() const {
 
 bool UltimateSlot::is_ready() const {
     const PlayerCharacter* avatar = _player.get();
-    return avatar && ultimate_spell() && avatar->ultimate_charge() >= 0.999;
+    return avatar && ultimate_spell() && avatar->ultimate().charge() >= 0.999;
 }
 
 int UltimateSlot::shown_percent() const {
     const PlayerCharacter* avatar = _player.get();
     if (!avatar || !ultimate_spell()) return -2;
-    return static_cast<int>(std::lround(std::clamp(avatar->ultimate_charge(), 0.0, 1.0) * 100.0));
+    return static_cast<int>(std::lround(std::clamp(avatar->ultimate().charge(), 0.0, 1.0) * 100.0));
 }
 
 std::string UltimateSlot::key_name() const {
@@ -114,7 +114,7 @@ void UltimateSlot::step(double delta) {
     if (!avatar) return;
     NetworkManager* network = NetworkManager::of(avatar);
     const bool online = network && network->is_active();
-    if (!online) avatar->refresh_ultimate_slot();
+    if (!online) avatar->ultimate().refresh_slot();
     if (std::isfinite(delta) && delta > 0.0) _pulse = std::fmod(_pulse + 4.0 * delta, TWO_PI);
     const bool full = is_ready();
     if (full && !_was_ready && network)
@@ -161,7 +161,7 @@ void UltimateSlot::draw_control(engine::Canvas& canvas) {
                  centre.y + 0.38 * radius, engine::Color(0.95, 0.85, 0.65, 1));
         return;
     }
-    const double charge = avatar ? std::clamp(avatar->ultimate_charge(), 0.0, 1.0) : 0.0;
+    const double charge = avatar ? std::clamp(avatar->ultimate().charge(), 0.0, 1.0) : 0.0;
     canvas.draw_ring(centre, 26.5, RING_WIDTH, COLOR_TRACK, RING_SEGMENTS);
     if (charge > 0.0)
         canvas.draw_arc(centre, 26.5, -std::numbers::pi / 2.0, -std::numbers::pi / 2.0 + charge * TWO_PI, RING_WIDTH,

@@ -156,7 +156,7 @@ void VirtualJoysticks::press(int finger, Vec2 point) {
     _spell_slot = slot;
     _spell_drag = Vec2();
     set_aim(aim_point_for(slot));
-    player->touch_cast_begin(slot);
+    player->avatar_input().touch_cast_begin(slot);
 }
 
 void VirtualJoysticks::drag(int finger, Vec2 point) {
@@ -180,13 +180,13 @@ void VirtualJoysticks::release(int finger, bool cancelled) {
     _spell_slot = -1;
     if (!avatar_ready()) return;
     if (!cancelled) set_aim(aim_point_for(slot));
-    player->touch_cast_end(slot, cancelled);
+    player->avatar_input().touch_cast_end(slot, cancelled);
     set_aim(std::nullopt);
 }
 
 void VirtualJoysticks::release_all() {
     if (_spell_finger && _spell_slot >= 0 && avatar_ready()) {
-        player->touch_cast_end(_spell_slot, true);
+        player->avatar_input().touch_cast_end(_spell_slot, true);
         set_aim(std::nullopt);
     }
     _spell_finger.reset();
@@ -206,9 +206,9 @@ Vec2 VirtualJoysticks::aim_point_for(int slot) const {
         const double reach = std::min(drag_length / AIM_DRAG_FULL, 1.0) * std::max(range, AIM_MIN_REACH);
         return from + _spell_drag.normalized() * reach;
     }
-    if (engine::Node* foe = avatar->nearest_enemy_within(std::max(range, AUTO_TARGET_MIN_RADIUS)))
+    if (engine::Node* foe = avatar->avatar_input().nearest_enemy_within(std::max(range, AUTO_TARGET_MIN_RADIUS)))
         if (auto* placed = dynamic_cast<engine::WorldNode*>(foe)) return placed->global_position();
-    const double a = avatar->last_direction_index() * 45.0 * DEG;
+    const double a = avatar->animator().last_direction_index * 45.0 * DEG;
     return from + Vec2(std::cos(a), std::sin(a)) * std::clamp(range, AIM_MIN_REACH, FORWARD_CAST_DISTANCE);
 }
 
@@ -301,7 +301,7 @@ void VirtualJoysticks::draw_button(engine::Canvas& canvas, int slot) const {
     }
     PlayerSpellCaster* caster = PlayerSpellCaster::of(avatar);
     const double cooldown = slot < SPELL_COUNT && caster ? caster->cooldown_left(slot) : 0.0;
-    const double charge = std::clamp(avatar->ultimate_charge(), 0.0, 1.0);
+    const double charge = std::clamp(avatar->ultimate().charge(), 0.0, 1.0);
     if (spell) {
         const CharacterStats* stats = avatar->stats();
         const SpellRef paid = caster ? caster->effective(spell) : spell;

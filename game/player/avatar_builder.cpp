@@ -39,7 +39,7 @@ void AvatarBuilder::install(NetworkManager& network) {
     // A level of the account's paragon reaches the statistics of each of its avatars.
     network.paragon().private_stats_changed = [owner](int peer) {
         if (auto* avatar = dynamic_cast<PlayerCharacter*>(owner->player_of(peer)))
-            avatar->queue_private_sync(PlayerCharacter::SYNC_STATS);
+            avatar->private_sync().queue(AvatarPrivateSync::SYNC_STATS);
     };
 }
 
@@ -49,7 +49,7 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
     if (!network.is_state_authority()) engine::ResourceCache::shared().wait_background();
     const int peer_id = EntitySpawning::int_field(identity, "peer_id", 1);
     auto avatar = std::make_unique<PlayerCharacter>();
-    avatar->watch_state();
+    avatar->life().watch_state();
     if (identity.contains("hero_owner")) {
         const int leader = EntitySpawning::int_field(identity, "hero_owner", peer_id);
         const int slot = EntitySpawning::int_field(identity, "hero_slot", 0);
@@ -101,7 +101,7 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
 }
 
 void AvatarBuilder::fill_private_state(Node& avatar, const Variant& full_save) {
-    if (auto* character = dynamic_cast<PlayerCharacter*>(&avatar)) character->server_init_private(full_save);
+    if (auto* character = dynamic_cast<PlayerCharacter*>(&avatar)) character->private_sync().server_init(full_save);
 }
 
 }  // namespace velmora::game

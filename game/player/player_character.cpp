@@ -6,6 +6,7 @@
 #include "engine/core/node_ref.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/core/timer.hpp"
 #include "engine/math/direction.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/multiplayer_session.hpp"
@@ -53,7 +54,7 @@ void PlayerCharacter::_report_cast(int64_t spell_index, engine::Vec2 target_pos)
     // The owner's prediction emptied its charge: it hears the server's, cast or refused. Only
     // the owner's own report asks for that, or any peer could send the owner pushes.
     if (spell_index == ULTIMATE_INDEX && (sender <= engine::Transport::SERVER_PEER || sender == authority_peer()))
-        push_ultimate_charge();
+        _ultimate->push();
 }
 
 // The inventory is made with the avatar and lives as long as it.
@@ -78,10 +79,10 @@ void PlayerCharacter::apply_network_identity(const Variant& identity) {
     network_save_id = engine::variant_string(identity, "id");
     NetworkManager* network = NetworkManager::of(this);
     if (network)
-        network->save_manager().apply_state_to_player(*this, identity, false);
+        network->save_manager().apply_state_to_player(*_record, identity, false);
     else {
         SaveManager own;
-        own.apply_state_to_player(*this, identity, false);
+        own.apply_state_to_player(*_record, identity, false);
     }
     _identity_applied = true;
     // A client learns another avatar's changing state (look, zone, title) from the server.
@@ -95,9 +96,7 @@ void PlayerCharacter::apply_network_identity(const Variant& identity) {
         apply_state_snapshot(held);
     }
     // What the owner heard before it knew the avatar, in the order it came.
-    std::vector<Variant> held_states = std::move(_pending_private_states);
-    _pending_private_states.clear();
-    for (const Variant& state : held_states) apply_private_state(state);
+    _private_sync->apply_held();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -122,14 +121,14 @@ Variant PlayerCharacter::build_state_snapshot() const {
     Variant spells = Variant::array();
     for (const auto& s : spell_slots) spells.push_back(s ? s->resource_path : std::string());
     out["spells"] = std::move(spells);
-    out["title"] = active_title;
+    out["title"] = _progression->active_title;
     Variant cols = Variant::array();
     for (const auto& c : colors) cols.push_back(SaveManager::color_to_dict(c));
     out["colors"] = std::move(cols);
     const CharacterStats* s = stats();
     out["invisible"] = s ? s->is_invisible() : _remote_invisible;
     // The account's paragon level, which the emblem shows, not the points spent.
-    out["paragon"] = paragon_total_points();
+    out["paragon"] = _progression->paragon_total_points();
     return out;
 }
 
@@ -161,9 +160,10 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
         while (slots.size() < CharacterRecord::SPELL_SLOT_COUNT) slots.push_back(nullptr);
         spell_slots = std::move(slots);
     }
-    if (const std::string title = cut_title(engine::variant_string(snapshot, "title", active_title));
-        title != active_title) {
-        active_title = title;
+    if (const std::string title =
+            AvatarProgression::cut_title(engine::variant_string(snapshot, "title", _progression->active_title));
+        title != _progression->active_title) {
+        _progression->active_title = title;
         refresh_nameplate_text();
     }
     if (auto c = snapshot.find("colors"); c != snapshot.end() && c->is_array() && c->size() == 4) {
@@ -172,8 +172,8 @@ void PlayerCharacter::apply_state_snapshot(const Variant& snapshot) {
         if (wanted != colors) apply_color_list(wanted);
     }
     if (auto p = snapshot.find("paragon");
-        p != snapshot.end() && p->is_number_integer() && p->get<int64_t>() != paragon_display_level) {
-        paragon_display_level = std::max<int64_t>(0, p->get<int64_t>());
+        p != snapshot.end() && p->is_number_integer() && p->get<int64_t>() != _progression->paragon_display_level) {
+        _progression->paragon_display_level = std::max<int64_t>(0, p->get<int64_t>());
         refresh_paragon_emblem();
     }
     if (const bool unseen = engine::variant_bool(snapshot, "invisible", false); unseen != _remote_invisible) {
@@ -189,16 +189,15 @@ const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
     static const engine::RemoteMethodTable table =
         engine::RemoteMethodTable::build<PlayerCharacter>()
             .include(state_remote_methods())
-            .include(fields_remote_methods())
             .add("_report_cast", &PlayerCharacter::_report_cast)
             .add("_report_zone", &PlayerCharacter::_report_zone)
-            .add("_network_zone", &PlayerCharacter::_network_zone)
+            .add("_network_zone", &PlayerCharacter::_network_zone, RemoteAccess::server_only)
             .add("_report_transform", &PlayerCharacter::_report_transform, RemoteAccess::anyone,
                  Delivery::unreliable_ordered)
             .add("_network_sync", &PlayerCharacter::_network_sync, RemoteAccess::server_only,
                  Delivery::unreliable_ordered)
-            .add("_forced_move", &PlayerCharacter::_forced_move)
-            .add("_forced_zone", &PlayerCharacter::_forced_zone)
+            .add("_forced_move", &PlayerCharacter::_forced_move, RemoteAccess::server_only)
+            .add("_forced_zone", &PlayerCharacter::_forced_zone, RemoteAccess::server_only)
             .add("_req_set_respawn", &PlayerCharacter::_req_set_respawn)
             .add("_sync_respawn", &PlayerCharacter::_sync_respawn, RemoteAccess::server_only);
     return table;
@@ -223,74 +222,29 @@ void PlayerCharacter::on_enter_tree() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Respawn point
+// Respawn point and frame-end sends
 // ---------------------------------------------------------------------------------------
-
-void PlayerCharacter::set_respawn_point(engine::Vec2 pos, engine::Node* savepoint) {
-    respawn_position = pos;
-    if (!current_zone.empty()) respawn_zone = DungeonManager::strip_instance_key(current_zone);
-    respawn_point_changed.emit(pos);
-    NetworkManager* network = NetworkManager::of(this);
-    if (network && network->is_active() && !network->is_host()) {
-        network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_set_respawn",
-                                           savepoint ? savepoint->name() : std::string());
-        return;
-    }
-    if (network) network->save_manager().save_current_player();
-}
 
 void PlayerCharacter::_req_set_respawn(const std::string& savepoint_name) {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || !network->is_host()) return;
     const int sender = network->session()->sender_id();
     if (sender <= engine::Transport::SERVER_PEER || sender != authority_peer() || hero_owner_of(this)) return;
-    // The saved respawn point arrives with the save: a request before it would be overwritten.
-    if (!server_state_ready || savepoint_name.size() > engine::FrameCodec::MAX_PATH_LENGTH) return;
-    const int64_t now = now_msec();
-    if (_last_respawn_request_msec >= 0 && now - _last_respawn_request_msec < RESPAWN_REQUEST_MIN_INTERVAL_MSEC) return;
-    _last_respawn_request_msec = now;
-    const auto* point = dynamic_cast<const engine::WorldNode*>(
-        network->server_find_npc(this, "SavePoint", savepoint_name, "save_points"));
-    if (point) {
-        const engine::Vec2 at = point->global_position();
-        const std::string zone = DungeonManager::strip_instance_key(current_zone);
-        // The owner already shows this point: nothing to correct.
-        if (at == respawn_position && zone == respawn_zone) return;
-        respawn_position = at;
-        respawn_zone = zone;
-        respawn_point_changed.emit(at);
-    }
-    queue_respawn_sync();
-}
-
-void PlayerCharacter::queue_respawn_sync() {
-    if (_respawn_sync_queued || !tree()) return;
-    _respawn_sync_queued = true;
-    at_frame_end(&PlayerCharacter::send_respawn_sync);
-}
-
-void PlayerCharacter::send_respawn_sync() {
-    _respawn_sync_queued = false;
-    auto* session = engine::MultiplayerSession::of(this);
-    const int owner = authority_peer();
-    if (session && session->has_transport() && session->is_peer_connected(owner))
-        session->call_remote_to(owner, this, "_sync_respawn", respawn_zone, respawn_position);
-}
-
-void PlayerCharacter::at_frame_end(void (PlayerCharacter::*send)()) {
-    if (engine::NodeTree* t = tree())
-        t->call_deferred([self = engine::NodeRef<PlayerCharacter>(this), send] {
-            if (PlayerCharacter* avatar = self.get()) (avatar->*send)();
-        });
+    _life->owner_set_respawn(savepoint_name);
 }
 
 void PlayerCharacter::_sync_respawn(const std::string& zone, engine::Vec2 pos) {
     auto* session = engine::MultiplayerSession::of(this);
     if (!session || session->sender_id() != engine::Transport::SERVER_PEER || !session->is_authority(this)) return;
     if (zone.size() > ZONE_PATH_MAX || !pos.is_finite()) return;
-    respawn_zone = zone;
-    respawn_position = pos;
-    respawn_point_changed.emit(pos);
+    _life->receive_respawn_point(zone, pos);
+}
+
+void PlayerCharacter::at_frame_end(std::function<void(PlayerCharacter&)> send) {
+    if (engine::NodeTree* t = tree())
+        t->call_deferred([self = engine::NodeRef<PlayerCharacter>(this), send = std::move(send)] {
+            if (PlayerCharacter* avatar = self.get()) send(*avatar);
+        });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -314,48 +268,20 @@ void PlayerCharacter::broadcast_spell_cast(int slot, engine::Vec2 point) {
 engine::Node* PlayerCharacter::effect_parent() const { return get_parent(); }
 
 // ---------------------------------------------------------------------------------------
-// RecordedCharacter
+// CasterBody, the ultimate and combat
 // ---------------------------------------------------------------------------------------
 
-CharacterState PlayerCharacter::recorded_state() const {
-    CharacterState s;
-    s.character_name = character_name;
-    s.class_id = class_id;
-    s.gender = gender;
-    if (const CharacterStats* st = stats()) {
-        s.level = st->level;
-        s.xp = st->xp;
-    }
-    s.sivres = inventory().sivres;
-    s.tutorial_done = tutorial_done;
-    s.tutorial = tutorial_state;
-    s.titles = titles;
-    s.active_title = active_title;
-    s.passives = passives;
-    s.paragon_points = paragon_points;
-    s.paragon_seeded = paragon_seeded;
-    s.current_scene = DungeonManager::strip_instance_key(current_zone);
-    s.has_position = true;
-    s.position = position();
-    s.respawn_scene = respawn_zone;
-    s.has_respawn_position = !respawn_zone.empty();
-    s.respawn_position = respawn_position;
-    s.colors = colors;
-    for (const auto& spell : spell_slots) s.equipped_spells.push_back(spell ? spell->resource_path : std::string());
-    s.potion_slots = inventory().potion_slots;
-    s.bag = inventory().items;
-    for (const auto& [slot, item] : inventory().equipped) s.equipped.emplace_back(slot, item);
-    s.unreadable_bag = inventory().unreadable_bag();
-    s.unreadable_equipped = inventory().unreadable_equipped();
-    return s;
-}
+double PlayerCharacter::ultimate_charge() const { return _ultimate->charge(); }
 
-void PlayerCharacter::set_identity(const std::string& name, const std::string& new_class_id,
-                                   const std::string& new_gender) {
-    character_name = name;
-    class_id = new_class_id;
-    gender = new_gender;
-}
+void PlayerCharacter::add_ultimate_mana(double mana) { _ultimate->add_mana(mana); }
+
+void PlayerCharacter::consume_ultimate_charge() { _ultimate->consume(); }
+
+void PlayerCharacter::push_ultimate_charge() { _ultimate->push(); }
+
+void PlayerCharacter::mark_in_combat() { _ultimate->mark_in_combat(); }
+
+std::vector<std::string> PlayerCharacter::caster_passives() const { return _progression->passives; }
 
 void PlayerCharacter::on_exit_tree() {
     // Loads still under way are the network manager's to finish and keep.
@@ -366,74 +292,55 @@ void PlayerCharacter::on_exit_tree() {
     engine::WorldNode::on_exit_tree();
 }
 
-void PlayerCharacter::apply_class(const Variant& info) {
-    class_info = info;
-    if (is_remote_avatar())
-        defer_class_visuals(info);
-    else
-        apply_class_visuals(info);
+// ---------------------------------------------------------------------------------------
+// Who hears the server
+// ---------------------------------------------------------------------------------------
+
+engine::MultiplayerSession* PlayerCharacter::server_session() const {
+    NetworkManager* network = NetworkManager::of(this);
+    engine::MultiplayerSession* session = network ? network->session() : nullptr;
+    return network && network->is_host() && session && session->has_transport() ? session : nullptr;
 }
 
-void PlayerCharacter::sync_level(int64_t level) {
-    if (CharacterStats* s = stats()) s->sync_level(level);
+std::vector<int> PlayerCharacter::viewer_peers() const {
+    NetworkManager* network = NetworkManager::of(this);
+    if (!network) return {};
+    std::vector<int> out;
+    for (int peer : network->visibility().zone_viewers(this))
+        if (peer != engine::Transport::SERVER_PEER) out.push_back(peer);
+    return out;
 }
 
-void PlayerCharacter::set_experience(int64_t xp) {
-    if (CharacterStats* s = stats()) s->xp = xp;
+engine::Timer* PlayerCharacter::own_timer(const char* name, bool one_shot, std::function<void()> on_timeout) {
+    if (auto* timer = dynamic_cast<engine::Timer*>(find_child(name))) return timer;
+    auto made = std::make_unique<engine::Timer>(name);
+    made->set_one_shot(one_shot);
+    // Connected once, when made: the timer and what it runs go with the avatar.
+    made->timeout.connect(this, std::move(on_timeout));
+    return add_child(std::move(made));
 }
 
-void PlayerCharacter::set_sivres(int64_t value) { inventory().sivres = value; }
+int64_t PlayerCharacter::now_msec() const { return tree() ? tree()->clock().ticks_msec() : 0; }
 
-void PlayerCharacter::set_tutorial(bool done, const Variant& state) {
-    tutorial_done = done;
-    tutorial_state = state;
+// ---------------------------------------------------------------------------------------
+// Private state, worn items and vitals
+// ---------------------------------------------------------------------------------------
+
+void PlayerCharacter::_receive_private_state(const Variant& state) {
+    const engine::MultiplayerSession* session = engine::MultiplayerSession::of(this);
+    if (!from_server() || !session || !session->is_authority(this)) return;
+    _private_sync->receive(state);
 }
 
-void PlayerCharacter::set_titles(const std::vector<std::string>& list, const std::string& active) {
-    // A saved list is cut as a granted title is, or a padded or overlong one could never be
-    // revoked (revoke looks for the cut form).
-    titles.clear();
-    for (const std::string& title : list) {
-        std::string cut = cut_title(title);
-        if (!cut.empty() && std::find(titles.begin(), titles.end(), cut) == titles.end())
-            titles.push_back(std::move(cut));
-    }
-    active_title = cut_title(active);
+void PlayerCharacter::_network_equip_change(const std::string& slot_id, const Variant& item) {
+    if (!from_server()) return;
+    _private_sync->receive_equip_change(slot_id, item);
 }
 
-void PlayerCharacter::set_respawn(const std::string& zone, engine::Vec2 position) {
-    respawn_zone = zone;
-    respawn_position = position;
-}
-
-void PlayerCharacter::apply_colors(const std::array<engine::Color, 4>& list, const Variant&) {
-    colors = list;
-    recolor_body();
-}
-
-void PlayerCharacter::set_spell_slots(const std::vector<SpellRef>& slots) { spell_slots = slots; }
-
-void PlayerCharacter::set_potion_slots(const std::array<std::string, 3>& slots) { inventory().potion_slots = slots; }
-
-void PlayerCharacter::set_bag(std::vector<ItemData> items) { inventory().items = std::move(items); }
-
-void PlayerCharacter::restore_equipped(const std::string& slot_id, ItemData item) {
-    inventory().restore_equipped(slot_id, std::move(item));
-}
-
-void PlayerCharacter::set_passives(const std::vector<std::string>& list) {
-    passives = list;
-    refresh_passive_bonuses();
-}
-
-void PlayerCharacter::set_paragon(const Variant& points, bool seeded) {
-    paragon_points = points.is_object() ? points : Variant::object();
-    paragon_seeded = seeded;
-    refresh_paragon_bonuses();
-}
-
-void PlayerCharacter::keep_unreadable_items(const Variant& bag, const Variant& equipped) {
-    inventory().keep_unreadable(bag, equipped);
+void PlayerCharacter::_server_vitals(double vitality, double max_vitality, double mana, double max_mana,
+                                     int64_t level) {
+    if (!is_inside_tree() || !from_server()) return;
+    if (CharacterStats* s = stats()) s->apply_remote_vitals(vitality, max_vitality, mana, max_mana, level);
 }
 
 void PlayerCharacter::register_class(engine::ClassRegistry& registry) {

@@ -34,18 +34,6 @@ double PlayerCharacter::spell_range_for_slot(int slot) const {
     return spell ? spell->range_for(stats()) : 0.0;
 }
 
-engine::Node* PlayerCharacter::nearest_enemy_within(double radius) const {
-    return _avatar_input->nearest_enemy_within(radius);
-}
-
-bool PlayerCharacter::sprite_body_contains(const engine::Node* unit, Vec2 world_point) {
-    return AvatarInput::sprite_body_contains(unit, world_point);
-}
-
-void PlayerCharacter::touch_cast_begin(int slot) { _avatar_input->touch_cast_begin(slot); }
-
-void PlayerCharacter::touch_cast_end(int slot, bool cancelled) { _avatar_input->touch_cast_end(slot, cancelled); }
-
 Vec2 PlayerCharacter::body_point() const {
     for (int i = 0; i < child_count(); ++i)
         if (auto* shape = dynamic_cast<const engine::ShapeNode*>(child(i)))

@@ -31,8 +31,6 @@ std::string zone_file_name(const std::string& zone_path) {
 }
 }  // namespace
 
-int64_t PlayerCharacter::now_msec() const { return tree() ? tree()->clock().ticks_msec() : 0; }
-
 double PlayerCharacter::move_max_speed() const {
     const CharacterStats* s = stats();
     const double factor = s ? s->movement_speed_factor() : 1.0;
@@ -151,7 +149,7 @@ bool PlayerCharacter::_server_zone_change_allowed(const std::string& zone_path) 
 
 void PlayerCharacter::_forced_move(Vec2 pos) {
     auto* session = engine::MultiplayerSession::of(this);
-    if (!session || session->sender_id() != engine::Transport::SERVER_PEER || !session->is_authority(this)) return;
+    if (!session || !session->is_authority(this)) return;
     if (!pos.is_finite() || !is_inside_tree()) return;
     // A move for another zone than the one this client stands in is stale.
     if (MapLimit::clamp_position(tree(), pos).distance_to(pos) > MovementValidation::MOVE_BOUNDS_MARGIN) return;
@@ -167,7 +165,7 @@ void PlayerCharacter::_forced_move(Vec2 pos) {
 
 void PlayerCharacter::_forced_zone(const std::string& scene_path) {
     auto* session = engine::MultiplayerSession::of(this);
-    if (!session || session->sender_id() != engine::Transport::SERVER_PEER || !session->is_authority(this)) return;
+    if (!session || !session->is_authority(this)) return;
     if (scene_path.empty() || scene_path.size() > ZONE_PATH_MAX) return;
     moving = false;
     interrupt_movement();

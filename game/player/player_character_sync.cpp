@@ -1,6 +1,5 @@
-// Transform sync and zone presence: the controlling process reports, the server judges,
-// applies and relays, the replicas take what they are told; the zone report and its
-// broadcast.
+// Transform sync and zone presence: the remote calls of the transform (the state is
+// AvatarTransformSync's), the zone report and its broadcast.
 #include "game/player/player_character.hpp"
 
 #include "engine/core/log.hpp"
@@ -16,35 +15,9 @@ namespace velmora::game {
 using engine::format_text;
 using engine::Vec2;
 
-namespace {
-bool moved_from(const std::optional<Vec2>& last, Vec2 p) {
-    return !last || last->distance_squared_to(p) >= PlayerCharacter::MOVED_THRESHOLD_SQUARED;
-}
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
-// Transform
+// Transform (AvatarTransformSync)
 // ---------------------------------------------------------------------------------------
-
-void PlayerCharacter::send_transform() {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_active() || !is_controlled_here()) return;
-    const Vec2 p = position();
-    const int facing = _animator.last_direction_index;
-    // The walk child walks clicks and joysticks; the avatar's own flags are the server's.
-    const bool walking = moving || joystick_walking || _walker->moving || _walker->joystick_walking;
-    const int64_t now = now_msec();
-    const bool changed = facing != _last_sent.facing || walking != _last_sent.walking;
-    const int64_t interval = moved_from(_last_sent.position, p) ? NET_SEND_INTERVAL_MSEC : NET_SEND_IDLE_MSEC;
-    if (!changed && _last_sent.position && now - _last_sent.msec < interval) return;
-    _last_sent = {p, facing, walking, now};
-    if (network->is_host()) {
-        server_report_transform(p, facing, walking, 0);
-        return;
-    }
-    network->session()->call_remote_to(engine::Transport::SERVER_PEER, this, "_report_transform",
-                                       engine::compact_position(p), facing, walking);
-}
 
 void PlayerCharacter::_report_transform(Vec2 pos, int facing, bool walking) {
     auto* session = engine::MultiplayerSession::of(this);
@@ -52,96 +25,24 @@ void PlayerCharacter::_report_transform(Vec2 pos, int facing, bool walking) {
     const int sender = session->sender_id();
     // Only a peer reaches this remotely; the server's own reports come in as local calls.
     if (sender <= engine::Transport::SERVER_PEER) return;
-    server_report_transform(pos, facing, walking, sender);
-}
-
-void PlayerCharacter::server_report_transform(Vec2 pos, int facing, bool walking, int sender) {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network || !network->is_host() || is_queued_for_deletion()) return;
-    // A remote report counts only from the avatar's owner: never for a hero, whose
-    // transform the server itself produces.
-    if (sender != 0 && (sender != authority_peer() || hero_owner_of(this))) return;
-    if (!pos.is_finite() || facing < 0 || facing >= engine::DIRECTION_COUNT) return;
-    // Until the private state is set up the reference is the spawn point and the avatar
-    // is not yet the server's to move.
-    if (sender != 0 && !server_state_ready) return;
-    // A modified client must not revive where it died: the server places the dead.
-    if (sender != 0 && !accepts_transform_reports()) return;
-    const int64_t now = now_msec();
-    const bool changed = facing != _last_relayed.facing || walking != _last_relayed.walking;
-    if (!changed && !moved_from(_last_relayed.position, pos) && now - _last_relayed.msec < NET_RELAY_IDLE_MSEC) return;
-    if (sender != 0 && !_server_accept_position(pos)) return;
-    if (!_last_activity_position || _last_activity_position->distance_to(pos) > ACTIVITY_THRESHOLD) {
-        _last_activity_position = pos;
-        if (sender != 0) network->mark_active(sender);
-    }
-    apply_transform(pos, facing, walking);
-    if (now - _last_relayed.msec >= NET_RELAY_INTERVAL_MSEC || !_last_relayed.position) {
-        relay_transform();
-    } else if (changed) {
-        // A change inside the window goes when the window ends, with the transform then.
-        _relay_pending = true;
-        set_update_enabled(true);
-    }
-}
-
-void PlayerCharacter::relay_transform() {
-    _relay_pending = false;
-    _last_relayed = {position(), _animator.last_direction_index, _walking, now_msec()};
-    auto* session = engine::MultiplayerSession::of(this);
-    if (!session || !session->has_transport()) return;
-    std::vector<int> to = relay_receivers();
-    if (NetworkManager* network = NetworkManager::of(this); network && !to.empty())
-        network->visibility().relay_pace().keep_due(*this, position(), _animator.last_direction_index, _walking,
-                                                    now_msec(), network->visibility(), to);
-    if (!to.empty())
-        session->call_remote_many(to, this, "_network_sync", engine::compact_position(position()),
-                                  _animator.last_direction_index, _walking);
-}
-
-std::vector<int> PlayerCharacter::relay_receivers() const {
-    NetworkManager* network = NetworkManager::of(this);
-    if (!network) return {};
-    const int authority = authority_peer();
-    std::vector<int> out;
-    for (int peer : network->visibility().peers_in_zone(current_zone))
-        if (peer != engine::Transport::SERVER_PEER && peer != authority &&
-            network->visibility().zone_visible_to(this, peer))
-            out.push_back(peer);
-    return out;
-}
-
-void PlayerCharacter::update(double delta) {
-    (void)delta;
-    if (_relay_pending && now_msec() - _last_relayed.msec >= NET_RELAY_INTERVAL_MSEC) relay_transform();
-    if (!_relay_pending && !class_visuals_pending()) set_update_enabled(false);
-}
-
-void PlayerCharacter::fixed_update(double delta) {
-    (void)delta;
-    // The walk of this step (when there is one) runs before; the report closes the step.
-    send_transform();
+    _transform_sync->server_report(pos, facing, walking, sender);
 }
 
 void PlayerCharacter::_network_sync(Vec2 pos, int facing, bool walking) {
     auto* session = engine::MultiplayerSession::of(this);
     if (!session || session->sender_id() > engine::Transport::SERVER_PEER) return;
-    if (is_controlled_here() || !pos.is_finite() || facing < 0 || facing >= engine::DIRECTION_COUNT) return;
-    apply_transform(pos, facing, walking);
+    _transform_sync->receive_relay(pos, facing, walking);
 }
 
-void PlayerCharacter::apply_transform(Vec2 pos, int facing, bool walking) {
-    const bool turned = facing != _animator.last_direction_index || walking != _walking;
-    engine::WorldNode::set_position(pos);
-    _animator.last_direction_index = facing;
-    _walking = walking;
-    NetworkManager* network = NetworkManager::of(this);
-    if (network && network->is_dedicated_server) return;
-    // Someone else's avatar changing its gait or facing, for whoever reads the client's journal.
-    if (turned && is_remote_avatar())
-        engine::log_debug(format_text("[AVATAR] %s (%s) : %s, face %d, en (%.0f, %.0f)", name().c_str(),
-                                      character_name.c_str(), walking ? "marche" : "immobile", facing, pos.x, pos.y));
-    if (cast_lock_timer() <= 0) set_animation(walking ? "walk" : "idle", facing);
+void PlayerCharacter::update(double delta) {
+    (void)delta;
+    if (!_transform_sync->poll_relay() && !class_visuals_pending()) set_update_enabled(false);
+}
+
+void PlayerCharacter::fixed_update(double delta) {
+    (void)delta;
+    // The walk of this step (when there is one) runs before; the report closes the step.
+    _transform_sync->send();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -218,9 +119,6 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
 void PlayerCharacter::_network_zone(const std::string& zone_path) {
     NetworkManager* network = NetworkManager::of(this);
     if (!network || network->is_host() || zone_path.size() > ZONE_PATH_MAX) return;
-    auto* session = network->session();
-    const int sender = session ? session->sender_id() : 0;
-    if (sender > engine::Transport::SERVER_PEER) return;
     // The controlling client set its zone itself.
     if (is_controlled_here()) return;
     current_zone = zone_path;

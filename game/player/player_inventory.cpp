@@ -745,7 +745,7 @@ void PlayerInventory::on_changed() { inventory_changed.emit(); }
 void PlayerInventory::schedule_push() {
     // The owner hears its bag in its avatar's private state.
     if (auto* avatar = dynamic_cast<PlayerCharacter*>(get_parent()))
-        avatar->queue_private_sync(PlayerCharacter::SYNC_INVENTORY);
+        avatar->private_sync().queue(AvatarPrivateSync::SYNC_INVENTORY);
 }
 
 void PlayerInventory::update(double delta) { step_cooldowns(delta); }

@@ -21,7 +21,7 @@ SavePoint::SavePoint(std::string name) : engine::WorldNode(std::move(name)) {
     add_child(std::move(statue));
 }
 
-void SavePoint::activate(PlayerCharacter& avatar) { avatar.set_respawn_point(global_position(), this); }
+void SavePoint::activate(PlayerCharacter& avatar) { avatar.life().set_respawn_point(global_position(), this); }
 
 void SavePoint::register_class(engine::ClassRegistry& registry) {
     if (!registry.has(CLASS_NAME)) registry.add_class<SavePoint>(CLASS_NAME, "WorldNode");

@@ -1,7 +1,7 @@
 #pragma once
 // SavePoint: a save point placed in a zone (group "save_points"). A player who walks to it
 // and activates it makes it the point where the character comes back after death: the
-// avatar's `set_respawn_point` takes its position (offline it saves at once; a client asks
+// avatar's `AvatarLife::set_respawn_point` takes its position (offline it saves at once; a client asks
 // the server, which finds the point again by its class and node name near the avatar and
 // decides). It stands as the statue the art generator draws, its base on its position.
 // Declared to the scene registry by the game assembly; main thread, every peer.

@@ -42,21 +42,22 @@ std::string BotStateWatch::own_line(const PlayerCharacter& avatar) const {
     std::string uids;
     for (const ItemData& item : bag.items) uids += " " + std::to_string(item.uid) + "x" + std::to_string(item.quantity);
     std::string titles;
-    for (const std::string& title : avatar.titles) titles += (titles.empty() ? "" : ",") + title;
+    for (const std::string& title : avatar.progression().titles) titles += (titles.empty() ? "" : ",") + title;
     return "moi : sac=" + std::to_string(bag.items.size()) + uids + " sivres=" + std::to_string(bag.sivres) +
            " titres=" + (titles.empty() ? "-" : titles) +
-           " actif=" + (avatar.active_title.empty() ? "-" : avatar.active_title) +
-           " parangon=" + std::to_string(avatar.paragon_level) + " emblème=" + std::to_string(emblem_tier(avatar)) +
-           " équipé=" + worn_list(bag);
+           " actif=" + (avatar.progression().active_title.empty() ? "-" : avatar.progression().active_title) +
+           " parangon=" + std::to_string(avatar.progression().paragon_level) +
+           " emblème=" + std::to_string(emblem_tier(avatar)) + " équipé=" + worn_list(bag);
 }
 
 std::string BotStateWatch::seen_line(const PlayerCharacter& avatar) const {
-    return "vu : " + avatar.character_name + " titre=" + (avatar.active_title.empty() ? "-" : avatar.active_title) +
-           " parangon=" + std::to_string(avatar.paragon_display_level) +
+    return "vu : " + avatar.character_name +
+           " titre=" + (avatar.progression().active_title.empty() ? "-" : avatar.progression().active_title) +
+           " parangon=" + std::to_string(avatar.progression().paragon_display_level) +
            " emblème=" + std::to_string(emblem_tier(avatar)) +
            " sac=" + std::to_string(avatar.inventory().items.size()) +
-           " sivres=" + std::to_string(avatar.inventory().sivres) + " titres=" + std::to_string(avatar.titles.size()) +
-           " équipé=" + worn_list(avatar.inventory());
+           " sivres=" + std::to_string(avatar.inventory().sivres) +
+           " titres=" + std::to_string(avatar.progression().titles.size()) + " équipé=" + worn_list(avatar.inventory());
 }
 
 void BotStateWatch::try_equip(PlayerCharacter& avatar) {

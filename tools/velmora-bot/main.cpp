@@ -503,8 +503,8 @@ int main(int argc, char** argv) {
                 forge.frame(*forger, waited - played_since);
             } else if (auto* body = dynamic_cast<game::PlayerCharacter*>(own); body && cast_slot) {
                 const int slot = *cast_slot;
-                if (body->ultimate_charge() != last_charge) {
-                    last_charge = body->ultimate_charge();
+                if (body->ultimate().charge() != last_charge) {
+                    last_charge = body->ultimate().charge();
                     say(engine::format_text("charge ultime : %.1f %%", last_charge * 100.0));
                 }
                 game::PlayerSpellCaster* caster = game::PlayerSpellCaster::of(body);
@@ -525,7 +525,7 @@ int main(int argc, char** argv) {
                                 break;
                             }
                     }
-                if (spell && caster->cooldown_left(slot) <= 0.0 && body->cast_lock_timer() <= 0.0) {
+                if (spell && caster->cooldown_left(slot) <= 0.0 && body->walker().cast_lock_timer <= 0.0) {
                     const double reach = std::max(0.0, spell->range_for(body->stats()));
                     engine::WorldNode* target = game::nearest_monster(*network, standing ? standing->current_zone : "",
                                                                       avatar->position(), reach);

@@ -156,7 +156,7 @@ TEST_F(AssemblyTest, ABuiltAvatarHasOneInventoryAndIsSavedFromIt) {
     // The identity filled the one purse; what the bag gains is what the capture writes.
     EXPECT_EQ(avatar->inventory().sivres, 77);
     avatar->inventory().add_sivres(23);
-    const engine::Variant record = game->saves().capture_player_state(*avatar, "brask_1700000000");
+    const engine::Variant record = game->saves().capture_player_state(avatar->record(), "brask_1700000000");
     EXPECT_EQ(record["sivres"], 100);
 }
 

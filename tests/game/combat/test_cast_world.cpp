@@ -53,7 +53,7 @@ protected:
         const game::SpellRef spell = game::SpellData::load(spell_path);
         EXPECT_NE(spell, nullptr) << spell_path;
         for (PlayerCharacter* body : {out.own, out.on_server}) {
-            body->set_spell_slots({spell});
+            body->record().set_spell_slots({spell});
             CharacterStats* s = body->stats();
             s->max_vitality = s->vitality = 1000.0;
             s->max_mana = s->mana = 1000.0;
@@ -66,7 +66,7 @@ protected:
         slots[0] = c.own->spell_slots[0];
         slots[PlayerSpellCaster::ULTIMATE_INDEX] = game::SpellData::load("Spells/Class/Brask/seisme_du_colosse");
         EXPECT_NE(slots[PlayerSpellCaster::ULTIMATE_INDEX], nullptr);
-        for (PlayerCharacter* body : {c.own, c.on_server}) body->set_spell_slots(slots);
+        for (PlayerCharacter* body : {c.own, c.on_server}) body->record().set_spell_slots(slots);
         return slots;
     }
     // The owner casts as its keys would; the report reaches the server.
@@ -94,9 +94,9 @@ TEST_F(CastWorldTest, ACastIsReplayedInItsZoneAndNowhereElse) {
     PlayerCharacter* seen_by_b = avatar(*b, peer_of(a));
     ASSERT_NE(seen_by_b, nullptr);
     EXPECT_EQ(avatar(*c, peer_of(a)), nullptr) << "another zone holds no copy of the caster";
-    seen_by_b->set_spell_slots(me.own->spell_slots);
-    const int west = seen_by_b->get_direction_index({-1.0, 0.0});
-    seen_by_b->set_last_direction_index((west + 4) % 8);
+    seen_by_b->record().set_spell_slots(me.own->spell_slots);
+    const int west = game::CasterBody::of(seen_by_b)->get_direction_index({-1.0, 0.0});
+    game::CasterBody::of(seen_by_b)->set_last_direction_index((west + 4) % 8);
     const int effects_on_c = count_effects(c->tree.root());
 
     const double mana_before = me.on_server->stats()->mana;
@@ -104,7 +104,7 @@ TEST_F(CastWorldTest, ACastIsReplayedInItsZoneAndNowhereElse) {
     world.step(10);
     EXPECT_LT(me.on_server->stats()->mana, mana_before) << "the server ran the cast";
     EXPECT_GT(PlayerSpellCaster::of(me.on_server)->cooldown_left(0), 0.0);
-    EXPECT_EQ(seen_by_b->last_direction_index(), west) << "the zone's other client played the cast";
+    EXPECT_EQ(seen_by_b->animator().last_direction_index, west) << "the zone's other client played the cast";
     EXPECT_EQ(count_effects(c->tree.root()), effects_on_c) << "the other zone saw nothing";
 }
 
@@ -132,11 +132,11 @@ TEST_F(CastWorldTest, AJumpLandsWhereTheServerSaysAndAForgedLandingIsForcedBack)
     // Well inside the caster's reach, far beyond a walk from the server's landing.
     const Vec2 forged = aim + Vec2{0.0, 500.0};
     me.own->set_position(forged);
-    me.own->send_transform();
+    me.own->transform_sync().send();
     world.step(3);
     EXPECT_EQ(me.on_server->position(), aim) << "the forged landing is refused";
     for (int f = 0; f < 50; ++f) {  // the owner keeps saying so for over a second
-        me.own->send_transform();
+        me.own->transform_sync().send();
         world.step();
     }
     EXPECT_EQ(me.own->position(), aim) << "the server put its owner back";
@@ -184,33 +184,33 @@ TEST_F(CastWorldTest, TheOwnerHearsTheServersUltimateChargeAfterARefusedCastAndA
     const std::vector<game::SpellRef> slots = with_ultimate(me);
 
     // Mana counts toward the ultimate in a fight; the owner hears the server's charge.
-    me.on_server->mark_in_combat();
-    me.on_server->add_ultimate_mana(PlayerCharacter::ULTIMATE_MANA);
+    me.on_server->ultimate().mark_in_combat();
+    me.on_server->ultimate().add_mana(PlayerCharacter::ULTIMATE_MANA);
     world.step(15);
-    ASSERT_DOUBLE_EQ(me.on_server->ultimate_charge(), 1.0);
-    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 1.0) << "the server's charge reaches its owner";
+    ASSERT_DOUBLE_EQ(me.on_server->ultimate().charge(), 1.0);
+    EXPECT_DOUBLE_EQ(me.own->ultimate().charge(), 1.0) << "the server's charge reaches its owner";
     // The server no longer holds the ultimate in its slot: the owner's cast is refused there.
     std::vector<game::SpellRef> without = slots;
     without[PlayerSpellCaster::ULTIMATE_INDEX] = nullptr;
-    me.on_server->set_spell_slots(without);
+    me.on_server->record().set_spell_slots(without);
     ASSERT_TRUE(me.own->cast_slot_at(PlayerSpellCaster::ULTIMATE_INDEX, me.own->position() + Vec2{40.0, 0.0}));
-    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 0.0) << "the prediction spent it";
+    EXPECT_DOUBLE_EQ(me.own->ultimate().charge(), 0.0) << "the prediction spent it";
     world.step(5);
-    EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), 1.0);
-    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 1.0) << "the true charge came back";
+    EXPECT_DOUBLE_EQ(me.on_server->ultimate().charge(), 1.0);
+    EXPECT_DOUBLE_EQ(me.own->ultimate().charge(), 1.0) << "the true charge came back";
 
     // An accepted ordinary cast spends mana in the fight: the server charges (once the
     // ultimate is spent), and the owner sees it.
-    me.on_server->set_spell_slots(slots);
-    me.on_server->consume_ultimate_charge();
+    me.on_server->record().set_spell_slots(slots);
+    me.on_server->ultimate().consume();
     world.step(5);
-    ASSERT_DOUBLE_EQ(me.own->ultimate_charge(), 0.0);
-    me.on_server->mark_in_combat();
+    ASSERT_DOUBLE_EQ(me.own->ultimate().charge(), 0.0);
+    me.on_server->ultimate().mark_in_combat();
     ASSERT_TRUE(cast(me, me.own->position() + Vec2{40.0, 0.0}));
     world.step(15);
     const double charged = slots[0]->mana_cost / PlayerCharacter::ULTIMATE_MANA;
-    EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), charged);
-    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), charged);
+    EXPECT_DOUBLE_EQ(me.on_server->ultimate().charge(), charged);
+    EXPECT_DOUBLE_EQ(me.own->ultimate().charge(), charged);
 }
 
 TEST_F(CastWorldTest, AnUltimateReportFromAnotherPeerSendsTheOwnerNothing) {
@@ -220,18 +220,18 @@ TEST_F(CastWorldTest, AnUltimateReportFromAnotherPeerSendsTheOwnerNothing) {
     world.step(20);
     const Caster me = caster_with(a, "Spells/Class/Brask/fendoir_terrestre");
     with_ultimate(me);
-    me.on_server->mark_in_combat();
-    me.on_server->add_ultimate_mana(PlayerCharacter::ULTIMATE_MANA);
+    me.on_server->ultimate().mark_in_combat();
+    me.on_server->ultimate().add_mana(PlayerCharacter::ULTIMATE_MANA);
     world.step(15);
-    ASSERT_DOUBLE_EQ(me.own->ultimate_charge(), 1.0);
-    me.own->consume_ultimate_charge();  // the owner's own prediction, not yet answered
+    ASSERT_DOUBLE_EQ(me.own->ultimate().charge(), 1.0);
+    me.own->ultimate().consume();  // the owner's own prediction, not yet answered
     PlayerCharacter* seen_by_b = avatar(*b, peer_of(a));
     ASSERT_NE(seen_by_b, nullptr);
     b->session.call_remote_to(1, seen_by_b, "_report_cast", int64_t{PlayerSpellCaster::ULTIMATE_INDEX},
                               me.own->position());
     world.step(5);
-    EXPECT_DOUBLE_EQ(me.on_server->ultimate_charge(), 1.0) << "not the sender's to spend";
-    EXPECT_DOUBLE_EQ(me.own->ultimate_charge(), 0.0) << "no push on another peer's say-so";
+    EXPECT_DOUBLE_EQ(me.on_server->ultimate().charge(), 1.0) << "not the sender's to spend";
+    EXPECT_DOUBLE_EQ(me.own->ultimate().charge(), 0.0) << "no push on another peer's say-so";
 }
 
 TEST_F(CastWorldTest, AMonsterOfTheBuilderCarriesItsCasterOnEveryPeerAndCastsItsFamilySpellAtAPlayer) {

@@ -59,7 +59,7 @@ TEST_F(HudFixture, OfflineItBindsToTheZonesAvatarAndShowsItsState) {
 TEST_F(HudFixture, AtTheMaximumLevelTheBarShowsParagonProgressWithinZeroToAHundred) {
     make_zone();
     avatar->stats()->level = HUD::MAX_LEVEL;
-    avatar->paragon_level = 3;
+    avatar->progression().paragon_level = 3;
     add_hud();
     frame();
     ASSERT_EQ(hud->player(), avatar);
@@ -69,15 +69,15 @@ TEST_F(HudFixture, AtTheMaximumLevelTheBarShowsParagonProgressWithinZeroToAHundr
         double shown;
     };
     for (const Case c : {Case{0, 0}, Case{needed / 2, 50}, Case{needed * 3, 100}}) {
-        avatar->paragon_xp = static_cast<int64_t>(c.xp);
-        avatar->paragon_changed.emit();
+        avatar->progression().paragon_xp = static_cast<int64_t>(c.xp);
+        avatar->progression().paragon_changed.emit();
         EXPECT_NEAR(hud->xp_bar->value(), c.shown, 0.01) << c.xp;
     }
     // Below the maximum level paragon changes leave the bar alone.
     avatar->stats()->level = 50;
     avatar->stats()->xp_changed.emit(10, 100);
-    avatar->paragon_xp = 0;
-    avatar->paragon_changed.emit();
+    avatar->progression().paragon_xp = 0;
+    avatar->progression().paragon_changed.emit();
     EXPECT_DOUBLE_EQ(hud->xp_bar->value(), 10.0);
 }
 

@@ -296,8 +296,8 @@ TEST_F(HudFixture, TheUltimateSlotNamesTheClassUltimatesLevelAndAnnouncesARise) 
     std::vector<std::string> lines;
     peer->manager->system_message.connect(peer->manager, [&](const std::string& line) { lines.push_back(line); });
     // Mana spent in a fight charges the ultimate.
-    avatar->mark_in_combat();
-    avatar->add_ultimate_mana(game::PlayerCharacter::ULTIMATE_MANA);
+    avatar->ultimate().mark_in_combat();
+    avatar->ultimate().add_mana(game::PlayerCharacter::ULTIMATE_MANA);
     frame();
     frame();
     ASSERT_EQ(lines.size(), 1u) << "announced once as it rises";

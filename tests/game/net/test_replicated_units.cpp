@@ -180,7 +180,7 @@ TEST_F(ReplicatedUnits, LateChangesOfRealAvatarsAndMonstersReachAWatcherThroughT
     ASSERT_NE(server_avatar, nullptr);
 
     // Changes the spawn payload does not carry: only the state records bring them.
-    server_avatar->active_title = "Tueur de gobelins";
+    server_avatar->progression().active_title = "Tueur de gobelins";
     monster->set_position({300, 310});
     auto* copy = dynamic_cast<game::Monster*>(watcher->manager->monsters_root->find_child(monster->name()));
     ASSERT_NE(copy, nullptr);
@@ -191,7 +191,7 @@ TEST_F(ReplicatedUnits, LateChangesOfRealAvatarsAndMonstersReachAWatcherThroughT
     EXPECT_EQ(copy->position(), Vec2(300, 310));
     game::PlayerCharacter* seen = avatar(*watcher, peer_of(other));
     ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(seen->active_title, "Tueur de gobelins");
+    EXPECT_EQ(seen->progression().active_title, "Tueur de gobelins");
 }
 
 }  // namespace

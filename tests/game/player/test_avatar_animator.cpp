@@ -99,29 +99,29 @@ TEST(AvatarFacing, AnglesBecomeTheNearestOfEightDirections) {
 TEST_F(AnimatorWorld, WestMirrorsEastAndOffsetsFollowTheMirrorOnlyByFullName) {
     look().body_base_position = {0, -20};
     look().set_anim_offsets({{"walk_se", Variant::array({10, 0})}, {"idle", {{"x", 10}, {"y", 2}}}});
-    avatar->set_animation("walk", 4);
+    avatar->animator().set_animation("walk", 4);
     EXPECT_EQ(body->animation(), "walk_e");
     EXPECT_TRUE(body->flip_h());
-    avatar->set_animation("walk", 1);
+    avatar->animator().set_animation("walk", 1);
     EXPECT_EQ(body->position(), Vec2(10, -20));
-    avatar->set_animation("walk", 3);
+    avatar->animator().set_animation("walk", 3);
     EXPECT_EQ(body->animation(), "walk_se");
     EXPECT_EQ(body->position(), Vec2(-10, -20));
-    avatar->set_animation("idle", 1);
+    avatar->animator().set_animation("idle", 1);
     EXPECT_EQ(body->position(), Vec2(10, -18));
-    avatar->set_animation("idle", 3);
+    avatar->animator().set_animation("idle", 3);
     EXPECT_EQ(body->position(), Vec2(10, -18));
 
     // A class without "cast2": nothing changes and the cast lock is 0.
-    avatar->set_animation("cast2", 1);
+    avatar->animator().set_animation("cast2", 1);
     EXPECT_EQ(body->animation(), "idle_se");
-    EXPECT_DOUBLE_EQ(avatar->get_animation_length("cast2", 1), 0.0);
-    EXPECT_DOUBLE_EQ(avatar->get_animation_length("cast", 5), 0.5);
+    EXPECT_DOUBLE_EQ(avatar->animator().animation_length("cast2", 1), 0.0);
+    EXPECT_DOUBLE_EQ(avatar->animator().animation_length("cast", 5), 0.5);
 }
 
 TEST_F(AnimatorWorld, AHatSwapsTheBodyWithoutRestartingTheWalk) {
     look().body_frames_hat = frames({"idle", "walk"}, "Art/hat.png");
-    avatar->set_animation("walk", 2);
+    avatar->animator().set_animation("walk", 2);
     body->set_frame(3);
     wear("hat", "");  // a hat without a drawing still swaps the body
     EXPECT_EQ(body->frames(), look().body_frames_hat);
@@ -139,8 +139,8 @@ TEST_F(AnimatorWorld, AHatSwapsTheBodyWithoutRestartingTheWalk) {
 
     // Into a set without the current animation: the idle in the same facing, not the set's
     // first animation.
-    avatar->set_last_direction_index(3);
-    avatar->set_animation("cast", 3);
+    game::CasterBody::of(avatar)->set_last_direction_index(3);
+    avatar->animator().set_animation("cast", 3);
     wear("hat", "");
     EXPECT_EQ(body->frames(), look().body_frames_hat);
     EXPECT_EQ(body->animation(), "idle_se");
@@ -149,7 +149,7 @@ TEST_F(AnimatorWorld, AHatSwapsTheBodyWithoutRestartingTheWalk) {
 
 TEST_F(AnimatorWorld, CapesGoBehindShieldsInFrontAndHiddenFramesHideOnlyThere) {
     add_accessories();
-    avatar->set_animation("walk", 2);
+    avatar->animator().set_animation("walk", 2);
     wear("shield", "Items/visuals/shield.json");
     wear("cape", "Items/visuals/cape.json");
     auto* cape = look().accessory("cape");

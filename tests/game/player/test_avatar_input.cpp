@@ -165,8 +165,8 @@ TEST_F(InputWorld, ThePickTakesTheNearestLivingEnemyNearThePoint) {
     game::CharacterStats::of(near)->is_dead = true;
     EXPECT_EQ(input().pick_enemy_target({500, 500}), far);
     EXPECT_EQ(input().pick_enemy_target({500, 600}), nullptr);
-    EXPECT_EQ(avatar->nearest_enemy_within(600), far);
-    EXPECT_EQ(avatar->nearest_enemy_within(100), nullptr);
+    EXPECT_EQ(avatar->avatar_input().nearest_enemy_within(600), far);
+    EXPECT_EQ(avatar->avatar_input().nearest_enemy_within(100), nullptr);
 }
 
 namespace {
@@ -195,13 +195,13 @@ TEST_F(InputWorld, TheDrawnBodyPicksTheLowerOfOverlappingEnemies) {
     // 15 % from the left edge at mid-height is on the body (the border shrinks by 8 px);
     // 6 px outside the frame is not; flipped, the same holds mirrored.
     const Vec2 centre = upper->global_position();
-    EXPECT_TRUE(game::PlayerCharacter::sprite_body_contains(upper, centre + Vec2(-50 + 15, 0)));
-    EXPECT_FALSE(game::PlayerCharacter::sprite_body_contains(upper, centre + Vec2(-56, 0)));
-    EXPECT_FALSE(game::PlayerCharacter::sprite_body_contains(upper, centre + Vec2(-50 + 5, 0)));
+    EXPECT_TRUE(game::AvatarInput::sprite_body_contains(upper, centre + Vec2(-50 + 15, 0)));
+    EXPECT_FALSE(game::AvatarInput::sprite_body_contains(upper, centre + Vec2(-56, 0)));
+    EXPECT_FALSE(game::AvatarInput::sprite_body_contains(upper, centre + Vec2(-50 + 5, 0)));
 
     auto* giant = drawn_enemy(*this, {1300, 300});
     dynamic_cast<engine::WorldNode*>(giant->child(1))->set_scale({20, 20});
-    EXPECT_TRUE(game::PlayerCharacter::sprite_body_contains(giant, {650, 300}));
+    EXPECT_TRUE(game::AvatarInput::sprite_body_contains(giant, {650, 300}));
     EXPECT_EQ(input().pick_enemy_target({650, 300}), nullptr);  // 650 px from it
 }
 

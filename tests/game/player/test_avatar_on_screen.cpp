@@ -113,9 +113,9 @@ TEST_F(AvatarOnScreen, AClickBeyondTheWallWalksRoundItFacingTheWay) {
         // The wall stands between x 220 and 260 down to y 350: never walked through.
         EXPECT_FALSE(at.x > 220 && at.x < 260 && at.y < 350) << at.x << "," << at.y;
         if (at.x < 200 && at.y > 150)
-            faced_south |= avatar->last_direction_index() >= 1 && avatar->last_direction_index() <= 3;
+            faced_south |= avatar->animator().last_direction_index >= 1 && avatar->animator().last_direction_index <= 3;
         if (at.x > 280 && at.y < 300)
-            faced_north |= avatar->last_direction_index() >= 5 && avatar->last_direction_index() <= 7;
+            faced_north |= avatar->animator().last_direction_index >= 5 && avatar->animator().last_direction_index <= 7;
         if (steps_taken == 60) {
             EXPECT_TRUE(body->animation().starts_with("walk_")) << body->animation();
             shot("avatar_en_chemin");

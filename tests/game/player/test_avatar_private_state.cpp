@@ -74,17 +74,17 @@ TEST_F(PrivateState, TheOwnerHearsItsPrivateStateAndTheOthersThePublicCopy) {
     EXPECT_EQ(own->inventory().sivres, 1234);
     EXPECT_EQ(replica->inventory().sivres, 0);
     ASSERT_TRUE(on_server->inventory().add_item(ring()));
-    ASSERT_TRUE(on_server->server_grant_title("Veilleur des Brumes"));
-    on_server->server_set_active_title("Veilleur des Brumes");
+    ASSERT_TRUE(on_server->progression().server_grant_title("Veilleur des Brumes"));
+    on_server->progression().server_set_active_title("Veilleur des Brumes");
     world.step(20);
     ASSERT_EQ(own->inventory().items.size(), 1u);
     EXPECT_EQ(own->inventory().items[0].uid, on_server->inventory().items[0].uid);
-    EXPECT_EQ(own->titles, std::vector<std::string>{"Veilleur des Brumes"});
-    EXPECT_EQ(own->active_title, "Veilleur des Brumes");
+    EXPECT_EQ(own->progression().titles, std::vector<std::string>{"Veilleur des Brumes"});
+    EXPECT_EQ(own->progression().active_title, "Veilleur des Brumes");
     // The other client sees the displayed title only; no bag, no owned titles.
     EXPECT_TRUE(replica->inventory().items.empty());
-    EXPECT_TRUE(replica->titles.empty());
-    EXPECT_EQ(replica->active_title, "Veilleur des Brumes");
+    EXPECT_TRUE(replica->progression().titles.empty());
+    EXPECT_EQ(replica->progression().active_title, "Veilleur des Brumes");
 
     // Equipping is seen by everyone: the owner with the item itself, the viewer its look.
     const int64_t uid = on_server->inventory().items[0].uid;
@@ -123,7 +123,8 @@ TEST_F(PrivateState, ChangesOfOneFrameMakeOnePushAndTheBagWaitsItsInterval) {
     own->stats()->stats_changed.connect([&] { ++stat_pushes; });
     for (int i = 0; i < 20; ++i) on_server->stats()->apply_stat_delta("armor", 1.0);
     ASSERT_TRUE(on_server->inventory().add_item(ring()));
-    EXPECT_EQ(on_server->pending_private_parts(), PlayerCharacter::SYNC_STATS | PlayerCharacter::SYNC_INVENTORY);
+    EXPECT_EQ(on_server->private_sync().pending_parts(),
+              game::AvatarPrivateSync::SYNC_STATS | game::AvatarPrivateSync::SYNC_INVENTORY);
     world.step(4);
     EXPECT_EQ(bag_pushes, 1);
     EXPECT_LE(stat_pushes, 1);
@@ -149,9 +150,9 @@ TEST_F(PrivateState, ThePlateShowsTitleAndTheAccountsEmblemTierOnlyWhileNamesAre
     EXPECT_EQ(on_server->nameplate(), nullptr);
     EXPECT_EQ(on_server->build_state_snapshot()["paragon"], 345);
     // The points spent are not the level shown.
-    EXPECT_EQ(on_server->paragon_total_points(), 345);
-    ASSERT_TRUE(on_server->server_grant_title("Gardienne"));
-    on_server->server_set_active_title("Gardienne");
+    EXPECT_EQ(on_server->progression().paragon_total_points(), 345);
+    ASSERT_TRUE(on_server->progression().server_grant_title("Gardienne"));
+    on_server->progression().server_set_active_title("Gardienne");
     world.step(20);
 
     for (PlayerCharacter* seen : {own, replica}) {
@@ -165,8 +166,8 @@ TEST_F(PrivateState, ThePlateShowsTitleAndTheAccountsEmblemTierOnlyWhileNamesAre
         EXPECT_EQ(plate->emblem()->tier(), 3);
         EXPECT_DOUBLE_EQ(plate->plate_rect().end().y, game::NicknameBackground::NICKNAME_BOTTOM);
     }
-    EXPECT_EQ(own->paragon_level, 345);
-    EXPECT_EQ(replica->paragon_display_level, 345);
+    EXPECT_EQ(own->progression().paragon_level, 345);
+    EXPECT_EQ(replica->progression().paragon_display_level, 345);
     EXPECT_EQ(own->nameplate()->pointer_mode(), engine::UiControl::PointerMode::Ignore);
     EXPECT_EQ(replica->nameplate()->pointer_mode(), engine::UiControl::PointerMode::PassUp);
 
@@ -180,7 +181,7 @@ TEST_F(PrivateState, ThePlateShowsTitleAndTheAccountsEmblemTierOnlyWhileNamesAre
     EXPECT_FALSE(replica->contains_nickname_click_point(above));
 
     // Revoked, the title line goes on every client and the plate is one line again.
-    ASSERT_TRUE(on_server->server_revoke_title("Gardienne"));
+    ASSERT_TRUE(on_server->progression().server_revoke_title("Gardienne"));
     world.step(20);
     for (PlayerCharacter* seen : {own, replica}) {
         EXPECT_FALSE(seen->nameplate()->title_label()->is_visible());
@@ -223,7 +224,7 @@ TEST_F(PrivateState, ALevelHundredCharacterFeedsItsAccountOnceAndIsSavedAtOnce) 
     world.step(30);
     PlayerCharacter* on = avatar(*server, peer_of(c));
     ASSERT_NE(on, nullptr);
-    EXPECT_TRUE(on->paragon_seeded);
+    EXPECT_TRUE(on->progression().paragon_seeded);
     const engine::Variant state = nm().paragon().paragon_state("alice");
     EXPECT_TRUE(state["level"].get<int64_t>() > 0 || state["xp"].get<int64_t>() > 0) << state.dump();
     const engine::Variant saved = game::SaveManager::load_character(id, game::SaveManager::hosted_save_dir());
@@ -245,7 +246,7 @@ TEST_F(PrivateState, ACharacterThatCannotBeSavedFeedsItsAccountNothingYet) {
     world.step(30);
     PlayerCharacter* on = avatar(*server, peer_of(c));
     ASSERT_NE(on, nullptr);
-    EXPECT_FALSE(on->paragon_seeded);
+    EXPECT_FALSE(on->progression().paragon_seeded);
     const engine::Variant state = nm().paragon().paragon_state("alice");
     EXPECT_EQ(state["level"].get<int64_t>(), 0);
     EXPECT_EQ(state["xp"].get<int64_t>(), 0);

@@ -73,8 +73,8 @@ TEST_F(AvatarSync, AWalkingAvatarIsRelayedAtMostTwentyTimesASecondAndNeverToItsO
         size_t to_owner = 0;
         for (int f = 0; f < 80; ++f) {  // 2 s
             own->set_position(own->position() + Vec2{4, 0});
-            if (k.turns_every_frame) own->set_last_direction_index(f % 2 ? 1 : 0);
-            own->send_transform();
+            if (k.turns_every_frame) game::CasterBody::of(own)->set_last_direction_index(f % 2 ? 1 : 0);
+            own->transform_sync().send();
             relays += frame_relayed();
             to_owner += server->session.bytes_waiting(peer_of(walker));
         }
@@ -83,13 +83,13 @@ TEST_F(AvatarSync, AWalkingAvatarIsRelayedAtMostTwentyTimesASecondAndNeverToItsO
         EXPECT_EQ(to_owner, 0u) << "the owner moves its avatar itself";
         // Stopping is a change of state: it goes at once, or when the window ends.
         own->moving = false;
-        own->send_transform();
+        own->transform_sync().send();
         world.step(3);
         EXPECT_EQ(replica->position(), own->position());
-        EXPECT_EQ(replica->last_direction_index(), own->last_direction_index());
+        EXPECT_EQ(replica->animator().last_direction_index, own->animator().last_direction_index);
         own->set_position(own->position() - Vec2{320, 0});
         own->moving = true;
-        own->send_transform();
+        own->transform_sync().send();
         world.step(30);
     }
 }
@@ -146,8 +146,8 @@ TEST_F(AvatarSync, IdenticalReportsFromAStandingAvatarGiveOneRelayASecond) {
     int relays = 0;
     for (int f = 0; f < 80; ++f) {  // 30 reports a second for 2 s, all the same
         if (f % 4 != 3)
-            walker->session.call_remote_to(1, own, "_report_transform", own->position(), own->last_direction_index(),
-                                           false);
+            walker->session.call_remote_to(1, own, "_report_transform", own->position(),
+                                           own->animator().last_direction_index, false);
         relays += frame_relayed();
     }
     EXPECT_GE(relays, 1);
@@ -160,13 +160,13 @@ TEST_F(AvatarSync, AForgedJumpIsRefusedAndTheOwnerPutBackASecondLater) {
     const Vec2 forged = start + Vec2{600, 0};
     engine::LogCapture log;
     own->set_position(forged);
-    own->send_transform();
+    own->transform_sync().send();
     world.step(2);
     EXPECT_EQ(on_server->position(), start) << "neither applied";
     EXPECT_EQ(replica->position(), start) << "nor relayed";
     EXPECT_EQ(own->position(), forged) << "the owner is not moved at the first refusal";
     for (int f = 0; f < 44; ++f) {  // the still owner reports again a second later
-        own->send_transform();
+        own->transform_sync().send();
         world.step();
     }
     EXPECT_EQ(own->position(), start) << "the server put it back";
@@ -185,7 +185,7 @@ TEST_F(AvatarSync, AClickWalkIsSeenWalkingTheWayItGoesFromItsFirstReport) {
         ~DebugLines() { engine::set_log_level(engine::LogLevel::Info); }
     } debug;
     engine::LogCapture log;
-    own->set_last_direction_index(2);
+    game::CasterBody::of(own)->set_last_direction_index(2);
     own->walker().walk_to(own->position() + Vec2{60, 0});
     walk_frames(30);
     const std::string seen = std::string(replica->name()) + " (" + replica->character_name + ") : ";
@@ -219,7 +219,7 @@ TEST_F(AvatarSync, ReportsBeforeThePrivateStateAndFromOtherPeersAreDropped) {
     EXPECT_EQ(on_server->position(), start);
     on_server->server_state_ready = false;
     own->set_position(start + Vec2{5, 0});
-    own->send_transform();
+    own->transform_sync().send();
     world.step(2);
     EXPECT_EQ(on_server->position(), start) << "the avatar is not the server's to move yet";
 }
@@ -238,7 +238,7 @@ TEST_F(AvatarSync, WalkingSpeedFollowsTheMovementBonusWithinItsCapAndNeverBelowZ
 
 TEST_F(AvatarSync, TheFacingOfAVectorWithoutADirectionIsTheLastOne) {
     game::PlayerCharacter body;
-    body.set_last_direction_index(5);
+    game::CasterBody::of(&body)->set_last_direction_index(5);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         Vec2 direction;
@@ -246,9 +246,10 @@ TEST_F(AvatarSync, TheFacingOfAVectorWithoutADirectionIsTheLastOne) {
     };
     for (const Case& k : {Case{{1, 0}, 0}, Case{{0, 3}, 2}, Case{{-1, -1}, 5}, Case{{0, -2}, 6}, Case{{0, 0}, 5},
                           Case{{nan, 1}, 5}, Case{{1, std::numeric_limits<double>::infinity()}, 5}})
-        EXPECT_EQ(body.get_direction_index(k.direction), k.facing) << k.direction.x << ", " << k.direction.y;
-    body.set_last_direction_index(9);
-    EXPECT_EQ(body.last_direction_index(), 5) << "an index off the eight is never taken";
+        EXPECT_EQ(game::CasterBody::of(&body)->get_direction_index(k.direction), k.facing)
+            << k.direction.x << ", " << k.direction.y;
+    game::CasterBody::of(&body)->set_last_direction_index(9);
+    EXPECT_EQ(body.animator().last_direction_index, 5) << "an index off the eight is never taken";
 }
 
 TEST_F(AvatarSync, ZoneChangesNeedARuleOrATicketAndADungeonInstanceThePlayerWasAdmittedTo) {
@@ -301,7 +302,7 @@ TEST_F(AvatarSync, ReportingTheSameZoneAgainReachesNobodyAndLeavesARunningViolat
     two_players();
     const std::string here = on_server->current_zone;
     own->set_position(on_server->position() + Vec2{600, 0});
-    own->send_transform();
+    own->transform_sync().send();
     world.step(2);
     const int64_t since = on_server->movement_validation().violation_since();
     ASSERT_GE(since, 0) << "the forged jump starts the violation clock";
@@ -368,7 +369,7 @@ TEST_F(AvatarSync, ARespawnRequestIsCheckedByTheServerWhichCorrectsTheOwnerOnlyW
     auto* far = root->add_child(std::make_unique<game::SavePoint>("Lointain"));
     far->set_global_position(at + Vec2{900, 0});
     int heard = 0;
-    own->respawn_point_changed.connect([&heard](Vec2) { ++heard; });
+    own->life().respawn_point_changed.connect([&heard](Vec2) { ++heard; });
     struct Case {
         const char* what;
         const char* point;
@@ -389,7 +390,7 @@ TEST_F(AvatarSync, ARespawnRequestIsCheckedByTheServerWhichCorrectsTheOwnerOnlyW
         world.step(k.wait_frames);
         heard = 0;
         game::SavePoint named(k.point);
-        own->set_respawn_point(k.claimed, &named);
+        own->life().set_respawn_point(k.claimed, &named);
         world.step(3);
         EXPECT_EQ(on_server->respawn_position, k.server_after);
         EXPECT_EQ(heard, k.heard_after);
@@ -449,8 +450,8 @@ TEST_F(AvatarSync, ARemoteAvatarWaitsForItsFrameSetsInTheBackgroundAndAppliesThe
     EXPECT_FALSE(own->is_remote_avatar());
     const auto before = replica->animator().body_frames;
 
-    replica->apply_class({{"sprite_frames", thornak}, {"spellbook", ""}});
-    replica->apply_class({{"sprite_frames", rootwen}, {"body_position", {3.0, 4.0}}});
+    replica->record().apply_class({{"sprite_frames", thornak}, {"spellbook", ""}});
+    replica->record().apply_class({{"sprite_frames", rootwen}, {"body_position", {3.0, 4.0}}});
     EXPECT_TRUE(replica->class_visuals_pending());
     EXPECT_EQ(replica->animator().body_frames, before) << "nothing applied while the sets load";
     for (int f = 0; f < 400 && replica->class_visuals_pending(); ++f) {
@@ -463,11 +464,11 @@ TEST_F(AvatarSync, ARemoteAvatarWaitsForItsFrameSetsInTheBackgroundAndAppliesThe
     EXPECT_TRUE(cache.cached<engine::SpriteFrameSet>(thornak)) << "the earlier load was fetched too";
 
     // A set already in the cache applies at once; the own avatar never waits.
-    replica->apply_class({{"sprite_frames", thornak}});
+    replica->record().apply_class({{"sprite_frames", thornak}});
     EXPECT_FALSE(replica->class_visuals_pending());
     EXPECT_EQ(replica->animator().body_frames, cache.cached<engine::SpriteFrameSet>(thornak));
     cache.clear();
-    own->apply_class({{"sprite_frames", rootwen}});
+    own->record().apply_class({{"sprite_frames", rootwen}});
     EXPECT_FALSE(own->class_visuals_pending());
     EXPECT_EQ(own->animator().body_frames, cache.cached<engine::SpriteFrameSet>(rootwen));
 }

@@ -118,17 +118,17 @@ TEST_F(AvatarWorld, TheJoystickDropsTheWalkAndItsPendingPickup) {
     EXPECT_FALSE(avatar->walker().pending_pickup_target.life_token());
     EXPECT_GT(avatar->global_position().y, 100.0);
     EXPECT_TRUE(avatar->walker().joystick_walking);
-    EXPECT_EQ(avatar->last_direction_index(), 2);
+    EXPECT_EQ(avatar->animator().last_direction_index, 2);
 }
 
 TEST_F(AvatarWorld, DuringACastLockTheJoystickMovesButTheFacingStays) {
-    avatar->set_last_direction_index(0);
-    avatar->set_cast_lock_timer(0.5);
+    game::CasterBody::of(avatar)->set_last_direction_index(0);
+    game::CasterBody::of(avatar)->set_cast_lock_timer(0.5);
     avatar->walker().joystick_direction = {0, -1};
     steps(6);
     EXPECT_LT(avatar->global_position().y, 100.0);
-    EXPECT_EQ(avatar->last_direction_index(), 0);
-    EXPECT_NEAR(avatar->cast_lock_timer(), 0.4, 1e-9);
+    EXPECT_EQ(avatar->animator().last_direction_index, 0);
+    EXPECT_NEAR(avatar->walker().cast_lock_timer, 0.4, 1e-9);
 }
 
 namespace {

@@ -20,7 +20,7 @@ class StateTest : public ::testing::Test, public PlayerWorld {
 protected:
     void SetUp() override {
         avatar = add_avatar(offline(), 1);
-        avatar->watch_state();
+        avatar->life().watch_state();
     }
     CharacterStats& stats() { return *avatar->stats(); }
     void rest() {
@@ -40,58 +40,59 @@ TEST_F(StateTest, PassiveSlotsOpenAtTheirLevels) {
                    Case{1, 49, "Cet emplacement de passif se débloque au niveau 50."}, Case{1, 50, ""}, Case{2, 75, ""},
                    Case{3, 99, "Cet emplacement de passif se débloque au niveau 100."}, Case{3, 100, ""},
                    Case{4, 100, "Emplacement de passif invalide."}, Case{-1, 100, "Emplacement de passif invalide."}}) {
-        avatar->passives.assign(4, "");
+        avatar->progression().passives.assign(4, "");
         stats().level = c.level;
         rest();
-        EXPECT_EQ(avatar->server_set_passive(c.slot, "robustesse"), c.refusal) << c.slot << " at " << c.level;
+        EXPECT_EQ(avatar->progression().server_set_passive(c.slot, "robustesse"), c.refusal)
+            << c.slot << " at " << c.level;
     }
     stats().level = 100;
     rest();
-    EXPECT_EQ(avatar->server_set_passive(0, "pas_un_passif"), "Passif inconnu.");
+    EXPECT_EQ(avatar->progression().server_set_passive(0, "pas_un_passif"), "Passif inconnu.");
 }
 
 TEST_F(StateTest, PassivesMoveRatherThanDoubleAndNeedRest) {
     stats().level = 60;
-    avatar->passives.assign(4, "");
+    avatar->progression().passives.assign(4, "");
     rest();
     const double base = stats().max_vitality;
-    ASSERT_EQ(avatar->server_set_passive(0, "robustesse"), "");
+    ASSERT_EQ(avatar->progression().server_set_passive(0, "robustesse"), "");
     const double bonus = stats().max_vitality - base;
     EXPECT_GT(bonus, 0.0);
     rest();
-    ASSERT_EQ(avatar->server_set_passive(1, "robustesse"), "");
-    EXPECT_EQ(avatar->passives[0], "");
+    ASSERT_EQ(avatar->progression().server_set_passive(1, "robustesse"), "");
+    EXPECT_EQ(avatar->progression().passives[0], "");
     EXPECT_DOUBLE_EQ(stats().max_vitality, base + bonus);
     stats().vitality = 10.0;
-    EXPECT_EQ(avatar->server_set_passive(1, ""),
+    EXPECT_EQ(avatar->progression().server_set_passive(1, ""),
               "Repose-toi pour changer de passifs : vitalité et mana au maximum, aucun sort en recharge.");
     // Applying the same passives again moves nothing and heals nothing.
-    avatar->refresh_passive_bonuses();
+    avatar->progression().refresh_passive_bonuses();
     EXPECT_DOUBLE_EQ(stats().vitality, 10.0);
     EXPECT_DOUBLE_EQ(stats().max_vitality, base + bonus);
 }
 
 TEST_F(StateTest, AParagonPointAddsOnlyItsOwnShare) {
-    avatar->paragon_level = 10;
-    ASSERT_EQ(avatar->server_set_paragon_points(Variant{{"vitality_bonus", 5}}), "");
+    avatar->progression().paragon_level = 10;
+    ASSERT_EQ(avatar->progression().server_set_paragon_points(Variant{{"vitality_bonus", 5}}), "");
     stats().vitality = 10.0;
     const double max_before = stats().max_vitality;
-    ASSERT_EQ(avatar->server_set_paragon_points(Variant{{"vitality_bonus", 6}}), "");
+    ASSERT_EQ(avatar->progression().server_set_paragon_points(Variant{{"vitality_bonus", 6}}), "");
     const double one_point =
         ParagonSystem::value_of("vitality_bonus", 6) - ParagonSystem::value_of("vitality_bonus", 5);
     EXPECT_NEAR(stats().max_vitality, max_before + one_point, 1e-9);
     EXPECT_NEAR(stats().vitality, 10.0 + one_point, 1e-9);
-    avatar->refresh_paragon_bonuses();
+    avatar->progression().refresh_paragon_bonuses();
     EXPECT_NEAR(stats().vitality, 10.0 + one_point, 1e-9);
     // More than the account's level allows, or more keys than there are stats: refused.
-    EXPECT_NE(avatar->server_set_paragon_points(Variant{{"vitality_bonus", 11}}), "");
+    EXPECT_NE(avatar->progression().server_set_paragon_points(Variant{{"vitality_bonus", 11}}), "");
     Variant crowded = Variant::object();
     for (int i = 0; i < 39; ++i) crowded["k" + std::to_string(i)] = 0;
-    EXPECT_NE(avatar->server_set_paragon_points(crowded), "");
+    EXPECT_NE(avatar->progression().server_set_paragon_points(crowded), "");
 }
 
 TEST_F(StateTest, ParagonResetPrice) {
-    avatar->paragon_level = 20;
+    avatar->progression().paragon_level = 20;
     struct Case {
         int64_t points;
         int64_t sivres;
@@ -101,13 +102,13 @@ TEST_F(StateTest, ParagonResetPrice) {
     for (Case c :
          {Case{0, 500, "Aucun point de parangon à réinitialiser.", 500}, Case{1, 500, "", 400}, Case{4, 500, "", 100},
           Case{6, 500, "Il te faut 600 sivres pour réinitialiser tes points de parangon.", 500}}) {
-        avatar->paragon_points = Variant::object();
-        avatar->refresh_paragon_bonuses();
+        avatar->progression().paragon_points = Variant::object();
+        avatar->progression().refresh_paragon_bonuses();
         if (c.points > 0) {
-            ASSERT_EQ(avatar->server_set_paragon_points(Variant{{"armor_bonus", c.points}}), "");
+            ASSERT_EQ(avatar->progression().server_set_paragon_points(Variant{{"armor_bonus", c.points}}), "");
         }
         avatar->inventory().sivres = c.sivres;
-        EXPECT_EQ(avatar->server_reset_paragon(), c.refusal) << c.points;
+        EXPECT_EQ(avatar->progression().server_reset_paragon(), c.refusal) << c.points;
         EXPECT_EQ(avatar->inventory().sivres, c.left) << c.points;
     }
     EXPECT_EQ(ParagonSystem::reset_cost({}), 100);
@@ -121,30 +122,30 @@ TEST_F(StateTest, TitlesAreCutBetweenCodePointsAndPublishedOnChange) {
     };
     for (const Case& c : {Case{forty + "é", forty}, Case{std::string(39, 'a') + "éé", std::string(39, 'a') + "é"},
                           Case{"  Héros  ", "Héros"}, Case{"\xC3", ""}, Case{"   ", ""}}) {
-        const std::string cut = PlayerCharacter::cut_title(c.given);
+        const std::string cut = velmora::game::AvatarProgression::cut_title(c.given);
         EXPECT_EQ(cut, c.kept);
         EXPECT_TRUE(velmora::engine::is_valid_utf8(cut));
     }
     int published = 0;
-    avatar->titles_changed.connect([&] { ++published; });
-    EXPECT_TRUE(avatar->server_grant_title(std::string(39, 'a') + "éé"));
-    EXPECT_FALSE(avatar->server_grant_title(std::string(39, 'a') + "éèê"));
+    avatar->progression().titles_changed.connect([&] { ++published; });
+    EXPECT_TRUE(avatar->progression().server_grant_title(std::string(39, 'a') + "éé"));
+    EXPECT_FALSE(avatar->progression().server_grant_title(std::string(39, 'a') + "éèê"));
     EXPECT_EQ(published, 1);
-    avatar->server_set_active_title(std::string(39, 'a') + "é");
-    avatar->server_set_active_title(std::string(39, 'a') + "é");
-    avatar->server_set_active_title("pas à moi");
+    avatar->progression().server_set_active_title(std::string(39, 'a') + "é");
+    avatar->progression().server_set_active_title(std::string(39, 'a') + "é");
+    avatar->progression().server_set_active_title("pas à moi");
     EXPECT_EQ(published, 2);
     // Revoked with the text it was granted with.
-    EXPECT_TRUE(avatar->server_revoke_title(std::string(39, 'a') + "éé"));
-    EXPECT_TRUE(avatar->titles.empty());
-    EXPECT_EQ(avatar->active_title, "");
+    EXPECT_TRUE(avatar->progression().server_revoke_title(std::string(39, 'a') + "éé"));
+    EXPECT_TRUE(avatar->progression().titles.empty());
+    EXPECT_EQ(avatar->progression().active_title, "");
 
     // A saved list is cut the same way (an older or edited file), so revoking still finds it.
-    avatar->set_titles({"  Héros  ", forty + "é", forty, ""}, forty + "é");
-    EXPECT_EQ(avatar->titles, (std::vector<std::string>{"Héros", forty}));
-    EXPECT_EQ(avatar->active_title, forty);
-    EXPECT_TRUE(avatar->server_revoke_title(forty + "é"));
-    EXPECT_EQ(avatar->titles, std::vector<std::string>{"Héros"});
+    avatar->record().set_titles({"  Héros  ", forty + "é", forty, ""}, forty + "é");
+    EXPECT_EQ(avatar->progression().titles, (std::vector<std::string>{"Héros", forty}));
+    EXPECT_EQ(avatar->progression().active_title, forty);
+    EXPECT_TRUE(avatar->progression().server_revoke_title(forty + "é"));
+    EXPECT_EQ(avatar->progression().titles, std::vector<std::string>{"Héros"});
 }
 
 // --- online ---------------------------------------------------------------------------------
@@ -157,7 +158,7 @@ protected:
         other = &join();
         const int peer = owner->session.own_peer_id();
         on_server = add_avatar(*server, peer);
-        on_server->watch_state();
+        on_server->life().watch_state();
         own = add_avatar(*owner, peer);
         seen = add_avatar(*other, peer);
         // The other client's own avatar stands in the same zone: it sees the first one.
@@ -182,7 +183,7 @@ TEST_F(OnlineStateTest, TheServerPlacesTheDeadAtTheirSavePointTenSecondsLater) {
     on_server->stats()->kill_self();
     step(4);
     EXPECT_TRUE(on_server->avatar_is_dead());
-    EXPECT_FALSE(on_server->accepts_transform_reports());
+    EXPECT_FALSE(on_server->life().accepts_transform_reports());
     // A second death report during the wait starts no second countdown.
     on_server->stats()->died.emit();
     step(static_cast<int>(9.5 / 0.025));
@@ -200,20 +201,20 @@ TEST_F(OnlineStateTest, OwnerRequestsAreRefusedAloudAndOthersIgnored) {
     std::vector<std::string> refusals;
     own->state_refusal.connect([&](std::string line) { refusals.push_back(line); });
     on_server->stats()->level = 10;
-    own->request_set_passive(0, "robustesse");
+    own->progression().request_set_passive(0, "robustesse");
     step(4);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_EQ(refusals[0], "Cet emplacement de passif se débloque au niveau 25.");
     // A title asked by another client, even of one the character owns, changes nothing.
-    on_server->server_grant_title("Veilleur");
+    on_server->progression().server_grant_title("Veilleur");
     step(4);
     other->session.call_remote_to(1, seen, "_req_set_title", std::string("Veilleur"));
     step(4);
-    EXPECT_EQ(on_server->active_title, "");
-    own->request_set_title("Veilleur");
+    EXPECT_EQ(on_server->progression().active_title, "");
+    own->progression().request_set_title("Veilleur");
     step(4);
-    EXPECT_EQ(on_server->active_title, "Veilleur");
-    EXPECT_EQ(seen->active_title, "Veilleur");
+    EXPECT_EQ(on_server->progression().active_title, "Veilleur");
+    EXPECT_EQ(seen->progression().active_title, "Veilleur");
 }
 
 TEST_F(OnlineStateTest, TheOwnerHearsItsBuffsAndOnlyItsOwn) {
@@ -307,11 +308,11 @@ protected:
     void SetUp() override {
         StateTest::SetUp();
         avatar->class_info = velmora::game::ClassTable::classes()["brask"];
-        ultimate = avatar->class_ultimate();
+        ultimate = avatar->ultimate().class_ultimate();
         ASSERT_TRUE(ultimate);
         stats().level = 100;
-        avatar->refresh_ultimate_slot();
-        ASSERT_EQ(avatar->ultimate_spell(), ultimate);
+        avatar->ultimate().refresh_slot();
+        ASSERT_EQ(avatar->ultimate().spell(), ultimate);
     }
     void later(int64_t msec) { clock.advance_msec(msec); }
     velmora::game::SpellRef ultimate;
@@ -320,27 +321,27 @@ protected:
 TEST_F(UltimateTest, TheSlotFollowsTheLevelAndNoOrdinarySlotKeepsAnUltimate) {
     avatar->spell_slots[0] = ultimate;
     stats().level = std::max<int64_t>(1, ultimate->level_required - 1);
-    avatar->refresh_ultimate_slot();
+    avatar->ultimate().refresh_slot();
     EXPECT_EQ(avatar->spell_slots[0], nullptr);
-    EXPECT_EQ(avatar->ultimate_spell(), ultimate->level_required > 1 ? nullptr : ultimate);
+    EXPECT_EQ(avatar->ultimate().spell(), ultimate->level_required > 1 ? nullptr : ultimate);
     stats().level = ultimate->level_required;
-    avatar->refresh_ultimate_slot();
-    EXPECT_EQ(avatar->ultimate_spell(), ultimate);
+    avatar->ultimate().refresh_slot();
+    EXPECT_EQ(avatar->ultimate().spell(), ultimate);
 }
 
 TEST_F(UltimateTest, ManaCountsInCombatOrJustBeforeIt) {
     std::vector<double> heard;
-    avatar->ultimate_charge_changed.connect([&](double charge) { heard.push_back(charge); });
+    avatar->ultimate().charge_changed.connect([&](double charge) { heard.push_back(charge); });
     // In combat: 1000 mana fill the charge.
-    avatar->mark_in_combat();
-    avatar->add_ultimate_mana(600.0);
-    avatar->add_ultimate_mana(400.0);
-    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 1.0);
+    avatar->ultimate().mark_in_combat();
+    avatar->ultimate().add_mana(600.0);
+    avatar->ultimate().add_mana(400.0);
+    EXPECT_DOUBLE_EQ(avatar->ultimate().charge(), 1.0);
     // Full, more mana is lost; the ultimate itself empties it.
-    avatar->add_ultimate_mana(300.0);
-    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 1.0);
-    avatar->consume_ultimate_charge();
-    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 0.0);
+    avatar->ultimate().add_mana(300.0);
+    EXPECT_DOUBLE_EQ(avatar->ultimate().charge(), 1.0);
+    avatar->ultimate().consume();
+    EXPECT_DOUBLE_EQ(avatar->ultimate().charge(), 0.0);
     EXPECT_DOUBLE_EQ(heard.back(), 0.0);
 
     struct Case {
@@ -348,31 +349,31 @@ TEST_F(UltimateTest, ManaCountsInCombatOrJustBeforeIt) {
         double charge;
     };
     for (Case c : {Case{4000, 0.3}, Case{6000, 0.0}}) {
-        avatar->consume_ultimate_charge();
+        avatar->ultimate().consume();
         later(10000);  // out of combat
-        avatar->add_ultimate_mana(300.0);
-        EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 0.0);
+        avatar->ultimate().add_mana(300.0);
+        EXPECT_DOUBLE_EQ(avatar->ultimate().charge(), 0.0);
         later(c.hit_after_msec);
-        avatar->mark_in_combat();
-        EXPECT_NEAR(avatar->ultimate_charge(), c.charge, 1e-9) << c.hit_after_msec;
+        avatar->ultimate().mark_in_combat();
+        EXPECT_NEAR(avatar->ultimate().charge(), c.charge, 1e-9) << c.hit_after_msec;
     }
     // Spends 4 s apart add up; a gap of 6 s drops what waited before it.
     for (Case c : {Case{4000, 0.2}, Case{6000, 0.1}}) {
-        avatar->consume_ultimate_charge();
+        avatar->ultimate().consume();
         later(10000);
-        avatar->add_ultimate_mana(100.0);
+        avatar->ultimate().add_mana(100.0);
         later(c.hit_after_msec);
-        avatar->add_ultimate_mana(100.0);
+        avatar->ultimate().add_mana(100.0);
         later(1000);
-        avatar->mark_in_combat();
-        EXPECT_NEAR(avatar->ultimate_charge(), c.charge, 1e-9) << c.hit_after_msec;
+        avatar->ultimate().mark_in_combat();
+        EXPECT_NEAR(avatar->ultimate().charge(), c.charge, 1e-9) << c.hit_after_msec;
     }
     // The dead credit nothing.
-    avatar->consume_ultimate_charge();
-    avatar->mark_in_combat();
+    avatar->ultimate().consume();
+    avatar->ultimate().mark_in_combat();
     stats().kill_self();
-    avatar->add_ultimate_mana(500.0);
-    EXPECT_DOUBLE_EQ(avatar->ultimate_charge(), 0.0);
+    avatar->ultimate().add_mana(500.0);
+    EXPECT_DOUBLE_EQ(avatar->ultimate().charge(), 0.0);
 }
 
 }  // namespace
