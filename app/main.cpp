@@ -111,7 +111,11 @@ int main(int argc, char** argv) {
     // A developer scene is never the server, with or without a window.
     const bool developer_scene = args.has("--scene");
     if (headless && !developer_scene) platform.set_feature(FEATURE_DEDICATED_SERVER, true);
-    const bool server = headless && !args.has("--test-client") && !developer_scene;
+    // The role is decided here once; the assembly and the network manager are handed it.
+    const velmora::game::GameAssembly::Role role = developer_scene
+                                                       ? velmora::game::GameAssembly::Role::offline
+                                                       : velmora::game::GameAssembly::role_for(headless, args);
+    const bool server = role == velmora::game::GameAssembly::Role::dedicated_server;
 
     int quit_after = 0;
     if (args.has("--quit-after")) {
@@ -157,8 +161,7 @@ int main(int argc, char** argv) {
     velmora::game::GameAssembly::Setup setup;
     // A developer scene runs alone: no server, no connection, the local process decides.
     const auto scene_path = args.last_value("--scene");
-    setup.role =
-        scene_path ? velmora::game::GameAssembly::Role::offline : velmora::game::GameAssembly::role_for(headless, args);
+    setup.role = role;
     setup.has_display = !headless;
     setup.clock = &clock;
     setup.loop = &loop;

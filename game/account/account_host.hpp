@@ -14,6 +14,8 @@
 namespace velmora::game {
 
 class AccountStore;
+class HeroRoster;
+class ModerationGate;
 class GuestAccounts;
 class HostedCharacters;
 class PasswordHasher;
@@ -82,6 +84,9 @@ public:
     virtual SignupService& signup() = 0;
     virtual GuestAccounts& guests() = 0;
     virtual HostedCharacters& characters() = 0;
+    // The doors of the subsystems the account services consult (neutral until they exist).
+    virtual HeroRoster& heroes() = 0;
+    virtual ModerationGate& moderation() = 0;
 };
 
 }  // namespace velmora::game

@@ -13,6 +13,8 @@
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
 #include "game/account/guest_accounts.hpp"
+#include "game/account/hero_roster.hpp"
+#include "game/account/moderation_gate.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/account/signup_service.hpp"
 #include "game/data/class_table.hpp"
@@ -178,8 +180,8 @@ void HostedCharacters::try_claim_hosted_character(const Variant& id_arg, int pee
     const std::string account = _network.peer_username(peer);
     if (account.empty()) return reject(peer, LOG_IN_FIRST);
     if (std::string blocked = _play_blocked_reason(peer); !blocked.empty()) return reject(peer, blocked);
-    if (_hooks.play_refusal)
-        if (std::string refusal = _hooks.play_refusal(account, peer); !refusal.empty()) return reject(peer, refusal);
+    if (std::string refusal = _network.moderation().play_refusal(account, peer); !refusal.empty())
+        return reject(peer, refusal);
     if (paced(peer)) return;
     auto id = checked_id(id_arg);
     if (!id) return reject(peer, GONE);
@@ -205,7 +207,7 @@ void HostedCharacters::try_claim_hosted_character(const Variant& id_arg, int pee
     _network.set_peer_character(peer, *id);
     // The record just read names its owner: the first periodic save need not read it again.
     _replica_owner.emplace(*id, account);
-    if (_hooks.claim_heroes) _hooks.claim_heroes(peer, *id, record, heroes);
+    _network.heroes().claim(peer, *id, record, heroes);
     if (_network.hosts_accounts())
         engine::log_info(format_text("Serveur dédié : pair %d joue \"%s\" (%s).", peer,
                                      engine::variant_string(record, "character_name", "?").c_str(), id->c_str()));
@@ -238,8 +240,8 @@ void HostedCharacters::do_create_hosted_character(const Variant& name_arg, const
         chosen[i] = *c;
     }
     // A new character enters play like a claimed one: same address rule, same take-over.
-    if (_hooks.play_refusal)
-        if (std::string refusal = _hooks.play_refusal(account, peer); !refusal.empty()) return reject(peer, refusal);
+    if (std::string refusal = _network.moderation().play_refusal(account, peer); !refusal.empty())
+        return reject(peer, refusal);
     _take_over_account(account, peer);
 
     const auto folder = SaveManager::hosted_save_dir();
@@ -318,7 +320,7 @@ HostedCharacters::ReplicaSave HostedCharacters::save_replica(int peer, bool in_b
         cached = _replica_owner.emplace(id, owner).first;
     }
     record["owner"] = cached->second;
-    if (_hooks.save_heroes) _hooks.save_heroes(peer, record);
+    _network.heroes().save(peer, record);
     if (in_background) {
         if (!_writer) _writer = std::make_unique<CharacterSaveWriter>();
         _writer->enqueue(id, folder / (id + ".json"), std::move(record));

@@ -33,19 +33,12 @@ public:
     static constexpr int SAVE_SHARE_DIVISOR = 16;  // REPLICA_SAVE_INTERVAL / the 0.25 s tick
     static constexpr size_t MAX_HERO_IDS = 8;
 
-    // Seams for the subsystems that come later; each empty one does nothing.
+    // What the roads above fill in; each empty one does nothing. Moderation and the heroes
+    // are reached through the host's doors.
     struct Hooks {
         // The live record of the peer's avatar (SaveManager::capture_player_state), or
         // nothing when it has no avatar or the avatar is not filled from its record yet.
         std::function<std::optional<engine::Variant>(int peer)> capture_played_character;
-        // The one-account-per-address rule: its refusal, or "".
-        std::function<std::string(const std::string& account, int peer)> play_refusal;
-        // Claims the hero team of a leader (locks, checks); refusals are kept for later.
-        std::function<void(int peer, const std::string& id, const engine::Variant& record,
-                           const std::vector<std::string>& hero_ids)>
-            claim_heroes;
-        // Adds the hero team to the leader's record and saves the heroes.
-        std::function<void(int peer, engine::Variant& record)> save_heroes;
         // Starts the background load of the class visuals.
         std::function<void(int peer, const engine::Variant& record)> prewarm;
     };

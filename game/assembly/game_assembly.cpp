@@ -82,7 +82,10 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     _saves = root->add_child(std::make_unique<SaveManager>());
     _saves->set_clock(setup.clock);
 
-    _network = root->add_child(std::make_unique<NetworkManager>(transports, options));
+    // Handed its save manager before it enters, where it attaches its roster to it.
+    auto network = std::make_unique<NetworkManager>(transports, options, _role == Role::dedicated_server);
+    network->set_save_manager(*_saves);
+    _network = root->add_child(std::move(network));
 
     _dungeons = root->add_child(std::make_unique<DungeonManager>());
     // The arena's own rules come with the arena subsystem; its node stands here already, so
@@ -91,6 +94,9 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     // No instance creation on the server ever waits for a layout to load.
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
+    // Until their subsystems exist every door is the neutral one: no party, trade, hero,
+    // tutorial, moderation or dungeon run.
+    install_doors({});
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
@@ -109,6 +115,12 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_android_packs(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
     if (setup.has_display && _role == Role::client) install_settings(tree);
+}
+
+void GameAssembly::install_doors(SubsystemDoors doors) {
+    doors.fill_neutral();
+    _dungeons->set_instance_groups(doors.parties);
+    _network->install_doors(std::move(doors));
 }
 
 void GameAssembly::install_settings(engine::NodeTree& tree) {
@@ -278,15 +290,7 @@ void GameAssembly::install_dungeon_entry(engine::NodeTree& tree) {
     };
     server.take_keys = [network, ready_avatar](int peer, const std::string& npc_name) -> std::string {
         PlayerCharacter* avatar = ready_avatar(peer);
-        engine::Node* found = avatar ? network->server_find_npc(avatar, Orsinel::CLASS_NAME, npc_name) : nullptr;
-        auto* keeper = dynamic_cast<Orsinel*>(found);
-        if (!keeper || keeper->mode != Orsinel::Mode::DUNGEON_ENTRANCE) return {};
-        // A keeper naming no dungeon of the table must not take keys for a pass it cannot give.
-        if (!DungeonManager::dungeon_row(keeper->dungeon_scene)) return {};
-        const std::vector<int64_t> keys = keeper->_find_keys(*avatar);
-        if (keys.empty()) return {};
-        for (int64_t uid : keys) avatar->inventory().remove_one(uid);
-        return keeper->dungeon_scene;
+        return avatar ? Orsinel::server_take_keys(*network, *avatar, npc_name) : std::string();
     };
     server.save_character = [network](int peer) { network->characters().save_replica(peer); };
     server.send_out = [ready_avatar](int peer, const std::string& zone) {
@@ -320,37 +324,19 @@ void GameAssembly::install_world_objects(const Setup& setup) {
         if (auto* drop = dynamic_cast<GroundItem*>(&item)) drop->collect(&owner);
     };
 
-    // An avatar's worn pet follows it: once its record is applied, and at every change of
-    // its pet slots (the authority alone spawns pets).
-    NetworkManager* network = _network;
-    auto spawned_before = std::move(network->spawning().hooks().unit_spawned);
-    network->spawning().hooks().unit_spawned = [network, spawned_before](engine::Node& unit) {
-        if (spawned_before) spawned_before(unit);
-        auto* avatar = dynamic_cast<PlayerCharacter*>(&unit);
-        if (!avatar || !network->is_state_authority() || PlayerCharacter::hero_owner_of(avatar)) return;
-        engine::NodeRef<PlayerCharacter> kept(avatar);
-        avatar->inventory().equipment_changed.connect(avatar, [network, kept](const std::string& slot, bool) {
-            if (slot != "pet" && slot != "cosm_pet") return;
-            if (PlayerCharacter* a = kept.get()) Pet::refresh_for(*network, *a);
-        });
-        // After the deferred application of the avatar's record, queued by its build.
-        network->tree()->call_deferred([network, kept] {
-            if (PlayerCharacter* a = kept.get(); a && a->is_inside_tree()) Pet::refresh_for(*network, *a);
-        });
-    };
+    Pet::follow_worn_pets(*_network);
     if (!draws) return;
+    NetworkManager* network = _network;
     // The view follows the avatar played here: the own avatar once the build has named it,
     // the zone's static avatar offline once its zone is in.
-    auto viewed_before = std::move(network->spawning().hooks().unit_spawned);
-    network->spawning().hooks().unit_spawned = [network, viewed_before](engine::Node& unit) {
-        if (viewed_before) viewed_before(unit);
+    network->spawning().unit_spawned.connect(network, [network](engine::Node& unit) {
         engine::NodeRef<PlayerCharacter> kept(dynamic_cast<PlayerCharacter*>(&unit));
         if (!kept.valid()) return;
         network->tree()->call_deferred([network, kept] {
             PlayerCharacter* a = kept.get();
             if (a && network->local_player.get() == a) PlayerSpawner::give_view_camera(*a);
         });
-    };
+    });
     ZoneLoader::zone_entered().connect(network, [network](engine::NodeTree* tree, const std::string&) {
         if (network->is_active() || !tree) return;
         for (engine::Node* node : tree->nodes_in_group("player"))
@@ -360,34 +346,7 @@ void GameAssembly::install_world_objects(const Setup& setup) {
             }
     });
 }
-void GameAssembly::install_offline_pets() {
-    // Marks an offline avatar whose pet slots are already followed.
-    static constexpr const char* OFFLINE_PET_META = "offline_pet_followed";
-    // Offline the played avatar is the zone's own, never spawned: its worn pet comes out at
-    // each zone entry, once the avatar's record is applied, and at every change of its pet slots.
-    NetworkManager* network = _network;
-    ZoneLoader::zone_entered().connect(network, [network](engine::NodeTree* tree, const std::string&) {
-        if (network->is_active() || !tree || tree != network->tree()) return;
-        for (engine::Node* node : tree->nodes_in_group("player")) {
-            auto* avatar = dynamic_cast<PlayerCharacter*>(node);
-            if (!avatar || avatar->is_queued_for_deletion()) continue;
-            engine::NodeRef<PlayerCharacter> kept(avatar);
-            if (!avatar->has_meta(OFFLINE_PET_META)) {
-                avatar->set_meta(OFFLINE_PET_META, true);
-                avatar->inventory().equipment_changed.connect(avatar, [network, kept](const std::string& slot, bool) {
-                    PlayerCharacter* a = kept.get();
-                    if (a && !network->is_active() && (slot == "pet" || slot == "cosm_pet"))
-                        Pet::refresh_for(*network, *a);
-                });
-            }
-            tree->call_deferred([network, kept] {
-                if (PlayerCharacter* a = kept.get(); a && a->is_inside_tree() && !network->is_active())
-                    Pet::refresh_for(*network, *a);
-            });
-            return;
-        }
-    });
-}
+void GameAssembly::install_offline_pets() { Pet::follow_offline_pets(*_network); }
 
 void GameAssembly::install_avatar_look_and_input(const Setup& setup) {
     auto& cache = engine::ResourceCache::shared();
@@ -503,11 +462,7 @@ void GameAssembly::install_community(const Setup&) {
     NetworkManager* owner = &network;
     network.add_release_step(NetworkManager::ReleaseStep::flush_paragon,
                              [owner](int) { owner->paragon().flush_paragon(true); });
-    auto save_tick_before = std::move(network.hooks().save_some_replicas);
-    network.hooks().save_some_replicas = [owner, save_tick_before] {
-        owner->paragon().flush_paragon(false);
-        if (save_tick_before) save_tick_before();
-    };
+    network.save_tick.connect(owner, [owner] { owner->paragon().flush_paragon(false); });
 }
 
 }  // namespace velmora::game

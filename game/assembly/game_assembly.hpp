@@ -17,6 +17,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/input/action_map.hpp"
+#include "game/net/subsystem_doors.hpp"
 #include "game/text/loc.hpp"
 
 namespace velmora::engine {
@@ -64,6 +65,11 @@ public:
     SaveManager& saves() const { return *_saves; }
     NetworkManager& network() const { return *_network; }
     DungeonManager& dungeons() const { return *_dungeons; }
+    // The doors of the subsystems the lower folders reach (parties, trades, heroes, the
+    // tutorial, moderation, dungeon runs), handed to the network manager and the dungeon
+    // manager alike; a null door gets its neutral default. Each subsystem, once it exists,
+    // installs its own here.
+    void install_doors(SubsystemDoors doors);
     // The named actions the key bindings fill; the input of a process that draws reads them.
     engine::ActionMap& actions() { return _actions; }
 

@@ -57,23 +57,29 @@ ChatService::ChatService(NetworkManager& network) : engine::Node("ChatService"),
 ChatService::~ChatService() = default;
 
 void ChatService::install() {
+    ChatRelay::Hooks& relay = _network.chat().hooks();
+    relay.resolve_chat_message = [this](const std::string& text, int sender) { resolve_chat_message(text, sender); };
+    relay.send_social_list = [this](int peer) { send_social_list(peer); };
+    relay.resolve_combat_log = [this](const Variant& lines, int sender) { resolve_combat_log(lines, sender); };
     NetworkManager::Hooks& hooks = _network.hooks();
-    hooks.resolve_chat_message = [this](const std::string& text, int sender) { resolve_chat_message(text, sender); };
-    hooks.send_social_list = [this](int peer) { send_social_list(peer); };
-    hooks.resolve_combat_log = [this](const Variant& lines, int sender) { resolve_combat_log(lines, sender); };
     hooks.broadcast_global = [this](const std::string& text) {
         for (PlayerCharacter* avatar : player_avatars())
             _network.deliver_chat(NetworkManager::peer_of(avatar), "global",
                                   std::string(ReservedNames::SERVER_TIP_SENDER), text);
     };
     // A peer that leaves takes its budgets and throttles along.
-    auto forget_before = std::move(hooks.forget_peer_accounts);
-    hooks.forget_peer_accounts = [this, forget_before](int peer) {
-        if (forget_before) forget_before(peer);
+    _network.peer_forgotten.connect(this, [this](int peer) {
         _budget.forget(peer);
         _combat_budget.forget(peer);
         _social_last_request.erase(peer);
-    };
+    });
+}
+
+bool ChatService::muted(int sender) {
+    const std::string refusal = _network.moderation().mute_refusal(sender);
+    if (refusal.empty()) return false;
+    deliver_error_message(sender, refusal);
+    return true;
 }
 
 int64_t ChatService::now_msec() const { return _network.now_msec(); }
@@ -121,7 +127,7 @@ void ChatService::resolve_chat_message(const std::string& text, int sender) {
     // Controls and direction marks never reach anyone: not in talk, not in a command's words.
     const std::string line = ChatText::without_controls(text);
     if (begins_with(line, "/")) return run_chat_command(line, sender, *avatar);
-    if (ChatText::strip(line).empty()) return;
+    if (ChatText::strip(line).empty() || muted(sender)) return;
     const std::string expanded = expand_item_links(line, *avatar);
     const std::string zone = avatar->current_zone;
     for (PlayerCharacter* other : player_avatars()) {
@@ -154,15 +160,15 @@ void ChatService::run_chat_command(const std::string& text, int sender, PlayerCh
 }
 
 void ChatService::chat_party(const std::string& text, int sender, PlayerCharacter& avatar) {
-    if (text.empty()) return;
-    const std::vector<int> members = party_members ? party_members(sender) : std::vector<int>{};
+    if (text.empty() || muted(sender)) return;
+    const std::vector<int> members = _network.parties().members_of(sender);
     if (members.empty()) return deliver_error_message(sender, "Tu n'es dans aucun groupe.");
     const std::string expanded = expand_item_links(text, avatar);
     for (int peer : members) _network.deliver_chat(peer, "party", avatar.character_name, expanded);
 }
 
 void ChatService::chat_global(const std::string& text, int sender, PlayerCharacter& avatar) {
-    if (text.empty()) return;
+    if (text.empty() || muted(sender)) return;
     // Global lines of the broadcast sender's name are the server's own on every client.
     if (ReservedNames::is_reserved(avatar.character_name))
         return deliver_error_message(sender, ReservedNames::RESERVED_MESSAGE);
@@ -177,6 +183,7 @@ void ChatService::chat_global(const std::string& text, int sender, PlayerCharact
 void ChatService::chat_whisper(const std::string& target_name, const std::string& text, int sender,
                                PlayerCharacter& avatar) {
     if (target_name.empty() || text.empty()) return deliver_error_message(sender, WHISPER_USAGE);
+    if (muted(sender)) return;
     const std::vector<PlayerCharacter*> named = players_named(target_name);
     if (named.empty()) return deliver_error_message(sender, format_text(NOBODY_NAMED, target_name.c_str()));
     // Names are not unique: a line meant for one of them must not land on whoever came first.
@@ -369,7 +376,7 @@ void ChatService::send_social_list(int requester) {
         it != _social_last_request.end() && now - it->second < NetworkManager::SOCIAL_LIST_MIN_INTERVAL_MSEC)
         return;
     _social_last_request[requester] = now;
-    std::vector<int> group = party_members ? party_members(requester) : std::vector<int>{};
+    const std::vector<int> group = _network.parties().members_of(requester);
     Variant players = Variant::array();
     for (PlayerCharacter* avatar : player_avatars()) {
         if (avatar->character_name.empty()) continue;
@@ -404,8 +411,8 @@ void ChatService::resolve_combat_log(const Variant& lines, int sender) {
         if (spell.size() > NetworkManager::CHAT_RAW_MAX_BYTES || ChatText::length(spell) > SPELL_NAME_MAX) continue;
         out.push_back(Variant::array({avatar->character_name, kind, amount, ChatText::without_controls(spell)}));
     }
-    if (out.empty() || !party_members) return;
-    for (int peer : party_members(sender))
+    if (out.empty()) return;
+    for (int peer : _network.parties().members_of(sender))
         if (peer != sender) _network.send_reply(peer, "_receive_combat_log", Variant::array({out}));
 }
 

@@ -42,11 +42,9 @@ public:
     explicit ChatService(NetworkManager& network);
     ~ChatService() override;
 
-    // The manager's chat hooks point here from now on.
+    // The manager's chat hooks point here from now on. The sender's party comes from the
+    // manager's party directory, a muted sender's refusal from its moderation gate.
     void install();
-    // The peers of the sender's party, the sender included; empty without a party (parties
-    // install it).
-    std::function<std::vector<int>(int peer)> party_members;
 
     // --- server work --------------------------------------------------------------------------
     void resolve_chat_message(const std::string& text, int sender);
@@ -70,6 +68,8 @@ public:
     std::vector<PlayerCharacter*> players_named(std::string_view name) const;
 
 private:
+    // True (and the refusal sent) when moderation keeps the sender from speaking.
+    bool muted(int sender);
     void run_chat_command(const std::string& text, int sender, PlayerCharacter& avatar);
     void chat_party(const std::string& text, int sender, PlayerCharacter& avatar);
     void chat_global(const std::string& text, int sender, PlayerCharacter& avatar);

@@ -103,7 +103,7 @@ std::string DungeonManager::instance_key_for(int group_id, int peer_id) {
 }
 
 std::string DungeonManager::instance_key_for_self() const {
-    return instance_key_for(own_party_group ? own_party_group() : 0, own_peer_id ? own_peer_id() : 0);
+    return instance_key_for(_groups->own_instance_group(), own_peer_id ? own_peer_id() : 0);
 }
 
 bool DungeonManager::is_in_dungeon(const engine::Node* shown_scene) {
@@ -158,6 +158,10 @@ std::optional<engine::Vec2> DungeonManager::consume_return_position() {
 
 DungeonManager::DungeonManager(engine::ResourceCache& cache) : Node(NODE_NAME), _cache(cache) {
     DungeonLayout::register_loader(_cache);
+}
+
+void DungeonManager::set_instance_groups(std::shared_ptr<const InstanceGroups> groups) {
+    _groups = groups ? std::move(groups) : std::make_shared<InstanceGroups>();
 }
 
 std::shared_ptr<const DungeonLayout> DungeonManager::monster_layout(std::string_view dungeon_scene) {

@@ -29,6 +29,7 @@
 #include "engine/net/remote_callable.hpp"
 #include "game/dungeon/dungeon_instances.hpp"
 #include "game/dungeon/dungeon_layout.hpp"
+#include "game/dungeon/instance_groups.hpp"
 
 namespace velmora::game {
 
@@ -83,10 +84,12 @@ public:
 
     explicit DungeonManager(engine::ResourceCache& cache = engine::ResourceCache::shared());
 
-    // Client: the instance key of this process's own player, from its party view (the
-    // party subsystem fills `own_party_group`; without one the player is in no party) and
-    // its peer id (installed by the game assembly).
-    std::function<int()> own_party_group;
+    // The parties' groups the instance keys are made of (the party directory the assembly
+    // installs); until then no player is in a party.
+    void set_instance_groups(std::shared_ptr<const InstanceGroups> groups);
+    const InstanceGroups& instance_groups() const { return *_groups; }
+    // Client: the instance key of this process's own player, from its party group and its
+    // peer id (installed by the game assembly).
     std::function<int()> own_peer_id;
     std::string instance_key_for_self() const;
     // Client: whether the scene shown (the zone loader's current scene, or null) is one of
@@ -135,8 +138,6 @@ public:
         std::function<void(int peer)> save_character;
         // Sends the peer's avatar to the zone; false when it has no ready avatar yet.
         std::function<bool(int peer, const std::string& zone)> send_out;
-        // The peer's party group (0 for none).
-        std::function<int(int peer)> group_of;
     };
     ServerHooks& server_hooks() { return _server_hooks; }
     DungeonInstances& instances() { return _instances; }
@@ -169,6 +170,7 @@ private:
     void log_leave(const std::string& zone, int peer, const DungeonInstances::Leave& left);
 
     ServerHooks _server_hooks;
+    std::shared_ptr<const InstanceGroups> _groups = std::make_shared<InstanceGroups>();
     DungeonInstances _instances;
 
     engine::ResourceCache& _cache;

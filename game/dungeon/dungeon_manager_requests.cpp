@@ -95,7 +95,7 @@ void DungeonManager::_request_leave_instance(const std::string& zone) {
 }
 
 bool DungeonManager::server_enter_instance(const std::string& zone, int peer) {
-    const int group = _server_hooks.group_of ? _server_hooks.group_of(peer) : 0;
+    const int group = _groups->instance_group(peer);
     const int64_t now = tree() ? tree()->clock().ticks_msec() : 0;
     const DungeonInstances::Entry entry = _instances.enter(zone, peer, instance_key_for(group, peer), now);
     if (!entry.allowed) {

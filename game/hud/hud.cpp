@@ -225,7 +225,8 @@ void HUD::_update_dungeon_timer() {
     engine::UiLabel& line = *dungeon_timer_label;
     const std::string arena = hooks().arena_text ? hooks().arena_text(*tree()) : std::string();
     std::optional<DungeonTimerInfo> info;
-    if (arena.empty() && hooks().dungeon_timer) info = hooks().dungeon_timer(*tree());
+    if (const NetworkManager* network = NetworkManager::of(this); arena.empty() && network)
+        info = network->dungeon_runs().own_timer();
     if (!arena.empty()) {
         line.set_text(arena);
         line.override_color("text_color", HudStyle::GOLD);

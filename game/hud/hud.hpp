@@ -26,6 +26,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/scene/draw_layer.hpp"
+#include "game/dungeon/dungeon_runs.hpp"
 
 namespace velmora::engine {
 class Timer;
@@ -88,22 +89,15 @@ public:
     };
     using WindowOpener = std::function<void(HUD& hud, const WindowRequest& request)>;
 
-    // A dungeon run's line as the dungeon manager reports it.
-    struct DungeonTimerInfo {
-        bool waiting = false;
-        bool finished = false;
-        std::string run_label;
-        std::string time_text;
-        int64_t difficulty = 1;
-    };
+    // A dungeon run's line as the manager's dungeon runs report it.
+    using DungeonTimerInfo = DungeonRuns::TimerLine;
 
     // What the HUD reaches above its folder (installed by the game assembly); each may stay
     // unset.
     struct Hooks {
         // The options window, which lives at the tree root.
         std::function<void(engine::NodeTree& tree)> toggle_options;
-        // The local timer line of a running dungeon, and the arena's text ("" for none).
-        std::function<std::optional<DungeonTimerInfo>(engine::NodeTree& tree)> dungeon_timer;
+        // The arena's text ("" for none); a running dungeon's line comes from the dungeon runs.
         std::function<std::string(engine::NodeTree& tree)> arena_text;
     };
     static Hooks& hooks();

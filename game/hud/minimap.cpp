@@ -65,11 +65,6 @@ bool is_toggle_key(const engine::PlayerInput& event) {
 
 }  // namespace
 
-Minimap::PartyView& Minimap::party() {
-    static PartyView view;
-    return view;
-}
-
 bool Minimap::shown() { return shared_state().shown; }
 void Minimap::set_shown(bool on) { shared_state().shown = on; }
 
@@ -259,8 +254,7 @@ void Minimap::refresh_markers() {
     }
 
     if (engine::Node* players = network ? network->players_root : nullptr) {
-        std::vector<int> members;
-        if (party().member_peers) members = party().member_peers();
+        const std::vector<int> members = network->parties().own_members();
         for (int i = 0; i < players->child_count(); ++i) {
             WorldNode* other = shown_world_node(players->child(i));
             // Heroes stand under the same root but are not in `player`.
@@ -275,8 +269,8 @@ void Minimap::refresh_markers() {
 
     const double now = static_cast<double>(tree()->clock().ticks_msec());
     _pulse = std::fmod(now / SIGNAL_PULSE_MS, 1.0);
-    if (party().live_signals)
-        for (const PartySignal& signal : party().live_signals())
+    if (network)
+        for (const PartySignal& signal : network->parties().live_signals())
             add_marker(MarkerKind::Signal, signal.position, signal.color, signal);
 }
 
@@ -294,8 +288,8 @@ void Minimap::draw_marker(Canvas& canvas, const Marker& m, double pulse) const {
         case MarkerKind::Self: dot(4.5, 5.5); return;
         case MarkerKind::Signal:
             canvas.draw_ring(m.at, 6 + 11 * pulse, 2, m.color.with_alpha(m.color.a * (1 - pulse)), 24);
-            if (m.signal.at_point && party().draw_glyph)
-                party().draw_glyph(canvas, m.at, 6, m.signal);
+            if (const NetworkManager* network = NetworkManager::of(this); m.signal.at_point && network)
+                network->parties().draw_signal_glyph(canvas, m.at, 6, m.signal);
             else
                 dot(4, 5);
             return;

@@ -25,6 +25,7 @@
 #include "engine/render/texture.hpp"
 #include "engine/scene/world_node.hpp"
 #include "engine/ui/ui_control.hpp"
+#include "game/net/party_directory.hpp"
 
 namespace velmora::engine {
 class WorldSnapshot;
@@ -62,23 +63,8 @@ public:
     static constexpr engine::Color COLOR_PARTY{0.45, 0.75, 1.0};
     static constexpr engine::Color COLOR_SELF{1.0, 0.92, 0.2};
 
-    // A live signal of the party, its position already resolved (the stored point, or the
-    // sender's avatar's current position).
-    struct PartySignal {
-        engine::Vec2 position;
-        engine::Color color;
-        bool at_point = false;  // placed at a point: drawn with its glyph
-        int kind = 0;           // the glyph's kind, for `draw_glyph`
-    };
-    // What the minimap reads of the party; installed by the party's client side. Unset:
-    // no party, no signals.
-    struct PartyView {
-        std::function<std::vector<int>()> member_peers;
-        std::function<std::vector<PartySignal>()> live_signals;
-        // The signal's glyph of `radius` around `centre` in its colour.
-        std::function<void(engine::Canvas&, engine::Vec2 centre, double radius, const PartySignal&)> draw_glyph;
-    };
-    static PartyView& party();
+    // A live signal of the party, as the party directory of the manager gives it.
+    using PartySignal = PartyDirectory::MapSignal;
 
     // One marker as the last redraw placed it, in the control's own space.
     enum class MarkerKind { Npc, Enemy, Ally, Player, PartyMember, Self, Signal };

@@ -137,4 +137,15 @@ void Orsinel::register_class(engine::ClassRegistry& registry) {
             });
 }
 
+std::string Orsinel::server_take_keys(NetworkManager& network, PlayerCharacter& avatar, const std::string& npc_name) {
+    auto* keeper = dynamic_cast<Orsinel*>(network.server_find_npc(&avatar, CLASS_NAME, npc_name));
+    if (!keeper || keeper->mode != Mode::DUNGEON_ENTRANCE) return {};
+    // A keeper naming no dungeon of the table must not take keys for a pass it cannot give.
+    if (!DungeonManager::dungeon_row(keeper->dungeon_scene)) return {};
+    const std::vector<int64_t> keys = keeper->_find_keys(avatar);
+    if (keys.empty()) return {};
+    for (int64_t uid : keys) avatar.inventory().remove_one(uid);
+    return keeper->dungeon_scene;
+}
+
 }  // namespace velmora::game

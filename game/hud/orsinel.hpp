@@ -20,6 +20,8 @@ class ClassRegistry;
 
 namespace velmora::game {
 
+class NetworkManager;
+
 class Orsinel : public engine::SpriteNode, public Interactable, public KeyedEntrance, public DungeonGate {
 public:
     static constexpr const char* CLASS_NAME = "Orsinel";
@@ -47,6 +49,10 @@ public:
     // The uid of one bag item per required key, or nothing when any is missing.
     std::vector<int64_t> _find_keys(const PlayerCharacter& player) const;
     void _consume_key_for_local_player();
+    // Server: near `avatar`, the entrance gatekeeper of that node name takes one of each key
+    // it requires from the avatar's bag; its dungeon's base zone path, or "" (and nothing
+    // taken) when the keeper, its dungeon row or any key is missing.
+    static std::string server_take_keys(NetworkManager& network, PlayerCharacter& avatar, const std::string& npc_name);
 
     static void register_class(engine::ClassRegistry& registry);
 

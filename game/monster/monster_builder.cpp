@@ -107,11 +107,9 @@ void MonsterBuilder::install(NetworkManager& network) {
         if (SummonService* s = service.get()) s->report_combat_dealt(source, kind, amount, spell);
     };
     // A player's accepted zone change takes its summons away before anything else follows.
-    auto previous = hooks.leader_zone_changed;
-    hooks.leader_zone_changed = [service, previous](Node& avatar) {
+    network.spawning().leader_zone_changed.connect(service.get(), [service](Node& avatar) {
         if (SummonService* s = service.get()) s->despawn_summons_of(&avatar);
-        if (previous) previous(avatar);
-    };
+    });
 }
 
 std::unique_ptr<Node> MonsterBuilder::build_monster(NetworkManager& network, const Variant& data) {
@@ -155,9 +153,8 @@ std::unique_ptr<Node> MonsterBuilder::build_monster(NetworkManager& network, con
         }
     }
     // Overrides come first, so a dungeon's harder monsters are scaled with them.
-    if (network.is_state_authority() && (faction.empty() || faction == ENEMIES) &&
-        network.spawning().hooks().zone_difficulty) {
-        const int difficulty = network.spawning().hooks().zone_difficulty(monster->current_zone);
+    if (network.is_state_authority() && (faction.empty() || faction == ENEMIES)) {
+        const int difficulty = network.dungeon_runs().difficulty_of(monster->current_zone);
         if (difficulty != 1)
             if (CharacterStats* stats = monster->stats()) apply_difficulty(*stats, difficulty);
     }
@@ -170,7 +167,7 @@ std::unique_ptr<Node> MonsterBuilder::build_monster(NetworkManager& network, con
     }
     if (faction == ALLIES && network.is_active() && !network.is_dedicated_server) mark_player_summon(*monster);
     network.visibility().attach_zone_visibility(monster.get());
-    if (network.spawning().hooks().unit_spawned) network.spawning().hooks().unit_spawned(*monster);
+    network.spawning().unit_spawned.emit(*monster);
     return monster;
 }
 
@@ -204,7 +201,7 @@ std::unique_ptr<Node> MonsterBuilder::build_pet(NetworkManager& network, const V
     pet->can_loot = !(loot && loot->is_boolean() && !loot->get<bool>());
     pet->scene_path = scene_path;
     network.visibility().attach_zone_visibility(pet.get());
-    if (network.spawning().hooks().unit_spawned) network.spawning().hooks().unit_spawned(*pet);
+    network.spawning().unit_spawned.emit(*pet);
     return pet;
 }
 

@@ -14,6 +14,7 @@
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/zone/map_limit.hpp"
+#include "game/zone/zone_loader.hpp"
 
 namespace velmora::game {
 
@@ -306,6 +307,49 @@ void Pet::register_class(engine::ClassRegistry& registry) {
         auto [get, set] = distance(field);
         cls.field(name, get, set);
     }
+}
+
+void Pet::follow_worn_pets(NetworkManager& manager) {
+    NetworkManager* network = &manager;
+    network->spawning().unit_spawned.connect(network, [network](engine::Node& unit) {
+        auto* avatar = dynamic_cast<PlayerCharacter*>(&unit);
+        if (!avatar || !network->is_state_authority() || PlayerCharacter::hero_owner_of(avatar)) return;
+        engine::NodeRef<PlayerCharacter> kept(avatar);
+        avatar->inventory().equipment_changed.connect(avatar, [network, kept](const std::string& slot, bool) {
+            if (slot != "pet" && slot != "cosm_pet") return;
+            if (PlayerCharacter* a = kept.get()) refresh_for(*network, *a);
+        });
+        // After the deferred application of the avatar's record, queued by its build.
+        network->tree()->call_deferred([network, kept] {
+            if (PlayerCharacter* a = kept.get(); a && a->is_inside_tree()) refresh_for(*network, *a);
+        });
+    });
+}
+
+void Pet::follow_offline_pets(NetworkManager& manager) {
+    // Marks an offline avatar whose pet slots are already followed.
+    static constexpr const char* OFFLINE_PET_META = "offline_pet_followed";
+    NetworkManager* network = &manager;
+    ZoneLoader::zone_entered().connect(network, [network](engine::NodeTree* tree, const std::string&) {
+        if (network->is_active() || !tree || tree != network->tree()) return;
+        for (engine::Node* node : tree->nodes_in_group("player")) {
+            auto* avatar = dynamic_cast<PlayerCharacter*>(node);
+            if (!avatar || avatar->is_queued_for_deletion()) continue;
+            engine::NodeRef<PlayerCharacter> kept(avatar);
+            if (!avatar->has_meta(OFFLINE_PET_META)) {
+                avatar->set_meta(OFFLINE_PET_META, true);
+                avatar->inventory().equipment_changed.connect(avatar, [network, kept](const std::string& slot, bool) {
+                    PlayerCharacter* a = kept.get();
+                    if (a && !network->is_active() && (slot == "pet" || slot == "cosm_pet")) refresh_for(*network, *a);
+                });
+            }
+            tree->call_deferred([network, kept] {
+                if (PlayerCharacter* a = kept.get(); a && a->is_inside_tree() && !network->is_active())
+                    refresh_for(*network, *a);
+            });
+            return;
+        }
+    });
 }
 
 }  // namespace velmora::game

@@ -70,6 +70,11 @@ public:
     // The owner's pet as its worn items say (a cosmetic pet shows over the plain one, and only
     // a plain pet loots): spawned, replaced or taken away on the authority; a hero's never.
     static void refresh_for(NetworkManager& network, PlayerCharacter& owner);
+    // An avatar's worn pet follows it on the authority: once its record is applied, and at
+    // every change of its pet slots (a hero's never); and offline, where the played avatar is
+    // the zone's own and never spawned, at each zone entry as well.
+    static void follow_worn_pets(NetworkManager& network);
+    static void follow_offline_pets(NetworkManager& network);
 
     // --- state ------------------------------------------------------------------------------
     engine::Vec2 target_position;

@@ -8,16 +8,20 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/core/timer.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/net/replicated_spawner.hpp"
+#include "engine/net/transport.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/sprite_frame_set.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/entity_visibility.hpp"
+#include "game/net/service_host.hpp"
 #include "game/net/spawned_avatar.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/net/zone_host.hpp"
 #include "game/save/save_manager.hpp"
 
 namespace velmora::game {
@@ -74,7 +78,7 @@ void remove_now(Node* node) {
 
 }  // namespace
 
-EntitySpawning::EntitySpawning(NetworkManager& network) : _network(network) {}
+EntitySpawning::EntitySpawning(ServiceHost& network) : _network(network) {}
 
 void EntitySpawning::register_entity_classes() {
     auto& cache = engine::ResourceCache::shared();
@@ -216,7 +220,7 @@ std::string EntitySpawning::listed_zone_path(const std::string& zone_path) const
     const auto& listing = _network.zones().zone_listing();
     const std::string listed = DungeonManager::zone_path(*normal);
     const bool known = std::find(listing.begin(), listing.end(), *normal) != listing.end() ||
-                       (_hooks.server_sends_to && _hooks.server_sends_to(listed));
+                       _network.doors().tutorial->sends_players_to(listed);
     if (!known) return {};
     return key.empty() ? listed : DungeonManager::composite_zone(listed, key);
 }
@@ -297,12 +301,17 @@ void EntitySpawning::on_zone_entered(engine::Vec2 default_spawn_position, const 
         _network.visibility().request_avatar_states_soon(1.5);
         return;
     }
-    if (!_network.pending_local_identity.is_object()) return;
-    Variant request = _network.pending_local_identity;
+    if (!_network.pending_identity().is_object()) return;
+    Variant request = _network.pending_identity();
     request["zone"] = zone;
     request["spawn_position"] = engine::vec2_to_variant(default_spawn_position);
     if (auto* s = _network.session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_spawn", request);
+        s->call_remote_to(engine::Transport::SERVER_PEER, &_network.node(), "_request_spawn", request);
+}
+
+void EntitySpawning::leader_changed_zone(Node& avatar, const std::string& zone) {
+    leader_zone_changed.emit(avatar);
+    if (const int peer = ServiceHost::peer_of(&avatar); peer > 0) _network.doors().heroes->transit(peer, zone);
 }
 
 void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
@@ -356,7 +365,7 @@ void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
     });
     _network.tree()->call_deferred([this, peer, still_playing] {
         if (!still_playing()) return;
-        if (_hooks.spawn_team) _hooks.spawn_team(peer);
+        _network.doors().heroes->spawn_team(peer);
     });
     if (_hooks.deliver_notices) _hooks.deliver_notices(peer);
 }

@@ -10,7 +10,8 @@
 // handler checks role and sender before it hands a spawn request over. The nodes
 // themselves are built above this folder (avatars in player/, monsters and pets in
 // monster/) through the builder hooks that the game assembly installs; the work of later
-// subsystems comes through the other hooks. Each empty hook does nothing (or says no).
+// subsystems comes through the manager's doors (the hero team, the tutorial's zone, the
+// dungeon difficulty) and the other hooks. Each empty hook does nothing (or says no).
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,13 +21,14 @@
 #include "engine/core/node.hpp"
 #include "engine/core/node_ref.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/math/vec2.hpp"
 #include "game/data/item_data.hpp"
 
 namespace velmora::game {
 
-class NetworkManager;
+class ServiceHost;
 
 class EntitySpawning {
 public:
@@ -39,35 +41,32 @@ public:
         std::function<std::unique_ptr<engine::Node>(const engine::Variant& identity)> build_avatar;
         std::function<std::unique_ptr<engine::Node>(const engine::Variant& data)> build_monster;
         std::function<std::unique_ptr<engine::Node>(const engine::Variant& data)> build_pet;
-        // Whether the server itself sends players to this zone although the start-up listing
-        // does not name it (the tutorial's configured zone).
-        std::function<bool(const std::string& zone)> server_sends_to;
         // Whether the dungeon rules admitted the peer to this instance (zone path with key).
         std::function<bool(int peer, const std::string& zone)> instance_admits;
-        // The difficulty of a zone path; 1 outside live dungeon instances.
-        std::function<int(const std::string& zone)> zone_difficulty;
         // End-of-frame steps of an avatar spawn: its private state from the full save (the
-        // pet refresh happens there), then the hero team, then the auction notices.
+        // pet refresh happens there), then the hero team (the heroes' door), then the auction
+        // notices.
         std::function<void(engine::Node& avatar, const engine::Variant& full_save)> init_private;
-        std::function<void(int peer)> spawn_team;
         std::function<void(int peer)> deliver_notices;
         // Client: the dungeon preparation of an entered zone and the instance requests.
         std::function<void(const std::string& zone)> prepare_zone;
         std::function<std::string()> instance_key_for_self;
         std::function<void(const std::string& zone)> request_enter_instance;
         std::function<void(const std::string& zone)> request_leave_instance;
-        // A changed avatar zone on the server: its summons go and its heroes follow.
-        std::function<void(engine::Node& avatar)> leader_zone_changed;
-        // A unit (avatar, monster, pet) just built by its spawn function, before it enters:
-        // the combat rules take it in here.
-        std::function<void(engine::Node& unit)> unit_spawned;
         // Client: the dungeon return point, taken once per zone entry.
         std::function<std::optional<engine::Vec2>()> consume_return_position;
     };
 
-    explicit EntitySpawning(NetworkManager& network);
+    explicit EntitySpawning(ServiceHost& network);
 
     Hooks& hooks() { return _hooks; }
+    // A unit (avatar, monster, pet) just built by its spawn function, before it enters: the
+    // combat rules take it in, and on the authority an avatar's worn pet follows it.
+    engine::Signal<engine::Node&> unit_spawned;
+    // A changed avatar zone on the server: its summons go (listeners of the signal), then
+    // its heroes follow (the heroes' door).
+    engine::Signal<engine::Node&> leader_zone_changed;
+    void leader_changed_zone(engine::Node& avatar, const std::string& zone);
 
     // The scene file loader, declared once at start (the entity classes are declared by
     // the folders that build them).
@@ -139,7 +138,7 @@ public:
     std::optional<engine::Vec2> respawn_override;
 
 private:
-    NetworkManager& _network;
+    ServiceHost& _network;
     Hooks _hooks;
     // Owner peer to its pet (authority side); one pet per owner.
     std::unordered_map<int, engine::NodeRef<engine::Node>> _pets;

@@ -7,15 +7,21 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/core/timer.hpp"
+#include "engine/net/multiplayer_session.hpp"
+#include "engine/net/replicated_spawner.hpp"
+#include "engine/net/transport.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/animated_sprite_node.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/sprite_node.hpp"
 #include "engine/scene/world_node.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/entity_spawning.hpp"
 #include "game/net/retained_art_source.hpp"
+#include "game/net/service_host.hpp"
 #include "game/net/state_snapshot_source.hpp"
 #include "game/net/zone_entity.hpp"
+#include "game/net/zone_host.hpp"
 
 namespace velmora::game {
 
@@ -57,7 +63,7 @@ int hero_owner_of(const Node* entity) {
 
 }  // namespace
 
-EntityVisibility::EntityVisibility(NetworkManager& network) : _network(network) {}
+EntityVisibility::EntityVisibility(ServiceHost& network) : _network(network) {}
 
 // ---------------------------------------------------------------------------------------
 // Gates and the visibility rule
@@ -328,12 +334,12 @@ bool EntityVisibility::zone_has_player(const std::string& zone_path) const {
 
 void EntityVisibility::hook_entity_root_changes(Node* entity) {
     // The handlers run on the entity's own signals, so the entity is alive whenever they do.
-    entity->tree_entered.connect(&_network, [this, entity] {
+    entity->tree_entered.connect(&_network.node(), [this, entity] {
         if (!_network.players_root || entity->get_parent() != _network.players_root) return;
         _zone_peers_valid = false;
         if (entity->is_in_group("player")) queue_online_count();
     });
-    entity->tree_exiting.connect(&_network, [this, entity] {
+    entity->tree_exiting.connect(&_network.node(), [this, entity] {
         const Node* parent = entity->get_parent();
         if (!parent) return;
         if (parent == _network.players_root) {
@@ -459,8 +465,8 @@ void EntityVisibility::start_avatar_resync() {
     if (_avatar_resync_timer.valid()) return;
     auto timer = std::make_unique<engine::Timer>("");
     timer->set_wait_time(jittered(AVATAR_RESYNC_INTERVAL, resync_jitter, _resync_random));
-    engine::Timer* t = _network.add_child(std::move(timer));
-    t->timeout.connect(&_network, [this, t] {
+    engine::Timer* t = _network.node().add_child(std::move(timer));
+    t->timeout.connect(&_network.node(), [this, t] {
         // A new draw for a later period, so two peers that drew alike drift apart again.
         t->set_wait_time(jittered(AVATAR_RESYNC_INTERVAL, resync_jitter, _resync_random));
         request_avatar_states();
@@ -482,21 +488,21 @@ void EntityVisibility::request_avatar_states_soon(double delay) {
 
 void EntityVisibility::request_avatar_states_in(double seconds) {
     if (!_network.tree()) return;
-    _network.tree()->create_timer(seconds)->timeout.connect(&_network, [this] { request_avatar_states(); });
+    _network.tree()->create_timer(seconds)->timeout.connect(&_network.node(), [this] { request_avatar_states(); });
 }
 
 void EntityVisibility::request_avatar_states() {
     auto* s = _network.session();
     if (!s || !s->has_transport() || s->is_server()) return;
     if (!_network.player_of(s->own_peer_id())) return;
-    s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_avatar_states");
+    s->call_remote_to(engine::Transport::SERVER_PEER, &_network.node(), "_request_avatar_states");
 }
 
 void EntityVisibility::queue_avatar_state_request() {
     auto* s = _network.session();
     if (_avatar_state_queued || !s || !s->has_transport() || s->is_server() || !_network.tree()) return;
     _avatar_state_queued = true;
-    _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network, [this] {
+    _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network.node(), [this] {
         _avatar_state_queued = false;
         request_avatar_states();
     });
@@ -507,7 +513,7 @@ void EntityVisibility::want_monster_state(Node* monster) {
     if (!monster || !s || !s->has_transport() || s->is_server() || !_network.tree()) return;
     _monster_state_wanted.push_back(monster->name());
     if (_monster_state_wanted.size() == 1)
-        _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network, [this] {
+        _network.tree()->create_timer(MONSTER_STATE_BATCH)->timeout.connect(&_network.node(), [this] {
             flush_monster_state_wanted();
         });
 }
@@ -521,7 +527,7 @@ void EntityVisibility::flush_monster_state_wanted() {
     Variant names = Variant::array();
     for (auto& name : _monster_state_wanted) names.push_back(std::move(name));
     _monster_state_wanted.clear();
-    s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_monster_states", names);
+    s->call_remote_to(engine::Transport::SERVER_PEER, &_network.node(), "_request_monster_states", names);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -580,7 +586,7 @@ void EntityVisibility::answer_avatar_states() {
             ++_snapshots_built;
             auto [last, made] = sent.try_emplace(avatar->name());
             if (!made && last->second == snapshot) continue;
-            s->call_remote_to(peer, &_network, "_receive_avatar_state", avatar->name(), snapshot);
+            s->call_remote_to(peer, &_network.node(), "_receive_avatar_state", avatar->name(), snapshot);
             last->second = std::move(snapshot);
         }
         if (request.left.empty()) _avatar_state_requests.pop_front();
@@ -597,7 +603,7 @@ void EntityVisibility::send_monster_states(int peer, const std::vector<std::stri
         if (!source || !zone_visible_to(monster, peer)) continue;
         states.push_back(source->build_state_snapshot());
     }
-    if (!states.empty()) s->call_remote_to(peer, &_network, "_receive_monster_states", states);
+    if (!states.empty()) s->call_remote_to(peer, &_network.node(), "_receive_monster_states", states);
 }
 
 void EntityVisibility::apply_avatar_state(const std::string& avatar_name, const Variant& snapshot) {
@@ -624,7 +630,7 @@ void EntityVisibility::apply_monster_states(const Variant& states) {
 void EntityVisibility::queue_online_count() {
     if (_online_count_queued || !_network.is_host() || !_network.tree()) return;
     _online_count_queued = true;
-    _network.tree()->call_deferred([this, ref = NodeRef<Node>(&_network)] {
+    _network.tree()->call_deferred([this, ref = NodeRef<Node>(&_network.node())] {
         if (ref.valid()) send_online_count();
     });
 }
@@ -638,7 +644,7 @@ void EntityVisibility::send_online_count() {
             const Node* avatar = _network.players_root->child(i);
             if (avatar->is_in_group("player") && !being_freed(avatar)) ++count;
         }
-    _network.session()->call_remote(&_network, "_receive_online_count", count);
+    _network.session()->call_remote(&_network.node(), "_receive_online_count", count);
 }
 
 }  // namespace velmora::game

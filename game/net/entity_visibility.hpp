@@ -37,7 +37,7 @@
 
 namespace velmora::game {
 
-class NetworkManager;
+class ServiceHost;
 
 class EntityVisibility {
 public:
@@ -57,7 +57,7 @@ public:
     // The meta that makes an avatar a hero of the peer it holds.
     static constexpr const char* HERO_OWNER_META = "hero_owner_peer";
 
-    explicit EntityVisibility(NetworkManager& network);
+    explicit EntityVisibility(ServiceHost& network);
 
     // --- gates and the rule (server decides, every peer builds) ----------------------------
     // Called by every spawn function, on every peer, before the spawner places the entity.
@@ -191,7 +191,7 @@ private:
     void answer_avatar_states();
     void request_avatar_states_in(double seconds);
 
-    NetworkManager& _network;
+    ServiceHost& _network;
     std::map<int, RevealQueue> _reveal_queue;
     // Per-frame scan of Players: zone path to its members (connected or not), peer to
     // avatar, leader to heroes.

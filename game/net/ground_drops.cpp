@@ -1,9 +1,17 @@
 #include "game/net/ground_drops.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/node_tree.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/core/timer.hpp"
+#include "engine/net/multiplayer_session.hpp"
+#include "engine/net/replicated_spawner.hpp"
+#include "engine/net/transport.hpp"
 #include "game/data/item_record.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/entity_spawning.hpp"
+#include "game/net/entity_visibility.hpp"
+#include "game/net/service_host.hpp"
+#include "game/net/zone_host.hpp"
 
 namespace velmora::game {
 
@@ -27,7 +35,7 @@ Variant drop_data(const char* kind, Variant contents, int item_id, engine::Vec2 
 
 }  // namespace
 
-GroundDrops::GroundDrops(NetworkManager& network) : _network(network) {}
+GroundDrops::GroundDrops(ServiceHost& network) : _network(network) {}
 
 std::unique_ptr<engine::Node> GroundDrops::spawn_drop(const Variant& data) {
     if (!data.is_object() || !_hooks.build_drop) return nullptr;

@@ -20,7 +20,7 @@
 
 namespace velmora::game {
 
-class NetworkManager;
+class ServiceHost;
 
 class GroundDrops {
 public:
@@ -30,7 +30,7 @@ public:
         std::function<std::unique_ptr<engine::Node>(const engine::Variant& data)> build_drop;
     };
 
-    explicit GroundDrops(NetworkManager& network);
+    explicit GroundDrops(ServiceHost& network);
 
     Hooks& hooks() { return _hooks; }
 
@@ -42,7 +42,7 @@ public:
     void drop_sivres(int64_t amount, engine::Vec2 position, const std::string& zone, std::vector<int> owners = {});
 
 private:
-    NetworkManager& _network;
+    ServiceHost& _network;
     Hooks _hooks;
 };
 

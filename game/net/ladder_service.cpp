@@ -5,11 +5,18 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/core/timer.hpp"
+#include "engine/net/multiplayer_session.hpp"
+#include "engine/net/replicated_spawner.hpp"
+#include "engine/net/transport.hpp"
 #include "game/account/character_roster_index.hpp"
 #include "game/data/class_table.hpp"
 #include "game/data/experience_curve.hpp"
 #include "game/data/json_value.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/entity_spawning.hpp"
+#include "game/net/entity_visibility.hpp"
+#include "game/net/service_host.hpp"
+#include "game/net/zone_host.hpp"
 
 namespace velmora::game {
 
@@ -29,14 +36,14 @@ int64_t record_level(const Variant& summary) {
 
 }  // namespace
 
-LadderService::LadderService(NetworkManager& network)
+LadderService::LadderService(ServiceHost& network)
     : _network(network),
       _ladder_answers(
-          network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0), [this](int peer) { send_ladder(peer); },
-          [this](int peer) { return still_wanted(peer); }),
+          network.node(), static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0),
+          [this](int peer) { send_ladder(peer); }, [this](int peer) { return still_wanted(peer); }),
       _podium_answers(
-          network, static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0), [this](int peer) { send_podium(peer); },
-          [this](int peer) { return still_wanted(peer); }) {}
+          network.node(), static_cast<int64_t>(LADDER_ANSWER_INTERVAL * 1000.0),
+          [this](int peer) { send_podium(peer); }, [this](int peer) { return still_wanted(peer); }) {}
 
 bool LadderService::still_wanted(int peer) const {
     return _network.peer_connected(peer) && !_network.peer_username(peer).empty();
@@ -72,11 +79,11 @@ Variant LadderService::build_ladder() {
 
 void LadderService::request_ladder() {
     if (_network.is_host()) {
-        _network.ladder_received.emit(build_ladder());
+        ladder_received.emit(build_ladder());
         return;
     }
     if (auto* s = _network.session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_ladder");
+        s->call_remote_to(engine::Transport::SERVER_PEER, &_network.node(), "_request_ladder");
 }
 
 void LadderService::answer_ladder(int peer) { _ladder_answers.request(peer); }
@@ -98,11 +105,11 @@ LevelPodium& LadderService::level_podium() {
 
 void LadderService::request_podium() {
     if (_network.is_host()) {
-        _network.podium_received.emit(level_podium().public_entries());
+        podium_received.emit(level_podium().public_entries());
         return;
     }
     if (auto* s = _network.session(); s && s->has_transport())
-        s->call_remote_to(engine::Transport::SERVER_PEER, &_network, "_request_podium");
+        s->call_remote_to(engine::Transport::SERVER_PEER, &_network.node(), "_request_podium");
 }
 
 void LadderService::send_podium(int peer) {
@@ -121,11 +128,10 @@ void LadderService::server_podium_reached(engine::Node* player) {
     const std::string class_name = class_display_name(contender.class_id);
     engine::log_info(format_text("[PODIUM] %s (%s, %s) : place %d", contender.name.c_str(), contender.id.c_str(),
                                  class_name.c_str(), place));
-    if (_network.hooks().broadcast_global)
-        _network.hooks().broadcast_global(
-            format_text(LevelPodium::PODIUM_ANNOUNCES[place - 1], contender.name.c_str(), class_name.c_str()));
+    _network.broadcast_global(
+        format_text(LevelPodium::PODIUM_ANNOUNCES[place - 1], contender.name.c_str(), class_name.c_str()));
     if (auto* s = _network.session(); s && s->has_transport())
-        s->call_remote(&_network, "_receive_podium", podium.public_entries());
+        s->call_remote(&_network.node(), "_receive_podium", podium.public_entries());
 }
 
 }  // namespace velmora::game

@@ -7,7 +7,7 @@
 // window, so a client that hammers the buttons costs one sort of the roster per window.
 //
 // Owned by NetworkManager (`manager.ladder()`); the server answers, clients ask and hear
-// the answers through the manager's `ladder_received` and `podium_received`. The manager's
+// the answers through its `ladder_received` and `podium_received`. The manager's
 // remote handlers check role, sender and login before they hand a request over.
 #include <cstdint>
 #include <functional>
@@ -15,13 +15,14 @@
 #include <optional>
 
 #include "engine/core/node.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
 #include "game/net/answer_coalescer.hpp"
 #include "game/net/level_podium.hpp"
 
 namespace velmora::game {
 
-class NetworkManager;
+class ServiceHost;
 
 class LadderService {
 public:
@@ -34,9 +35,12 @@ public:
         std::function<std::optional<LevelPodium::Contender>(engine::Node& avatar)> podium_contender;
     };
 
-    explicit LadderService(NetworkManager& network);
+    explicit LadderService(ServiceHost& network);
 
     Hooks& hooks() { return _hooks; }
+    // Client (or the server asking itself): the ladder and podium answers.
+    engine::Signal<engine::Variant> ladder_received;
+    engine::Signal<engine::Variant> podium_received;
 
     // Client (or the server itself): asks; the answer comes as the manager's signal.
     void request_ladder();
@@ -61,7 +65,7 @@ private:
     void send_ladder(int peer);
     void send_podium(int peer);
 
-    NetworkManager& _network;
+    ServiceHost& _network;
     Hooks _hooks;
     AnswerCoalescer _ladder_answers;
     AnswerCoalescer _podium_answers;

@@ -77,11 +77,12 @@ std::unique_ptr<ReplicatedSpawner> make_spawner(const char* name, Node* root, co
 
 }  // namespace
 
-NetworkManager::NetworkManager(TransportFactory& transports, const engine::CommandLine& options)
+NetworkManager::NetworkManager(TransportFactory& transports, const engine::CommandLine& options, bool dedicated_server)
     : Node("NetworkManager"),
       _transports(transports),
       _options(options),
       _hasher(std::make_unique<PasswordHasher>()),
+      _login(std::make_unique<LoginRoad>(*this, *this)),
       _signup(std::make_unique<SignupService>(*this)),
       _guests(std::make_unique<GuestAccounts>(*this)),
       _paragon(std::make_unique<ParagonLedger>(*this)),
@@ -95,7 +96,8 @@ NetworkManager::NetworkManager(TransportFactory& transports, const engine::Comma
           *this, STATE_ANSWER_INTERVAL_MS, [this](int peer) { send_monster_states_wanted(peer); },
           [this](int peer) { return peer_connected(peer); }),
       _spawning(std::make_unique<EntitySpawning>(*this)),
-      _ladder(std::make_unique<LadderService>(*this)) {
+      _ladder(std::make_unique<LadderService>(*this)),
+      _chat(std::make_unique<ChatRelay>(*this)) {
     add_release_step(ReleaseStep::save_replica, [this](int peer) {
         if (_characters) _characters->save_replica(peer);
     });
@@ -107,6 +109,18 @@ NetworkManager::NetworkManager(TransportFactory& transports, const engine::Comma
     });
     add_release_step(ReleaseStep::refresh_visibility,
                      [this](int peer) { _visibility->refresh_peer_zone_visibility(peer); });
+    // The coming subsystems' steps call their doors, whichever door is installed then.
+    add_release_step(ReleaseStep::release_heroes, [this](int peer) { _doors.heroes->release(peer); });
+    add_release_step(ReleaseStep::forget_tutorial, [this](int peer) { _doors.tutorial->forget(peer); });
+    add_release_step(ReleaseStep::party_disconnect, [this](int peer) { _doors.parties->release(peer); });
+    add_release_step(ReleaseStep::trade_disconnect, [this](int peer) { _doors.trades->cancel_for(peer); });
+    _doors.fill_neutral();
+    _dedicated_role = dedicated_server;
+}
+
+void NetworkManager::install_doors(SubsystemDoors doors) {
+    doors.fill_neutral();
+    _doors = std::move(doors);
 }
 
 NetworkManager::~NetworkManager() {
@@ -149,7 +163,7 @@ void NetworkManager::on_enter_tree() {
 
 void NetworkManager::on_ready() {
     set_update_enabled(true);
-    if (engine::Platform::shared().is_headless() && !_options.has("--test-client")) {
+    if (_dedicated_role) {
         tree()->call_deferred([ref = engine::NodeRef<NetworkManager>(this)] {
             NetworkManager* self = ref.get();
             if (!self) return;
@@ -210,12 +224,12 @@ void NetworkManager::build_children() {
 }
 
 void NetworkManager::update(double) {
-    if (!_pending_logins.empty() || _signup->deriving()) {
+    if (_login->has_pending() || _signup->deriving()) {
         for (auto& result : _hasher->take_results()) {
             if (_signup->owns_ticket(result.ticket))
                 _signup->kdf_ready(result.ticket, result.verdict);
             else
-                finish_login(result.ticket, result.verdict);
+                _login->finish_login(result.ticket, result.verdict);
         }
     }
     if (_admission_pending) {
@@ -318,10 +332,7 @@ void NetworkManager::leave_game() {
     _peer_username.clear();
     _peer_character_id.clear();
     _character_locks.clear();
-    _version_passed.clear();
-    _version_sent.clear();
-    _peers_logging_in.clear();
-    _pending_logins.clear();
+    _login->clear();
     pending_local_identity = engine::Variant();
     _spawning->connected_identities.clear();
     if (_characters) _characters->clear();
@@ -479,7 +490,7 @@ void NetworkManager::start_server_timers() {
         _accounts.save_in_background_if_dirty();
         _ladder->flush_podium();
         if (_characters) _characters->save_some_replicas();
-        if (_hooks.save_some_replicas) _hooks.save_some_replicas();
+        save_tick.emit();
     });
     add_timer(ANNOUNCE_CHECK_INTERVAL, [this] { _signup->reap_mail(now_msec()); });
 }
@@ -555,7 +566,9 @@ void NetworkManager::kick_peer(int peer_id, const std::string& reason) {
     });
 }
 
-int NetworkManager::peer_of(const Node* player) { return player ? player->authority_peer() : 0; }
+void NetworkManager::broadcast_global(const std::string& text) {
+    if (_hooks.broadcast_global) _hooks.broadcast_global(text);
+}
 
 Node* NetworkManager::server_find_npc(const Node* player, std::string_view script_class, std::string_view node_name,
                                       std::string_view group) const {
@@ -632,14 +645,11 @@ void NetworkManager::admit_from_queue() {
 void NetworkManager::_on_peer_disconnected(int peer) {
     log_info(format_text("Serveur dédié : pair %d déconnecté.", peer));
     if (_admission.on_disconnected(peer)) _admission_pending = true;
-    _version_passed.erase(peer);
-    _version_sent.erase(peer);
-    _peers_logging_in.erase(peer);
     _monster_states_wanted.erase(peer);
-    _login_guard.forget_peer(peer);
+    _login->forget_peer(peer);
     _signup->forget_peer(peer);
     if (_characters) _characters->forget_peer(peer);
-    if (_hooks.forget_peer_accounts) _hooks.forget_peer_accounts(peer);
+    peer_forgotten.emit(peer);
     // The character goes first, so its save still knows whose it is.
     release_character(peer);
     _peer_username.erase(peer);
@@ -671,7 +681,7 @@ void NetworkManager::_check_idle_peers() {
         else
             kick_peer(v.peer, v.reason);
     }
-    _login_guard.prune(now_ms(this));
+    _login->guard().prune(now_ms(this));
 }
 
 }  // namespace velmora::game

@@ -4,7 +4,9 @@
 // or an offline game. It owns the entity roots and their replicated spawners (built in a
 // fixed order under fixed names, since remote calls and spawns address them by path), the
 // process-wide ids, the accounts table, admission and kicks, and the first steps of the
-// client's road: the version check and the login.
+// client's road: the version check and the login (its LoginRoad). Its services see it
+// through ServiceHost, the account services through AccountHost; the chat's roads are its
+// ChatRelay.
 //
 // Requests follow one pattern: the public `request_*` runs the worker directly on the
 // server (sender 1) and otherwise sends the server-bound call; a server-bound handler does
@@ -13,8 +15,10 @@
 // table: the multiplayer layer drops them from any other peer before they run. Refusals
 // are French sentences, translated on the client.
 //
-// Work that later subsystems own (announcements, tips, saves, moderation, heroes, parties,
-// trades) is reached through the hooks below; each hook left empty does nothing.
+// The subsystems built around it (parties, trades, heroes, the tutorial, moderation,
+// dungeon runs) are reached through their doors (SubsystemDoors), installed by the
+// assembly; periodic and start-up work of the dedicated server through the hooks below,
+// each of which does nothing when left empty.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,11 +51,15 @@
 #include "game/data/spell_data.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/answer_coalescer.hpp"
+#include "game/net/chat_relay.hpp"
 #include "game/net/entity_spawning.hpp"
 #include "game/net/entity_visibility.hpp"
 #include "game/net/ground_drops.hpp"
 #include "game/net/ladder_service.hpp"
+#include "game/net/login_road.hpp"
 #include "game/net/peer_role.hpp"
+#include "game/net/service_host.hpp"
+#include "game/net/subsystem_doors.hpp"
 #include "game/net/transport_factory.hpp"
 #include "game/net/zone_host.hpp"
 
@@ -72,7 +80,7 @@ class ClassSpellbook;
 class ItemData;
 class PlayerCharacter;
 
-class NetworkManager : public engine::Node, public engine::RemoteCallable, public PeerRole, public AccountHost {
+class NetworkManager : public engine::Node, public engine::RemoteCallable, public ServiceHost, public AccountHost {
 public:
     static constexpr int PORT = 7777;
     static constexpr int MAX_PLAYERS = AdmissionControl::MAX_PLAYERS;
@@ -141,31 +149,17 @@ public:
         std::function<void()> broadcast_community_invite;
         std::function<void()> broadcast_group_help;
         std::function<void()> broadcast_rule;
-        std::function<void()> save_some_replicas;
         // Start-up: load every hosted zone (returns how many), index the character records
         // (returns how many), read the maintenance marker.
         std::function<int()> load_world;
         std::function<int()> index_characters;
         std::function<void()> read_maintenance_marker;
-        // Moderation's last word on an authentication: "" lets it through; otherwise the
-        // refusal sentence, sent as the login result.
-        std::function<std::string(const std::string& account, int peer)> login_refusal;
         // Whether an unauthenticated peer waits for an unexpired e-mail code.
         std::function<bool(int peer)> waits_for_code;
-        // Account forgets of a disconnecting peer (sign-up counters, pending codes...).
-        std::function<void(int peer)> forget_peer_accounts;
         // Everything to save before the process ends (played characters, paragon state).
         std::function<void()> save_before_exit;
         // Global chat from the server's broadcast sender to every player (podium announcements).
         std::function<void(const std::string& text)> broadcast_global;
-        // What the status export reads of parties, trades and dungeon instances: the peer's
-        // party id (-1 for none), whether it has an open trade, and one row per party and
-        // per running instance ({id, leader, members} and {name, members, monsters_alive,
-        // monsters_total, elapsed_s, finished, final_ms}).
-        std::function<int(int peer)> party_of_peer;
-        std::function<bool(int peer)> peer_trading;
-        std::function<engine::Variant()> party_rows;
-        std::function<engine::Variant()> dungeon_rows;
         // The main loop's frame figures {fps, process_ms, physics_ms} (ServerStatus::frame_counters).
         std::function<engine::Variant()> frame_counters;
         // Client: the player left its character (request_leave_character): the character
@@ -173,13 +167,6 @@ public:
         std::function<void()> character_left;
         // The dedicated server's status exporter, added as a child once the server listens.
         std::function<std::unique_ptr<engine::Node>(NetworkManager& network)> build_status_export;
-        // Chat delivery (server): a received chat line, already capped, from a peer; the
-        // online players list for a peer; a batch of combat lines for the sender's party.
-        std::function<void(const std::string& text, int sender)> resolve_chat_message;
-        std::function<void(int peer)> send_social_list;
-        std::function<void(const engine::Variant& lines, int sender)> resolve_combat_log;
-        // Client: whether the player is in a party (the combat lines are relayed only then).
-        std::function<bool()> in_party;
         // Summons and the combat-report relay (the monster folder's SummonService).
         std::function<engine::Node*(const std::string& scene_path, engine::Vec2 position, const std::string& zone,
                                     engine::Node* summoner, const SpellRef& spell, int count_bonus,
@@ -190,10 +177,27 @@ public:
             report_combat_dealt;
     };
 
-    NetworkManager(TransportFactory& transports, const engine::CommandLine& options);
+    // `dedicated_server`: the role the program decided; such a manager starts listening once
+    // ready, and a failure to listen ends the process.
+    NetworkManager(TransportFactory& transports, const engine::CommandLine& options, bool dedicated_server = false);
     ~NetworkManager() override;
 
     Hooks& hooks() { return _hooks; }
+    // The subsystems' doors; a null one gets its neutral default.
+    void install_doors(SubsystemDoors doors);
+    const SubsystemDoors& doors() const override { return _doors; }
+    PartyDirectory& parties() const { return *_doors.parties; }
+    TradeGate& trades() const { return *_doors.trades; }
+    HeroRoster& heroes() override { return *_doors.heroes; }
+    TutorialHooks& tutorial() const { return *_doors.tutorial; }
+    ModerationGate& moderation() override { return *_doors.moderation; }
+    DungeonRuns& dungeon_runs() const { return *_doors.dungeon_runs; }
+    // The replica save tick (every REPLICA_SAVE_TICK on the dedicated server), after the
+    // hosted characters took their share; and a disconnected peer being forgotten, before
+    // its character is released.
+    engine::Signal<> save_tick;
+    engine::Signal<int> peer_forgotten;
+    // Existing subsystems' steps of a release; the coming ones run through their doors.
     void add_release_step(ReleaseStep step, std::function<void(int peer)> fn);
     // The frame cap of the dedicated server is set through this (the app's main loop).
     void set_frame_cap_hook(std::function<void(int fps)> fn) { _frame_cap_hook = std::move(fn); }
@@ -201,7 +205,7 @@ public:
     void set_trusted_proxies(std::set<std::string> addresses) { _trusted_proxies = std::move(addresses); }
     // The accounts file (tests point it at their own folder before the manager enters).
     AccountStore& account_store() override { return _accounts; }
-    const LoginGuard& login_guard() const { return _login_guard; }
+    const LoginGuard& login_guard() const { return _login->guard(); }
     // Secret checks run on these workers; tests make them cheaper.
     void set_password_hasher(std::unique_ptr<PasswordHasher> hasher);
     PasswordHasher& password_hasher() override { return *_hasher; }
@@ -212,21 +216,16 @@ public:
     bool is_state_authority() const override;
     int own_peer_id() const override;
 
-    // --- entity roots ------------------------------------------------------------------
-    engine::Node* players_root = nullptr;
-    engine::Node* monsters_root = nullptr;
-    engine::Node* items_root = nullptr;
-    engine::Node* pets_root = nullptr;
-    engine::Node* zones_root = nullptr;
-    engine::ReplicatedSpawner* player_spawner = nullptr;
-    engine::ReplicatedSpawner* monster_spawner = nullptr;
-    engine::ReplicatedSpawner* item_spawner = nullptr;
-    engine::ReplicatedSpawner* pet_spawner = nullptr;
+    // --- what the services ask (ServiceHost; the entity roots are its fields) --------------
+    engine::NodeTree* tree() const override { return Node::tree(); }
+    engine::Node& node() override { return *this; }
+    const engine::Variant& pending_identity() const override { return pending_local_identity; }
+    void broadcast_global(const std::string& text) override;
 
     // --- ids -----------------------------------------------------------------------------
     int64_t next_item_uid() { return ++_next_item_uid; }
     int next_monster_id() { return ++_next_monster_id; }
-    int next_item_id() { return ++_next_item_id; }
+    int next_item_id() override { return ++_next_item_id; }
 
     // --- connection (client) ---------------------------------------------------------------
     // 0 on success, else the transport's error code (nothing installed, no signal).
@@ -245,7 +244,7 @@ public:
 
     // --- lookups --------------------------------------------------------------------------
     // The multiplayer session of this tree, or null.
-    engine::MultiplayerSession* session() const;
+    engine::MultiplayerSession* session() const override;
     std::string peer_username(int peer_id) const override;
     // The address a peer connects from: the "?ip=" of a trusted front proxy, else the
     // socket's own host.
@@ -256,9 +255,7 @@ public:
     bool is_admitted(int peer_id) const override;
     void mark_active(int peer_id) override;
     void kick_peer(int peer_id, const std::string& reason) override;
-    bool peer_congested(int peer_id) const;
-    // The peer that owns a node (1 for what the server owns, heroes included); 0 for none.
-    static int peer_of(const engine::Node* player);
+    bool peer_congested(int peer_id) const override;
     // The character of class `script_class` in `group` that a request of `player` names:
     // the first in tree order, with that node name when one is given, standing within
     // SERVER_ACTION_RANGE of the player. On the server only the player's own zone is
@@ -280,14 +277,16 @@ public:
     static constexpr size_t COMBAT_LOG_BATCH_MAX = 24;
     static constexpr std::string_view ITEM_LINK_START = "\x01";
     static constexpr std::string_view ITEM_LINK_END = "\x02";
-    // Trimmed and cut to MAX_CHAT_LENGTH; resolved here on the server (sender 1), otherwise
-    // sent to it. Nothing for an empty text or without a connection.
-    void send_chat_message(const std::string& text);
-    void request_social_list();
-    // Queued for the next batch to the party; nothing offline or outside a party.
-    void send_combat_log(const std::string& kind, int amount, const std::string& spell_name);
-    // Server: one chat line to one peer (here when it is this process).
-    void deliver_chat(int peer, const std::string& channel, const std::string& sender_name, const std::string& text);
+    // The roads of chat lines, the players list and the party's combat lines (ChatRelay).
+    ChatRelay& chat() { return *_chat; }
+    void send_chat_message(const std::string& text) { _chat->send_chat_message(text); }
+    void request_social_list() { _chat->request_social_list(); }
+    void send_combat_log(const std::string& kind, int amount, const std::string& spell_name) {
+        _chat->send_combat_log(kind, amount, spell_name);
+    }
+    void deliver_chat(int peer, const std::string& channel, const std::string& sender_name, const std::string& text) {
+        _chat->deliver_chat(peer, channel, sender_name, text);
+    }
 
     // --- client requests -------------------------------------------------------------------
     void request_version_check();
@@ -350,7 +349,7 @@ public:
     void complete_authentication(int sender, const std::string& account, const std::function<void()>& reply) override;
     void release_character(int peer_id) override;
     void reply_login(int peer, bool success, const std::string& reason) override;
-    void forget_login_failures(const std::string& account) override { _login_guard.clear_name(account); }
+    void forget_login_failures(const std::string& account) override { _login->guard().clear_name(account); }
     bool hosts_accounts() const override { return is_dedicated_server; }
     // The peer's character id, or "" when it plays none.
     std::string peer_character_id(int peer_id) const override;
@@ -368,13 +367,15 @@ public:
     HostedCharacters& characters() override { return *_characters; }
     CharacterRosterIndex& roster() { return *_roster; }
     // The roster, or null before the manager first entered a tree.
-    CharacterRosterIndex* roster_index() const { return _roster; }
-    // The save manager singleton, or one of the manager's own when none exists.
+    CharacterRosterIndex* roster_index() const override { return _roster; }
+    // The save manager the assembly handed over, or one of the manager's own when none was.
     SaveManager& save_manager() override;
+    void set_save_manager(SaveManager& saves);
     int64_t now_msec() const override;
     int64_t unix_now() const override;
     // Sends a client-bound call to one peer, or runs it here when the peer is this process.
     void send_reply(int peer, const char* method, const engine::Variant& args) override;
+    void reply_here(const char* method, const engine::Variant& args) override;
     // Whether the peer's avatar is in the world.
     bool player_in_world(int peer) const override;
     bool peer_connected(int peer) const override;
@@ -393,18 +394,18 @@ public:
     // The account-wide paragon state (server).
     ParagonLedger& paragon() { return *_paragon; }
     // Zone hosting (server); the client's zone root.
-    ZoneHost& zones() { return *_zones; }
-    const ZoneHost& zones() const { return *_zones; }
+    ZoneHost& zones() override { return *_zones; }
+    const ZoneHost& zones() const override { return *_zones; }
     // Drops on the ground (every peer builds them; the authority makes them).
     GroundDrops& drops() { return *_drops; }
     // Per-zone visibility, staged reveal, retained art, state resync (every peer).
-    EntityVisibility& visibility() { return *_visibility; }
-    const EntityVisibility& visibility() const { return *_visibility; }
+    EntityVisibility& visibility() override { return *_visibility; }
+    const EntityVisibility& visibility() const override { return *_visibility; }
     // Replicated spawning of avatars, monsters and pets; zone entry and the spawn request.
-    EntitySpawning& spawning() { return *_spawning; }
-    const EntitySpawning& spawning() const { return *_spawning; }
+    EntitySpawning& spawning() override { return *_spawning; }
+    const EntitySpawning& spawning() const override { return *_spawning; }
     // "Player_<peer>" under Players while it is not being freed; else null.
-    engine::Node* player_of(int peer_id) const;
+    engine::Node* player_of(int peer_id) const override;
     // The last player count the server sent (the server's own count on the server).
     int online_player_count = 0;
     engine::Signal<int> online_count_changed;
@@ -412,10 +413,8 @@ public:
     static NetworkManager* of(const engine::Node* node);
     // --- ladder, podium, status export ---------------------------------------------------------
     LadderService& ladder() { return *_ladder; }
-    // Client: the answers; server: every zone line, global line and operator announcement
-    // (channel, sender_name, text with readable item links, sender's zone path).
-    engine::Signal<engine::Variant> ladder_received;
-    engine::Signal<engine::Variant> podium_received;
+    // Server: every zone line, global line and operator announcement (channel, sender_name,
+    // text with readable item links, sender's zone path).
     engine::Signal<std::string, std::string, std::string, std::string> chat_logged;
     // Chat and combat lines for the chat panel (channel, sender_name, text; text; sender_name,
     // kind, amount, spell_name; kind, label, amount, spell_name), the authority's credit of
@@ -457,9 +456,6 @@ protected:
     void update(double delta) override;
 
 private:
-    // The version check and the login of a peer (the offline game's own requests come as peer 1).
-    void _try_version_check(const std::string& client_version, int sender);
-    void _try_login(const std::string& username, const std::string& password, int sender);
     void _check_idle_peers();
     // Remote calls.
     void _do_request_version_check(const std::string& client_version);
@@ -519,42 +515,26 @@ private:
     void _on_node_added(engine::Node* node);
     void admit_from_queue();
     void send_queue_places();
-    void finish_login(uint64_t ticket, const PasswordHasher::Verdict& verdict);
-
-    struct PendingLogin {
-        int peer = 0;
-        std::string account;
-        StoredCredentials credentials;
-        // Kept (and wiped once answered) so a check that raced a change of the stored
-        // secret can run again against the new one.
-        std::string secret;
-        int retries = 0;
-        // No account has the name: the check is the dummy derivation.
-        bool unknown_name = false;
-    };
-    StoredCredentials unknown_name_credentials();
-    std::string _unknown_name_salt;
 
     std::vector<std::shared_ptr<const ClassSpellbook>> _spellbooks;
     TransportFactory& _transports;
     const engine::CommandLine& _options;
     Hooks _hooks;
+    SubsystemDoors _doors;
     std::vector<std::pair<ReleaseStep, std::function<void(int)>>> _release_steps;
     std::function<void(int)> _frame_cap_hook;
     std::set<std::string> _trusted_proxies;
 
     AccountStore _accounts;
-    LoginGuard _login_guard;
     std::unique_ptr<PasswordHasher> _hasher;
-    std::unordered_map<uint64_t, PendingLogin> _pending_logins;
-    std::unordered_set<int> _peers_logging_in;
+    // The version check, the password login and its guard (the offline game's own requests
+    // come as peer 1).
+    std::unique_ptr<LoginRoad> _login;
 
     AdmissionControl _admission;
     std::unordered_map<int, std::string> _peer_username;
     std::unordered_map<int, std::string> _peer_character_id;
     std::unordered_map<std::string, int> _character_locks;
-    std::unordered_set<int> _version_passed;
-    std::unordered_map<int, std::string> _version_sent;
     bool _admission_pending = false;
 
     std::vector<engine::Connection> _session_connections;
@@ -570,7 +550,9 @@ private:
     std::unique_ptr<ParagonLedger> _paragon;
     CharacterRosterIndex* _roster = nullptr;
     std::unique_ptr<HostedCharacters> _characters;
+    engine::NodeRef<engine::Node> _saves;
     std::unique_ptr<SaveManager> _own_saves;
+    bool _dedicated_role = false;
 
     std::unique_ptr<ZoneHost> _zones;
     std::unique_ptr<GroundDrops> _drops;
@@ -607,9 +589,7 @@ private:
     void _receive_social_list(const engine::Variant& players);
     void _request_combat_log(const engine::Variant& lines);
     void _receive_combat_log(const engine::Variant& lines);
-    void send_combat_batch();
-    engine::Variant _combat_batch = engine::Variant::array();
-    engine::NodeRef<engine::Timer> _combat_batch_timer;
+    std::unique_ptr<ChatRelay> _chat;
     // (ids)
     int64_t _next_item_uid = 0;
     int _next_monster_id = 0;

@@ -1,10 +1,8 @@
-// NetworkManager, the requests it answers: the version check and the login, the
-// client-bound calls of admission, the remote handlers of its services (visibility,
+// NetworkManager, the requests it answers: the version check and the login (handed to its
+// login road), the client-bound calls of admission, the remote handlers of its services (visibility,
 // spawning, ladder), the status export's counts, the remote table, and the account and
 // character road of the login screen.
 #include "game/net/network_manager.hpp"
-
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <charconv>
@@ -23,6 +21,7 @@
 #include "game/account/signup_service.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/class_table.hpp"
+#include "game/net/login_road.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/text/loc.hpp"
 
@@ -35,20 +34,13 @@ using engine::log_warn;
 using engine::Node;
 using engine::ReplicatedSpawner;
 
-namespace {
-
-constexpr const char* VERSION_MISMATCH =
-    "Version différente de celle du serveur (serveur : %s, toi : %s). Mets à jour ton jeu.";
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Version check
 // ---------------------------------------------------------------------------------------
 
 void NetworkManager::request_version_check() {
     if (is_host()) {
-        _try_version_check(std::string(GAME_VERSION), 1);
+        _login->try_version_check(std::string(GAME_VERSION), 1);
         return;
     }
     if (auto* s = session(); s && s->has_transport())
@@ -60,25 +52,7 @@ void NetworkManager::_do_request_version_check(const std::string& client_version
     _admission.note_heard(sender());
     if (client_version.size() > REQUEST_TEXT_MAX)
         return send_reply(sender(), "_version_check_result", engine::Variant::array({false, TEXT_TOO_LONG_MESSAGE}));
-    _try_version_check(client_version, sender());
-}
-
-void NetworkManager::_try_version_check(const std::string& client_version, int peer) {
-    _version_sent[peer] = client_version;
-    const bool ok = client_version == GAME_VERSION;
-    if (ok)
-        _version_passed.insert(peer);
-    else
-        _version_passed.erase(peer);
-    // A client of our version may send whole frames; strangers stay on small messages.
-    if (auto* s = session(); ok && s && s->has_transport() && peer > engine::Transport::SERVER_PEER)
-        s->transport()->raise_message_limit(peer);
-    std::string reason =
-        ok ? std::string() : format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(), client_version.c_str());
-    if (auto* s = session(); s && peer > engine::Transport::SERVER_PEER)
-        s->call_remote_to(peer, this, "_version_check_result", ok, reason);
-    else
-        _version_check_result(ok, reason);
+    _login->try_version_check(client_version, sender());
 }
 
 void NetworkManager::_version_check_result(bool ok, const std::string& reason) {
@@ -94,7 +68,7 @@ void NetworkManager::_version_check_result(bool ok, const std::string& reason) {
 
 void NetworkManager::request_login(const std::string& username, const std::string& password) {
     if (is_host()) {
-        _try_login(username, password, 1);
+        _login->try_login(username, password, 1);
         return;
     }
     if (auto* s = session(); s && s->has_transport())
@@ -107,7 +81,7 @@ void NetworkManager::_do_request_login(const std::string& username, const std::s
     _admission.note_heard(sender());
     if (username.size() > REQUEST_TEXT_MAX || password.size() > PasswordHasher::SECRET_MAX_BYTES)
         return reply_login(sender(), false, TEXT_TOO_LONG_MESSAGE);
-    _try_login(username, password, sender());
+    _login->try_login(username, password, sender());
 }
 
 void NetworkManager::reply_login(int peer, bool success, const std::string& reason) {
@@ -117,187 +91,12 @@ void NetworkManager::reply_login(int peer, bool success, const std::string& reas
         _login_result(success, reason);
 }
 
-bool NetworkManager::login_taken(int peer) const {
-    return !peer_username(peer).empty() || _peers_logging_in.count(peer) > 0;
-}
-
-StoredCredentials NetworkManager::unknown_name_credentials() {
-    // Shaped like a stored record, so a name nobody has costs the same derivation as a
-    // wrong password: the answer's timing tells nothing about which names exist.
-    if (_unknown_name_salt.empty()) _unknown_name_salt = PasswordHasher::new_salt();
-    StoredCredentials stored;
-    stored.has_kdf = true;
-    stored.kdf_iterations = _hasher->target_iterations();
-    stored.kdf_salt = _unknown_name_salt;
-    stored.kdf_hash = std::string(64, '0');
-    return stored;
-}
-
-void NetworkManager::_try_login(const std::string& username, const std::string& password, int peer) {
-    if (is_dedicated_server && peer > engine::Transport::SERVER_PEER && !_version_passed.count(peer)) {
-        auto sent = _version_sent.find(peer);
-        reply_login(peer, false,
-                    format_text(VERSION_MISMATCH, std::string(GAME_VERSION).c_str(),
-                                sent == _version_sent.end() ? "?" : sent->second.c_str()));
-        return;
-    }
-    if (!is_admitted(peer)) {
-        reply_login(peer, false, QUEUE_WAIT_MESSAGE);
-        return;
-    }
-    // One connection, one account: a check under way counts as a login already.
-    if (login_taken(peer)) {
-        reply_login(peer, false, ALREADY_LOGGED_IN_MESSAGE);
-        return;
-    }
-    const int64_t now = now_msec();
-    std::string throttled = _login_guard.throttle_refusal(peer, peer_address(peer), now);
-    if (!throttled.empty()) {
-        reply_login(peer, false, throttled);
-        return;
-    }
-    const engine::Variant* record = _accounts.record(username);
-    if (!record) {
-        auto ticket = _hasher->submit(password, unknown_name_credentials());
-        if (!ticket) {
-            reply_login(peer, false, LOGIN_BUSY_MESSAGE);
-            return;
-        }
-        _pending_logins[*ticket] = PendingLogin{peer, username, {}, {}, 0, true};
-        _peers_logging_in.insert(peer);
-        return;
-    }
-    // A sign-up still being written may yet be taken back: its account is not there to enter.
-    if (_accounts.awaiting_write(username)) {
-        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
-        return;
-    }
-    if (int minutes = _login_guard.lock_minutes_left(username, now); minutes > 0) {
-        reply_login(peer, false, format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
-        return;
-    }
-    if (engine::variant_bool(*record, "guest", false)) {
-        reply_login(peer, false,
-                    "Compte invité : utilise le bouton « Jouer en invité » sur l'appareil où tu l'as créé.");
-        return;
-    }
-    // Checks already under way for the name cover every try it has left.
-    if (!_login_guard.begin_check(username, now)) {
-        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
-        return;
-    }
-    StoredCredentials credentials = PasswordHasher::credentials_of(*record);
-    auto ticket = _hasher->submit(password, credentials);
-    if (!ticket) {
-        _login_guard.end_check(username);
-        reply_login(peer, false, LOGIN_BUSY_MESSAGE);
-        return;
-    }
-    _pending_logins[*ticket] = PendingLogin{peer, username, std::move(credentials), password, 0, false};
-    _peers_logging_in.insert(peer);
-}
-
-void NetworkManager::finish_login(uint64_t ticket, const PasswordHasher::Verdict& verdict) {
-    auto it = _pending_logins.find(ticket);
-    if (it == _pending_logins.end()) return;
-    PendingLogin pending = std::move(it->second);
-    _pending_logins.erase(it);
-    _peers_logging_in.erase(pending.peer);
-    struct Wipe {
-        std::string& s;
-        ~Wipe() {
-            if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-        }
-    } wipe{pending.secret};
-    // The name's check ends here unless it is submitted again below.
-    bool resubmitted = false;
-    struct EndCheck {
-        LoginGuard& guard;
-        const PendingLogin& pending;
-        const bool& resubmitted;
-        ~EndCheck() {
-            if (!pending.unknown_name && !resubmitted) guard.end_check(pending.account);
-        }
-    } end_check{_login_guard, pending, resubmitted};
-    auto* s = session();
-    const bool local = pending.peer <= engine::Transport::SERVER_PEER;
-    if (!local && (!s || !s->is_peer_connected(pending.peer))) return;  // gone while we checked
-    const int64_t now = now_msec();
-    if (pending.unknown_name) {
-        _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
-        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
-        return;
-    }
-
-    engine::Variant* record = _accounts.record(pending.account);
-    if (!record) {
-        reply_login(pending.peer, false, "Nom d'utilisateur inconnu.");
-        return;
-    }
-    // The secret changed while the check ran (a reset): the verdict is about the old one.
-    // (The iterated form of the same secret arriving meanwhile changes nothing.)
-    const StoredCredentials now_stored = PasswordHasher::credentials_of(*record);
-    const bool same_secret = now_stored == pending.credentials ||
-                             (!pending.credentials.has_kdf && now_stored.salt == pending.credentials.salt &&
-                              now_stored.hash == pending.credentials.hash);
-    if (!same_secret) {
-        // The verdict is about the secret as it was: check again against the new one.
-        std::optional<uint64_t> again;
-        if (pending.retries < 3) again = _hasher->submit(pending.secret, now_stored);
-        if (!again) {
-            reply_login(pending.peer, false, LOGIN_BUSY_MESSAGE);
-            return;
-        }
-        _pending_logins[*again] =
-            PendingLogin{pending.peer, pending.account, now_stored, pending.secret, pending.retries + 1, false};
-        _peers_logging_in.insert(pending.peer);
-        resubmitted = true;
-        return;
-    }
-    // Locked while this check ran: not even the right password opens it now.
-    if (int minutes = _login_guard.lock_minutes_left(pending.account, now); minutes > 0) {
-        if (!verdict.ok) _login_guard.record_unknown_name(pending.peer, peer_address(pending.peer), now);
-        reply_login(pending.peer, false,
-                    format_text("Trop de tentatives : compte bloqué, réessaie dans %d min.", minutes));
-        return;
-    }
-    if (!verdict.ok) {
-        bool locked = false;
-        std::string reply =
-            _login_guard.record_wrong_password(pending.account, pending.peer, peer_address(pending.peer), now, locked);
-        log_warn(format_text("Serveur dédié : mot de passe faux pour \"%s\" (pair %d, %s).", pending.account.c_str(),
-                             pending.peer, peer_address(pending.peer).c_str()));
-        if (locked)
-            log_info(format_text(
-                "Serveur dédié : compte \"%s\" bloqué %d min après %d mots de passe faux (dernier essai : pair %d).",
-                pending.account.c_str(), static_cast<int>(LoginGuard::LOGIN_LOCK_MS / 60'000),
-                LoginGuard::LOGIN_MAX_FAILURES, pending.peer));
-        reply_login(pending.peer, false, reply);
-        return;
-    }
-    _login_guard.clear_name(pending.account);
-    if (verdict.upgraded_kdf) {
-        (*record)[std::string(PasswordHasher::KDF_KEY)] = *verdict.upgraded_kdf;
-        // The old form still opens the account, so the stronger one can wait for the save
-        // tick: a burst of logins then costs one write, not one flush to disk per login.
-        _accounts.mark_dirty();
-    }
-    const int peer = pending.peer;
-    const std::string account = pending.account;
-    complete_authentication(peer, account, [this, peer, account] {
-        log_info(format_text("Serveur dédié : pair %d (%s) identifié en tant que \"%s\".", peer,
-                             peer_address(peer).c_str(), account.c_str()));
-        reply_login(peer, true, "");
-    });
-}
+bool NetworkManager::login_taken(int peer) const { return !peer_username(peer).empty() || _login->checking(peer); }
 
 void NetworkManager::complete_authentication(int peer, const std::string& account, const std::function<void()>& reply) {
-    if (_hooks.login_refusal) {
-        std::string refusal = _hooks.login_refusal(account, peer);
-        if (!refusal.empty()) {
-            reply_login(peer, false, refusal);
-            return;
-        }
+    if (std::string refusal = moderation().login_refusal(account, peer); !refusal.empty()) {
+        reply_login(peer, false, refusal);
+        return;
     }
     _peer_username[peer] = account;
     mark_active(peer);
@@ -391,7 +190,7 @@ void NetworkManager::_request_ladder() {
 
 void NetworkManager::_receive_ladder(const engine::Variant& entries) {
     if (!entries.is_array()) return;
-    ladder_received.emit(entries);
+    _ladder->ladder_received.emit(entries);
 }
 
 void NetworkManager::_request_podium() {
@@ -402,7 +201,7 @@ void NetworkManager::_request_podium() {
 
 void NetworkManager::_receive_podium(const engine::Variant& entries) {
     if (!entries.is_array()) return;
-    podium_received.emit(entries);
+    _ladder->podium_received.emit(entries);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -485,12 +284,13 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
 // Account and character services
 // ---------------------------------------------------------------------------------------
 
+void NetworkManager::set_save_manager(SaveManager& saves) { _saves = &saves; }
+
 SaveManager& NetworkManager::save_manager() {
+    if (auto* handed = static_cast<SaveManager*>(_saves.get())) return *handed;
     if (_own_saves) return *_own_saves;
-    // The app's singleton when it lives in this tree; otherwise one of our own, so that a
-    // second manager in the same process (tests) never shares another's roster.
-    SaveManager* shared = SaveManager::current();
-    if (shared && shared->is_inside_tree() && shared->tree() == tree()) return *shared;
+    // None handed over (a manager built without the assembly): one of our own, so that it
+    // never shares another's roster.
     _own_saves = std::make_unique<SaveManager>();
     if (is_inside_tree()) _own_saves->set_clock(&tree()->clock());
     return *_own_saves;
@@ -507,6 +307,10 @@ void NetworkManager::send_reply(int peer, const char* method, const engine::Vari
         s->call_remote_variant(&to, this, method, args);
         return;
     }
+    reply_here(method, args);
+}
+
+void NetworkManager::reply_here(const char* method, const engine::Variant& args) {
     if (const engine::RemoteMethod* m = remote_methods().find(method)) m->invoke(*this, args);
 }
 
@@ -564,15 +368,6 @@ bool NetworkManager::account_call_allowed(int peer, size_t text_size, const char
     send_reply(peer, reply_method, args);
     return false;
 }
-
-namespace {
-// Account requests before the version check are answered with the version sentence.
-std::string version_refusal(const std::unordered_map<int, std::string>& sent, int peer) {
-    auto it = sent.find(peer);
-    return format_text(VERSION_MISMATCH, std::string(NetworkManager::GAME_VERSION).c_str(),
-                       it == sent.end() ? "?" : it->second.c_str());
-}
-}  // namespace
 
 // --- client operations ---------------------------------------------------------------------
 
@@ -667,45 +462,45 @@ void NetworkManager::_do_request_account_code(const std::string& username, const
     const int peer = sender();
     if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
         return;
-    if (!_version_passed.count(peer))
+    if (!_login->version_passed(peer))
         return send_reply(peer, "_account_code_result",
-                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+                          engine::Variant::array({false, _login->version_refusal(peer), ""}));
     _signup->try_send_account_code(username, password, email, peer, false);
 }
 
 void NetworkManager::_do_request_confirm_account(const std::string& code) {
     const int peer = sender();
     if (!account_call_allowed(peer, code.size(), "_account_code_result")) return;
-    if (!_version_passed.count(peer))
+    if (!_login->version_passed(peer))
         return send_reply(peer, "_account_code_result",
-                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+                          engine::Variant::array({false, _login->version_refusal(peer), ""}));
     _signup->try_confirm_account(code, peer);
 }
 
 void NetworkManager::_do_request_password_reset_code(const std::string& email) {
     const int peer = sender();
     if (!account_call_allowed(peer, email.size(), "_password_reset_result")) return;
-    if (!_version_passed.count(peer))
+    if (!_login->version_passed(peer))
         return send_reply(peer, "_password_reset_result",
-                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+                          engine::Variant::array({false, _login->version_refusal(peer), ""}));
     _signup->try_send_reset_code(email, peer);
 }
 
 void NetworkManager::_do_request_password_reset(const std::string& code, const std::string& new_password) {
     const int peer = sender();
     if (!account_call_allowed(peer, std::max(code.size(), new_password.size()), "_password_reset_result")) return;
-    if (!_version_passed.count(peer))
+    if (!_login->version_passed(peer))
         return send_reply(peer, "_password_reset_result",
-                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+                          engine::Variant::array({false, _login->version_refusal(peer), ""}));
     _signup->try_reset_password(code, new_password, peer);
 }
 
 void NetworkManager::_do_request_guest_login(const std::string& guest_id, const std::string& token) {
     const int peer = sender();
     if (!account_call_allowed(peer, std::max(guest_id.size(), token.size()), "_guest_login_result")) return;
-    if (!_version_passed.count(peer))
+    if (!_login->version_passed(peer))
         return send_reply(peer, "_guest_login_result",
-                          engine::Variant::array({false, version_refusal(_version_sent, peer), "", "", false}));
+                          engine::Variant::array({false, _login->version_refusal(peer), "", "", false}));
     _guests->try_guest_login(guest_id, token, peer);
 }
 
@@ -714,9 +509,9 @@ void NetworkManager::_do_request_convert_account_code(const std::string& usernam
     const int peer = sender();
     if (!account_call_allowed(peer, std::max({username.size(), email.size(), password.size()}), "_account_code_result"))
         return;
-    if (!_version_passed.count(peer))
+    if (!_login->version_passed(peer))
         return send_reply(peer, "_account_code_result",
-                          engine::Variant::array({false, version_refusal(_version_sent, peer), ""}));
+                          engine::Variant::array({false, _login->version_refusal(peer), ""}));
     _signup->try_send_account_code(username, password, email, peer, true);
 }
 

@@ -9,11 +9,17 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/core/timer.hpp"
+#include "engine/net/multiplayer_session.hpp"
+#include "engine/net/replicated_spawner.hpp"
+#include "engine/net/transport.hpp"
 #include "engine/physics/collision_object.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/entity_spawning.hpp"
+#include "game/net/entity_visibility.hpp"
+#include "game/net/service_host.hpp"
 #include "game/net/zone_entity.hpp"
 
 namespace velmora::game {
@@ -40,7 +46,7 @@ void collect_collision_objects(Node& node, std::vector<engine::CollisionObject*>
 
 }  // namespace
 
-ZoneHost::ZoneHost(NetworkManager& network) : _network(network) {}
+ZoneHost::ZoneHost(ServiceHost& network) : _network(network) {}
 
 std::string ZoneHost::hosted_zone_key(std::string_view zone_path) {
     if (zone_path.empty()) return {};
@@ -96,7 +102,7 @@ void ZoneHost::ensure_zone_loaded(const std::string& zone_path) {
     std::unique_ptr<Node> built = scene->build_tree();
     if (!built) return;
     // The space is given before the scene enters, so its bodies never join the shared one.
-    if (engine::PhysicsWorld* world = engine::PhysicsWorld::of(_network)) world->give_own_space(*built);
+    if (engine::PhysicsWorld* world = engine::PhysicsWorld::of(_network.node())) world->give_own_space(*built);
     Node* root = _network.zones_root->add_child(std::move(built));
     _loaded_zones[key] = engine::NodeRef<Node>(root);
     log_info(format_text("Serveur dédié : zone chargée %s.", key.c_str()));
@@ -160,7 +166,7 @@ bool ZoneHost::is_zone_root_asleep(const std::string& base_zone) const {
 
 engine::PhysicsSpace* ZoneHost::zone_physics_space(const std::string& zone_path) const {
     Node* root = hosted_zone_root(zone_path);
-    engine::PhysicsWorld* world = engine::PhysicsWorld::of(_network);
+    engine::PhysicsWorld* world = engine::PhysicsWorld::of(_network.node());
     if (!root || !world || !world->has_own_space(*root)) return nullptr;
     return &world->space_for(*root);
 }

@@ -29,7 +29,7 @@ class ZoneMap;
 
 namespace velmora::game {
 
-class NetworkManager;
+class ServiceHost;
 
 class ZoneHost {
 public:
@@ -60,7 +60,7 @@ public:
         std::function<engine::Vec2(const std::string& zone_path, engine::Vec2 point)> clamp_to_limit;
     };
 
-    explicit ZoneHost(NetworkManager& network);
+    explicit ZoneHost(ServiceHost& network);
 
     Hooks& hooks() { return _hooks; }
 
@@ -96,7 +96,7 @@ public:
     std::function<engine::Node*()> client_zone_root;
 
 private:
-    NetworkManager& _network;
+    ServiceHost& _network;
     Hooks _hooks;
     std::map<std::string, std::shared_ptr<const engine::ZoneMap>> _zone_scene_cache;
     std::map<std::string, engine::NodeRef<engine::Node>> _loaded_zones;

@@ -7,7 +7,7 @@
 #include "engine/render/canvas.hpp"
 #include "engine/render/painter.hpp"
 #include "game/combat/character_stats.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/peer_role.hpp"
 
 namespace velmora::game {
 
@@ -42,8 +42,7 @@ StatusBars* StatusBars::attach(CharacterStats& stats) {
     auto* body = dynamic_cast<engine::WorldNode*>(stats.get_parent());
     if (!body) return nullptr;
     // The dedicated server draws nothing: its units carry no bars.
-    if (const NetworkManager* manager = NetworkManager::of(&stats); manager && manager->is_dedicated_server)
-        return nullptr;
+    if (const PeerRole* manager = PeerRole::of(&stats); manager && manager->is_dedicated_server) return nullptr;
     if (auto* existing = dynamic_cast<StatusBars*>(body->find_child(NODE_NAME))) return existing;
     auto* bars = body->add_child(std::make_unique<StatusBars>());
     bars->set_position(stats.bars_offset);

@@ -82,7 +82,7 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
         if (owner->is_dedicated_server) owner->zones().place_in_zone_space(a);
     });
     network.visibility().attach_zone_visibility(avatar.get());
-    if (const auto& spawned = network.spawning().hooks().unit_spawned) spawned(*avatar);
+    network.spawning().unit_spawned.emit(*avatar);
     if (network.is_host()) {
         network.tree()->call_deferred([owner, ref, peer_id] {
             if (ref.valid()) owner->visibility().refresh_peer_zone_visibility(peer_id);

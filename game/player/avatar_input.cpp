@@ -13,6 +13,7 @@
 #include "engine/scene/texture_info.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/spell_area_indicator.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/player/activatable.hpp"
 #include "game/player/avatar_walker.hpp"
@@ -333,10 +334,11 @@ Node* AvatarInput::find_near_interact_point(std::string_view group, Vec2 point) 
 
 void AvatarInput::click_at(Vec2 point) {
     engine::NodeTree* tree = _avatar.tree();
-    if (tree && PlayerCharacter::input_hooks().nameplate_click) {
+    // A click on another player's name plate opens the party menu, and goes no further.
+    if (NetworkManager* network = NetworkManager::of(&_avatar); tree && network) {
         for (Node* other : tree->nodes_in_group("player")) {
             if (other == &_avatar || !live_world_node(other)) continue;
-            if (PlayerCharacter::input_hooks().nameplate_click(other, point)) return;
+            if (network->parties().nameplate_click(other, point)) return;
         }
     }
     AvatarWalker& walk = _avatar.walker();

@@ -188,8 +188,6 @@ public:
         // Whether the name plates are shown now (the touch controls light their button).
         std::function<bool()> names_shown;
         std::function<void(int potion_slot)> use_potion;
-        // True when the click lands on `other`'s nameplate (the party menu is then opened).
-        std::function<bool(engine::Node* other, engine::Vec2 point)> nameplate_click;
     };
     static InputHooks& input_hooks();
     // The caster's "cast slot N at point"; unset, spell keys cast nothing.

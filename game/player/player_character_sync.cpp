@@ -112,8 +112,7 @@ void PlayerCharacter::server_zone_report(const std::string& zone_path, int sende
         _admin_arrival_spot.reset();
         _validation.drop_tickets();
     }
-    if (changed && network->spawning().hooks().leader_zone_changed)
-        network->spawning().hooks().leader_zone_changed(*this);
+    if (changed) network->spawning().leader_changed_zone(*this, zone_path);
 }
 
 void PlayerCharacter::_network_zone(const std::string& zone_path) {

@@ -2,7 +2,7 @@
 
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/view_camera.hpp"
-#include "game/net/network_manager.hpp"
+#include "game/net/peer_role.hpp"
 #include "game/player/player_character.hpp"
 
 namespace velmora::game {
@@ -11,7 +11,7 @@ PlayerSpawner::PlayerSpawner(std::string name) : engine::WorldNode(std::move(nam
 
 void PlayerSpawner::on_enter_tree() {
     engine::WorldNode::on_enter_tree();
-    const NetworkManager* network = NetworkManager::of(this);
+    const PeerRole* network = PeerRole::of(this);
     if (!network || (!network->is_active() && !network->is_dedicated_server)) return;
     engine::Node* parent = get_parent();
     auto* offline_avatar = parent ? dynamic_cast<PlayerCharacter*>(parent->find_child(STATIC_AVATAR)) : nullptr;

@@ -75,10 +75,12 @@ std::vector<engine::Node*> HostedCombatWorld::characters_of(int64_t peer) {
 }
 
 std::vector<int64_t> HostedCombatWorld::party_members(int64_t peer) {
-    // No party table exists yet: every player fights alone. The party manager's group
-    // members (the peer left out) belong here once it lands.
-    (void)peer;
-    return {};
+    std::vector<int64_t> out;
+    NetworkManager* nm = network();
+    if (!nm || peer <= 0 || peer > std::numeric_limits<int>::max()) return out;
+    for (int member : nm->parties().members_of(static_cast<int>(peer)))
+        if (member != peer) out.push_back(member);
+    return out;
 }
 
 engine::Node* HostedCombatWorld::player_avatar(int64_t peer) {
@@ -103,9 +105,7 @@ void HostedCombatWorld::feed_pet(engine::Node* character, const std::string& fam
 }
 
 void HostedCombatWorld::note_hero_interaction(engine::Node* actor, engine::Node* target) {
-    // No hero manager yet: nobody remembers what leaders fight.
-    (void)actor;
-    (void)target;
+    if (NetworkManager* nm = network()) nm->heroes().note_interaction(actor, target);
 }
 
 std::string HostedCombatWorld::pack_id(engine::Node* monster) {
@@ -123,10 +123,10 @@ std::vector<engine::Node*> HostedCombatWorld::pack_mates(engine::Node* monster) 
 }
 
 int64_t HostedCombatWorld::instance_character_count(const std::string& zone) {
-    // The dungeon manager keeps no running instances yet, so no zone is an instance and
-    // monsters there scale by their engaged characters like anywhere else.
-    (void)zone;
-    return 0;
+    // Outside a run (and until the dungeon runs are kept) monsters scale by their engaged
+    // characters like anywhere else.
+    NetworkManager* nm = network();
+    return nm ? nm->dungeon_runs().instance_character_count(zone) : 0;
 }
 
 std::shared_ptr<const ItemData> HostedCombatWorld::item_template(const std::string& path) {

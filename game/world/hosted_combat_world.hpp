@@ -5,10 +5,9 @@
 // the players root, zones, families and packs from the unit classes, item templates from
 // the checked loader, and ground drops go out through the manager's item spawner.
 //
-// What the subsystems built later will answer (the party table, the hero manager, pet
-// feeding, dungeon instance counts) answers neutrally here: no party, no one told, no
-// feeding, no instance. The manager is held by reference id and every node handed back is
-// one that still lives and is not being freed. Main thread, authority side.
+// Parties, heroes and dungeon instance counts come from the manager's doors (neutral until
+// their subsystems exist); pet feeding answers neutrally here: no feeding. The manager is held by reference id and
+// every node handed back is one that still lives and is not being freed. Main thread, authority side.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -297,7 +297,6 @@ Variant ServerStatus::player_row(Node* avatar, int64_t now_ms, int64_t now_unix)
     auto* pc = dynamic_cast<PlayerCharacter*>(avatar);
     const int peer = avatar->authority_peer();
     const bool player_peer = peer > engine::Transport::SERVER_PEER;
-    const NetworkManager::Hooks& hooks = _network.hooks();
     CharacterStats* stats = CharacterStats::of(avatar);
     auto* inventory = PlayerInventory::of(avatar);
     auto* body = dynamic_cast<engine::WorldNode*>(avatar);
@@ -327,8 +326,8 @@ Variant ServerStatus::player_row(Node* avatar, int64_t now_ms, int64_t now_unix)
         {"instance", DungeonManager::instance_key_from_zone(zone)},
         {"x", body ? whole(body->position().x) : 0},
         {"y", body ? whole(body->position().y) : 0},
-        {"party", player_peer && hooks.party_of_peer ? hooks.party_of_peer(peer) : -1},
-        {"trading", player_peer && hooks.peer_trading ? hooks.peer_trading(peer) : false},
+        {"party", player_peer ? _network.parties().party_of(peer) : -1},
+        {"trading", player_peer ? _network.trades().peer_trading(peer) : false},
         {"connected_s", connected_s},
         {"idle_s", idle_s},
         {"congested", player_peer && _network.peer_congestion_stamped(peer)},
@@ -394,7 +393,6 @@ Variant ServerStatus::build_status() {
     const int64_t now_unix = tree() ? tree()->clock().unix_time() : _started;
     const int64_t now_ms = tree() ? tree()->clock().ticks_msec() : 0;
     engine::MultiplayerSession* session = _network.session();
-    const NetworkManager::Hooks& hooks = _network.hooks();
     auto child_count = [](const Node* root) { return root ? root->child_count() : 0; };
 
     Variant players = Variant::array();
@@ -402,8 +400,8 @@ Variant ServerStatus::build_status() {
 
     const size_t characters =
         engine::list_directory(engine::user_dir() / NetworkManager::HOSTED_SAVE_DIR, ".json").size();
-    Variant dungeons = hooks.dungeon_rows ? hooks.dungeon_rows() : Variant::array();
-    Variant parties = hooks.party_rows ? hooks.party_rows() : Variant::array();
+    Variant dungeons = _network.dungeon_runs().rows();
+    Variant parties = _network.parties().rows();
     Variant events = Variant::array();
     for (const Variant& e : _events) events.push_back(e);
 

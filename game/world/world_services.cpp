@@ -16,9 +16,8 @@ void WorldServices::install(NetworkManager& network) {
     ZoneServices::install(network);
     NetworkManager* owner = &network;
     // The hooks live in the manager's own services, so the manager outlives every call.
-    network.spawning().hooks().unit_spawned = [owner](engine::Node& unit) {
-        HostedCombatServices::install(*owner, &unit);
-    };
+    network.spawning().unit_spawned.connect(
+        owner, [owner](engine::Node& unit) { HostedCombatServices::install(*owner, &unit); });
     network.zones().hooks().sleeping_monster =
         [](const engine::Node& unit) -> std::optional<ZoneHost::SleepingMonster> {
         if (!dynamic_cast<const Monster*>(&unit)) return std::nullopt;

@@ -24,6 +24,7 @@
 #include "game/shell/android_back_button.hpp"
 #include "game/shell/android_packs.hpp"
 #include "game/shell/dialogue_manager.hpp"
+#include "support/door_stand_ins.hpp"
 #include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -136,7 +137,9 @@ TEST_F(AssemblyTest, TheOwnInstanceKeyIsThePeersOutsideAParty) {
     auto game = build(Role::client, false);
     game->dungeons().own_peer_id = [] { return 42; };
     EXPECT_EQ(game->network().spawning().hooks().instance_key_for_self(), "p42");
-    game->dungeons().own_party_group = [] { return 7; };
+    auto parties = std::make_shared<testing::StandInParties>();
+    parties->own_group = 7;
+    game->install_doors(testing::doors_of(parties));
     EXPECT_EQ(game->network().spawning().hooks().instance_key_for_self(), "g7");
 }
 

@@ -6,6 +6,7 @@
 #include "game/community/chat_world.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/world/server_status.hpp"
+#include "support/door_stand_ins.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -315,10 +316,14 @@ TEST_F(ChatDelivery, CombatLinesGoToTheRestOfThePartyCheckedAndBatched) {
     Player& bob = join("Bob", "bob", zone("plaine"));
     Player& cyd = join("Cyd", "cyd", zone("olvaris"));
     const int a = ana.peer, b = bob.peer;
-    chat().party_members = [a, b](int peer) {
+    auto parties = std::make_shared<testing::StandInParties>();
+    parties->members = [a, b](int peer) {
         return peer == a || peer == b ? std::vector<int>{a, b} : std::vector<int>{};
     };
-    ana.client->manager->hooks().in_party = [] { return true; };
+    server->manager->install_doors(testing::doors_of(parties));
+    auto ana_party = std::make_shared<testing::StandInParties>();
+    ana_party->own_in_party = true;
+    ana.client->manager->install_doors(testing::doors_of(ana_party));
     struct Heard {
         std::string sender, kind, spell;
         int amount;
@@ -334,8 +339,8 @@ TEST_F(ChatDelivery, CombatLinesGoToTheRestOfThePartyCheckedAndBatched) {
     listen(ana, by_ana);
     listen(cyd, by_cyd);
     int calls = 0;
-    auto relay = nm().hooks().resolve_combat_log;
-    nm().hooks().resolve_combat_log = [&calls, relay](const engine::Variant& lines, int sender) {
+    auto relay = nm().chat().hooks().resolve_combat_log;
+    nm().chat().hooks().resolve_combat_log = [&calls, relay](const engine::Variant& lines, int sender) {
         ++calls;
         relay(lines, sender);
     };

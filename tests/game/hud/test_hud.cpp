@@ -19,6 +19,7 @@
 #include "game/player/player_character.hpp"
 #include "game/text/loc.hpp"
 #include "hud_fixture.hpp"
+#include "support/door_stand_ins.hpp"
 #include "support/loopback_world.hpp"
 
 namespace velmora::testing {
@@ -196,11 +197,13 @@ TEST_F(HudFixture, TheTimerLineShowsOnlyWhileARunOrTheArenaReports) {
     EXPECT_FALSE(hud->dungeon_timer_label->is_visible()) << "no dungeon manager reports anything yet";
     std::string arena;
     HUD::hooks().arena_text = [&](engine::NodeTree&) { return arena; };
-    HUD::hooks().dungeon_timer = [](engine::NodeTree&) -> std::optional<HUD::DungeonTimerInfo> {
+    auto runs = std::make_shared<testing::StandInDungeonRuns>();
+    runs->timer = []() -> std::optional<HUD::DungeonTimerInfo> {
         HUD::DungeonTimerInfo info;
         info.time_text = "0:10.00";
         return info;
     };
+    peer->game.install_doors(testing::doors_of(runs));
     frame();
     EXPECT_TRUE(hud->dungeon_timer_label->is_visible());
     EXPECT_EQ(hud->dungeon_timer_label->text(), "Donjon : 0:10.00");
@@ -208,7 +211,6 @@ TEST_F(HudFixture, TheTimerLineShowsOnlyWhileARunOrTheArenaReports) {
     frame();
     EXPECT_EQ(hud->dungeon_timer_label->text(), "Vague 3") << "the arena wins";
     HUD::hooks().arena_text = nullptr;
-    HUD::hooks().dungeon_timer = nullptr;
 }
 
 TEST_F(HudFixture, EveryZoneTheLoaderBuildsCarriesItsHud) {

@@ -26,6 +26,7 @@
 #include "game/shell/keybind_manager.hpp"
 #include "game/zone/map_limit.hpp"
 #include "game/zone/zone_loader.hpp"
+#include "support/door_stand_ins.hpp"
 #include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,7 +49,6 @@ protected:
 
     void SetUp() override {
         Minimap::reset_shared_state();
-        Minimap::party() = {};
         engine::UiControl::set_view_size(Vec2(1280, 720));
         peer = std::make_unique<testing::GamePeer>(clock, factory, std::vector<std::string>{"--test-client"});
         keys = game::KeybindManager::install(peer->tree, actions, audio, dir.path / "keybindings.json");
@@ -70,7 +70,6 @@ protected:
         dispatcher.reset();
         peer.reset();
         Minimap::reset_shared_state();
-        Minimap::party() = {};
     }
 
     game::NetworkManager* manager() { return peer->manager; }
@@ -274,11 +273,10 @@ TEST_F(MinimapWorld, MarkersFollowTheirRulesInDrawingOrder) {
     friend_->add_to_group("player");
     friend_->set_authority_peer(8);
     unit(players, "Hero_8_0", {440, 400});  // a hero: not in `player`
-    Minimap::party().member_peers = [] { return std::vector<int>{8}; };
-    Minimap::party().live_signals = [] {
-        return std::vector<Minimap::PartySignal>{{{500, 500}, engine::Color(1, 0, 1), false, 0},
-                                                 {{-500, 500}, engine::Color(1, 0, 1), true, 1}};
-    };
+    auto parties = std::make_shared<testing::StandInParties>();
+    parties->own_peers = {8};
+    parties->signals = {{{500, 500}, engine::Color(1, 0, 1), false, 0}, {{-500, 500}, engine::Color(1, 0, 1), true, 1}};
+    peer->game.install_doors(testing::doors_of(parties));
     avatar->set_position({600, 600});
 
     map->setup(avatar);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/net/spawn_world.hpp"
+#include "support/door_stand_ins.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -85,7 +86,9 @@ TEST_F(AvatarSpawn, AZoneTheServerSendsPlayersToIsAcceptedOnlyThroughItsHook) {
     start_server();
     const std::string tuto = zone("tuto/entree");
     EXPECT_EQ(spawn_direct(301, tuto, Variant{{"zone", tuto}})->current_zone, zone("Zone_Morbel"));
-    nm().spawning().hooks().server_sends_to = [tuto](const std::string& z) { return z == tuto; };
+    auto tutorial = std::make_shared<StandInTutorial>();
+    tutorial->sends_to = [tuto](const std::string& z) { return z == tuto; };
+    nm().install_doors(testing::doors_of(tutorial));
     EXPECT_EQ(spawn_direct(302, tuto, Variant{{"zone", "Scenes/zone/tuto/entree"}})->current_zone, tuto);
 }
 
@@ -283,7 +286,9 @@ protected:
             inits.push_back(full_save);
             nm().spawning().request_pet_spawn(pet, &a);
         };
-        hooks.spawn_team = [this](int peer) { teams.push_back(peer); };
+        auto heroes = std::make_shared<StandInHeroes>();
+        heroes->team_spawned = [this](int peer) { teams.push_back(peer); };
+        nm().install_doors(testing::doors_of(heroes));
     }
     game::ItemData pet;
     std::vector<Variant> inits;

@@ -5,6 +5,7 @@
 #include "game/monster/monster_ai.hpp"
 #include "game/monster/pet.hpp"
 #include "game/net/spawn_world.hpp"
+#include "support/door_stand_ins.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -35,7 +36,9 @@ protected:
 TEST_F(ReplicatedUnits, AMonsterPayloadSetsNameMetadataAndFactionAndOnlyEnemiesAreScaled) {
     start_server();
     const std::string instance = zone("grotte_varth") + ":p3";
-    nm().spawning().hooks().zone_difficulty = [instance](const std::string& z) { return z == instance ? 2 : 1; };
+    auto runs = std::make_shared<StandInDungeonRuns>();
+    runs->difficulty = [instance](const std::string& z) { return z == instance ? 2 : 1; };
+    nm().install_doors(testing::doors_of(runs));
 
     game::Monster* plain = spawn_monster();
     ASSERT_NE(plain, nullptr);

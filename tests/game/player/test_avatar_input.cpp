@@ -6,6 +6,8 @@
 #include "game/combat/spell_area_indicator.hpp"
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
+#include "support/door_stand_ins.hpp"
+#include "support/loopback_game.hpp"
 #include "support/temp_dir.hpp"
 #include "tests/game/player/avatar_fixture.hpp"
 
@@ -229,18 +231,24 @@ TEST_F(InputWorld, ANameplateClickEndsTheClickWithoutMoving) {
     auto other = std::make_unique<game::PlayerCharacter>("Player_7");
     other->add_to_group("player");
     auto* mate = add(std::move(other));
+    // The party directory is reached through the tree's network manager.
+    engine::LoopbackNetwork network;
+    velmora::testing::LoopbackFactory factory(network);
+    engine::CommandLine options;
+    auto* manager = tree.root()->add_child(std::make_unique<game::NetworkManager>(factory, options));
+    auto parties = std::make_shared<velmora::testing::StandInParties>();
+    manager->install_doors(velmora::testing::doors_of(parties));
     engine::Node* menu_for = nullptr;
-    game::PlayerCharacter::input_hooks().nameplate_click = [&](engine::Node* n, Vec2) {
+    parties->click = [&](engine::Node* n, Vec2) {
         menu_for = n;
         return true;
     };
     input().click_at({500, 500});
     EXPECT_EQ(menu_for, mate);
     EXPECT_FALSE(avatar->walker().moving);
-    game::PlayerCharacter::input_hooks().nameplate_click = [](engine::Node*, Vec2) { return false; };  // names hidden
+    parties->click = [](engine::Node*, Vec2) { return false; };  // names hidden
     input().click_at({500, 500});
     EXPECT_TRUE(avatar->walker().moving);
-    game::PlayerCharacter::input_hooks() = {};
 }
 
 TEST_F(InputWorld, TheCursorTellsWhatLiesUnderThePointer) {

@@ -28,12 +28,12 @@ protected:
     };
     static std::shared_ptr<Inbox> ladder_inbox(GamePeer* c) {
         auto box = std::make_shared<Inbox>();
-        c->manager->ladder_received.connect([box](Variant v) { box->got.push_back(std::move(v)); });
+        c->manager->ladder().ladder_received.connect([box](Variant v) { box->got.push_back(std::move(v)); });
         return box;
     }
     static std::shared_ptr<Inbox> podium_inbox(GamePeer* c) {
         auto box = std::make_shared<Inbox>();
-        c->manager->podium_received.connect([box](Variant v) { box->got.push_back(std::move(v)); });
+        c->manager->ladder().podium_received.connect([box](Variant v) { box->got.push_back(std::move(v)); });
         return box;
     }
     game::PlayerCharacter* hero(const std::string& save_id, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "game/monster/monster.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/world/server_status.hpp"
+#include "support/door_stand_ins.hpp"
 #include "world_server_fixture.hpp"
 
 using namespace velmora;
@@ -78,16 +79,18 @@ TEST_F(StatusExport, TheSnapshotHoldsEveryKeyAndOneRowPerAvatar) {
     GamePeer* alice = logged_in("Alice");
     connect();  // connected, not logged in
     const int peer = peer_of(alice);
+    auto parties = std::make_shared<velmora::testing::StandInParties>();
+    parties->party = [peer](int p) { return p == peer ? 4 : -1; };
+    parties->party_rows = Variant::array({Variant{{"id", 4}, {"leader", "Aude"}, {"members", {"Aude"}}}});
+    auto trades = std::make_shared<velmora::testing::StandInTrades>();
+    trades->trading = [peer](int p) { return p == peer; };
+    auto runs = std::make_shared<velmora::testing::StandInDungeonRuns>();
+    // clang-format off
+    runs->run_rows = Variant::array({Variant{{"name", "Grotte de Varth"}, {"members", {"Aude"}}, {"monsters_alive", 2},
+                                             {"monsters_total", 5}, {"elapsed_s", 12}, {"finished", false}, {"final_ms", -1}}});
+    // clang-format on
+    nm().install_doors(velmora::testing::doors_of(parties, trades, runs));
     auto& hooks = nm().hooks();
-    hooks.party_of_peer = [peer](int p) { return p == peer ? 4 : -1; };
-    hooks.peer_trading = [peer](int p) { return p == peer; };
-    hooks.party_rows = [] { return Variant::array({Variant{{"id", 4}, {"leader", "Aude"}, {"members", {"Aude"}}}}); };
-    hooks.dungeon_rows = [] {
-        // clang-format off
-        return Variant::array({Variant{{"name", "Grotte de Varth"}, {"members", {"Aude"}}, {"monsters_alive", 2},
-                                       {"monsters_total", 5}, {"elapsed_s", 12}, {"finished", false}, {"final_ms", -1}}});
-        // clang-format on
-    };
     hooks.frame_counters = [] {
         return Variant{{"fps", 59.987},           {"process_ms", 1.2345},  {"physics_ms", 0.5},     {"frames", 1200},
                        {"frame_mean_ms", 4.2049}, {"frame_p99_ms", 9.876}, {"frame_max_ms", 31.004}};

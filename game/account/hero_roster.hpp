@@ -1,0 +1,50 @@
+#pragma once
+// HeroRoster: what the account services and the world ask of the heroes a leader brings
+// along: the claim of a team with its leader's character, the team written into the
+// leader's record when it is saved, the team spawned beside its leader, the release when the leader's character is
+// released, a transit of the team with its leader to another zone, the note that a leader fights a unit, and on a
+// client the heroes the character windows may show. The network manager holds the one the assembly installs; this
+// neutral one knows no hero. Main thread.
+#include <string>
+#include <vector>
+
+#include "engine/core/node.hpp"
+#include "engine/core/variant.hpp"
+
+namespace velmora::game {
+
+class HeroRoster {
+public:
+    virtual ~HeroRoster() = default;
+    // Server: the hero team of a leader claimed with its character (locks, checks).
+    virtual void claim(int peer, const std::string& character_id, const engine::Variant& record,
+                       const std::vector<std::string>& hero_ids) {
+        (void)peer;
+        (void)character_id;
+        (void)record;
+        (void)hero_ids;
+    }
+    // Server: the team added to the leader's record before it is written; the heroes saved.
+    virtual void save(int peer, engine::Variant& record) {
+        (void)peer;
+        (void)record;
+    }
+    // Server: the team spawned beside its leader's new avatar (an end-of-frame spawn step).
+    virtual void spawn_team(int peer) { (void)peer; }
+    // Server: the leader's character is released; its heroes go with it.
+    virtual void release(int peer) { (void)peer; }
+    // Server: the leader goes to another zone; its heroes follow.
+    virtual void transit(int peer, const std::string& zone) {
+        (void)peer;
+        (void)zone;
+    }
+    // Authority: `actor` hit or helped `target` (leaders remember what they fight).
+    virtual void note_interaction(engine::Node* actor, engine::Node* target) {
+        (void)actor;
+        (void)target;
+    }
+    // Client: the heroes of the own team the character windows may show, in their order.
+    virtual std::vector<engine::Node*> hero_subjects() const { return {}; }
+};
+
+}  // namespace velmora::game
