@@ -26,11 +26,8 @@ void DungeonLayout::register_loader(engine::ResourceCache& cache) {
     cache.register_loader<DungeonLayout>(".json",
                                          [](const std::filesystem::path& file, const std::string&,
                                             std::string& error) -> std::shared_ptr<engine::Resource> {
-                                             auto record = engine::read_json(file);
-                                             if (!record) {
-                                                 error = "fichier illisible";
-                                                 return nullptr;
-                                             }
+                                             auto record = engine::ResourceCache::read_json_data(file, error);
+                                             if (!record) return nullptr;
                                              auto layout = from_record(*record);
                                              if (!layout) {
                                                  error = "une disposition de donjon est un objet {\"monsters\": [...]}";

@@ -5,6 +5,7 @@
 // manager's chat hooks; without it a line reaches nobody.
 #include "game/net/network_manager.hpp"
 
+#include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "game/data/reserved_names.hpp"
 #include "game/text/chat_text.hpp"
@@ -31,6 +32,9 @@ void NetworkManager::_request_chat_message(const engine::Variant& text) {
     const std::string& raw = text.get_ref<const std::string&>();
     std::string line = ChatText::cut(std::string_view(raw).substr(0, CHAT_RAW_MAX_BYTES), MAX_CHAT_LENGTH);
     if (line.empty()) return;
+    // Our client cuts its lines before sending; one that did not is told what was kept.
+    if (line.size() < raw.size())
+        deliver_chat(peer, "error", "", engine::format_text(CHAT_CUT_MESSAGE, MAX_CHAT_LENGTH));
     if (_hooks.resolve_chat_message) _hooks.resolve_chat_message(line, peer);
 }
 
