@@ -1,12 +1,51 @@
 #include "engine/core/resource_cache.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 
 namespace velmora::engine {
+
+namespace {
+// Set while a load on this thread met a failure that passes; nested loads (a scene's
+// children) hand theirs to the load that includes them.
+thread_local bool t_transient_failure = false;
+}  // namespace
+
+bool ResourceCache::is_transient_error(int error_code) {
+    switch (error_code) {
+        case EMFILE:
+        case ENFILE:
+        case EIO:
+        case ENOMEM:
+        case ENOBUFS:
+        case EAGAIN:
+        case EINTR:
+        case ETIMEDOUT: return true;
+        default: return false;
+    }
+}
+
+void ResourceCache::note_transient_failure() { t_transient_failure = true; }
+
+std::optional<Variant> ResourceCache::read_json_data(const std::filesystem::path& file, std::string& error) {
+    JsonFile read = read_json_file(file);
+    switch (read.state) {
+        case JsonFileState::Read: return std::move(read.value);
+        case JsonFileState::Missing: error = "fichier introuvable"; break;
+        case JsonFileState::Unreadable:
+            error = format_text("ouverture ou lecture impossible (%s)", std::strerror(read.error_code));
+            if (is_transient_error(read.error_code)) note_transient_failure();
+            break;
+        case JsonFileState::Malformed: error = "JSON illisible"; break;
+    }
+    return std::nullopt;
+}
 
 ResourceCache::ResourceCache(int worker_count, bool threaded)
     : _worker_count(worker_count < 1 ? 1 : worker_count), _threaded(threaded) {}
@@ -35,7 +74,16 @@ bool ResourceCache::has_loader(std::type_index type) const {
     return _loaders.count(type) > 0;
 }
 
-std::shared_ptr<const Resource> ResourceCache::build(std::type_index type, const std::string& path) {
+std::shared_ptr<const Resource> ResourceCache::build(std::type_index type, const std::string& path, bool& transient) {
+    const bool outer = t_transient_failure;
+    t_transient_failure = false;
+    auto made = build_once(type, path);
+    transient = !made && t_transient_failure;
+    t_transient_failure = outer || transient;
+    return made;
+}
+
+std::shared_ptr<const Resource> ResourceCache::build_once(std::type_index type, const std::string& path) {
     LoaderEntry loader;
     {
         std::lock_guard lock(_mutex);
@@ -50,7 +98,12 @@ std::shared_ptr<const Resource> ResourceCache::build(std::type_index type, const
     if (!file) return nullptr;
     std::error_code ec;
     if (!std::filesystem::exists(*file, ec)) {
-        log_error(format_text("Ressource introuvable : %s", file->string().c_str()));
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+            if (is_transient_error(ec.value())) note_transient_failure();
+            log_error(format_text("Ressource inaccessible %s : %s", file->string().c_str(), ec.message().c_str()));
+        } else {
+            log_error(format_text("Ressource introuvable : %s", file->string().c_str()));
+        }
         return nullptr;
     }
     std::string error;
@@ -62,8 +115,12 @@ std::shared_ptr<const Resource> ResourceCache::build(std::type_index type, const
         made = nullptr;
     }
     if (!made) {
-        log_error(format_text("Ressource invalide %s : %s", file->string().c_str(),
-                              error.empty() ? "erreur inconnue" : error.c_str()));
+        const char* why = error.empty() ? "erreur inconnue" : error.c_str();
+        if (t_transient_failure)
+            log_error(format_text("Ressource non chargée pour le moment %s : %s ; nouvel essai au prochain chargement.",
+                                  file->string().c_str(), why));
+        else
+            log_error(format_text("Ressource invalide %s : %s", file->string().c_str(), why));
         return nullptr;
     }
     made->resource_path = path;
@@ -88,12 +145,13 @@ std::shared_ptr<const Resource> ResourceCache::load_any(std::type_index type, st
             if (e.resource || e.failed) return e.resource;
         }
     }
-    auto made = build(type, *normal);
+    bool transient = false;
+    auto made = build(type, *normal, transient);
     std::lock_guard lock(_mutex);
     Entry& e = _entries[key];
     if (!e.resource) {
         e.resource = made;
-        e.failed = !made;
+        e.failed = !made && !transient;
     }
     return e.resource;
 }
@@ -142,7 +200,8 @@ void ResourceCache::request_any(std::type_index type, std::string_view packaged_
     {
         std::lock_guard lock(_mutex);
         auto it = _entries.find(key);
-        if (it != _entries.end()) return;
+        // A load that failed for a passing reason is tried again.
+        if (it != _entries.end() && (it->second.in_flight || it->second.resource || it->second.failed)) return;
         _entries[key].in_flight = true;
         ++_in_flight;
         _queue.push_back(key);
@@ -176,12 +235,13 @@ void ResourceCache::worker_main() {
 }
 
 void ResourceCache::finish(const Key& key) {
-    auto made = build(key.first, key.second);
+    bool transient = false;
+    auto made = build(key.first, key.second, transient);
     {
         std::lock_guard lock(_mutex);
         Entry& e = _entries[key];
         e.resource = made;
-        e.failed = !made;
+        e.failed = !made && !transient;
         e.in_flight = false;
         --_in_flight;
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/std_compat.hpp"
+#include "engine/core/variant.hpp"
 
 namespace velmora::engine {
 
@@ -51,7 +53,9 @@ public:
     bool has_loader(std::type_index type) const;
 
     // The resource, loading it on first use; nullptr when the path is invalid, the file is
-    // missing or the loader refuses it (one logged French error per path).
+    // missing or the loader refuses it (one logged French error per path). A load that
+    // failed for a reason that passes (descriptors or memory ran out, an I/O error) is not
+    // remembered: the next load of the path tries the disk again.
     template <class T>
     std::shared_ptr<const T> load(std::string_view packaged_path) {
         return std::dynamic_pointer_cast<const T>(load_any(typeid(T), packaged_path));
@@ -94,6 +98,15 @@ public:
         return replace_any(typeid(T), packaged_path, std::move(fresh));
     }
 
+    // For loaders: the file's JSON, or nothing with `error` naming the real cause (cannot be
+    // opened or read and why, or not valid JSON). A cause that passes marks the load in
+    // progress on this thread (and the loads that include it) as not to be remembered.
+    static std::optional<Variant> read_json_data(const std::filesystem::path& file, std::string& error);
+    // Marks the load in progress on this thread as failed for a reason that passes.
+    static void note_transient_failure();
+    // Whether a failed open or read with this errno may succeed later.
+    static bool is_transient_error(int error_code);
+
     // Forgets everything cached (tests, hot reload of data).
     void clear();
     size_t size() const;
@@ -118,7 +131,9 @@ private:
     bool exists_any(std::type_index type, std::string_view packaged_path) const;
     void request_any(std::type_index type, std::string_view packaged_path);
     double progress_any(std::type_index type, std::string_view packaged_path) const;
-    std::shared_ptr<const Resource> build(std::type_index type, const std::string& path);
+    // The built resource; `transient` tells a failure that should not be remembered.
+    std::shared_ptr<const Resource> build(std::type_index type, const std::string& path, bool& transient);
+    std::shared_ptr<const Resource> build_once(std::type_index type, const std::string& path);
     void worker_main();
     void finish(const Key& key);
 

@@ -1,5 +1,9 @@
 #include "engine/net/peer_info.hpp"
 
+#include <arpa/inet.h>
+
+#include <cstring>
+
 #include "engine/core/files.hpp"
 #include "engine/math/hex_digit.hpp"
 
@@ -41,6 +45,18 @@ std::string PeerInfo::host_of(std::string_view address) {
         if (lower == MAPPED) host = host.substr(MAPPED.size());
     }
     return std::string(host);
+}
+
+std::string PeerInfo::address_block(std::string_view host) {
+    if (host.find(':') == std::string_view::npos || host.size() >= INET6_ADDRSTRLEN) return std::string(host);
+    std::string text(host);
+    if (const size_t zone = text.find('%'); zone != std::string::npos) text.resize(zone);
+    in6_addr address{};
+    if (inet_pton(AF_INET6, text.c_str(), &address) != 1) return std::string(host);
+    std::memset(address.s6_addr + 8, 0, 8);
+    char out[INET6_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET6, &address, out, sizeof out)) return std::string(host);
+    return std::string(out) + "/64";
 }
 
 PeerInfo PeerInfo::from_target(std::string remote, std::string_view target) {

@@ -21,6 +21,10 @@ struct PeerInfo {
     // The host of "1.2.3.4:5678", "[::1]:5678" or a bare host, in canonical form: an
     // IPv4-mapped IPv6 address ("::ffff:127.0.0.1") is the IPv4 address it carries.
     static std::string host_of(std::string_view address);
+    // What per-address shares count a canonical host under: an IPv4 address (or any name
+    // that is no IPv6 address) is itself, an IPv6 address is its /64 ("2001:db8:1:2::/64"),
+    // since one subscriber is handed a whole /64 and picks any address in it.
+    static std::string address_block(std::string_view host);
     // The first value of `key` in the query, percent-decoded ('+' is a space); empty when
     // absent or when the decoded value is not valid UTF-8.
     std::string query_value(std::string_view key) const;

@@ -1,9 +1,14 @@
 #include "engine/net/web_socket_server_transport.hpp"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -24,6 +29,27 @@ constexpr unsigned HTTP_HEADER_LIMIT = 8192;
 // next, so the loop keeps running (and freeing descriptors) instead of spinning.
 constexpr auto ACCEPT_BACKOFF = std::chrono::milliseconds(100);
 constexpr int64_t ACCEPT_LOG_EVERY_MS = 1000;
+// Between two counts of the open descriptors the listener adds what it accepted since.
+constexpr auto DESCRIPTOR_RECOUNT = std::chrono::milliseconds(100);
+
+// The process's soft descriptor limit; 0 when unbounded.
+size_t descriptor_limit() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 0;
+    return static_cast<size_t>(rl.rlim_cur);
+}
+
+// Descriptors open in the process; 0 where the system does not list them, and more than
+// any limit when not even the listing could be opened for want of one.
+size_t open_descriptors() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return errno == EMFILE || errno == ENFILE ? std::numeric_limits<size_t>::max() / 2 : 0;
+    size_t count = 0;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(dir);
+    return count > 0 ? count - 1 : 0;  // the listing's own descriptor
+}
 
 // The socket's peer as "host:port" ("[host]:port" for IPv6) and its canonical host.
 std::pair<std::string, std::string> remote_of(const tcp::endpoint& ep) {
@@ -43,6 +69,7 @@ struct Handshake {
     std::shared_ptr<ServerLink> link;
     std::string remote;
     std::string host;
+    std::string block;  // what the per-address shares count it under
 };
 }  // namespace
 
@@ -59,20 +86,25 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
     std::vector<int> order;                                   // open, in connection order
     std::set<std::shared_ptr<Handshake>> handshakes;
     std::deque<TransportEvent> events;
-    // Per canonical host: connections from accept to close, and those still in handshake.
+    // Per address block: connections from accept to close, and those still in handshake,
+    // oldest first.
     std::map<std::string, size_t> connections_of;
-    std::map<std::string, size_t> handshakes_of;
+    std::map<std::string, std::deque<std::shared_ptr<Handshake>>> pending_of;
     asio::steady_timer accept_pause{io};
     std::chrono::steady_clock::time_point last_accept_log{};
     size_t accept_failures = 0;
+    size_t descriptors_estimate = 0;
+    std::chrono::steady_clock::time_point descriptors_counted{};
 
     explicit Impl(TransportLimits l) : limits(l) { meter.limit = l.total_inbound_bytes; }
 
     void accept_next() {
         if (!acceptor || closed) return;
+        if (short_of_descriptors()) return hold_back();
         acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (closed) return;
-            if (!ec) on_accept(std::move(socket));
+            // A connection accepted within the reserve is closed at once, and accepting waits.
+            if (!ec && !on_accept(std::move(socket))) return hold_back();
             if (ec == asio::error::operation_aborted) return;
             if (ec == asio::error::no_descriptors || ec == beast::errc::too_many_files_open_in_system ||
                 ec == asio::error::no_buffer_space || ec == asio::error::no_memory)
@@ -81,8 +113,34 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
         });
     }
 
+    // Whether free descriptors are down to the reserve. Counting lists the process's
+    // descriptors, so it runs at most every DESCRIPTOR_RECOUNT unless the estimate (the last
+    // count plus what was accepted since) comes near the limit.
+    bool short_of_descriptors() {
+        if (limits.descriptor_reserve == 0) return false;
+        const size_t limit = descriptor_limit();
+        if (limit == 0) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (descriptors_estimate + limits.descriptor_reserve < limit && now - descriptors_counted < DESCRIPTOR_RECOUNT)
+            return false;
+        descriptors_counted = now;
+        descriptors_estimate = open_descriptors();
+        return descriptors_estimate + limits.descriptor_reserve >= limit;
+    }
+
+    // Within the reserve: nothing is accepted until descriptors come back.
+    void hold_back() {
+        note_refusal(format_text("réserve de %zu descripteurs gardée pour les fichiers", limits.descriptor_reserve));
+        pause_accepting();
+    }
+
     // Out of descriptors: the waiting connection stays in the kernel's queue; the loop runs on.
     void back_off(const beast::error_code& ec) {
+        note_refusal(ec.message());
+        pause_accepting();
+    }
+
+    void note_refusal(const std::string& cause) {
         ++accept_failures;
         const auto now = std::chrono::steady_clock::now();
         if (now - last_accept_log >= std::chrono::milliseconds(ACCEPT_LOG_EVERY_MS)) {
@@ -90,52 +148,90 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
             log_warn(
                 format_text("Réseau : connexion entrante refusée faute de ressources (%s) ; %zu fois depuis "
                             "le dernier message.",
-                            ec.message().c_str(), accept_failures));
+                            cause.c_str(), accept_failures));
             accept_failures = 0;
         }
+    }
+
+    void pause_accepting() {
         accept_pause.expires_after(ACCEPT_BACKOFF);
         accept_pause.async_wait([this](beast::error_code wec) {
             if (!wec && !closed) accept_next();
         });
     }
 
-    static void count_down(std::map<std::string, size_t>& table, const std::string& host) {
-        auto it = table.find(host);
+    static void count_down(std::map<std::string, size_t>& table, const std::string& block) {
+        auto it = table.find(block);
         if (it != table.end() && --it->second == 0) table.erase(it);
     }
-    static bool at_cap(const std::map<std::string, size_t>& table, const std::string& host, size_t cap) {
-        if (cap == 0) return false;
-        auto it = table.find(host);
-        return it != table.end() && it->second >= cap;
+    size_t pending_count(const std::string& block) const {
+        auto it = pending_of.find(block);
+        return it == pending_of.end() ? 0 : it->second.size();
     }
 
-    void on_accept(tcp::socket socket) {
+    // The pool is full: the busiest block's oldest handshake gives way to a newcomer whose
+    // block has fewer pending (an address with nothing pending always finds a place).
+    bool make_room_for(size_t newcomer_pending) {
+        const std::deque<std::shared_ptr<Handshake>>* busiest = nullptr;
+        for (const auto& [block, queue] : pending_of)
+            if (!busiest || queue.size() > busiest->size()) busiest = &queue;
+        if (!busiest || busiest->empty() || busiest->size() <= newcomer_pending) return false;
+        drop_handshake(std::shared_ptr<Handshake>(busiest->front()));
+        return true;
+    }
+
+    // False when the connection was closed because descriptors are down to the reserve.
+    bool on_accept(tcp::socket socket) {
         beast::error_code ec;
+        ++descriptors_estimate;
+        if (short_of_descriptors()) {
+            socket.close(ec);
+            return false;
+        }
         auto ep = socket.remote_endpoint(ec);
         auto [remote, host] = ec ? std::pair<std::string, std::string>{} : remote_of(ep);
-        if (handshakes.size() >= MAX_PENDING_HANDSHAKES || at_cap(handshakes_of, host, limits.handshakes_per_address) ||
-            at_cap(connections_of, host, limits.connections_per_address)) {
+        std::string block = PeerInfo::address_block(host);
+        const size_t pending = pending_count(block);
+        const bool refused =
+            (limits.connections_per_address != 0 && connections_of.count(block) != 0 &&
+             connections_of[block] >= limits.connections_per_address) ||
+            (limits.handshakes_per_address != 0 && pending >= limits.handshakes_per_address) ||
+            (limits.handshake_pool != 0 && handshakes.size() >= limits.handshake_pool && !make_room_for(pending));
+        if (refused) {
             beast::error_code ignored;
             socket.close(ignored);
-            return;
+            return true;
         }
         auto hs = std::make_shared<Handshake>(std::move(socket));
         hs->remote = std::move(remote);
         hs->host = std::move(host);
-        ++connections_of[hs->host];
-        ++handshakes_of[hs->host];
+        hs->block = std::move(block);
+        ++connections_of[hs->block];
+        pending_of[hs->block].push_back(hs);
         hs->parser.header_limit(HTTP_HEADER_LIMIT);
         hs->parser.body_limit(0);
         handshakes.insert(hs);
         hs->stream.expires_after(HANDSHAKE_TIMEOUT);
         http::async_read(hs->stream, hs->buffer, hs->parser, [this, hs](beast::error_code rec, size_t) {
             if (closed) return;
-            if (rec || !websocket::is_upgrade(hs->parser.get())) {
+            if (rec || !handshakes.count(hs) || !websocket::is_upgrade(hs->parser.get())) {
                 drop_handshake(hs);
                 return;
             }
             upgrade(hs);
         });
+        return true;
+    }
+
+    // True when the handshake was still pending (its shares are given back here).
+    bool forget_pending(const std::shared_ptr<Handshake>& hs) {
+        if (!handshakes.erase(hs)) return false;
+        auto it = pending_of.find(hs->block);
+        if (it != pending_of.end()) {
+            std::erase(it->second, hs);
+            if (it->second.empty()) pending_of.erase(it);
+        }
+        return true;
     }
 
     void drop_handshake(const std::shared_ptr<Handshake>& hs) {
@@ -144,10 +240,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
             hs->link->abort();
         else
             hs->stream.socket().close(ignored);
-        if (handshakes.erase(hs)) {
-            count_down(handshakes_of, hs->host);
-            count_down(connections_of, hs->host);
-        }
+        if (forget_pending(hs)) count_down(connections_of, hs->block);
     }
 
     void upgrade(const std::shared_ptr<Handshake>& hs) {
@@ -165,12 +258,11 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
         hs->link->info.remote_host = hs->host;
         ws.async_accept(req, [this, hs](beast::error_code aec) {
             if (closed) return;
-            if (aec) {
+            if (aec || !handshakes.count(hs)) {
                 drop_handshake(hs);
                 return;
             }
-            handshakes.erase(hs);
-            count_down(handshakes_of, hs->host);
+            forget_pending(hs);
             auto link = hs->link;
             link->id = ids.take();
             links[link->id] = link;
@@ -194,7 +286,8 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
 
     void link_closed(int link_id, int code, std::string reason) override {
         std::erase(order, link_id);
-        if (auto it = links.find(link_id); it != links.end()) count_down(connections_of, it->second->info.remote_host);
+        if (auto it = links.find(link_id); it != links.end())
+            count_down(connections_of, PeerInfo::address_block(it->second->info.remote_host));
         links.erase(link_id);
         ids.give_back(link_id);
         if (closed) return;
@@ -229,7 +322,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
         order.clear();
         events.clear();
         connections_of.clear();
-        handshakes_of.clear();
+        pending_of.clear();
         // Let the cancelled operations finish so that nothing they hold outlives us.
         io.restart();
         io.poll();

@@ -3,8 +3,12 @@
 // HTTP upgrade of each client (keeping its request path and query string for the game),
 // gives it a random peer id and greets it with that id, then carries binary messages both
 // ways within the TransportLimits (per-address shares of connections and handshakes counted
-// by canonical host, so an IPv4 client of the dual-stack listener is its IPv4 address).
-// When the process runs out of descriptors the listener pauses briefly instead of spinning.
+// by address block: the canonical IPv4 host, so an IPv4 client of the dual-stack listener is
+// its IPv4 address, or an IPv6 /64). When the handshake pool is full, a newcomer whose
+// address has fewer handshakes pending than the busiest one takes the place of that
+// address's oldest, so a few addresses cannot keep everyone out. Near the end of the
+// process's descriptors (within the reserve, or out of them) the listener pauses briefly
+// instead of spinning, and the reserve stays free for files.
 // Plain ws only: a front proxy terminates TLS. Boost.Beast
 // over an io_context of its own that poll() runs without blocking; no thread is started.
 // Made by the game's server start-up and installed in the MultiplayerSession.
@@ -20,8 +24,6 @@ namespace velmora::engine {
 
 class WebSocketServerTransport final : public Transport {
 public:
-    // Connections still in their handshake beyond this many are turned away at once.
-    static constexpr size_t MAX_PENDING_HANDSHAKES = 512;
     // Time from the TCP accept to the end of the HTTP request, and for the upgrade after it.
     static constexpr std::chrono::seconds HANDSHAKE_TIMEOUT{5};
 

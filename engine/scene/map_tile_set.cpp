@@ -214,11 +214,8 @@ void MapTileSet::register_loader(ResourceCache& cache) {
     cache.register_loader<MapTileSet>(".tsj",
                                       [](const std::filesystem::path& file, const std::string& path,
                                          std::string& error) -> std::shared_ptr<Resource> {
-                                          auto data = read_json(file, true);
-                                          if (!data) {
-                                              error = "JSON illisible";
-                                              return nullptr;
-                                          }
+                                          auto data = ResourceCache::read_json_data(file, error);
+                                          if (!data) return nullptr;
                                           return from_variant(*data, TiledReader::folder_of(path), error);
                                       });
 }

@@ -497,11 +497,8 @@ void SceneFile::register_loader(ResourceCache& cache, const ClassRegistry& regis
                 return nullptr;
             }
             LoadingGuard guard(path);
-            auto data = read_json(file, true);
-            if (!data) {
-                error = "JSON illisible";
-                return nullptr;
-            }
+            auto data = ResourceCache::read_json_data(file, error);
+            if (!data) return nullptr;
             ChildLoader children = [&cache](const std::string& child,
                                             std::string& why) -> std::shared_ptr<const SceneFile> {
                 auto scene = cache.load<SceneFile>(child);

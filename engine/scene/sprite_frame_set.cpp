@@ -128,11 +128,8 @@ void SpriteFrameSet::register_loader(ResourceCache& cache) {
     cache.register_loader<SpriteFrameSet>(
         ".json",
         [](const std::filesystem::path& file, const std::string&, std::string& error) -> std::shared_ptr<Resource> {
-            auto data = read_json(file, true);
-            if (!data) {
-                error = "JSON illisible";
-                return nullptr;
-            }
+            auto data = ResourceCache::read_json_data(file, error);
+            if (!data) return nullptr;
             return from_variant(*data, error);
         });
 }

@@ -696,11 +696,8 @@ void ZoneMap::register_loader(ResourceCache& cache, const ClassRegistry& registr
         ".tmj",
         [&cache, &registry](const std::filesystem::path& file, const std::string& path,
                             std::string& error) -> std::shared_ptr<Resource> {
-            auto data = read_json(file, true);
-            if (!data) {
-                error = "JSON illisible";
-                return nullptr;
-            }
+            auto data = ResourceCache::read_json_data(file, error);
+            if (!data) return nullptr;
             TileSetLoader loader = [&cache](const std::string& set_path,
                                             std::string& why) -> std::shared_ptr<const MapTileSet> {
                 auto set = cache.load<MapTileSet>(set_path);

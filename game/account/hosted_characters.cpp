@@ -224,6 +224,8 @@ void HostedCharacters::do_create_hosted_character(const Variant& name_arg, const
     if (paced(peer)) return;
     if (std::string blocked = _play_blocked_reason(peer); !blocked.empty()) return reject(peer, blocked);
     if (!name_arg.is_string() || !class_arg.is_string() || !gender_arg.is_string() || colors.size() != 4) return;
+    if (_roster.roster_summaries(account).size() >= MAX_CHARACTERS_PER_ACCOUNT)
+        return reject(peer, format_text(TOO_MANY_CHARACTERS, static_cast<int>(MAX_CHARACTERS_PER_ACCOUNT)));
     const std::string class_id = class_arg.get<std::string>();
     if (!SaveManager::is_class_creatable(class_id)) return reject(peer, "Cette classe n'est pas encore disponible.");
     const std::string name = AccountRules::trim(name_arg.get<std::string>());
@@ -348,6 +350,13 @@ void HostedCharacters::save_some_replicas() {
     }
 }
 
+void HostedCharacters::save_marked() {
+    std::unordered_set<int> marked;
+    marked.swap(_marked);
+    for (int peer : marked)
+        if (!_network.peer_character_id(peer).empty()) save_replica(peer, true);
+}
+
 bool HostedCharacters::save_every_played() {
     bool all_written = true;
     for (int peer : _network.playing_peers())
@@ -377,6 +386,7 @@ void HostedCharacters::rename_owner(const std::string& old_name, const std::stri
 void HostedCharacters::clear() {
     settle_writes();
     _save_queue.clear();
+    _marked.clear();
 }
 
 }  // namespace velmora::game

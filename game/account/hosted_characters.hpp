@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/variant.hpp"
@@ -32,6 +33,11 @@ public:
     static constexpr double REPLICA_SAVE_INTERVAL = 4.0;
     static constexpr int SAVE_SHARE_DIVISOR = 16;  // REPLICA_SAVE_INTERVAL / the 0.25 s tick
     static constexpr size_t MAX_HERO_IDS = 8;
+    // Characters one account may keep: far more than a player plays (every class of both
+    // genders, twice), far fewer than would let one account fill the disk or the index.
+    static constexpr size_t MAX_CHARACTERS_PER_ACCOUNT = 20;
+    static constexpr const char* TOO_MANY_CHARACTERS =
+        "Tu as déjà %d personnages : supprimes-en un pour en créer un autre.";
 
     // What the roads above fill in; each empty one does nothing. Moderation and the heroes
     // are reached through the host's doors.
@@ -69,6 +75,11 @@ public:
     void settle_writes();
     // The 0.25 s tick.
     void save_some_replicas();
+    // The peer's character gained something lasting (an item, sivres, a level): it is
+    // written by the ordered writer at save_marked, which the caller runs at the end of
+    // the same frame. True when the peer was not marked yet (run save_marked once).
+    bool save_soon(int peer) { return _marked.insert(peer).second; }
+    void save_marked();
     // Every played character, before the process ends; false when any write failed.
     bool save_every_played();
     // The owner written into saves of `id`.
@@ -100,6 +111,7 @@ private:
     CharacterRosterIndex& _roster;
     Hooks _hooks;
     std::deque<int> _save_queue;
+    std::unordered_set<int> _marked;
     std::unordered_map<std::string, std::string> _replica_owner;
     std::unique_ptr<CharacterSaveWriter> _writer;
     std::unordered_map<int, std::pair<int64_t, int>> _requests_by_peer;  // window start, count

@@ -12,7 +12,15 @@ AdmissionControl::ArrivalResult AdmissionControl::on_connected(int peer, int64_t
     if (!address.empty() && slots_of_address(address) >= MAX_SLOTS_PER_ADDRESS) return {Arrival::AddressFull, 0};
     // A slot freed this frame goes to the line's head, not to whoever connects next.
     const bool room = static_cast<int>(_admitted.size()) < MAX_PLAYERS && _queue.empty();
-    if (!room && static_cast<int>(_queue.size()) >= MAX_QUEUE) return {Arrival::Refused, 0};
+    int gave_way = 0;
+    if (!room && static_cast<int>(_queue.size()) >= MAX_QUEUE) {
+        auto silent = std::find_if(_queue.begin(), _queue.end(), [this](int p) { return _heard.count(p) == 0; });
+        if (silent == _queue.end()) return {Arrival::Refused, 0};
+        // Its address share and tables go when its disconnection comes back.
+        gave_way = *silent;
+        _queue.erase(silent);
+        _queued_since.erase(gave_way);
+    }
     if (!address.empty()) {
         _address_of[peer] = address;
         ++_slots_by_address[address];
@@ -23,7 +31,7 @@ AdmissionControl::ArrivalResult AdmissionControl::on_connected(int peer, int64_t
     }
     _queue.push_back(peer);
     _queued_since[peer] = now;
-    return {Arrival::Queued, static_cast<int>(_queue.size())};
+    return {Arrival::Queued, static_cast<int>(_queue.size()), gave_way};
 }
 
 void AdmissionControl::admit(int peer, int64_t now) {
@@ -138,16 +146,38 @@ std::vector<AdmissionControl::Verdict> AdmissionControl::check(int64_t now,
                             format_text("Serveur dédié : pair %d (%s) coupé pour inactivité.", peer, account.c_str())});
     }
 
+    return verdicts;
+}
+
+std::vector<AdmissionControl::Verdict> AdmissionControl::check_silent(int64_t now) {
+    std::vector<Verdict> verdicts;
+    const int seconds = static_cast<int>(SILENT_QUEUED_TIMEOUT_MS / 1000);
     // A waiting connection that never said a word is a stray socket, not a player in line.
     for (int peer : _queue) {
-        if (dropped.count(peer) || _heard.count(peer)) continue;
+        if (_heard.count(peer)) continue;
         auto since = _queued_since.find(peer);
         if (since == _queued_since.end() || now - since->second <= SILENT_QUEUED_TIMEOUT_MS) continue;
-        verdicts.push_back({peer, Action::Kick,
-                            format_text("Déconnecté : tu ne t'es pas identifié dans les %d minutes.",
-                                        static_cast<int>(SILENT_QUEUED_TIMEOUT_MS / 60'000)),
-                            format_text("Serveur dédié : pair %d coupé (file d'attente, muet depuis %d s).", peer,
-                                        static_cast<int>(SILENT_QUEUED_TIMEOUT_MS / 1000))});
+        verdicts.push_back(
+            {peer,
+             Action::Drop,
+             {},
+             format_text("Serveur dédié : pair %d coupé (file d'attente, muet depuis %d s).", peer, seconds)});
+    }
+    for (const auto& v : verdicts) {
+        std::erase(_queue, v.peer);
+        _queued_since.erase(v.peer);
+    }
+    if (_queue.empty()) return verdicts;
+    std::vector<std::pair<int, int64_t>> admitted(_admitted.begin(), _admitted.end());
+    std::sort(admitted.begin(), admitted.end());
+    for (const auto& [peer, since] : admitted) {
+        if (_heard.count(peer) || now - since <= SILENT_QUEUED_TIMEOUT_MS) continue;
+        verdicts.push_back(
+            {peer,
+             Action::Drop,
+             {},
+             format_text("Serveur dédié : pair %d coupé (muet depuis %d s, sa place est attendue).", peer, seconds)});
+        _admitted.erase(peer);
     }
     return verdicts;
 }

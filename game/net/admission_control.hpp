@@ -4,7 +4,11 @@
 // MAX_QUEUE more wait first-come; admitted peers must log in within two minutes and then
 // keep acting, and any peer that stops reading is dropped. One address holds at most
 // MAX_SLOTS_PER_ADDRESS of the slots and queue places together, so a single client cannot
-// fill the server or the line with silent sockets. The class only decides: it
+// fill the server or the line with silent sockets; and connections that never sent a call
+// (every client sends its version check at once) do not hold the line against players: a
+// newcomer to a full line takes the place of the oldest silent one, silent peers leave the
+// queue within seconds, and a silent peer's slot goes to the line as soon as someone waits
+// for it. The class only decides: it
 // returns what should happen (admit, queue with a place, refuse, kick with a reason, drop)
 // and the network manager sends the calls and closes the connections, so every rule is
 // testable with a hand-driven clock and no socket. Server only, main thread. Times are
@@ -31,8 +35,10 @@ public:
     static constexpr int64_t IDLE_TIMEOUT_MS = 300'000;
     static constexpr int64_t STALLED_KICK_MS = 30'000;
     static constexpr int64_t CONGESTION_BYTES = 256 * 1024;
-    // A queued connection that has not sent a single call in this time is no client.
-    static constexpr int64_t SILENT_QUEUED_TIMEOUT_MS = 120'000;
+    // A connection that has not sent a single call in this time is no client: it leaves the
+    // queue, and its slot when someone waits for one (checked every SILENCE_CHECK_MS).
+    static constexpr int64_t SILENT_QUEUED_TIMEOUT_MS = 5'000;
+    static constexpr int64_t SILENCE_CHECK_MS = 1'000;
 
     static constexpr const char* QUEUE_WAIT_MESSAGE = AccountHost::QUEUE_WAIT_MESSAGE;
     static constexpr const char* QUEUE_FULL_MESSAGE =
@@ -44,6 +50,7 @@ public:
     struct ArrivalResult {
         Arrival outcome = Arrival::Admitted;
         int position = 0;  // 1-based place when queued
+        int gave_way = 0;  // a silent queued peer that left the full line to the newcomer: drop it
     };
     // A place to tell a waiting peer (`_queue_status`).
     struct QueuePlace {
@@ -62,6 +69,7 @@ public:
 
     // Peer-connected: admit, queue or refuse. After a queueing, `queue_places()` lists the
     // places to send. `address` is the client's own address ("" counts against no share).
+    // A full line is refused only when nobody in it is silent.
     ArrivalResult on_connected(int peer, int64_t now, const std::string& address = {});
     int slots_of_address(const std::string& address) const;
     // Peer-disconnected: everything kept for the peer goes. Returns true when a slot or a
@@ -87,6 +95,11 @@ public:
     std::vector<Verdict> check(int64_t now, const std::function<std::string(int)>& account_of,
                                const std::function<bool(int)>& waits_for_code,
                                const std::function<int64_t(int)>& bytes_waiting);
+    // The one-second check of silent connections: drops (no message) for queued peers silent
+    // since they joined for more than SILENT_QUEUED_TIMEOUT_MS and, while someone waits,
+    // admitted peers silent as long since their admission. They leave the queue and their
+    // slots at once (admission from the queue should run); the rest goes at their disconnection.
+    std::vector<Verdict> check_silent(int64_t now);
 
     size_t admitted_count() const { return _admitted.size(); }
     // What the status export reads: an admitted peer's last activity (ms tick; `none` without

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/log.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/net/transport.hpp"
 #include "game/net/network_manager.hpp"
@@ -31,6 +32,10 @@ void ChatRelay::receive_chat_message(const engine::Variant& text, int peer) {
     std::string line = ChatText::cut(std::string_view(raw).substr(0, NetworkManager::CHAT_RAW_MAX_BYTES),
                                      NetworkManager::MAX_CHAT_LENGTH);
     if (line.empty()) return;
+    // Our client cuts its lines before sending; one that did not is told what was kept.
+    if (line.size() < raw.size())
+        deliver_chat(peer, "error", "",
+                     engine::format_text(NetworkManager::CHAT_CUT_MESSAGE, NetworkManager::MAX_CHAT_LENGTH));
     if (_hooks.resolve_chat_message) _hooks.resolve_chat_message(line, peer);
 }
 

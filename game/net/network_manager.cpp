@@ -47,12 +47,17 @@ bool is_loopback_host(std::string_view host) {
 }
 
 // What the server's listener may be made to hold by strangers: small messages until the
-// version check, a bounded total of unread bytes, shares of connections and handshakes per
-// address (room for every slot and queue place behind one front proxy).
+// version check, a bounded total of unread bytes, shares of connections per address (room
+// for every slot and queue place behind one front proxy) and of the handshake pool (1/32:
+// an honest handshake lasts milliseconds, so even a proxy rarely has more in flight, and
+// seventeen slow addresses cannot fill the pool). The descriptor reserve covers what a
+// frame may open at once: the writer thread's saves and exports, a zone's scenes and art,
+// the mail script's pipes.
 constexpr size_t UNTRUSTED_MESSAGE_SIZE = 16 * 1024;
 constexpr size_t TOTAL_INBOUND_BYTES = 64u * 1024u * 1024u;
 constexpr size_t CONNECTIONS_PER_ADDRESS = AdmissionControl::MAX_PLAYERS + AdmissionControl::MAX_QUEUE + 6;
-constexpr size_t HANDSHAKES_PER_ADDRESS = 32;
+constexpr size_t HANDSHAKES_PER_ADDRESS = engine::TransportLimits::DEFAULT_HANDSHAKE_POOL / 32;
+constexpr size_t DESCRIPTOR_RESERVE = 64;
 
 engine::TransportLimits server_limits() {
     engine::TransportLimits limits{NetworkManager::WS_BUFFER_SIZE, NetworkManager::WS_BUFFER_SIZE,
@@ -61,6 +66,7 @@ engine::TransportLimits server_limits() {
     limits.total_inbound_bytes = TOTAL_INBOUND_BYTES;
     limits.connections_per_address = CONNECTIONS_PER_ADDRESS;
     limits.handshakes_per_address = HANDSHAKES_PER_ADDRESS;
+    limits.descriptor_reserve = DESCRIPTOR_RESERVE;
     return limits;
 }
 
@@ -476,6 +482,7 @@ void NetworkManager::start_server_timers() {
         };
     };
     add_timer(IDLE_CHECK_INTERVAL, [this] { _check_idle_peers(); });
+    add_timer(AdmissionControl::SILENCE_CHECK_MS / 1000.0, [this] { check_silent_peers(); });
     add_timer(ANNOUNCE_CHECK_INTERVAL, [this] {
         if (_hooks.check_announce_file) _hooks.check_announce_file();
         if (_hooks.check_maintenance_file) _hooks.check_maintenance_file();
@@ -540,7 +547,7 @@ std::string NetworkManager::share_address(int peer_id) const {
     if (!is_dedicated_server || peer_id <= engine::Transport::SERVER_PEER) return {};
     // The in-memory transport's peers share a name, not an address.
     std::string address = peer_address(peer_id);
-    return address == "loopback" ? std::string() : address;
+    return address == "loopback" ? std::string() : engine::PeerInfo::address_block(address);
 }
 
 bool NetworkManager::is_admitted(int peer_id) const { return !is_dedicated_server || _admission.is_admitted(peer_id); }
@@ -616,6 +623,11 @@ void NetworkManager::_on_peer_connected(int peer) {
             kick_peer(peer, AdmissionControl::QUEUE_FULL_MESSAGE);
             break;
         case AdmissionControl::Arrival::Queued:
+            if (arrival.gave_way != 0) {
+                log_info(format_text("Serveur dédié : pair %d coupé (muet, sa place en file d'attente va au pair %d).",
+                                     arrival.gave_way, peer));
+                s->disconnect_peer(arrival.gave_way, engine::Transport::CLOSE_GOING_AWAY);
+            }
             log_info(format_text("Serveur dédié : pair %d (%s) en file d'attente (position %d).", peer,
                                  peer_address(peer).c_str(), arrival.position));
             send_queue_places();
@@ -662,6 +674,16 @@ void NetworkManager::release_character(int peer_id) {
         auto lock = _character_locks.find(it->second);
         if (lock != _character_locks.end() && lock->second == peer_id) _character_locks.erase(lock);
         _peer_character_id.erase(it);
+    }
+}
+
+void NetworkManager::check_silent_peers() {
+    auto* s = session();
+    if (!s || !is_dedicated_server) return;
+    for (const auto& v : _admission.check_silent(now_ms(this))) {
+        log_info(v.log);
+        s->disconnect_peer(v.peer, engine::Transport::CLOSE_GOING_AWAY);
+        _admission_pending = true;
     }
 }
 

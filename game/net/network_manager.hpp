@@ -271,6 +271,8 @@ public:
     // What a received chat text may weigh before anything reads it: 200 code points of up
     // to four bytes; anything heavier is cut there first.
     static constexpr size_t CHAT_RAW_MAX_BYTES = 4u * MAX_CHAT_LENGTH;
+    static constexpr const char* CHAT_CUT_MESSAGE =
+        "Ton message était trop long : seuls ses %d premiers caractères sont partis.";
     static constexpr int64_t SOCIAL_LIST_MIN_INTERVAL_MSEC = 1000;
     // Combat lines leave a client in one batch per interval, at most this many per batch.
     static constexpr double COMBAT_LOG_BATCH_INTERVAL = 0.25;
@@ -457,6 +459,7 @@ protected:
 
 private:
     void _check_idle_peers();
+    void check_silent_peers();
     // Remote calls.
     void _do_request_version_check(const std::string& client_version);
     void _version_check_result(bool ok, const std::string& reason);

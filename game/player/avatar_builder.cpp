@@ -6,6 +6,7 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "game/account/hosted_characters.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
 #include "game/net/network_manager.hpp"
@@ -81,6 +82,7 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
         a->apply_network_identity(identity);
         if (owner->is_dedicated_server) owner->zones().place_in_zone_space(a);
     });
+    if (network.is_dedicated_server && avatar->is_in_group("player")) watch_lasting_gains(network, *avatar, peer_id);
     network.visibility().attach_zone_visibility(avatar.get());
     network.spawning().unit_spawned.emit(*avatar);
     if (network.is_host()) {
@@ -98,6 +100,20 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
         });
     }
     return avatar;
+}
+
+void AvatarBuilder::watch_lasting_gains(NetworkManager& network, PlayerCharacter& avatar, int peer_id) {
+    // What a crash may cost a player stays small: a gain that lasts (an item, sivres, a
+    // level) goes to the ordered writer at the end of the frame it happened in, not at the
+    // character's next turn of the periodic saves.
+    NetworkManager* owner = &network;
+    auto lasting = [owner, peer_id] {
+        if (owner->characters().save_soon(peer_id))
+            owner->tree()->call_deferred([owner] { owner->characters().save_marked(); });
+    };
+    if (auto* bag = PlayerInventory::of(&avatar)) bag->inventory_changed.connect(&avatar, lasting);
+    if (auto* stats = CharacterStats::of(&avatar))
+        stats->leveled_up.connect(&avatar, [lasting](int64_t) { lasting(); });
 }
 
 void AvatarBuilder::fill_private_state(Node& avatar, const Variant& full_save) {

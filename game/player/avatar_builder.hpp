@@ -13,6 +13,7 @@
 namespace velmora::game {
 
 class NetworkManager;
+class PlayerCharacter;
 
 class AvatarBuilder {
 public:
@@ -25,6 +26,10 @@ public:
     // The server's avatar takes its bag and sivres from its full save and is then ready to
     // be saved; a node that is no avatar is left alone.
     static void fill_private_state(engine::Node& avatar, const engine::Variant& full_save);
+
+private:
+    // Dedicated server: the avatar's lasting gains mark its character for a save this frame.
+    static void watch_lasting_gains(NetworkManager& network, PlayerCharacter& avatar, int peer_id);
 };
 
 }  // namespace velmora::game

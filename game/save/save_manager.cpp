@@ -116,9 +116,12 @@ std::string SaveManager::character_name_error(std::string_view name) {
     while (last > first && spaced[last - 1] <= 32) --last;
     if (last - first < static_cast<size_t>(CHARACTER_NAME_MIN)) return length_message;
     // Direction overrides and isolates would turn the name, and the line it is shown in,
-    // around for everyone who reads it.
+    // around for everyone who reads it; zero-width and other invisible format characters
+    // make two names that read the same; a path separator has no place in what may name
+    // a file or a folder.
     for (char32_t c : cps)
-        if (c < 32 || (c >= 127 && c <= 159) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+        if (c < 32 || (c >= 127 && c <= 159) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+            (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == '/' || c == '\\')
             return std::string(NAME_FORBIDDEN_MESSAGE);
     // Names in chat commands stand between double quotes: one inside a name could not be named.
     if (name.find('"') != std::string_view::npos) return std::string(NAME_FORBIDDEN_MESSAGE);

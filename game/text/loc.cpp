@@ -89,7 +89,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/npcs.json",
       "lang/en/settings.json",
       "lang/en/character_windows.json",
-      "lang/en/items_equipment.json"}},
+      "lang/en/items_equipment.json",
+      "lang/en/hardening.json"}},
 };
 // clang-format on
 

@@ -2,8 +2,12 @@
 """A hostile client against the shipped dedicated server over real WebSocket, on loopback
 with a random free port: bundle floods, parallel guesses, address limits with a front
 proxy's ?ip=, a double login, silent sockets from one address, descriptor exhaustion and a
-full disk. Every loop is bounded; the server's log is printed on a failure."""
+full disk; and, each on its own when named (hostile_e2e.py SERVER BOT CASE...), slow
+handshakes and silent sockets from hundreds of loopback addresses and a flood under a low
+descriptor limit beside a control server. Every loop is bounded; the server's log is
+printed on a failure."""
 import hashlib
+import json
 import os
 import random
 import shutil
@@ -13,9 +17,12 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SERVER = sys.argv[1]
+BOT = sys.argv[2] if len(sys.argv) > 2 else None
+CASES = sys.argv[3:]
 WORK = tempfile.mkdtemp(prefix="velmora_hostile_")
 SALT = "00112233445566778899aabbccddeeff"
 NM = "NetworkManager"
@@ -356,9 +363,283 @@ def case_full_disk():
     s.check('"Alice"' in table and '"Bob"' not in table, "comptes perdus ou inventés")
 
 
+# --- many addresses ---------------------------------------------------------------------------
+def loopback(block, i):
+    """The i-th source address of a /16 of 127.0.0.0/8, every one of them local."""
+    return "127.%d.%d.%d" % (block, i // 250, 1 + i % 250)
+
+
+def admitted_in(port, source):
+    """Seconds from the TCP connect to the admission (`_queue_status` 0); None when refused."""
+    start = time.time()
+    try:
+        c = Client(port, source=source, timeout=10).upgrade()
+    except (OSError, ConnectionError):
+        return None
+    ok = c.wait_for(pack("_queue_status") + b"\x91\x00", 10)
+    c.close()
+    return time.time() - start if ok else None
+
+
+class SlowCrowd:
+    """`per` connections from each source address, each sending one byte of its request a
+    second, opened again whenever the server closes one: the handshake pool stays as full as
+    these addresses can keep it."""
+    REQUEST = (b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               b"X-Slow: " + b"s" * 400)
+
+    def __init__(self, port, sources, per):
+        self.port = port
+        self.slots = [[src, None, 0, 0.0] for src in sources for _ in range(per)]
+        self.running = True
+        self.reopened = 0
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def open(self, slot):
+        if slot[1] is not None:
+            slot[1].close()
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.setblocking(False)
+        sock.bind((slot[0], 0))
+        sock.connect_ex(("127.0.0.1", self.port))
+        slot[1], slot[2], slot[3] = sock, 0, time.time()
+
+    def run(self):
+        for slot in self.slots:
+            self.open(slot)
+        while self.running:
+            now = time.time()
+            for slot in self.slots:
+                sock = slot[1]
+                closed = False
+                try:
+                    closed = sock.recv(1) == b""
+                except BlockingIOError:
+                    pass
+                except OSError as e:
+                    closed = e.errno != 107  # ENOTCONN: still connecting
+                if not closed and now - slot[3] >= 1.0 and slot[2] < len(self.REQUEST):
+                    try:
+                        slot[2] += sock.send(self.REQUEST[slot[2]:slot[2] + 1])
+                        slot[3] = now
+                    except BlockingIOError:
+                        pass
+                    except OSError:
+                        closed = True
+                if closed:
+                    self.reopened += 1
+                    self.open(slot)
+            time.sleep(0.05)
+        for slot in self.slots:
+            slot[1].close()
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+
+def slow_addresses(addresses, per):
+    s = Server("slow_%d" % addresses)
+    crowd = SlowCrowd(s.port, [loopback(10, i) for i in range(addresses)], per)
+    time.sleep(7)  # past the handshake deadline: the crowd's handshakes turn over as fresh ones come
+    times = [admitted_in(s.port, loopback(20, i)) for i in range(39)]
+    crowd.stop()
+    admitted = [t for t in times if t is not None]
+    s.check(len(admitted) == len(times), "%d clients sur %d admis" % (len(admitted), len(times)))
+    worst = max(admitted)
+    print("lents : %d adresses x %d, %d réouvertures ; 39 clients admis, le plus lent en %.0f ms, médiane %.0f ms" % (
+        addresses, per, crowd.reopened, worst * 1000, sorted(admitted)[len(admitted) // 2] * 1000))
+    s.check(worst < 1.0, "un client admis en %.0f ms seulement" % (worst * 1000))
+    s.check(s.stop() == 0, "arrêt")
+
+
+def case_slow_17_addresses():
+    slow_addresses(17, 32)
+
+
+def case_slow_260_addresses():
+    slow_addresses(260, 4)
+
+
+def bot(server, name, *args):
+    """The real client, headless, with its own user folder; its output lines as they come."""
+    env = dict(os.environ)
+    env.setdefault("VELMORA_DATA_DIR", os.path.join(os.path.dirname(SERVER), "data"))
+    env.setdefault("VELMORA_GENERATED_DATA_DIR", os.path.join(os.path.dirname(SERVER), "data-gen"))
+    cmd = [BOT, "--server=ws://127.0.0.1:%d" % server.port, "--user-dir=" + os.path.join(server.dir, "bot_" + name),
+           "--timeout=90"] + list(args)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+    procs.append(proc)
+    return proc
+
+
+def wait_line(proc, prefix, seconds, seen=None):
+    """Reads the bot's lines until one starts with `prefix`; the line, or None."""
+    end = time.time() + seconds
+    while time.time() < end:
+        line = proc.stdout.readline()
+        if not line:
+            return None
+        if seen is not None:
+            seen.append(line)
+        if line.startswith(prefix):
+            return line
+    return None
+
+
+def case_silent_addresses():
+    s = Server("silent_250")
+    sources = [loopback(30, i) for i in range(250)]
+    silent = {}
+    for src in sources:
+        try:
+            silent[src] = Client(s.port, source=src, timeout=5).upgrade()  # upgrades, never speaks
+        except (OSError, ConnectionError):
+            pass
+    for _ in range(100):
+        if "(position 200)" in s.text():
+            break
+        time.sleep(0.1)
+    s.check("(position 200)" in s.text(), "la file d'attente n'est pas pleine")
+    running = [True]
+
+    def keep_up():
+        # Every silent socket the server lets go comes straight back, as a script would do it.
+        while running[0]:
+            for src, c in list(silent.items()):
+                try:
+                    gone = c.sock.recv(65536, socket.MSG_DONTWAIT) == b""
+                except BlockingIOError:
+                    gone = False
+                except OSError:
+                    gone = True
+                if gone:
+                    c.close()
+                    try:
+                        silent[src] = Client(s.port, source=src, timeout=2).upgrade()
+                    except (OSError, ConnectionError):
+                        pass
+            time.sleep(0.2)
+
+    keeper = threading.Thread(target=keep_up, daemon=True)
+    keeper.start()
+    start = time.time()
+    player = bot(s, "fresh", "--guest", "--create=Fraiche:brask:female", "--play=1")
+    seen = []
+    line = wait_line(player, "apparu : ", 60, seen)
+    took = time.time() - start
+    running[0] = False
+    keeper.join()
+    if line is None:
+        print("".join(seen))
+    s.check(line is not None, "le nouveau joueur n'est pas entré en jeu")
+    print("muets : 250 adresses ; nouveau joueur en jeu en %.1f s" % took)
+    s.check(took < 20, "nouveau joueur en jeu en %.1f s seulement" % took)
+    s.check(player.wait(60) == 0, "le bot n'a pas fini")
+    for c in silent.values():
+        c.close()
+    s.check(s.stop() == 0, "arrêt")
+
+
+def zone_monsters(server, zone):
+    try:
+        with open(os.path.join(server.dir, "server_status.json")) as f:
+            status = json.load(f)
+    except (OSError, ValueError):
+        return None
+    totals = [entry.get("monsters_total", 0) for entry in status.get("zones", [])
+              if str(entry.get("name", "")).split("/")[-1].split(".")[0] == zone]
+    return sum(totals) if totals else None
+
+
+def case_descriptor_reserve():
+    """300 connections under `ulimit -n 256` beside a control server with no flood: saves
+    and the status export go on during the flood, and the zone fills as the control's does."""
+    flooded = Server("reserve", ulimit=256)
+    control = Server("control")
+    players = {}
+    for name, server in (("flooded", flooded), ("control", control)):
+        players[name] = bot(server, name, "--guest", "--create=Gardien:brask:male", "--play=30")
+    zone = {}
+    for name, server in (("flooded", flooded), ("control", control)):
+        line = wait_line(players[name], "apparu : ", 60)
+        server.check(line is not None, "le joueur de %s n'est pas entré en jeu" % name)
+        zone[name] = line.split(":", 1)[1].strip().rsplit("/", 1)[-1].split(".")[0]
+    status_file = os.path.join(flooded.dir, "server_status.json")
+    before = os.path.getmtime(status_file)
+    flood_start = time.time()
+    hogs = []
+
+    def hog(i):
+        try:
+            hogs.append(Client(flooded.port, source=loopback(40, i // 20), timeout=1))
+        except OSError:
+            pass
+
+    for i in range(300):
+        hog(i)
+    # The unfinished handshakes are let go after five seconds; they come straight back, and the
+    # flood lasts until the status export was written again (every 30 s) and the character
+    # saved on leaving its play.
+    end = time.time() + 45
+    i = 300
+    while time.time() < end and (os.path.getmtime(status_file) == before or players["flooded"].poll() is None):
+        for h in list(hogs):
+            try:
+                gone = h.sock.recv(1, socket.MSG_DONTWAIT) == b""
+            except BlockingIOError:
+                gone = False
+            except OSError:
+                gone = True
+            if gone:
+                h.close()
+                hogs.remove(h)
+        while len(hogs) < 300 and time.time() < end:
+            hog(i)
+            i += 1
+            if len(hogs) < 300 and i % 50 == 0:
+                break
+        time.sleep(0.2)
+    log = flooded.text()
+    flooded.check("faute de ressources (réserve de" in log, "l'écoute n'a pas gardé sa réserve de descripteurs")
+    flooded.check(os.path.getmtime(status_file) != before, "server_status.json non écrit pendant le flot")
+    flooded.check(players["flooded"].wait(60) == 0, "le joueur n'a pas quitté son personnage")
+    flooded.check("Sauvegarde impossible" not in log and "Écriture impossible" not in log and
+                  "Sauvegarde incomplète" not in log, "une écriture a échoué pendant le flot")
+    saves = os.path.join(flooded.dir, "hosted_saves")
+    written = max([os.path.getmtime(os.path.join(saves, f)) for f in os.listdir(saves)] or [0])
+    flooded.check(written > flood_start, "pas de sauvegarde du personnage pendant le flot")
+    for h in hogs:
+        h.close()
+    control.check(players["control"].wait(60) == 0, "le joueur témoin n'a pas fini")
+    # After the flood the zone holds what the control's holds once both have been played alike.
+    counts = {}
+    for name, server in (("flooded", flooded), ("control", control)):
+        again = bot(server, name + "_again", "--guest", "--create=Revenant:brask:male", "--play=40")
+        players[name] = again
+    for name, server in (("flooded", flooded), ("control", control)):
+        server.check(wait_line(players[name], "apparu : ", 60) is not None, "pas de retour en jeu (%s)" % name)
+    for name, server in (("flooded", flooded), ("control", control)):
+        server.check(players[name].wait(90) == 0, "le second joueur n'a pas fini (%s)" % name)
+    # The last status export, written as each server stops, counts the zone's monsters.
+    flooded.check(flooded.stop() == 0, "arrêt")
+    control.check(control.stop() == 0, "arrêt du témoin")
+    for name, server in (("flooded", flooded), ("control", control)):
+        counts[name] = zone_monsters(server, zone[name])
+    print("descripteurs : monstres de la zone %s après le flot %s, témoin %s" % (zone["flooded"], counts["flooded"],
+                                                                              counts["control"]))
+    flooded.check("Ressource introuvable" not in flooded.text() and "Ressource invalide" not in flooded.text(),
+                  "une ressource est restée manquante après le flot")
+    # Spawns are drawn at random times: the flooded zone holds at least half of what the
+    # control's holds (four missing monster scenes left it all but empty).
+    flooded.check(counts["flooded"] and counts["control"] is not None and 2 * counts["flooded"] >= counts["control"],
+                  "monstres après le flot : %s, témoin : %s" % (counts["flooded"], counts["control"]))
+
 try:
-    for case in (case_flood_and_probe, case_guesses_and_logins, case_silent_sockets, case_descriptors,
-                 case_full_disk):
+    chosen = [globals()["case_" + name] for name in CASES] if CASES else [
+        case_flood_and_probe, case_guesses_and_logins, case_silent_sockets, case_descriptors, case_full_disk]
+    for case in chosen:
         case()
         print("ok :", case.__name__)
 finally:

@@ -260,8 +260,16 @@ int main(int argc, char** argv) {
         say("connexion impossible");
         finish(1);
     });
-    network->queue_updated.connect(
-        [&](int position) { say(position == 0 ? "admis" : "file d'attente : position " + std::to_string(position)); });
+    // A bot that waits in the line signs in once admitted, as the character screen does.
+    std::function<void()> sign_in;
+    bool sign_in_when_admitted = false;
+    network->queue_updated.connect([&](int position) {
+        say(position == 0 ? "admis" : "file d'attente : position " + std::to_string(position));
+        if (position == 0 && sign_in_when_admitted) {
+            sign_in_when_admitted = false;
+            sign_in();
+        }
+    });
     const auto email = args.last_value("--email");
     const auto given_code = args.last_value("--code");
     const auto code_from = args.last_value("--code-from");
@@ -321,6 +329,13 @@ int main(int argc, char** argv) {
 
     network->version_check_passed.connect([&] {
         say("version acceptée");
+        if (network->queue_position > 0) {
+            sign_in_when_admitted = true;
+            return;
+        }
+        sign_in();
+    });
+    sign_in = [&] {
         if (args.has("--signup")) {
             network->request_account_code(user.value_or(""), password, email.value_or(""));
         } else if (args.has("--reset")) {
@@ -333,7 +348,7 @@ int main(int argc, char** argv) {
         } else {
             finish(0);
         }
-    });
+    };
     network->account_code_sent.connect([&](std::string address) {
         say("code envoyé : " + address);
         awaited_address = address;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,8 +33,9 @@ struct CacheFixture : ::testing::Test {
         cache.register_loader<Note>(
             ".json", [this](const fs::path& file, const std::string&, std::string& error) -> std::shared_ptr<Resource> {
                 ++loads;
-                auto v = read_json(file, true);
-                if (!v || !v->contains("text")) {
+                auto v = ResourceCache::read_json_data(file, error);
+                if (!v) return nullptr;
+                if (!v->contains("text")) {
                     error = "champ text manquant";
                     return nullptr;
                 }
@@ -70,6 +72,46 @@ TEST_F(CacheFixture, FailuresAreLoggedOnceAndGiveNothing) {
     EXPECT_EQ(log.count(LogLevel::Error), 3);
     EXPECT_TRUE(log.contains("bad.json"));
     EXPECT_EQ(loads, 1);
+}
+
+// Out of descriptors, a file cannot be opened: the log says so, and the next load, once
+// descriptors are back, reads it (in the foreground and in the background alike).
+TEST_F(CacheFixture, ALoadThatFailedForWantOfDescriptorsIsTriedAgain) {
+    LogCapture log;
+    set_log_console(false);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    auto starved = [&](auto&& work) {
+        const int next = dup(0);
+        ASSERT_GE(next, 0);
+        close(next);
+        rlimit low = old;
+        low.rlim_cur = static_cast<rlim_t>(next);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        work();
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    };
+    starved([&] { EXPECT_FALSE(cache.load<Note>("Notes/a")); });
+    EXPECT_TRUE(log.contains("Too many open files")) << log.text();
+    EXPECT_FALSE(log.contains("JSON illisible"));
+    auto again = cache.load<Note>("Notes/a");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text, "bonjour");
+
+    std::ofstream(root / "Notes" / "b.json") << "{\"text\": \"encore\"}";
+    // The workers start before the descriptors run out (a thread may need one to start).
+    cache.request_background<Note>("Notes/a");
+    cache.request_background<Note>("Notes/missing");
+    cache.wait_background();
+    starved([&] {
+        cache.request_background<Note>("Notes/b");
+        cache.wait_background();
+    });
+    EXPECT_FALSE(cache.cached<Note>("Notes/b"));
+    cache.request_background<Note>("Notes/b");
+    cache.wait_background();
+    ASSERT_TRUE(cache.cached<Note>("Notes/b"));
+    set_log_console(true);
 }
 
 TEST_F(CacheFixture, BackgroundLoadCompletesAndIsShared) {

@@ -203,6 +203,41 @@ TEST(WebSocketServerLimits, OneAddressFillsOnlyItsShareOfHandshakes) {
     ASSERT_TRUE(net.run_until([&] { return net.server->connected.size() == 1; }));
 }
 
+TEST(WebSocketServerLimits, AFullHandshakePoolMakesRoomAtTheBusiestAddressForANewcomer) {
+    TransportLimits limits;
+    limits.handshake_pool = 4;
+    limits.handshakes_per_address = 3;
+    NetHarness net(TransportKind::websocket, limits);
+    net.start_server();
+    asio::io_context io;
+    std::vector<std::unique_ptr<tcp::socket>> silent;
+    for (const char* from : {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.2"}) {
+        auto s = std::make_unique<tcp::socket>(io);
+        s->open(tcp::v4());
+        s->bind({asio::ip::make_address(from), 0});
+        s->connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(net.port())});
+        silent.push_back(std::move(s));
+        net.settle(5);
+    }
+    // The pool is full; an address with nothing pending still completes its handshake.
+    RawClient newcomer;
+    bool opened = false;
+    with_server_running(net, [&] { opened = newcomer.open(net.port(), "127.0.0.3"); });
+    EXPECT_TRUE(opened);
+    ASSERT_TRUE(net.run_until([&] { return net.server->connected.size() == 1; }));
+    // The busiest address's oldest gave way; the lone one of the other address stays.
+    auto closed = [&](tcp::socket& s) {
+        s.non_blocking(true);
+        char byte = 0;
+        boost::system::error_code ec;
+        s.read_some(asio::buffer(&byte, 1), ec);
+        return ec == asio::error::eof;
+    };
+    EXPECT_TRUE(closed(*silent[0]));
+    EXPECT_FALSE(closed(*silent[1]));
+    EXPECT_FALSE(closed(*silent[3]));
+}
+
 TEST(WebSocketServerLimits, OneAddressHoldsOnlyItsShareOfConnectionsUntilOneCloses) {
     set_log_console(false);
     TransportLimits limits;
@@ -343,6 +378,25 @@ TEST(PeerInfoHost, CanonicalHostOfEverySpelling) {
         {"203.0.113.9", "203.0.113.9"},
     };
     for (const auto& c : cases) EXPECT_EQ(PeerInfo::host_of(c.address), c.host) << c.address;
+}
+
+TEST(PeerInfoHost, SharesCountAnIPv6PeerWithItsWhole64) {
+    struct Case {
+        const char* host;
+        const char* block;
+    } cases[] = {
+        {"203.0.113.9", "203.0.113.9"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:DB8:1:2::FFFF", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"fe80::1%eth0", "fe80::/64"},
+        {"::1", "::/64"},
+        {"loopback", "loopback"},
+        {"not:an:address", "not:an:address"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PeerInfo::address_block(c.host), c.block) << c.host;
 }
 
 }  // namespace

@@ -594,6 +594,22 @@ TEST_F(Accounts, CreateListClaimTakeOverAndDelete) {
     EXPECT_EQ(save_count(), 1u);
 }
 
+TEST_F(Accounts, AnAccountKeepsAtMostItsCapOfCharacters) {
+    const size_t cap = game::HostedCharacters::MAX_CHARACTERS_PER_ACCOUNT;
+    fs::create_directories(_dir / "hosted_saves");
+    for (size_t i = 0; i < cap; ++i)
+        std::ofstream(_dir / "hosted_saves" / ("brask_17000000" + std::to_string(10 + i) + ".json"))
+            << R"({"owner":"Alice","character_name":"Perso)" << i << R"(","class_id":"brask","level":1,"xp":0})";
+    start_server();
+    GamePeer* a = signed_up("Alice", "alice@mail.com");
+    EXPECT_EQ(create(a, "Aria"),
+              engine::format_text(game::HostedCharacters::TOO_MANY_CHARACTERS, static_cast<int>(cap)));
+    EXPECT_EQ(save_count(), cap);
+    // The cap is the account's: another one creates as usual.
+    GamePeer* b = signed_up("Bruno", "bruno@mail.com");
+    EXPECT_EQ(create(b, "Aria"), "confirmed");
+}
+
 TEST_F(Accounts, TwoClaimsOfOneCharacterInOneFrameLeaveOnePlayer) {
     start_server();
     GamePeer* a = signed_up("Alice", "alice@mail.com");

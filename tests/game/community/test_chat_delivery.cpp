@@ -3,6 +3,7 @@
 // budget; item links.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.hpp"
 #include "game/community/chat_world.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/world/server_status.hpp"
@@ -193,6 +194,13 @@ TEST_F(ChatDelivery, AHugeTextIsCutBeforeAnythingReadsIt) {
     world.step(20);
     ASSERT_EQ(texts(bob, "zone").size(), 1u);
     EXPECT_EQ(texts(bob, "zone")[0], std::string(200, 'a'));
+    // The sender is told what the limit kept; a line within it hears nothing of the kind.
+    EXPECT_EQ(texts(ana, "error"),
+              std::vector<std::string>{engine::format_text(game::NetworkManager::CHAT_CUT_MESSAGE, 200)});
+    forget_heard();
+    ana.client->session.call_remote_to(1, ana.client->manager, "_request_chat_message", std::string(200, 'b'));
+    world.step(20);
+    EXPECT_TRUE(texts(ana, "error").empty());
 }
 
 TEST_F(ChatDelivery, TheBudgetAllowsABurstThenAFewLinesASecond) {

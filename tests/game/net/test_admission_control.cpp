@@ -38,6 +38,7 @@ TEST(AdmissionControl, FiftySlotsTwoHundredPlacesThenRefusal) {
     for (int i = 0; i < AdmissionControl::MAX_PLAYERS; ++i)
         EXPECT_EQ(w.control.on_connected(peer++, 0).outcome, Arrival::Admitted);
     for (int i = 1; i <= AdmissionControl::MAX_QUEUE; ++i) {
+        w.control.note_heard(peer);
         auto r = w.control.on_connected(peer++, 0);
         ASSERT_EQ(r.outcome, Arrival::Queued);
         EXPECT_EQ(r.position, i);
@@ -108,19 +109,62 @@ TEST(AdmissionControl, StalledPeersDropAfterThirtyCongestedSeconds) {
     EXPECT_EQ(verdicts[0].log, "Serveur dédié : pair 2 coupé (ne lit plus ses messages depuis 30 s).");
 }
 
-TEST(AdmissionControl, SilentQueuedConnectionsTimeOutButWaitingClientsStay) {
+TEST(AdmissionControl, SilentConnectionsLeaveTheLineWithinSecondsWhileClientsStay) {
+    constexpr int64_t SILENT = AdmissionControl::SILENT_QUEUED_TIMEOUT_MS;
     World w;
-    for (int p = 0; p < AdmissionControl::MAX_PLAYERS; ++p) {
-        w.control.on_connected(p + 2, 0);
-        w.accounts[p + 2] = "a" + std::to_string(p);
-        w.control.mark_active(p + 2, 500'000);
+    // Slot holders: a silent socket, a client that asked for the version check.
+    w.control.on_connected(2, 0);
+    w.control.on_connected(3, 0);
+    w.control.note_heard(3);
+    // Nobody waits yet: a silent slot holder keeps its slot (the two minutes still apply).
+    EXPECT_TRUE(w.control.check_silent(SILENT + 1).empty());
+    for (int p = 4; p < AdmissionControl::MAX_PLAYERS + 2; ++p) {
+        w.control.on_connected(p, 0);
+        w.control.note_heard(p);
     }
-    w.control.on_connected(700, 0);  // a real client: it asked for the version check
+    w.control.on_connected(700, 1'000);  // waits, and speaks
     w.control.note_heard(700);
-    w.control.on_connected(701, 0);  // a socket that never speaks
-    auto verdicts = w.check(AdmissionControl::SILENT_QUEUED_TIMEOUT_MS + 1);
-    ASSERT_EQ(verdicts.size(), 1u);
-    EXPECT_EQ(verdicts[0].peer, 701);
+    w.control.on_connected(701, 1'000);  // waits, silent
+    auto dropped = [&](int64_t now) {
+        std::vector<int> peers;
+        for (const auto& v : w.control.check_silent(now)) {
+            EXPECT_EQ(v.action, Action::Drop);
+            peers.push_back(v.peer);
+        }
+        return peers;
+    };
+    // Someone waits: the silent slot holder goes, and its slot is free for the line at once.
+    EXPECT_EQ(dropped(SILENT + 1'000), std::vector<int>{2});
+    EXPECT_FALSE(w.control.is_admitted(2));
+    EXPECT_EQ(w.refill(SILENT + 1'000), std::vector<int>{700});
+    // The silent one in line goes once its own five seconds are up; the speaking ones stay.
+    EXPECT_EQ(dropped(SILENT + 1'001), std::vector<int>{701});
+    EXPECT_FALSE(w.control.is_queued(701));
+    EXPECT_TRUE(dropped(10 * SILENT).empty());
+}
+
+TEST(AdmissionControl, ANewcomerToAFullLineTakesTheOldestSilentPlace) {
+    World w;
+    int peer = 100;
+    for (int i = 0; i < AdmissionControl::MAX_PLAYERS + AdmissionControl::MAX_QUEUE; ++i) {
+        w.control.on_connected(peer, 0);
+        if (i != AdmissionControl::MAX_PLAYERS + 3 && i != AdmissionControl::MAX_PLAYERS + 7)
+            w.control.note_heard(peer);
+        ++peer;
+    }
+    const int first_silent = 100 + AdmissionControl::MAX_PLAYERS + 3;
+    auto arrival = w.control.on_connected(peer, 10);
+    EXPECT_EQ(arrival.outcome, Arrival::Queued);
+    EXPECT_EQ(arrival.position, AdmissionControl::MAX_QUEUE);
+    EXPECT_EQ(arrival.gave_way, first_silent);
+    EXPECT_FALSE(w.control.is_queued(first_silent));
+    // Its disconnection, when it comes back, frees nothing more.
+    EXPECT_FALSE(w.control.on_disconnected(first_silent));
+    w.control.note_heard(peer);
+    EXPECT_EQ(w.control.on_connected(peer + 1, 10).gave_way, first_silent + 4);
+    w.control.note_heard(peer + 1);
+    // A line of clients that all speak is full: the next one is refused.
+    EXPECT_EQ(w.control.on_connected(peer + 2, 10).outcome, Arrival::Refused);
 }
 
 TEST(AdmissionControl, OneAddressHoldsOnlyItsShareOfSlotsAndPlaces) {

@@ -156,6 +156,14 @@ TEST_F(SaveManagerTest, NameRules) {
         {std::string(25, 'a') + "\t", length},  // too long wins over the control character
         {"Li\u202Ena", forbidden},              // a direction override
         {"Li\u2067na", forbidden},              // a direction isolate
+        {"Li\u200Bna", forbidden},              // a zero-width space
+        {"Li\u200Dna", forbidden},              // a zero-width joiner
+        {"Li\u200Fna", forbidden},              // a right-to-left mark
+        {"Li\u2060na", forbidden},              // a word joiner
+        {"Li\u2064na", forbidden},              // an invisible plus
+        {"\uFEFFLina", forbidden},              // a byte-order mark
+        {"Li/na", forbidden},
+        {"..\\Lina", forbidden},
     };
     for (auto& c : cases) EXPECT_EQ(SaveManager::character_name_error(c.name), c.error) << c.name;
 }
