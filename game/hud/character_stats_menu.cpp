@@ -63,7 +63,7 @@ double total_of(const StatAmounts& totals, std::string_view stat) {
 UiBox* row(UiBox& list, std::shared_ptr<const engine::Texture> icon, const std::string& label,
            const std::string& value) {
     auto* panel = list.add_child(std::make_unique<engine::UiPanel>("Row"));
-    panel->override_style("panel", NpcUI::style(CharacterStatsMenu::COL_ROW, Color(0, 0, 0, 0), 0, 6, 5));
+    panel->set_style(NpcUI::style(CharacterStatsMenu::COL_ROW, Color(0, 0, 0, 0), 0, 6, 5));
     auto* line = panel->add_child(std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "Line"));
     line->set_spacing(8);
     if (icon) {
@@ -142,7 +142,7 @@ void CharacterStatsMenu::build_frame() {
     auto* band = frame.body->add_child(std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "Summary"));
     band->set_spacing(14);
     auto* frame_box = band->add_child(std::make_unique<engine::UiPanel>("PreviewFrame"));
-    frame_box->override_style("panel", NpcUI::style(Color(0.18, 0.13, 0.08), NpcUI::COL_GOLD, 2, 6, 4));
+    frame_box->set_style(NpcUI::style(Color(0.18, 0.13, 0.08), NpcUI::COL_GOLD, 2, 6, 4));
     auto preview = std::make_unique<CharacterPreview>("Preview");
     preview->set_requested_minimum(PREVIEW_SIZE * PREVIEW_ZOOM);
     _preview = frame_box->add_child(std::move(preview));
@@ -268,6 +268,7 @@ void CharacterStatsMenu::listen_to(PlayerCharacter* player) {
         out.push_back(player->passives_changed.connect(this, [this] { mark_stale(); }));
         out.push_back(player->paragon_changed.connect(this, [this] {
             if (_paragon) _paragon->confirmed_points_changed();
+            _paragon_stale = true;
             mark_stale();
         }));
     });
@@ -279,7 +280,12 @@ void CharacterStatsMenu::mark_stale() {
 
 void CharacterStatsMenu::update(double delta) {
     NpcWindow::update(delta);
-    if (_stale && is_visible()) refresh();
+    if (!_stale || !is_visible()) return;
+    // Vitality and mana move every frame while they regenerate: the paragon page, whose
+    // buttons are under the pointer, is rebuilt only when its own figures changed.
+    const bool paragon = _paragon_stale;
+    _paragon_stale = false;
+    refresh(paragon);
 }
 
 void CharacterStatsMenu::build_preview(PlayerCharacter& player) {
@@ -292,7 +298,7 @@ void CharacterStatsMenu::build_preview(PlayerCharacter& player) {
 
 // --- refresh ---------------------------------------------------------------------------
 
-void CharacterStatsMenu::refresh() {
+void CharacterStatsMenu::refresh(bool with_paragon) {
     _stale = false;
     PlayerCharacter* player = _player.get();
     CharacterStats* stats = player ? player->stats() : nullptr;
@@ -319,7 +325,7 @@ void CharacterStatsMenu::refresh() {
     fill_combat(*player);
     fill_passives(*player);
     fill_specializations(*player);
-    if (_paragon) _paragon->refresh();
+    if (_paragon && with_paragon) _paragon->refresh();
 }
 
 void CharacterStatsMenu::fill_gauges(PlayerCharacter& player) {
@@ -351,7 +357,7 @@ void CharacterStatsMenu::fill_gauges(PlayerCharacter& player) {
     }};
     for (const Gauge& g : gauges) {
         auto* panel = _gauges->add_child(std::make_unique<engine::UiPanel>(std::string("Gauge") + g.icon));
-        panel->override_style("panel", NpcUI::style(NpcUI::COL_CARD, g.colour, 2, 8, 6));
+        panel->set_style(NpcUI::style(NpcUI::COL_CARD, g.colour, 2, 8, 6));
         panel->set_h_flags(CELL_EXPAND_FILL);
         panel->set_tooltip(g.tip);
         auto* line = panel->add_child(std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "Line"));

@@ -93,8 +93,9 @@ public:
     // The value shown by the gauge with that title ("Vitalité", "Mana", "Armure").
     std::string gauge_value(std::string_view title) const;
 
-    // Rebuilds everything from the avatar (nothing without one).
-    void refresh();
+    // Rebuilds everything from the avatar (nothing without one); the paragon page only when
+    // asked.
+    void refresh(bool with_paragon = true);
 
 protected:
     void build_frame() override;
@@ -114,6 +115,7 @@ private:
 
     engine::NodeRef<PlayerCharacter> _player;
     bool _stale = false;
+    bool _paragon_stale = false;
     int _refreshes = 0;
     engine::UiLabel* _title = nullptr;
     engine::UiLabel* _subtitle = nullptr;

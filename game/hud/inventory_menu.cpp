@@ -13,6 +13,7 @@
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
 #include "engine/ui/ui_progress_bar.hpp"
+#include "engine/ui/ui_scroll_box.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/gem_system.hpp"
 #include "game/data/item_set.hpp"
@@ -41,8 +42,10 @@ std::string fill(std::string_view source, const std::vector<std::string>& values
     return Loc::fill(Loc::t(source), values);
 }
 
-UiLabel* text_line(engine::Node& parent, const std::string& translated, int size, engine::Color color) {
-    auto* label = parent.add_child(NpcUI::wrapped(translated, size, color));
+UiLabel* text_line(engine::Node& parent, const std::string& translated, int size, engine::Color color,
+                   bool wraps = true) {
+    auto* label =
+        parent.add_child(wraps ? NpcUI::wrapped(translated, size, color) : NpcUI::label(translated, size, color));
     label->set_auto_translate(UiControl::AutoTranslate::Off);
     label->set_h_flags(UiControl::CELL_EXPAND_FILL);
     return label;
@@ -50,16 +53,16 @@ UiLabel* text_line(engine::Node& parent, const std::string& translated, int size
 
 // A detail line: the 20 px icon, an optional badge, the text.
 void icon_line(engine::Node& parent, std::shared_ptr<const engine::Texture> icon, const std::string& translated,
-               engine::Color color, std::unique_ptr<UiControl> badge = nullptr, int size = 13) {
+               engine::Color color, std::unique_ptr<UiControl> badge = nullptr, int size = 13, bool wraps = true) {
     if (!icon && !badge) {
-        text_line(parent, translated, size, color);
+        text_line(parent, translated, size, color, wraps);
         return;
     }
     auto* row = parent.add_child(std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "Line"));
     row->set_spacing(6);
     if (icon) row->add_child(StatIcons::make_icon(std::move(icon)));
     if (badge) row->add_child(std::move(badge));
-    text_line(*row, translated, size, color);
+    text_line(*row, translated, size, color, wraps);
 }
 
 }  // namespace
@@ -174,9 +177,14 @@ void InventoryMenu::show_slot_item(const EquipSlotUI& slot) {
 
 void InventoryMenu::build_details(UiBox& column) {
     auto* card = column.add_child(std::make_unique<engine::UiPanel>("Details"));
-    card->override_style("panel", NpcUI::style(NpcUI::COL_DETAIL, NpcUI::COL_SOFT_BORDER, 1, 8, 10));
+    card->set_style(NpcUI::style(NpcUI::COL_DETAIL, NpcUI::COL_SOFT_BORDER, 1, 8, 10));
     card->set_v_flags(CELL_EXPAND_FILL);
-    auto* box = card->add_child(std::make_unique<UiBox>(UiBox::Orientation::Vertical, "DetailBox"));
+    // A long item scrolls inside the card: the window keeps its size.
+    auto* scroll = card->add_child(std::make_unique<engine::UiScrollBox>("DetailScroll"));
+    scroll->set_scroll_enabled(false, true);
+    scroll->set_requested_minimum(engine::Vec2(0, DETAIL_HEIGHT));
+    auto* box = scroll->add_child(std::make_unique<UiBox>(UiBox::Orientation::Vertical, "DetailBox"));
+    box->set_h_flags(CELL_EXPAND_FILL);
     box->set_spacing(6);
     auto* header = box->add_child(std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "DetailHeader"));
     header->set_spacing(8);
@@ -191,7 +199,7 @@ void InventoryMenu::build_details(UiBox& column) {
     _detail_name->set_name("DetailName");
     _detail_name->set_auto_translate(AutoTranslate::Off);
     auto* chip = names->add_child(std::make_unique<engine::UiPanel>("DetailSlotChip"));
-    chip->override_style("panel", NpcUI::style(NpcUI::COL_SUNKEN, NpcUI::COL_SOFT_BORDER, 1, 6, 3));
+    chip->set_style(NpcUI::style(NpcUI::COL_SUNKEN, NpcUI::COL_SOFT_BORDER, 1, 6, 3));
     chip->set_h_flags(CELL_START);
     _detail_slot_chip = chip;
     _detail_slot = chip->add_child(NpcUI::label("", 12, STAT_TEXT_COLOR));
@@ -212,7 +220,7 @@ void InventoryMenu::build_details(UiBox& column) {
     auto* set = box->add_child(std::make_unique<UiBox>(UiBox::Orientation::Vertical, "SetPanel"));
     set->set_spacing(4);
     auto* line = set->add_child(std::make_unique<engine::UiPanel>("Divider"));
-    line->override_style("panel", NpcUI::style(NpcUI::COL_SOFT_BORDER, NpcUI::Color(0, 0, 0, 0), 0, 0, 0));
+    line->set_style(NpcUI::style(NpcUI::COL_SOFT_BORDER, NpcUI::Color(0, 0, 0, 0), 0, 0, 0));
     line->set_requested_minimum(engine::Vec2(0, 2));
     _set_name = set->add_child(NpcUI::label("", 15, NpcUI::COL_WOOD));
     _set_name->set_auto_translate(AutoTranslate::Off);
@@ -530,8 +538,9 @@ void InventoryMenu::refresh_set_panel() {
         const double bonus = set->bonus_at(stat, count);
         if (bonus == 0.0) continue;
         any = true;
+        // The two columns are narrow: their lines do not wrap.
         icon_line(*_set_effects, StatIcons::stat_icon(stat), StatIcons::stat_label(stat, bonus), STAT_TEXT_COLOR,
-                  nullptr, 14);
+                  nullptr, 13, false);
     }
     if (!any)
         text_line(*_set_effects, fill("Aucun bonus à %d pièce(s).", {std::to_string(count)}), 14, STAT_TEXT_COLOR);

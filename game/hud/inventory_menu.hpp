@@ -54,6 +54,7 @@ public:
     static constexpr std::string_view TITLE = "Inventaire";
     static constexpr engine::Vec2 MIN_SIZE{1180, 660};
     static constexpr int BAG_COLUMNS = 9;
+    static constexpr double DETAIL_HEIGHT = 330;
     static constexpr double BAG_BAR_HEIGHT = 24;
     static constexpr double BAG_BAR_WARNING_RATIO = 0.9;
     static constexpr engine::Color COL_BAG_FILL{0.3, 0.6, 0.28};

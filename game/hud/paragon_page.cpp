@@ -61,7 +61,7 @@ ParagonPage::ParagonPage() : UiBox(Orientation::Vertical, "ParagonPage") {
     _hero_row = add_child(std::make_unique<UiBox>(Orientation::Horizontal, "HeroTabs"));
     _hero_row->hide();
     auto* head = add_child(std::make_unique<engine::UiPanel>("Head"));
-    head->override_style("panel", NpcUI::style(NpcUI::COL_CARD, NpcUI::COL_SOFT_BORDER, 1, 8, 10));
+    head->set_style(NpcUI::style(NpcUI::COL_CARD, NpcUI::COL_SOFT_BORDER, 1, 8, 10));
     auto* head_line = head->add_child(std::make_unique<UiBox>(Orientation::Horizontal, "HeadLine"));
     head_line->set_spacing(12);
     auto* left = head_line->add_child(std::make_unique<UiBox>(Orientation::Vertical, "Left"));
@@ -243,8 +243,8 @@ void ParagonPage::build_row(engine::UiGrid& grid, const std::string& stat, int64
     const int64_t step = ParagonSystem::step_of(stat);
     const bool capped = points + step > limit;
     auto* panel = grid.add_child(std::make_unique<engine::UiPanel>("Row_" + stat));
-    panel->override_style("panel", NpcUI::style(CharacterStatsMenu::COL_ROW,
-                                                pending > 0 ? COL_PARAGON_FILL : Color(0, 0, 0, 0), 1, 6, 4));
+    panel->set_style(
+        NpcUI::style(CharacterStatsMenu::COL_ROW, pending > 0 ? COL_PARAGON_FILL : Color(0, 0, 0, 0), 1, 6, 4));
     panel->set_h_flags(CELL_EXPAND_FILL);
     if (const int64_t cap = ParagonSystem::points_to_cap(stat); cap >= 0)
         panel->set_tooltip(fill("Plafond (équipement compris) : %s",

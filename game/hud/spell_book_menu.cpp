@@ -14,6 +14,7 @@
 #include "game/combat/player_spell_caster.hpp"
 #include "game/data/class_spellbook.hpp"
 #include "game/data/passive_system.hpp"
+#include "game/hud/passives_page.hpp"
 #include "game/hud/spell_details_view.hpp"
 #include "game/hud/spell_effect_lines.hpp"
 #include "game/hud/spell_list_entry.hpp"
@@ -61,11 +62,16 @@ void SpellBookMenu::build_frame() {
     details->set_spacing(10);
     _details = details;
     SpellDetailsView::build(*details, nullptr, {});
+    auto passives = std::make_unique<PassivesPage>();
+    passives->set_v_flags(CELL_EXPAND_FILL);
+    passives->hide();
+    _passives_page = frame.body->add_child(std::move(passives));
     select_page(s_page);
     set_update_enabled(true);
 }
 
 engine::UiBox* SpellBookMenu::details_box() const { return _details.get(); }
+PassivesPage* SpellBookMenu::passives_page() const { return _passives_page.get(); }
 
 void SpellBookMenu::select_page(int index) {
     if (index < 0 || index >= PAGES_BUILT) return;
@@ -73,6 +79,10 @@ void SpellBookMenu::select_page(int index) {
     for (size_t i = 0; i < _tabs.size(); ++i)
         if (engine::UiButton* tab = _tabs[i].get()) NpcUI::set_tab_active(*tab, static_cast<int>(i) == index);
     if (UiControl* spells = _spells_page.get()) spells->set_visible(index != PAGE_PASSIVES);
+    if (PassivesPage* passives = _passives_page.get()) {
+        passives->set_visible(index == PAGE_PASSIVES);
+        passives->rebuild();
+    }
 }
 
 void SpellBookMenu::toggle(PlayerCharacter* player) {
@@ -102,6 +112,7 @@ void SpellBookMenu::open(PlayerCharacter* player) {
     populate_list();
     show_spell_details(_selected_spell);
     listen_to(player);
+    if (PassivesPage* passives = _passives_page.get()) passives->setup(player);
     select_page(s_page);
     _status_timer = 0.0;
 }
@@ -116,6 +127,7 @@ void SpellBookMenu::listen_to(PlayerCharacter* player) {
         if (!is_visible()) return;
         populate_list();
         show_spell_details(_selected_spell);
+        if (PassivesPage* passives = _passives_page.get()) passives->rebuild();
     });
 }
 
@@ -243,6 +255,7 @@ void SpellBookMenu::refresh_status() {
     const bool may_change = c->can_change_spells();
     label->set_text(std::string(may_change ? STATUS_READY : STATUS_TIRED));
     label->set_font_color(may_change ? NpcUI::COL_OK : NpcUI::COL_BAD);
+    if (PassivesPage* passives = _passives_page.get()) passives->refresh_status(c);
 }
 
 void SpellBookMenu::set_mouse_passes(bool passes) {

@@ -3,7 +3,8 @@
 // clients and offline. It lists every spell of the bound avatar's class book with its
 // required level, type, mana cost and the key it is equipped under, shows the selected
 // spell's details (SpellDetailsView), and is where the player drags a spell from to drop
-// it on the action bar: while any drag is under way every control of the window lets the
+// it on the action bar, and where the player chooses passives (the "Passifs" page, a
+// PassivesPage): while any drag is under way every control of the window lets the
 // mouse through, so the bar beneath takes the drop. It sends no request itself; the bar's
 // slot asks the avatar to equip, and any change of the equipped spells (a drop, the
 // server's answer) rebuilds the list on the next frame without a drag. The status line is
@@ -33,6 +34,7 @@ class UiLabel;
 namespace velmora::game {
 
 class ClassSpellbook;
+class PassivesPage;
 class PlayerCharacter;
 class PlayerSpellCaster;
 class SpellListEntry;
@@ -44,8 +46,7 @@ public:
     static constexpr std::array<std::string_view, 2> PAGE_NAMES = {"Sorts", "Passifs"};
     static constexpr int PAGE_SPELLS = 0;
     static constexpr int PAGE_PASSIVES = 1;
-    // Pages this window has a tab for; the passives page comes with the character windows.
-    static constexpr int PAGES_BUILT = 1;
+    static constexpr int PAGES_BUILT = 2;
     static constexpr std::string_view RIGHT_CLICK_LABEL = "Clic D";
     static constexpr int EQUIPPED_SLOTS = 6;
     static constexpr int ULTIMATE_SLOT = 5;
@@ -81,6 +82,7 @@ public:
     static std::string key_name(std::string_view action);
 
     engine::UiBox* details_box() const;
+    PassivesPage* passives_page() const;
     const SummonEstimateCache& summon_estimates() const { return _summons; }
 
 protected:
@@ -115,6 +117,7 @@ private:
     engine::NodeRef<engine::UiBox> _list;
     engine::NodeRef<engine::UiBox> _details;
     engine::NodeRef<engine::UiControl> _spells_page;
+    engine::NodeRef<PassivesPage> _passives_page;
     std::vector<engine::NodeRef<engine::UiButton>> _tabs;
     SummonEstimateCache _summons;
 };

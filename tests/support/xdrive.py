@@ -5,6 +5,7 @@ whole screen as PNG files. Only the X11 and XTEST client libraries are needed.
 
     xdrive.py shot FILE              the screen as a PNG; prints how many colours it holds
     xdrive.py click X Y              a left click at (X, Y)
+    xdrive.py shiftclick X Y         the same with a Shift key held
     xdrive.py type TEXT              TEXT typed key by key (ASCII)
     xdrive.py key NAME               one key by its X name (Return, Tab, BackSpace...)
     xdrive.py drag X1 Y1 X2 Y2       the left button held from (X1, Y1) to (X2, Y2), in small moves
@@ -145,6 +146,17 @@ def click(x, y):
     time.sleep(PAUSE)
 
 
+def shift_click(x, y):
+    shift_code = key_code("Shift_L")
+    xtst.XTestFakeKeyEvent(display, shift_code, 1, 0)
+    x11.XFlush(display)
+    time.sleep(PAUSE)
+    click(x, y)
+    xtst.XTestFakeKeyEvent(display, shift_code, 0, 0)
+    x11.XSync(display, 0)
+    time.sleep(PAUSE)
+
+
 def drag(x1, y1, x2, y2, steps=12):
     xtst.XTestFakeMotionEvent(display, 0, x1, y1, 0)
     x11.XFlush(display)
@@ -185,6 +197,8 @@ def main(args):
         print(colours(rows))
     elif command == "click":
         click(int(args[1]), int(args[2]))
+    elif command == "shiftclick":
+        shift_click(int(args[1]), int(args[2]))
     elif command == "type":
         type_text(args[1])
     elif command == "key":
