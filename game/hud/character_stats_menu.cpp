@@ -265,8 +265,8 @@ void CharacterStatsMenu::listen_to(PlayerCharacter* player) {
             out.push_back(stats->vitality_changed.connect(this, [this](double, double) { mark_stale(); }));
             out.push_back(stats->mana_changed.connect(this, [this](double, double) { mark_stale(); }));
         }
-        out.push_back(player->passives_changed.connect(this, [this] { mark_stale(); }));
-        out.push_back(player->paragon_changed.connect(this, [this] {
+        out.push_back(player->progression().passives_changed.connect(this, [this] { mark_stale(); }));
+        out.push_back(player->progression().paragon_changed.connect(this, [this] {
             if (_paragon) _paragon->confirmed_points_changed();
             _paragon_stale = true;
             mark_stale();
@@ -318,8 +318,8 @@ void CharacterStatsMenu::refresh(bool with_paragon) {
                                                          std::to_string(static_cast<int64_t>(percent))}));
     } else {
         _xp_bar->set_value(100);
-        _xp_label->set_text(
-            fill("Niveau maximum atteint : l'xp va au parangon (%d)", {std::to_string(player->paragon_level)}));
+        _xp_label->set_text(fill("Niveau maximum atteint : l'xp va au parangon (%d)",
+                                 {std::to_string(player->progression().paragon_level)}));
     }
     fill_gauges(*player);
     fill_combat(*player);
@@ -331,8 +331,8 @@ void CharacterStatsMenu::refresh(bool with_paragon) {
 void CharacterStatsMenu::fill_gauges(PlayerCharacter& player) {
     NpcUI::clear(_gauges);
     const CharacterStats& s = *player.stats();
-    const StatAmounts passive = PassiveSystem::totals(player.passives);
-    const StatAmounts paragon = ParagonSystem::totals(ParagonSystem::cleaned(player.paragon_points));
+    const StatAmounts passive = PassiveSystem::totals(player.progression().passives);
+    const StatAmounts paragon = ParagonSystem::totals(ParagonSystem::cleaned(player.progression().paragon_points));
     std::string vitality_tip =
         fill("Niveau : +%s\nÉquipement : +%s", {_fmt(s.level_vitality_bonus), _fmt(s.equipment_vitality_bonus)});
     if (double p = total_of(passive, "vitality_bonus"); p != 0)
@@ -383,8 +383,8 @@ std::string CharacterStatsMenu::gauge_value(std::string_view title) const {
 void CharacterStatsMenu::fill_combat(PlayerCharacter& player) {
     NpcUI::clear(_combat);
     const CharacterStats& s = *player.stats();
-    const StatAmounts passive = PassiveSystem::totals(player.passives);
-    const StatAmounts paragon = ParagonSystem::totals(ParagonSystem::cleaned(player.paragon_points));
+    const StatAmounts passive = PassiveSystem::totals(player.progression().passives);
+    const StatAmounts paragon = ParagonSystem::totals(ParagonSystem::cleaned(player.progression().paragon_points));
     auto parts = [&](UiBox& texts, double level, double equipment, std::string_view stat) {
         auto* line = texts.add_child(std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "Parts"));
         line->set_spacing(8);
@@ -412,7 +412,7 @@ void CharacterStatsMenu::fill_combat(PlayerCharacter& player) {
 void CharacterStatsMenu::fill_passives(PlayerCharacter& player) {
     NpcUI::clear(_passives);
     bool any = false;
-    for (const std::string& id : player.passives) {
+    for (const std::string& id : player.progression().passives) {
         if (id.empty()) continue;
         any = true;
         UiBox* texts = row(*_passives, texture_at(PassiveSystem::icon_of(id, StatIcons::vocabulary())),

@@ -65,12 +65,12 @@ void CosmeticsPanel::refresh_titles(PlayerCharacter* player) {
     _player = player;
     _titles->clear_items();
     _titles->add_item(Loc::t(NO_TITLE_LABEL), 0);
-    const std::vector<std::string> owned = player ? player->titles : std::vector<std::string>{};
+    const std::vector<std::string> owned = player ? player->progression().titles : std::vector<std::string>{};
     // Titles are shown as they stand, never translated.
     for (size_t i = 0; i < owned.size(); ++i) _titles->add_item(owned[i], static_cast<int>(i + 1));
     int selected = 0;
-    if (player && !player->active_title.empty())
-        if (auto it = std::find(owned.begin(), owned.end(), player->active_title); it != owned.end())
+    if (player && !player->progression().active_title.empty())
+        if (auto it = std::find(owned.begin(), owned.end(), player->progression().active_title); it != owned.end())
             selected = static_cast<int>(it - owned.begin()) + 1;
     _titles->select(selected);
     _titles->set_disabled(owned.empty());
@@ -80,11 +80,11 @@ void CosmeticsPanel::refresh_titles(PlayerCharacter* player) {
 void CosmeticsPanel::choose_title(int index) {
     PlayerCharacter* player = _player.get();
     if (!player) return;
-    const std::vector<std::string>& owned = player->titles;
+    const std::vector<std::string>& owned = player->progression().titles;
     if (index <= 0)
-        player->request_set_title("");
+        player->progression().request_set_title("");
     else if (static_cast<size_t>(index) <= owned.size())
-        player->request_set_title(owned[static_cast<size_t>(index - 1)]);
+        player->progression().request_set_title(owned[static_cast<size_t>(index - 1)]);
     // The list shows the choice once the titles come back.
     refresh_titles(player);
 }

@@ -303,7 +303,7 @@ void InventoryMenu::listen_to(PlayerInventory* inventory) {
         out.push_back(
             inventory->equipment_changed.connect(this, [this](const std::string&, bool) { on_inventory_changed(); }));
         if (auto* avatar = dynamic_cast<PlayerCharacter*>(inventory->get_parent()))
-            out.push_back(avatar->titles_changed.connect(this, [this] { on_titles_changed(); }));
+            out.push_back(avatar->progression().titles_changed.connect(this, [this] { on_titles_changed(); }));
     });
 }
 

@@ -121,7 +121,7 @@ void ParagonPage::set_subject_owner(PlayerCharacter* player) {
 ParagonPage::Points ParagonPage::confirmed() const {
     Points out;
     if (PlayerCharacter* p = _player.get())
-        for (const auto& [stat, n] : ParagonSystem::cleaned(p->paragon_points)) out[stat] = n;
+        for (const auto& [stat, n] : ParagonSystem::cleaned(p->progression().paragon_points)) out[stat] = n;
     return out;
 }
 
@@ -133,7 +133,7 @@ ParagonPage::Points ParagonPage::wanted() const {
 
 int64_t ParagonPage::free_points() const {
     PlayerCharacter* p = _player.get();
-    return p ? p->paragon_level - ParagonSystem::spent(allocation_of(wanted())) : 0;
+    return p ? p->progression().paragon_level - ParagonSystem::spent(allocation_of(wanted())) : 0;
 }
 
 int64_t ParagonPage::pending_count() const {
@@ -180,18 +180,19 @@ void ParagonPage::refresh() {
     if (std::find(heroes.begin(), heroes.end(), s_hero_slot) == heroes.end()) s_hero_slot = -1;
     _hero_row->set_visible(!heroes.empty());
 
-    const int64_t total = p->paragon_level;
+    const int64_t total = p->progression().paragon_level;
     const int64_t free = free_points();
     const int64_t pending = pending_count();
     _title->set_text(fill("Parangon %d", {std::to_string(total)}));
     const int64_t needed = ParagonSystem::xp_for_level(total);
     const double percent =
-        needed > 0 ? std::clamp(100.0 * static_cast<double>(p->paragon_xp) / static_cast<double>(needed), 0.0, 100.0)
+        needed > 0 ? std::clamp(100.0 * static_cast<double>(p->progression().paragon_xp) / static_cast<double>(needed),
+                                0.0, 100.0)
                    : 0.0;
     _progress->set_value(percent);
     _progress_label->set_text(fill(
-        "%s / %s XP  (%d %%)", {CharacterStatsMenu::_thousands(p->paragon_xp), CharacterStatsMenu::_thousands(needed),
-                                std::to_string(static_cast<int>(percent))}));
+        "%s / %s XP  (%d %%)", {CharacterStatsMenu::_thousands(p->progression().paragon_xp),
+                                CharacterStatsMenu::_thousands(needed), std::to_string(static_cast<int>(percent))}));
     const CharacterStats* stats = p->stats();
     const bool max_level = stats && stats->level >= 100;
     _hint->set_text(Loc::t(max_level ? "Ton xp au-delà du niveau 100 fait monter le parangon du compte : 1 point par "
@@ -308,7 +309,7 @@ void ParagonPage::change_pending(const std::string& stat, bool plus, engine::Key
     } else {
         const Points all = wanted();
         const int64_t have = all.count(stat) ? all.at(stat) : 0;
-        int64_t room = p->paragon_level - ParagonSystem::spent(allocation_of(all));
+        int64_t room = p->progression().paragon_level - ParagonSystem::spent(allocation_of(all));
         room = std::min(room, ParagonSystem::max_points(stat) - have);
         room = room / step * step;
         held += std::clamp<int64_t>(amount, 0, std::max<int64_t>(room, 0));
@@ -324,7 +325,7 @@ void ParagonPage::validate() {
     for (const auto& [stat, n] : wanted())
         if (n > 0) request[stat] = n;
     // The pending points stay until the confirmed ones change: a refusal keeps them.
-    p->request_paragon_points(request);
+    p->progression().request_paragon_points(request);
 }
 
 void ParagonPage::cancel() {
@@ -358,7 +359,7 @@ void ParagonPage::answer_reset(int asked_slot, int option) {
     const bool listed = asked_slot < 0 || std::find(heroes.begin(), heroes.end(), asked_slot) != heroes.end();
     if (asked_slot != s_hero_slot || !listed) return;
     _pending.clear();
-    p->request_paragon_reset();
+    p->progression().request_paragon_reset();
     refresh();
 }
 

@@ -85,7 +85,9 @@ int PassivesPage::default_passive_slot() const {
     if (!s) return 0;
     const int open = PassiveSystem::unlocked_slots(subject_level());
     for (int i = 0; i < open && i < PassiveSystem::SLOT_COUNT; ++i)
-        if (static_cast<size_t>(i) >= s->passives.size() || s->passives[static_cast<size_t>(i)].empty()) return i;
+        if (static_cast<size_t>(i) >= s->progression().passives.size() ||
+            s->progression().passives[static_cast<size_t>(i)].empty())
+            return i;
     return 0;
 }
 
@@ -127,8 +129,9 @@ void PassivesPage::rebuild() {
 
 void PassivesPage::add_card(int slot, bool unlocked) {
     PlayerCharacter* s = _subject.get();
-    const std::string id =
-        s && static_cast<size_t>(slot) < s->passives.size() ? s->passives[static_cast<size_t>(slot)] : std::string();
+    const std::string id = s && static_cast<size_t>(slot) < s->progression().passives.size()
+                               ? s->progression().passives[static_cast<size_t>(slot)]
+                               : std::string();
     const int opens_at = PassiveSystem::SLOT_LEVELS[static_cast<size_t>(slot)];
     auto* card = _slots->add_child(std::make_unique<engine::UiButton>("", "Slot" + std::to_string(slot)));
     card->set_focus_mode(FocusMode::Never);
@@ -179,7 +182,7 @@ void PassivesPage::add_card(int slot, bool unlocked) {
         remove->set_tooltip("Retirer ce passif");
         engine::NodeRef<PlayerCharacter> kept(s);
         remove->pressed.connect(this, [kept, slot] {
-            if (PlayerCharacter* subject = kept.get()) subject->request_set_passive(slot, "");
+            if (PlayerCharacter* subject = kept.get()) subject->progression().request_set_passive(slot, "");
         });
     }
     card->pressed.connect(this, [this, slot] { select_slot(slot); });
@@ -189,8 +192,8 @@ void PassivesPage::add_row(const std::string& id, bool any_slot) {
     PlayerCharacter* s = _subject.get();
     std::optional<int> equipped;
     if (s)
-        for (size_t i = 0; i < s->passives.size(); ++i)
-            if (s->passives[i] == id) equipped = static_cast<int>(i);
+        for (size_t i = 0; i < s->progression().passives.size(); ++i)
+            if (s->progression().passives[i] == id) equipped = static_cast<int>(i);
     auto* panel = _list->add_child(std::make_unique<engine::UiPanel>("Row_" + id));
     panel->set_style(equipped ? NpcUI::style(EQUIPPED_ROW, NpcUI::COL_GOLD, 2, 8, 8)
                               : NpcUI::style(NpcUI::COL_CARD,
@@ -249,7 +252,7 @@ void PassivesPage::add_row(const std::string& id, bool any_slot) {
     engine::NodeRef<PlayerCharacter> kept(s);
     // The slot chosen when the press comes, not when the row was made.
     button->pressed.connect(this, [this, kept, id] {
-        if (PlayerCharacter* subject = kept.get()) subject->request_set_passive(_passive_slot, id);
+        if (PlayerCharacter* subject = kept.get()) subject->progression().request_set_passive(_passive_slot, id);
     });
     line->add_child(std::move(button));
 }

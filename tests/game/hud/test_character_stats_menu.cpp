@@ -93,8 +93,8 @@ TEST_F(CharacterSheet, PassiveHintFollowsTheLevel) {
 }
 
 TEST_F(CharacterSheet, TheParagonPlanIsSentWholeAndDroppedWhenConfirmed) {
-    avatar->paragon_level = 30;
-    avatar->paragon_points = engine::Variant{{"vitality_bonus", 20}};
+    avatar->progression().paragon_level = 30;
+    avatar->progression().paragon_points = engine::Variant{{"vitality_bonus", 20}};
     sheet->open(avatar);
     sheet->select_tab(true);
     ParagonPage* page = sheet->paragon_page();
@@ -116,13 +116,13 @@ TEST_F(CharacterSheet, TheParagonPlanIsSentWholeAndDroppedWhenConfirmed) {
     EXPECT_EQ(page->validate_button()->text(), "Valider (5 point(s))");
     page->validate();
     // Offline the avatar applies it at once: 25 confirmed, nothing pending.
-    EXPECT_EQ(avatar->paragon_points.value("vitality_bonus", 0), 25);
+    EXPECT_EQ(avatar->progression().paragon_points.value("vitality_bonus", 0), 25);
     EXPECT_TRUE(page->pending().empty());
     EXPECT_EQ(page->points_label()->text(), "5 point(s) libre(s) sur 30");
 }
 
 TEST_F(CharacterSheet, ARefusedPlanKeepsItsPendingPoints) {
-    avatar->paragon_level = 300;
+    avatar->progression().paragon_level = 300;
     sheet->open(avatar);
     sheet->select_tab(true);
     ParagonPage* page = sheet->paragon_page();
@@ -133,28 +133,29 @@ TEST_F(CharacterSheet, ARefusedPlanKeepsItsPendingPoints) {
     ASSERT_TRUE(page->plus_button("crit_chance_bonus"));
     EXPECT_TRUE(page->plus_button("crit_chance_bonus")->is_disabled());
     // The account has fewer levels than the avatar believed: the rule refuses.
-    avatar->paragon_level = 50;
+    avatar->progression().paragon_level = 50;
     page->validate();
-    EXPECT_TRUE(avatar->paragon_points.empty() || avatar->paragon_points.value("crit_chance_bonus", 0) == 0);
+    EXPECT_TRUE(avatar->progression().paragon_points.empty() ||
+                avatar->progression().paragon_points.value("crit_chance_bonus", 0) == 0);
     EXPECT_EQ(page->pending().at("crit_chance_bonus"), 100);
 }
 
 TEST_F(CharacterSheet, TheResetAnswerActsOnlyForItsSubject) {
     game::DialogueManager::install(peer->tree);
-    avatar->paragon_level = 30;
-    avatar->paragon_points = engine::Variant{{"armor_bonus", 12}};
+    avatar->progression().paragon_level = 30;
+    avatar->progression().paragon_points = engine::Variant{{"armor_bonus", 12}};
     avatar->inventory().sivres = 5000;
     sheet->open(avatar);
     sheet->select_tab(true);
     ParagonPage* page = sheet->paragon_page();
     EXPECT_EQ(page->reset_button()->text(), "Réinitialiser (1 200 sivres)");
     page->answer_reset(1, 0);  // asked for a hero that is not shown
-    EXPECT_EQ(avatar->paragon_points.value("armor_bonus", 0), 12);
+    EXPECT_EQ(avatar->progression().paragon_points.value("armor_bonus", 0), 12);
     page->answer_reset(-1, 1);  // "Annuler"
-    EXPECT_EQ(avatar->paragon_points.value("armor_bonus", 0), 12);
+    EXPECT_EQ(avatar->progression().paragon_points.value("armor_bonus", 0), 12);
     page->ask_reset();
     game::DialogueManager::current()->choose(0);
-    EXPECT_EQ(avatar->paragon_points.value("armor_bonus", 0), 0);
+    EXPECT_EQ(avatar->progression().paragon_points.value("armor_bonus", 0), 0);
     EXPECT_EQ(avatar->inventory().sivres, 3800);
     EXPECT_TRUE(page->reset_button()->is_disabled());
 }

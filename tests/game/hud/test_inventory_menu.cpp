@@ -172,19 +172,19 @@ TEST_F(InventoryMenuOffline, TheTitleListFollowsTheAvatar) {
     EXPECT_EQ(panel->title_list()->selected(), 0);
     EXPECT_TRUE(panel->title_hint()->is_visible());
 
-    avatar->titles = {"Le Brave", "Chasseur"};
-    avatar->active_title = "Chasseur";
-    avatar->titles_changed.emit();
+    avatar->progression().titles = {"Le Brave", "Chasseur"};
+    avatar->progression().active_title = "Chasseur";
+    avatar->progression().titles_changed.emit();
     EXPECT_FALSE(panel->title_list()->is_disabled());
     EXPECT_EQ(panel->title_list()->item_count(), 3);
     EXPECT_EQ(panel->title_list()->selected(), 2);
     panel->title_list()->item_selected.emit(1);
-    EXPECT_EQ(avatar->active_title, "Le Brave");
+    EXPECT_EQ(avatar->progression().active_title, "Le Brave");
     panel->title_list()->item_selected.emit(0);
-    EXPECT_EQ(avatar->active_title, "");
+    EXPECT_EQ(avatar->progression().active_title, "");
     // A title no longer owned shows the first entry.
-    avatar->active_title = "Ancien";
-    avatar->titles_changed.emit();
+    avatar->progression().active_title = "Ancien";
+    avatar->progression().titles_changed.emit();
     EXPECT_EQ(panel->title_list()->selected(), 0);
 }
 

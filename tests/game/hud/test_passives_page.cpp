@@ -53,7 +53,7 @@ TEST_F(PassivesPageTest, BelowTheFirstLevelEverySlotIsLocked) {
 
 TEST_F(PassivesPageTest, AChoiceFillsTheSelectedSlotAndMovesAnEquippedOne) {
     avatar->stats()->level = 60;
-    avatar->passives = {"robustesse", "", "", ""};
+    avatar->progression().passives = {"robustesse", "", "", ""};
     book->open(avatar);
     book->select_page(game::SpellBookMenu::PAGE_PASSIVES);
     game::PassivesPage* page = book->passives_page();
@@ -63,7 +63,7 @@ TEST_F(PassivesPageTest, AChoiceFillsTheSelectedSlotAndMovesAnEquippedOne) {
     EXPECT_EQ(card_name(1), "Vide");
     page->row_button("esprit_vif")->press();
     step();
-    EXPECT_EQ(avatar->passives[1], "esprit_vif");
+    EXPECT_EQ(avatar->progression().passives[1], "esprit_vif");
     EXPECT_NE(card_name(1), "Vide") << "the page follows the avatar's passives";
 
     // Slot 1 chosen, the passive of slot 2 moves there.
@@ -75,8 +75,8 @@ TEST_F(PassivesPageTest, AChoiceFillsTheSelectedSlotAndMovesAnEquippedOne) {
     EXPECT_FALSE(moved->is_disabled());
     moved->press();
     step();
-    EXPECT_EQ(avatar->passives[0], "esprit_vif");
-    EXPECT_EQ(avatar->passives[1], "");
+    EXPECT_EQ(avatar->progression().passives[0], "esprit_vif");
+    EXPECT_EQ(avatar->progression().passives[1], "");
 }
 
 }  // namespace velmora::test
