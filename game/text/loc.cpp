@@ -87,7 +87,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/spellbook.json",
       "lang/en/hud.json",
       "lang/en/npcs.json",
-      "lang/en/settings.json"}},
+      "lang/en/settings.json",
+      "lang/en/sandbox.json"}},
 };
 // clang-format on
 
