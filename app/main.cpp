@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
     velmora::game::NetworkManager* network = &game.network();
 
     if (scene_path && !velmora::app::DeveloperScene::start(tree, *scene_path, scene_words)) return 2;
+    if (scene_path) velmora::app::DeveloperScene::attach_loop(loop);
     int code = 0;
     int frames = 0;
     if (headless) {
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
         WorldSnapshot::set_reader(
             [&window](const std::shared_ptr<const Texture>& texture) { return window.read_texture(texture); });
         ClientWindowLoop client(tree, clock, window);
+        if (scene_path) velmora::app::DeveloperScene::attach_window(tree, client, window);
         // A browser page in light mode caps the frames; its memory line reads the window's uploads.
         velmora::game::WebMemoryGuard::set_window_side(
             {[&client](int fps) { client.set_frame_cap(fps); },
@@ -213,6 +215,7 @@ int main(int argc, char** argv) {
         client.set_quit_on_close(false);
         client.close_requested.connect(saves, [saves] { saves->handle_close_request(); });
         code = client.run();
+        velmora::app::DeveloperScene::detach_window();
         frames = client.main_loop().frames_run();
         velmora::game::ZoneTextureGuard::set_texture_swap(nullptr);
         velmora::game::ZoneTextureGuard::set_texture_sampler(nullptr);

@@ -1,5 +1,6 @@
 #include "engine/core/main_loop.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -23,9 +24,13 @@ bool MainLoop::should_stop() const {
     return _quit_after > 0 && _frames_run >= _quit_after;
 }
 
+void MainLoop::set_time_scale(double scale) {
+    _time_scale = std::isfinite(scale) ? std::clamp(scale, MIN_TIME_SCALE, MAX_TIME_SCALE) : 1.0;
+}
+
 void MainLoop::step() {
     const int64_t start = _clock.ticks_usec();
-    const double delta = start > _last_usec ? static_cast<double>(start - _last_usec) / 1e6 : 0.0;
+    const double delta = start > _last_usec ? static_cast<double>(start - _last_usec) / 1e6 * _time_scale : 0.0;
     _last_usec = start;
     if (_frame_start) _frame_start();
 

@@ -30,6 +30,12 @@ public:
     // Frames per second at most; 0 = as fast as possible.
     void set_frame_cap(int fps) { _frame_cap = fps > 0 ? fps : 0; }
     int frame_cap() const { return _frame_cap; }
+    // Game time per wall time (1: real time). Developer scenes run their rules faster; the
+    // fixed steps still last 1/fixed_rate of game time each.
+    static constexpr double MIN_TIME_SCALE = 0.01;
+    static constexpr double MAX_TIME_SCALE = 16.0;
+    void set_time_scale(double scale);
+    double time_scale() const { return _time_scale; }
     // Fixed-rate steps per second (at least 1).
     void set_fixed_rate(int hz) { _fixed_rate = hz > 0 ? hz : 1; }
     int fixed_rate() const { return _fixed_rate; }
@@ -77,6 +83,7 @@ private:
     std::function<void()> _frame_start;
     ResourceCache* _threadless_cache = nullptr;
     double _threadless_budget = THREADLESS_LOAD_BUDGET_SEC;
+    double _time_scale = 1.0;
     int _frame_cap = 0;
     int _fixed_rate = DEFAULT_FIXED_RATE;
     int _max_fixed_steps = DEFAULT_MAX_FIXED_STEPS;

@@ -90,6 +90,8 @@ public:
     // The target of the latest fighting think.
     engine::Node* last_foe() const { return _last_foe.get(); }
     engine::Node* focus() const { return _focus.get(); }
+    // Forces the foe that the next thinks prefer (a check of the target rules sets it).
+    void set_focus(engine::Node* unit) { _focus = engine::NodeRef<engine::Node>(unit); }
     std::optional<engine::Vec2> home() const { return _home; }
     engine::Vec2 pending_cast_pos() const { return _pending_cast_pos; }
     // The target choice of this think (a summon's or an ordinary monster's).

@@ -16,7 +16,6 @@
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/monster/monster_spawner.hpp"
-#include "game/monster/monster_spell_arena.hpp"
 #include "game/monster/pet.hpp"
 #include "game/monster/summon_service.hpp"
 #include "game/net/network_manager.hpp"
@@ -76,7 +75,6 @@ void MonsterBuilder::register_classes(engine::ClassRegistry& registry) {
     MonsterAI::register_class(registry);
     Pet::register_class(registry);
     MonsterSpawner::register_class(registry);
-    MonsterSpellArena::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
 }
 

@@ -90,7 +90,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/settings.json",
       "lang/en/character_windows.json",
       "lang/en/items_equipment.json",
-      "lang/en/hardening.json"}},
+      "lang/en/hardening.json",
+      "lang/en/sandbox.json"}},
 };
 // clang-format on
 

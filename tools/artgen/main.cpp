@@ -15,6 +15,7 @@
 
 #include "game/data/class_table.hpp"
 #include "tools/artgen/class_art_writer.hpp"
+#include "tools/artgen/coast_art_writer.hpp"
 #include "tools/artgen/hud_art_writer.hpp"
 #include "tools/artgen/item_art_writer.hpp"
 #include "tools/artgen/menu_art_writer.hpp"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
     velmora::tools::WorldArtWriter world{root};
     ok &= world.write_all();
     files += world.written().size();
+    velmora::tools::CoastArtWriter coast{root};
+    ok &= coast.write_all();
+    files += coast.written().size();
     velmora::tools::ItemArtWriter items{fs::path(VELMORA_DATA_DIR), root};
     ok &= items.write_all();
     files += items.written().size();

@@ -97,9 +97,14 @@ bool MonsterArtWriter::write_all() {
         Color colour{0.6, 0.6, 0.6, 1.0};
         if (const auto& c = info["colour"]; c.is_array() && c.size() == 3)
             colour = {c[0].get<double>(), c[1].get<double>(), c[2].get<double>(), 1.0};
-        for (const auto& member : info["members"])
-            ok &= write_member(member["id"].get<std::string>(),
-                               member.value("boss", false) ? shade(colour, 0.8) : colour, member.value("boss", false));
+        for (const auto& member : info["members"]) {
+            // A member may wear its own colour, so that the species of one family stay apart.
+            Color own = colour;
+            if (const auto& c = member.value("colour", Variant()); c.is_array() && c.size() == 3)
+                own = {c[0].get<double>(), c[1].get<double>(), c[2].get<double>(), 1.0};
+            ok &= write_member(member["id"].get<std::string>(), member.value("boss", false) ? shade(own, 0.8) : own,
+                               member.value("boss", false));
+        }
     }
     return ok;
 }

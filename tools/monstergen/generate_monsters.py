@@ -136,6 +136,10 @@ def family_spells(fam, info):
         "buffer": (p + "_rage", {"spell_name": "Rage", "spell_type": "BUFF", "self_only": True, "mana_cost": 10,
                                  "cooldown": 15, "cast_range": 0, "buff_duration": 8,
                                  "damage_dealt_percent": 20}),
+        "volley": (p + "_eventail", {"spell_name": "Éventail", "delivery_mode": "PROJECTILE", "mana_cost": 8,
+                                     "cooldown": 3.0, "cast_range": 320, "projectile_speed": 480,
+                                     "projectile_count": 5, "projectile_spread_angle": 60,
+                                     "projectile_hit_once_per_volley": True, "damage_min": 6, "damage_max": 9}),
         "summoner": (p + "_appel", {"spell_name": "Appel", "spell_type": "SUMMON", "mana_cost": 20,
                                     "cooldown": 20, "cast_range": 200, "summon_duration": 20,
                                     "max_active_summons": 2,
@@ -183,11 +187,14 @@ def write_arenas(table):
     """One monster spell arena per family, staging every member in the table's order."""
     for scene, fam, heading, per_row, centre, zoom in ARENAS:
         members = [sp["id"] for sp in table["families"][fam]["members"]]
+        fields = {"monsters": members, "heading": heading, "per_row": per_row,
+                  "overview_center": centre, "overview_zoom": zoom, "track_damage_debuff": fam != "loup"}
+        if fam == "clovvit":
+            # The rabbits' arena keeps its own clock and pictures: 20 s, six set times.
+            fields.update({"duration": 20.0, "shot_times": [1.0, 2.2, 3.4, 6.0, 9.5, 12.8],
+                           "shot_pattern": "arena_%d.png"})
         write(os.path.join(DATA, "Scenes/test", scene + ".json"), {"version": 1, "root": {
-            "class": "MonsterSpellArena", "name": scene,
-            "fields": {"monsters": members, "heading": heading, "per_row": per_row,
-                       "overview_center": centre, "overview_zoom": zoom,
-                       "track_damage_debuff": fam != "loup"}}})
+            "class": "MonsterSpellArena", "name": scene, "fields": fields}})
     return len(ARENAS)
 
 def main():
@@ -198,7 +205,11 @@ def main():
         factor = damage_factor(fam)
         spells = {k: (n, scaled(f, factor)) for k, (n, f) in family_spells(fam, info).items()}
         folder = info["spell_folder"]
+        # A member may cast more than its kind gives (a boss's fan, a summoning elder).
+        used = set(k for sp in info["members"] for k in KIND_SLOTS[sp["kind"]] + sp.get("extra_slots", []))
         for kind, (name, fields) in spells.items():
+            if kind == "volley" and kind not in used:
+                continue
             record = {"resource_type": "SpellData"}
             record.update(fields)
             record["description"] = "Sort de la famille " + fam + "."
@@ -211,8 +222,9 @@ def main():
             written += 1
         for sp in info["members"]:
             boss = sp.get("boss", False)
-            stats = member_stats(fam, sp, info["members"])
-            slots = ["data://Spells/Monsters/%s/%s.json" % (folder, spells[k][0]) for k in KIND_SLOTS[sp["kind"]]]
+            stats = dict(member_stats(fam, sp, info["members"]), **sp.get("stats", {}))
+            kinds = sp.get("extra_slots", []) + KIND_SLOTS[sp["kind"]]
+            slots = ["data://Spells/Monsters/%s/%s.json" % (folder, spells[k][0]) for k in kinds]
             scene = {"version": 1, "root": {
                 "class": "Monster", "name": sp["id"], "groups": ["enemies"],
                 "fields": {"family": "" if fam == "invocation" else fam,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/monster/monster_spell_arena.hpp"
+#include "game/sandbox/monster_spell_arena.hpp"
 
 namespace velmora::test {
 namespace {
