@@ -32,9 +32,10 @@ constexpr std::array OPTIONS = {
     ProgramOptions::Option{"--mail-script", "PATH", "server",
                            "the script that mails sign-up and reset codes (default: send_mail.py in the folder "
                            "above the program's)"},
-    ProgramOptions::Option{"--scene", "PATH", "both",
-                           "run one developer scene alone and offline (the monster spell arenas of Scenes/test/); "
-                           "the words after a lone -- are its own options"},
+    ProgramOptions::Option{
+        "--scene", "PATH", "both",
+        "run one developer scene alone and offline (the sandbox scenes of Scenes/test/, listed below); "
+        "the words after a lone -- are its own options"},
     ProgramOptions::Option{"--dev-mail", "", "server",
                            "development only: while the mail script is missing, print the codes on the server "
                            "console and append them to dev_mail_codes.txt in the user folder (announced loudly at "

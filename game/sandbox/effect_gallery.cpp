@@ -35,10 +35,10 @@ engine::AnimatedSpriteNode* sprite_in(engine::Node* node) {
 }  // namespace
 
 engine::WorldNode* EffectGallery::play(const std::string& id, Vec2 at, double angle) {
-    std::unique_ptr<engine::Node> built = engine::SceneFile::build_path(FOLDER + id);
+    std::unique_ptr<engine::Node> built = engine::SceneFile::build_path(std::string(FOLDER) + PREFIX + id);
     auto* body = dynamic_cast<engine::WorldNode*>(built.get());
     if (!body) {
-        report("scène d'effet introuvable : " + std::string(FOLDER) + id);
+        report("scène d'effet introuvable : " + std::string(FOLDER) + PREFIX + id);
         return nullptr;
     }
     body->set_position(at);

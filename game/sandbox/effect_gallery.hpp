@@ -15,7 +15,8 @@ namespace velmora::game {
 
 class EffectGallery : public SandboxScene, public engine::InputListener {
 public:
-    static constexpr const char* FOLDER = "Scenes/spell_effect/spell_effect_";
+    static constexpr const char* FOLDER = "Scenes/spell_effect/";
+    static constexpr const char* PREFIX = "spell_effect_";
     static constexpr const char* FIRE = "demo_fire_impact";
     static constexpr double MAX_LIFETIME = 3.0;
     static constexpr engine::Vec2 GALLERY_CENTRE{810.0, 610.0};

@@ -10,6 +10,7 @@
 #include "engine/scene/sprite_frame_set.hpp"
 #include "engine/scene/view_camera.hpp"
 #include "game/monster/monster.hpp"
+#include "game/player/avatar_input.hpp"
 #include "game/player/player_character.hpp"
 #include "game/sandbox/sandbox_marks.hpp"
 #include "game/sandbox/sandbox_window.hpp"
@@ -85,7 +86,7 @@ engine::Task SpriteTargetingCheck::run(SpriteTargetingCheck* self) {
             std::string failed;
             auto test = [&](Vec2 p, bool inside) {
                 const Vec2 world = to_world(*sprite, p);
-                const bool hit = PlayerCharacter::sprite_body_contains(monster, world);
+                const bool hit = AvatarInput::sprite_body_contains(monster, world);
                 const bool ok = hit == inside;
                 ++checks;
                 if (!ok) {

@@ -66,7 +66,8 @@ Rect ZonePreview::content_rect(engine::Node* zone, double margin) {
     const int x0 = used.position.x, y0 = used.position.y;
     const int x1 = x0 + used.size.x, y1 = y0 + used.size.y;
     Vec2 low{1e300, 1e300}, high{-1e300, -1e300};
-    for (const engine::Cell c : {engine::Cell{x0, y0}, engine::Cell{x1, y0}, engine::Cell{x0, y1}, engine::Cell{x1, y1}}) {
+    for (const engine::Cell c :
+         {engine::Cell{x0, y0}, engine::Cell{x1, y0}, engine::Cell{x0, y1}, engine::Cell{x1, y1}}) {
         const Vec2 p = ground->cell_centre_global(c);
         low = {std::min(low.x, p.x), std::min(low.y, p.y)};
         high = {std::max(high.x, p.x), std::max(high.y, p.y)};

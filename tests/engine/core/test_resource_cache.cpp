@@ -81,6 +81,10 @@ TEST_F(CacheFixture, ALoadThatFailedForWantOfDescriptorsIsTriedAgain) {
     set_log_console(false);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    // One load first, with descriptors to spare: the sanitizer's type checks of the load path
+    // then hit their cache, since a first check needs a descriptor of its own.
+    std::ofstream(root / "Notes" / "warm.json") << "{\"text\": \"tiède\"}";
+    ASSERT_TRUE(cache.load<Note>("Notes/warm"));
     auto starved = [&](auto&& work) {
         const int next = dup(0);
         ASSERT_GE(next, 0);

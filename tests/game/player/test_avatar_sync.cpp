@@ -120,21 +120,21 @@ TEST_F(AvatarSync, BeyondTheViewAWalkIsRelayedTwiceASecondAndEndsWhereItEnded) {
         int relays = 0;
         for (int f = 0; f < 80; ++f) {  // 2 s
             own->set_position(own->position() + Vec2{4, 0});
-            own->send_transform();
+            own->transform_sync().send();
             relays += frame_relayed();
         }
         EXPECT_GE(relays, k.min_relays);
         EXPECT_LE(relays, k.max_relays);
         // The stop reaches every viewer, so the last known position is where the walk ended.
         own->moving = false;
-        own->send_transform();
+        own->transform_sync().send();
         world.step(3);
         EXPECT_EQ(replica->position(), own->position());
         own->set_position(own->position() - Vec2{320, 0});
         own->moving = true;
-        own->send_transform();
+        own->transform_sync().send();
         own->moving = false;
-        own->send_transform();
+        own->transform_sync().send();
         world.step(40);
     }
     watching->set_position(near_point);
