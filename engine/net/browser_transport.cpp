@@ -37,6 +37,22 @@ void BrowserTransport::on_message(std::string data, bool binary) {
         end(CLOSE_TOO_BIG, "Message trop grand.");
         return;
     }
+    if (_closing && _state != State::waiting_greeting) return;
+    if (!PacketBundle::is_bundle(data)) {
+        deliver(std::move(data));
+        return;
+    }
+    const auto split = PacketBundle::split(data, _limits.max_queued_packets,
+                                           [this](std::string packet) { deliver(std::move(packet)); });
+    if (split == PacketBundle::Split::too_many) {
+        close_socket(CLOSE_TOO_BIG, "Trop de paquets dans un message.");
+        end(CLOSE_TOO_BIG, "Trop de paquets dans un message.");
+    }
+}
+
+void BrowserTransport::deliver(std::string data) {
+    // The greeting may come bundled with the frame's first calls: it is the first packet,
+    // whichever message carries it.
     if (_state == State::waiting_greeting) {
         auto id = PeerGreeting::decode(data);
         if (!id) {
@@ -52,20 +68,7 @@ void BrowserTransport::on_message(std::string data, bool binary) {
         _events.push_back(std::move(e));
         return;
     }
-    if (_closing) return;
-    if (!PacketBundle::is_bundle(data)) {
-        deliver(std::move(data));
-        return;
-    }
-    const auto split = PacketBundle::split(data, _limits.max_queued_packets,
-                                           [this](std::string packet) { deliver(std::move(packet)); });
-    if (split == PacketBundle::Split::too_many) {
-        close_socket(CLOSE_TOO_BIG, "Trop de paquets dans un message.");
-        end(CLOSE_TOO_BIG, "Trop de paquets dans un message.");
-    }
-}
-
-void BrowserTransport::deliver(std::string data) {
+    if (_state != State::open || _closing) return;
     TransportEvent e;
     e.kind = TransportEvent::Kind::packet;
     e.peer_id = SERVER_PEER;

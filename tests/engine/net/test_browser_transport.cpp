@@ -99,6 +99,21 @@ TEST(BrowserTransport, OpensOnTheGreetingAndSplitsTheServersBundles) {
     EXPECT_EQ(data, (std::vector<std::string>{"lone", "a", "", "bc", marked}));
 }
 
+// The server writes a frame's packets as one message: its greeting may share it with the
+// first calls.
+TEST(BrowserTransport, AGreetingBundledWithTheFirstCallsOpensAndDeliversThem) {
+    Fixture f;
+    f.transport->on_open();
+    f.transport->on_message(bundle_of({PeerGreeting::encode(9), "first", "second"}), true);
+    ASSERT_TRUE(f.transport->is_open());
+    EXPECT_EQ(f.transport->own_peer_id(), 9);
+    auto events = f.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, TransportEvent::Kind::server_reached);
+    EXPECT_EQ(events[1].data, "first");
+    EXPECT_EQ(events[2].data, "second");
+}
+
 TEST(BrowserTransport, EndsOnWhatAServerMayNotSend) {
     TransportLimits small;
     small.inbound_buffer_size = 64;
