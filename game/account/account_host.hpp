@@ -14,7 +14,7 @@
 namespace velmora::game {
 
 class AccountStore;
-class HeroRoster;
+class HeroCompanions;
 class ModerationGate;
 class GuestAccounts;
 class HostedCharacters;
@@ -85,7 +85,7 @@ public:
     virtual GuestAccounts& guests() = 0;
     virtual HostedCharacters& characters() = 0;
     // The doors of the subsystems the account services consult (neutral until they exist).
-    virtual HeroRoster& heroes() = 0;
+    virtual HeroCompanions& heroes() = 0;
     virtual ModerationGate& moderation() = 0;
 };
 

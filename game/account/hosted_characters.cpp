@@ -13,7 +13,7 @@
 #include "game/account/character_roster_index.hpp"
 #include "game/account/character_save_writer.hpp"
 #include "game/account/guest_accounts.hpp"
-#include "game/account/hero_roster.hpp"
+#include "game/account/hero_companions.hpp"
 #include "game/account/moderation_gate.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/account/signup_service.hpp"

@@ -188,7 +188,7 @@ public:
     const SubsystemDoors& doors() const override { return _doors; }
     PartyDirectory& parties() const { return *_doors.parties; }
     TradeGate& trades() const { return *_doors.trades; }
-    HeroRoster& heroes() override { return *_doors.heroes; }
+    HeroCompanions& heroes() override { return *_doors.heroes; }
     TutorialHooks& tutorial() const { return *_doors.tutorial; }
     ModerationGate& moderation() override { return *_doors.moderation; }
     DungeonRuns& dungeon_runs() const { return *_doors.dungeon_runs; }

@@ -6,7 +6,7 @@
 // Shared, since the dungeon manager keeps the party directory too. Main thread.
 #include <memory>
 
-#include "game/account/hero_roster.hpp"
+#include "game/account/hero_companions.hpp"
 #include "game/account/moderation_gate.hpp"
 #include "game/dungeon/dungeon_runs.hpp"
 #include "game/net/party_directory.hpp"
@@ -18,7 +18,7 @@ namespace velmora::game {
 struct SubsystemDoors {
     std::shared_ptr<PartyDirectory> parties;
     std::shared_ptr<TradeGate> trades;
-    std::shared_ptr<HeroRoster> heroes;
+    std::shared_ptr<HeroCompanions> heroes;
     std::shared_ptr<TutorialHooks> tutorial;
     std::shared_ptr<ModerationGate> moderation;
     std::shared_ptr<DungeonRuns> dungeon_runs;
@@ -27,7 +27,7 @@ struct SubsystemDoors {
     void fill_neutral() {
         if (!parties) parties = std::make_shared<PartyDirectory>();
         if (!trades) trades = std::make_shared<TradeGate>();
-        if (!heroes) heroes = std::make_shared<HeroRoster>();
+        if (!heroes) heroes = std::make_shared<HeroCompanions>();
         if (!tutorial) tutorial = std::make_shared<TutorialHooks>();
         if (!moderation) moderation = std::make_shared<ModerationGate>();
         if (!dungeon_runs) dungeon_runs = std::make_shared<DungeonRuns>();

@@ -36,7 +36,7 @@ struct StandInTrades : game::TradeGate {
     bool peer_trading(int peer) const override { return trading && trading(peer); }
 };
 
-struct StandInHeroes : game::HeroRoster {
+struct StandInHeroes : game::HeroCompanions {
     std::function<void(int)> team_spawned;
     void spawn_team(int peer) override {
         if (team_spawned) team_spawned(peer);
@@ -62,7 +62,7 @@ inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::PartyDirec
     d.parties = std::move(door);
 }
 inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::TradeGate> door) { d.trades = std::move(door); }
-inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::HeroRoster> door) { d.heroes = std::move(door); }
+inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::HeroCompanions> door) { d.heroes = std::move(door); }
 inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::TutorialHooks> door) {
     d.tutorial = std::move(door);
 }

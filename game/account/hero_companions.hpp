@@ -1,5 +1,5 @@
 #pragma once
-// HeroRoster: what the account services and the world ask of the heroes a leader brings
+// HeroCompanions: what the account services and the world ask of the heroes a leader brings
 // along: the claim of a team with its leader's character, the team written into the
 // leader's record when it is saved, the team spawned beside its leader, the release when the leader's character is
 // released, a transit of the team with its leader to another zone, the note that a leader fights a unit, and on a
@@ -13,9 +13,9 @@
 
 namespace velmora::game {
 
-class HeroRoster {
+class HeroCompanions {
 public:
-    virtual ~HeroRoster() = default;
+    virtual ~HeroCompanions() = default;
     // Server: the hero team of a leader claimed with its character (locks, checks).
     virtual void claim(int peer, const std::string& character_id, const engine::Variant& record,
                        const std::vector<std::string>& hero_ids) {
