@@ -23,11 +23,13 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/net/close_reason.hpp"
 #include "engine/net/delivery.hpp"
 #include "engine/net/peer_info.hpp"
+#include "engine/net/read_proof.hpp"
 #include "engine/net/transport.hpp"
 #include "engine/net/transport_limits.hpp"
 
@@ -77,14 +79,19 @@ public:
     // Bytes the read buffer holds on to (tests and benchmarks).
     virtual size_t read_buffer_capacity() const = 0;
 
-    size_t bytes_waiting() const { return _out_bytes; }
+    // What waits here, and with prove_reading what left but is not known to be read.
+    size_t bytes_waiting() const { return _out_bytes + (_proof ? static_cast<size_t>(_proof->unread()) : 0); }
     bool closing() const { return _closing || _finished; }
+    // Before start(): the link pings as it writes, so that bytes_waiting tells a peer that
+    // stopped reading however much its kernel buffers take (a server's links).
+    void prove_reading() { _proof.emplace(); }
 
     int id = 0;
     PeerInfo info;
 
 protected:
     size_t _out_bytes = 0;
+    std::optional<ReadProof> _proof;
     bool _closing = false;
     bool _finished = false;
 };
@@ -111,6 +118,13 @@ public:
         ws.binary(true);
         ws.auto_fragment(false);
         ws.read_message_max(_message_limit);
+        if (_proof)
+            ws.control_callback([this](boost::beast::websocket::frame_type kind, boost::beast::string_view payload) {
+                if (kind != boost::beast::websocket::frame_type::pong || !_proof) return;
+                _proof->pong(std::string_view(payload.data(), payload.size()));
+                // What was written while the ping was out is asked about now, not at the next write.
+                boost::asio::post(ws.get_executor(), [me = self()] { me->ping_if_due(); });
+            });
         read();
     }
 
@@ -259,6 +273,7 @@ private:
         const bool marked = !first->empty() && static_cast<unsigned char>(first->front()) == BUNDLE_MARK;
         if (count == 1 && !marked) {
             _in_flight = 1;
+            _in_flight_bytes = first->size();
             ws.async_write(boost::asio::buffer(*first),
                            [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
             return;
@@ -273,8 +288,21 @@ private:
             for (int shift = 24; shift >= 0; shift -= 8) _bundle.push_back(static_cast<char>((len >> shift) & 0xFF));
             _bundle.append(p);
         }
+        _in_flight_bytes = _bundle.size();
         ws.async_write(boost::asio::buffer(_bundle),
                        [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
+    }
+
+    // A ping behind what was just written; its pong proves the peer read all of it.
+    void ping_if_due() {
+        if (!_proof || _closing || _close_started || _finished) return;
+        auto payload = _proof->ping_due();
+        if (!payload) return;
+        // (Its two-argument assign keeps nothing: the constructor copies.)
+        _ping_payload = boost::beast::websocket::ping_data(payload->data(), payload->size());
+        ws.async_ping(_ping_payload, [me = self()](boost::beast::error_code ec) {
+            if (ec && me->_proof) me->_proof->ping_failed();
+        });
     }
 
     void on_write(boost::beast::error_code ec) {
@@ -293,6 +321,10 @@ private:
             else
                 finish(Transport::CLOSE_GOING_AWAY, ec.message());
             return;
+        }
+        if (_proof) {
+            _proof->wrote(_in_flight_bytes);
+            ping_if_due();
         }
         if (!_outbox.empty())
             write();
@@ -338,6 +370,8 @@ private:
     std::deque<SharedPacket> _outbox;
     std::string _bundle;
     size_t _in_flight = 0;
+    size_t _in_flight_bytes = 0;
+    boost::beast::websocket::ping_data _ping_payload;
     size_t _in_packets = 0;
     size_t _in_bytes = 0;
     bool _writing = false;

@@ -246,6 +246,7 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
     void upgrade(const std::shared_ptr<Handshake>& hs) {
         hs->stream.expires_never();
         hs->link = std::make_shared<ServerLink>(*this, limits, &meter, std::move(hs->stream));
+        hs->link->prove_reading();
         auto& ws = hs->link->ws;
         auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
         timeouts.handshake_timeout = HANDSHAKE_TIMEOUT;

@@ -35,6 +35,7 @@ std::unique_ptr<engine::Transport> WebSocketFactory::connect(std::string_view ur
                                                              const engine::TransportLimits& limits,
                                                              engine::NetResult& result) {
     auto transport = std::make_unique<engine::WebSocketClientTransport>(limits);
+    if (!_source_address.empty()) transport->set_source_address(_source_address);
     result = transport->connect(url);
     if (!result.ok()) return nullptr;
     return transport;

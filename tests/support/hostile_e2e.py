@@ -542,6 +542,35 @@ def case_silent_addresses():
     s.check(s.stop() == 0, "arrêt")
 
 
+def case_non_reader():
+    """A client that stops reading while 30 others play is dropped, and only it."""
+    s = Server("non_reader")
+    players = []
+    for i in range(30):
+        name = "Joueur" + "abcdefghijklmnopqrstuvwxyz"[i // 26] + "abcdefghijklmnopqrstuvwxyz"[i % 26]
+        players.append(bot(s, name, "--guest", "--create=%s:brask:%s" % (name, "male" if i % 2 else "female"),
+                           "--play=150", "--roam=160", "--timeout=200", "--source=" + loopback(40, i)))
+    for p in players:
+        s.check(wait_line(p, "apparu : ", 120) is not None, "un joueur n'est pas entré en jeu")
+    stuck = bot(s, "stuck", "--guest", "--create=Figee:brask:female", "--play=400", "--roam=160",
+                "--stop-reading-after=2", "--timeout=400", "--source=" + loopback(40, 200))
+    s.check(wait_line(stuck, "lecture arrêtée", 60) is not None, "le client muet n'a jamais cessé de lire")
+    stopped = time.time()
+    dropped = None
+    while time.time() - stopped < 140 and dropped is None:
+        if "ne lit plus ses messages" in s.text():
+            dropped = time.time() - stopped
+        time.sleep(0.5)
+    s.check(dropped is not None, "le client qui ne lit plus n'a pas été coupé")
+    print("lecteur muet : coupé %.0f s après avoir cessé de lire, 30 autres joueurs en jeu" % dropped)
+    stuck.kill()
+    for p in players:
+        s.check(p.wait(200) == 0, "un joueur qui lisait n'a pas fini")
+    cut = [line for line in s.text().splitlines() if "ne lit plus ses messages" in line]
+    s.check(len(cut) == 1, "un joueur qui lisait a été coupé : " + " | ".join(cut))
+    s.check(s.stop() == 0, "arrêt")
+
+
 def zone_monsters(server, zone):
     try:
         with open(os.path.join(server.dir, "server_status.json")) as f:

@@ -16,6 +16,7 @@ constexpr std::array CONNECTION = {
     Option{"--version", "TEXT", "claim this game version in the version check instead of the bot's own"},
     Option{"--timeout", "SECONDS", "give up with status 3 when the steps are not done by then (default 15)"},
     Option{"--stay", "SECONDS", "stay connected until SECONDS after the start, whatever the steps did"},
+    Option{"--source", "ADDRESS", "connect from this local address (a loopback one, for many bots on one machine)"},
 };
 
 constexpr std::array WAY_IN = {
@@ -51,6 +52,8 @@ constexpr std::array PLAYING = {
     Option{"--chat-when", "FILE", "chat lines to say inside a dungeon, from FILE"},
     Option{"--link", "TEMPLATE", "show a bag item of TEMPLATE in the chat lines"},
     Option{"--roam", "RADIUS", "keep walking within RADIUS pixels of the arrival point while playing"},
+    Option{"--stop-reading-after", "SECONDS",
+           "stop reading what the server sends SECONDS after the avatar appeared, the connection left open"},
     Option{"--hunt", "", "walk up to the nearest monster, back to the arrival once one chases, then leave"},
     Option{"--approach", "", "walk up to the nearest monster"},
     Option{"--cast", "SLOT[:SPELL]", "cast the spell of SLOT (0 to 5) at the nearest monster whenever it is ready"},

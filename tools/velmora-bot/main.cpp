@@ -233,8 +233,14 @@ int main(int argc, char** argv) {
     engine::MainLoop loop(tree, clock);
     loop.set_frame_cap(60);
     loop.set_stop_flag(&g_stop);
-    loop.set_frame_start([&session] { session.poll(); });
+    // A client that stops reading, as a stuck tab or a forged one does: the socket stays open.
+    const auto stop_reading_after = args.int_value("--stop-reading-after");
+    bool reading = true;
+    loop.set_frame_start([&session, &reading] {
+        if (reading) session.poll();
+    });
     game::WebSocketFactory transports;
+    if (auto source = args.last_value("--source")) transports.set_source_address(*source);
     game::GameAssembly::Setup setup;
     setup.clock = &clock;
     setup.loop = &loop;
@@ -481,6 +487,11 @@ int main(int argc, char** argv) {
             engine::Node* own = network->local_player.get();
             auto* avatar = dynamic_cast<engine::WorldNode*>(own);
             const auto* standing = game::ZoneEntity::of(own);
+            if (played_since >= 0.0 && reading && stop_reading_after &&
+                waited - played_since >= static_cast<double>(*stop_reading_after)) {
+                reading = false;
+                say("lecture arrêtée");
+            }
             if (played_since >= 0.0) {
                 state_watch.frame();
                 dungeon_entry.frame();

@@ -10,6 +10,7 @@
 #include "echo_node.hpp"
 #include "engine/core/log.hpp"
 #include "engine/net/frame_codec.hpp"
+#include "engine/net/read_proof.hpp"
 #include "net_harness.hpp"
 
 namespace velmora::engine::test {
@@ -165,11 +166,22 @@ TEST_P(SessionOverTransport, ServerClosingAPeerGivesTheClientCodeAndReason) {
 
 TEST_P(SessionOverTransport, BytesWaitingCountsWhatIsNotWrittenYet) {
     const int ia = id_of(*a);
-    EXPECT_EQ(net.server->session.bytes_waiting(ia), 0u);
+    // Over a socket what left stays counted until a pong proves it read, which a ping
+    // asks only every so many bytes.
+    const size_t unproven = GetParam() == TransportKind::websocket ? ReadProof::PING_EVERY : 0;
+    EXPECT_LE(net.server->session.bytes_waiting(ia), unproven);
     net.server->session.call_remote_to(ia, server_echo, "note", std::string(1000, 'x'));
     EXPECT_GE(net.server->session.bytes_waiting(ia), 1000u);
     ASSERT_TRUE(net.run_until([&] { return a_echo->count("note") == 1; }));
-    ASSERT_TRUE(net.run_until([&] { return net.server->session.bytes_waiting(ia) == 0; }));
+    ASSERT_TRUE(net.run_until([&] { return net.server->session.bytes_waiting(ia) <= unproven; }));
+}
+
+TEST_P(SessionOverTransport, BytesWaitingFallsAsThePeerReads) {
+    const int ia = id_of(*a);
+    for (int i = 0; i < 100; ++i) net.server->session.call_remote_to(ia, server_echo, "note", std::string(4000, 'x'));
+    ASSERT_TRUE(net.run_until([&] { return a_echo->count("note") == 100; }));
+    ASSERT_TRUE(net.run_until([&] { return net.server->session.bytes_waiting(ia) <= ReadProof::PING_EVERY; }))
+        << net.server->session.bytes_waiting(ia);
 }
 
 TEST_P(SessionOverTransport, ManyCallsInARowArriveWholeAndInOrder) {
