@@ -1,5 +1,6 @@
 #include "tools/velmora-bot/bot_services.hpp"
 
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -125,8 +126,9 @@ bool BotServices::send(PlayerCharacter& avatar, const std::vector<std::string>& 
         return number(parts, 1) >= 0 && (bag.request_craft_potion(npc, number(parts, 1), number(parts, 2)), true);
     if (kind == "recolor") {
         auto colors = avatar.get_colors();
-        // Each channel a third of the way round: always another look than the one worn.
-        for (auto& c : colors) c = engine::Color(c.g, c.b, 1.0 - c.r, 1.0);
+        // Each channel moved round by its own step: always another look than the one worn.
+        for (auto& c : colors)
+            c = engine::Color(std::fmod(c.r + 0.37, 1.0), std::fmod(c.g + 0.61, 1.0), std::fmod(c.b + 0.13, 1.0), 1.0);
         bag.request_recolor(colors);
         return true;
     }
