@@ -2,9 +2,10 @@
 # The service characters of Morbel on the real client in its own Xvfb, against the real
 # dedicated server: a character brought to Morbel (its hosted save edited while the server
 # is down) clicks each of the nine service characters in turn; the avatar walks up to
-# each and, within reach, the character opens its window through the HUD. Those windows
-# come with the services: what shows is the HUD's word that the window is not there, one
-# journal line per character ("[HUD] Fenêtre non disponible : BankMenu"...). Screenshots of
+# each and, within reach, the character opens its window through the HUD: the seven service
+# windows open ("[SERVICE] Fenêtre ouverte : ShopMenu"...) and are closed by a press on their
+# backdrop; the bank and the auction house, which come later, leave the HUD's word that the
+# window is not there ("[HUD] Fenêtre non disponible : BankMenu"). Screenshots of
 # each step are kept in $VELMORA_SHOTS (default: test-screenshots/hud_npcs beside the
 # program).
 set -euo pipefail
@@ -107,11 +108,24 @@ while read -r what x y limit window; do
     continue
   fi
   step=$((step + 1))
-  wait_log "[HUD] Fenêtre non disponible : $window" "$limit" ||
-    fail "le personnage de $window, cliqué en ($x, $y), n'ouvre rien par le HUD"
-  sleep 0.3
-  shot "$(printf '%02d' $step)_$window"
+  case "$window" in
+    BankMenu | HdvMenu)
+      wait_log "[HUD] Fenêtre non disponible : $window" "$limit" ||
+        fail "le personnage de $window, cliqué en ($x, $y), n'ouvre rien par le HUD"
+      sleep 0.3
+      shot "$(printf '%02d' $step)_$window"
+      ;;
+    *)
+      wait_log "[SERVICE] Fenêtre ouverte : $window" "$limit" ||
+        fail "le personnage de $window, cliqué en ($x, $y), n'ouvre pas sa fenêtre"
+      sleep 0.4
+      shot "$(printf '%02d' $step)_$window"
+      # A press on the backdrop, above the panel, closes it.
+      drive click 640 14
+      sleep 0.3
+      ;;
+  esac
 done <<<"$plan"
-[ "$(log_count "[HUD] Fenêtre non disponible")" -eq 9 ] ||
-  fail "pas une ligne par personnage : $(grep -F '[HUD] Fenêtre' "$client_log" | tr '\n' ' ')"
+[ "$(log_count "[HUD] Fenêtre non disponible")" -eq 2 ] && [ "$(log_count "[SERVICE] Fenêtre ouverte")" -eq 7 ] ||
+  fail "pas une fenêtre par personnage : $(grep -F 'Fenêtre' "$client_log" | tr '\n' ' ')"
 echo "personnages de service : OK (captures dans $shots)"

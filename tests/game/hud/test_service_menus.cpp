@@ -1,0 +1,127 @@
+// The service windows confirm, they do not assume: online a request shows its success only
+// once the bag the server pushes back shows it, and a refusal shows the server's line
+// instead; offline the bag's own answer decides at once.
+#include <functional>
+
+#include "engine/core/log.hpp"
+#include "engine/ui/ui_control.hpp"
+#include "engine/ui/ui_label.hpp"
+#include "game/hud/shop_menu.hpp"
+#include "game/hud/smelt_menu.hpp"
+#include "game/hud/vendeuse.hpp"
+#include "tests/game/player/player_world.hpp"
+
+using namespace velmora;
+using engine::Variant;
+using engine::Vec2;
+using game::PlayerInventory;
+
+namespace {
+
+const Variant STOCK = Variant::parse(R"([{"item": "Items/Familiers/familier_loup", "price": 500}])");
+
+game::Vendeuse* place_vendor(engine::Node& root, Vec2 at) {
+    auto vendor = std::make_unique<game::Vendeuse>();
+    vendor->set_name("Vendeuse");
+    std::string error;
+    vendor->stock = *game::ShopEntry::list_from(STOCK, error);
+    vendor->set_position(at);
+    return root.add_child(std::move(vendor));
+}
+
+class OnlineMenus : public test::OnlinePlayerWorld {
+protected:
+    void SetUp() override {
+        engine::UiControl::set_view_size(Vec2(1280, 720));
+        test::OnlinePlayerWorld::SetUp();
+        on_server->inventory().add_sivres(1000 - on_server->inventory().sivres);
+        served = place_vendor(*server->tree.root(), {600, 500});
+        seen = place_vendor(*owner->tree.root(), {0, 0});
+        shop = owner->tree.root()->add_child(std::make_unique<game::ShopMenu>());
+        step(4);
+        shop->open(mirror, "Vendeuse de familiers", STOCK, seen);
+        shop->select(0);
+    }
+    std::string said() const { return shop->message()->text(); }
+    bool said_ok() const { return shop->message_ok(); }
+
+    game::Vendeuse* served = nullptr;
+    game::Vendeuse* seen = nullptr;
+    game::ShopMenu* shop = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OnlineMenus, APurchaseShowsBoughtOnlyOnceTheServersBagShowsIt) {
+    shop->buy();
+    EXPECT_TRUE(shop->waiting());
+    EXPECT_EQ(said(), "");
+    step(12);
+    EXPECT_FALSE(shop->waiting());
+    EXPECT_EQ(mirror->inventory().count_of(test::WOLF_PET), 1);
+    EXPECT_NE(said().find("Acheté"), std::string::npos) << said();
+    EXPECT_TRUE(said_ok());
+}
+
+TEST_F(OnlineMenus, ARefusedPurchaseShowsTheServersLineAndNeverBought) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the vendor 221 px away",
+         [this] {
+             served->set_position({721, 500});
+         },
+         PlayerInventory::BUY_REFUSED},
+        {"a full bag",
+         [this] {
+             served->set_position({600, 500});
+             while (on_server->inventory().items.size() < PlayerInventory::MAX_BAG_SLOTS)
+                 on_server->inventory().add_item_unchecked(test::make_item(test::APPRENTICE_HAT));
+         },
+         engine::format_text(PlayerInventory::BAG_FULL_MESSAGE, PlayerInventory::MAX_BAG_SLOTS)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        step(4);
+        shop->buy();
+        step(12);
+        EXPECT_EQ(on_server->inventory().sivres, 1000);
+        EXPECT_FALSE(shop->waiting());
+        EXPECT_EQ(said(), c.line);
+        EXPECT_FALSE(said_ok());
+    }
+}
+
+TEST(OfflineMenus, TheBagsOwnAnswerDecidesAtOnce) {
+    engine::UiControl::set_view_size(Vec2(1280, 720));
+    test::PlayerWorld world;
+    velmora::testing::GamePeer& game = world.offline();
+    game::PlayerCharacter* avatar = world.add_avatar(game, 1);
+    avatar->set_position({500, 500});
+    auto* smelt = game.tree.root()->add_child(std::make_unique<game::SmeltMenu>());
+    world.step();
+    const int64_t hat = test::PlayerWorld::give(avatar, test::APPRENTICE_HAT);
+    const int64_t cape = test::PlayerWorld::give(avatar, test::APPRENTICE_CAPE);
+    smelt->open(avatar);
+    smelt->toggle_item(hat);
+    smelt->toggle_item(cape);
+    smelt->smelt();
+    EXPECT_FALSE(smelt->waiting());
+    EXPECT_EQ(avatar->inventory().find_by_uid(hat), nullptr);
+    EXPECT_NE(smelt->message()->text().find("Fonte réussie"), std::string::npos);
+    // A locked item is not offered, and a smelt the bag refuses says so in red.
+    const int64_t locked = test::PlayerWorld::give(avatar, test::APPRENTICE_HAT);
+    avatar->inventory().items.back().locked = true;
+    smelt->toggle_item(locked);
+    EXPECT_TRUE(smelt->selection().empty());
+    const int64_t other = test::PlayerWorld::give(avatar, test::APPRENTICE_HAT);
+    smelt->toggle_item(other);
+    avatar->inventory().items.back().locked = true;
+    smelt->smelt();
+    EXPECT_EQ(smelt->message()->text(), PlayerInventory::SMELT_REFUSED);
+    EXPECT_NE(avatar->inventory().find_by_uid(other), nullptr);
+}
