@@ -115,6 +115,8 @@ void ServiceMenu::set_title(const std::string& text) {
 
 void ServiceMenu::say(const std::string& text, bool ok) {
     _message_ok = ok;
+    // The journal tells what the window showed, so a scripted road can wait on it.
+    if (!text.empty()) engine::log_info("[SERVICE] " + name() + " : " + (ok ? "" : "refus : ") + text);
     NpcUI::say(_message, Loc::translate_message(text), ok);
 }
 
