@@ -71,7 +71,7 @@ void MysticMenu::build_detail(engine::UiBox& detail) {
     NpcUI::section(&detail, "Ligne à régénérer");
     engine::UiGrid* lines = NpcUI::grid(&detail, 2);
     for (const std::string& stat : MysticSystem::rerollable_stats(*item)) {
-        auto* button = lines->add_child(NpcUI::button(stat, stat == _stat));
+        auto* button = lines->add_child(NpcUI::button(StatIcons::stat_name(stat), stat == _stat));
         button->set_name("Stat_" + stat);
         button->pressed.connect(this, [this, stat] { select_stat(stat); });
     }

@@ -6,6 +6,8 @@
 #include "engine/core/log.hpp"
 #include "engine/ui/ui_control.hpp"
 #include "engine/ui/ui_label.hpp"
+#include "game/data/mystic_system.hpp"
+#include "game/hud/mystic_menu.hpp"
 #include "game/hud/shop_menu.hpp"
 #include "game/hud/smelt_menu.hpp"
 #include "game/hud/vendeuse.hpp"
@@ -124,4 +126,36 @@ TEST(OfflineMenus, TheBagsOwnAnswerDecidesAtOnce) {
     smelt->smelt();
     EXPECT_EQ(smelt->message()->text(), PlayerInventory::SMELT_REFUSED);
     EXPECT_NE(avatar->inventory().find_by_uid(other), nullptr);
+}
+
+TEST(OfflineMenus, ALargeSmeltAndARerollAskTwice) {
+    engine::UiControl::set_view_size(Vec2(1280, 720));
+    test::PlayerWorld world;
+    velmora::testing::GamePeer& game = world.offline();
+    game::PlayerCharacter* avatar = world.add_avatar(game, 1);
+    auto* smelt = game.tree.root()->add_child(std::make_unique<game::SmeltMenu>());
+    world.step();
+    smelt->open(avatar);
+    for (size_t i = 0; i < game::SmeltMenu::ARM_COUNT; ++i)
+        smelt->toggle_item(test::PlayerWorld::give(avatar, test::APPRENTICE_HAT));
+    smelt->smelt();
+    EXPECT_EQ(avatar->inventory().count_of(test::APPRENTICE_HAT), static_cast<int64_t>(game::SmeltMenu::ARM_COUNT));
+    smelt->smelt();
+    EXPECT_EQ(avatar->inventory().count_of(test::APPRENTICE_HAT), 0);
+
+    auto* mystic = game.tree.root()->add_child(std::make_unique<game::MysticMenu>());
+    world.step();
+    const int64_t amulet = test::PlayerWorld::give(avatar, test::AMULET);
+    avatar->inventory().add_sivres(1'000'000);
+    for (const auto& [powder, amount] : game::MysticSystem::cost_for(*avatar->inventory().find_by_uid(amulet)).powders)
+        test::PlayerWorld::give(avatar, powder.c_str(), amount);
+    mystic->open(avatar);
+    mystic->select_item(amulet);
+    mystic->select_stat(game::MysticSystem::rerollable_stats(*avatar->inventory().find_by_uid(amulet)).at(0));
+    const int64_t sivres = avatar->inventory().sivres;
+    mystic->reroll();
+    EXPECT_EQ(avatar->inventory().sivres, sivres);
+    mystic->reroll();
+    EXPECT_LT(avatar->inventory().sivres, sivres);
+    EXPECT_TRUE(mystic->message_ok());
 }
