@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The seven service windows of Morbel on the real client in its own Xvfb, against the real
 # dedicated server, driven by injected clicks only: a character brought to Morbel with
-# sivres, powder, gems and equipment, its bag one entry short of full (its hosted save
+# sivres, powder, gems and equipment, its bag full (its hosted save
 # edited while the server is down), walks up to each service character by clicks on the
 # ground and on the character, and in each window picks with clicks and presses the action
-# button: a potion is crafted, a gem fusion is refused for the full bag (the window shows the
-# server's line in red, never a success), a gem is socketed and removed again, copies are
-# sacrificed, a line is rerolled (the button asks twice), equipment is smelted, a pet is
-# bought and the colours are changed. Each window shows its success only once the bag (or
+# button: a mana potion is crafted onto the one held, a life potion is refused for the full
+# bag (the window shows the server's line in red, never a success), copies are sacrificed,
+# which frees room, gems are fused, a gem is socketed and removed again, a line is rerolled
+# (the button asks twice), equipment is smelted, a pet is bought and the colours change. Each window shows its success only once the bag (or
 # the avatar) the server sends back shows it ("[SERVICE] ..." lines of the client's journal
 # tell what each window showed). Screenshots of each step are kept in $VELMORA_SHOTS
 # (default: test-screenshots/service_windows beside the program).
@@ -43,9 +43,9 @@ def item(path, quantity=1):
 bag = [item("Items/cape_apprenti"), item("Items/amulette_veilleur"), item("Items/anneau_rubis"),
        item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti"),
        item("Items/poudres/poudre_mineure", 400), item("Items/poudres/poudre_majeure", 400),
-       item("Items/Gems/gemme_amethyste_03", 4)]
-# One entry short of the bag's 300: the potion fills it, and the gem fusion finds no room.
-while len(bag) < 299:
+       item("Items/Gems/gemme_amethyste_03", 4), item("Items/Potions/potion_mana_mineure")]
+# The bag's 300 entries: a mana potion stacks onto the one held, a life potion finds no room.
+while len(bag) < 300:
     bag.append(item("Items/epee_apprenti"))
 record["inventory_items"] = bag
 json.dump(record, open(sys.argv[1], "w"))
@@ -92,7 +92,7 @@ def walk(stand, avatar, depth=0):  # in two halves where the end lies behind the
 home = world(spawn)
 west = (home[0] - 450, home[1])
 avatar = home
-for name, stand in [("Alchimiste", home), ("Bijoutiere", home), ("Bibliothecaire", home), ("Mystique", home),
+for name, stand in [("Alchimiste", home), ("Bibliothecaire", home), ("Bijoutiere", home), ("Mystique", home),
                     ("Forgeron", west), ("Vendeuse", west), ("Coloriste", west)]:
     feet = world(spots[name])
     # Straight from the last character when this one is in sight, else by the standing point.
@@ -171,12 +171,17 @@ while read -r what x y limit window; do
       act "$window" "${n}_${window}_2_fabrique" action
       answer "[SERVICE] PotionMenu : Fabriqué"
       shot "${n}_${window}_2_fabrique"
+      act "$window" "${n}_${window}_3_recette" tile 0
+      act "$window" "${n}_${window}_4_fabrication_refusee" action
+      answer "[SERVICE] PotionMenu : refus : Tu es trop chargé"
+      shot "${n}_${window}_4_fabrication_refusee"
       ;;
     JewelerMenu)
       act "$window" "${n}_${window}_1_gemme" gem 0
-      act "$window" "${n}_${window}_2_amelioration_refusee" action
-      answer "[SERVICE] JewelerMenu : refus : Tu es trop chargé"
-      shot "${n}_${window}_2_amelioration_refusee"
+      act "$window" "${n}_${window}_2_amelioration" action
+      answer "[SERVICE] JewelerMenu : Gemme améliorée."
+      shot "${n}_${window}_2_amelioration"
+      # The rank-3 gems stay chosen; the fused one stands second among the gems.
       act "$window" "${n}_${window}_3_anneau" gear 2
       act "$window" "${n}_${window}_4_enchasse" action
       answer "[SERVICE] JewelerMenu : Gemme enchâssée."
@@ -226,7 +231,7 @@ while read -r what x y limit window; do
   sleep 0.4
 done <<<"$plan"
 # No window ever showed a success that the server then did not show.
-[ "$(log_count "[SERVICE] JewelerMenu : Gemme améliorée")" -eq 0 ] || fail "la fusion refusée s'est montrée réussie"
+[ "$(log_count "[SERVICE] PotionMenu : Fabriqué")" -eq 1 ] || fail "la potion refusée s'est montrée fabriquée"
 pause_server
 python3 - "$save" <<'PY' || fail "la sauvegarde ne montre pas les services"
 import json, sys
@@ -237,8 +242,9 @@ for i in record.get("inventory_items", []):
 problems = []
 if bag.get("Items/cape_apprenti"): problems.append("la cape n'est pas fondue")
 if bag.get("Items/chapeau_apprenti") != 1: problems.append("les copies du chapeau ne sont pas sacrifiées")
-if bag.get("Items/Gems/gemme_amethyste_04"): problems.append("la fusion refusée a eu lieu")
-if bag.get("Items/Potions/potion_mana_mineure") != 1: problems.append("pas de potion de mana")
+if bag.get("Items/Gems/gemme_amethyste_04") != 1: problems.append("pas de gemme de rang 4")
+if bag.get("Items/Potions/potion_mana_mineure") != 2: problems.append("pas de potion de mana fabriquée")
+if bag.get("Items/Potions/potion_vie_mineure"): problems.append("la potion de vie refusée a été fabriquée")
 if bag.get("Items/Familiers/familier_loup") != 1: problems.append("pas de loup acheté")
 if problems: sys.exit("; ".join(problems))
 PY
