@@ -106,13 +106,14 @@ void PotionMenu::craft() {
     const int64_t held = bag->count_of(path), quantity = _quantity;
     const int index = _selected;
     engine::NodeRef<PlayerCharacter> who(avatar());
-    send([bag, this, index, quantity] { return bag->request_craft_potion(character(), index, quantity); },
-         [who, path, held, quantity] {
-             PlayerCharacter* a = who.get();
-             return a && a->inventory().count_of(path) >= held + quantity;
-         },
-         engine::format_text(Loc::t(CRAFTED_TEXT).c_str(), static_cast<int>(quantity), potion.item_name.c_str()),
-         PlayerInventory::CRAFT_REFUSED);
+    send(
+        [bag, this, index, quantity] { return bag->request_craft_potion(character(), index, quantity); },
+        [who, path, held, quantity] {
+            PlayerCharacter* a = who.get();
+            return a && a->inventory().count_of(path) >= held + quantity;
+        },
+        engine::format_text(Loc::t(CRAFTED_TEXT).c_str(), static_cast<int>(quantity), Loc::t(potion.item_name).c_str()),
+        PlayerInventory::CRAFT_REFUSED);
 }
 
 }  // namespace velmora::game

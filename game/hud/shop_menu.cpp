@@ -75,7 +75,8 @@ void ShopMenu::buy() {
              PlayerCharacter* a = who.get();
              return a && a->inventory().sivres <= sivres - price && a->inventory().count_of(path) > held;
          },
-         engine::format_text(Loc::t(BOUGHT_TEXT).c_str(), row.item->item_name.c_str()), PlayerInventory::BUY_REFUSED);
+         engine::format_text(Loc::t(BOUGHT_TEXT).c_str(), Loc::t(row.item->item_name).c_str()),
+         PlayerInventory::BUY_REFUSED);
 }
 
 }  // namespace velmora::game
