@@ -75,7 +75,9 @@ void ServiceMenu::changed() {
 void ServiceMenu::heard(const std::string& channel, const std::string& text) {
     // Only the answer to this window's own request: its refusal line, or a full bag.
     if (!_pending || !is_open()) return;
-    if (channel == "error" || (channel == "system" && text == _pending->refusal)) {
+    // The client hears server lines already in its own language.
+    const bool refusal = text == _pending->refusal || text == Loc::translate_message(_pending->refusal);
+    if (channel == "error" || (channel == "system" && refusal)) {
         say(text, false);
         _pending.reset();
     }

@@ -11,6 +11,7 @@
 #include "game/hud/shop_menu.hpp"
 #include "game/hud/smelt_menu.hpp"
 #include "game/hud/vendeuse.hpp"
+#include "game/text/loc.hpp"
 #include "tests/game/player/player_world.hpp"
 
 using namespace velmora;
@@ -96,6 +97,19 @@ TEST_F(OnlineMenus, ARefusedPurchaseShowsTheServersLineAndNeverBought) {
         EXPECT_EQ(said(), c.line);
         EXPECT_FALSE(said_ok());
     }
+    // In English the line arrives translated, and the window still knows it for its refusal.
+    game::Loc* loc = game::Loc::current();
+    ASSERT_NE(loc, nullptr);
+    loc->set_language("en");
+    served->set_position({721, 500});
+    while (on_server->inventory().items.size() > 10) on_server->inventory().items.pop_back();
+    step(4);
+    shop->buy();
+    step(12);
+    loc->set_language("fr");
+    EXPECT_FALSE(shop->waiting());
+    EXPECT_EQ(said(), "Purchase refused.");
+    EXPECT_FALSE(said_ok());
 }
 
 TEST(OfflineMenus, TheBagsOwnAnswerDecidesAtOnce) {
