@@ -22,11 +22,18 @@
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/hud/character_stats_menu.hpp"
+#include "game/hud/colorist_menu.hpp"
 #include "game/hud/detached_summon_scene.hpp"
 #include "game/hud/hud.hpp"
 #include "game/hud/inventory_menu.hpp"
+#include "game/hud/jeweler_menu.hpp"
+#include "game/hud/mystic_menu.hpp"
 #include "game/hud/npc_classes.hpp"
 #include "game/hud/orsinel.hpp"
+#include "game/hud/potion_menu.hpp"
+#include "game/hud/sacrifice_menu.hpp"
+#include "game/hud/shop_menu.hpp"
+#include "game/hud/smelt_menu.hpp"
 #include "game/hud/spell_book_menu.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
@@ -110,6 +117,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_dungeon_return();
     if (_role != Role::dedicated_server) install_spell_book();
     if (_role != Role::dedicated_server) install_character_windows();
+    if (_role != Role::dedicated_server) install_service_windows();
     if (_role != Role::dedicated_server) install_offline_pets();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     install_android_packs(tree);
@@ -251,6 +259,45 @@ void GameAssembly::install_character_windows() {
             sheet->toggle(avatar);
         else
             sheet->open(avatar);
+    });
+}
+
+namespace {
+
+// The zone's service window of that class, made the first time it is asked for.
+template <class Menu>
+Menu& service_window(HUD& hud) {
+    auto* menu = dynamic_cast<Menu*>(hud.find_child(Menu::NODE_NAME));
+    return menu ? *menu : *hud.add_child(std::make_unique<Menu>());
+}
+
+}  // namespace
+
+void GameAssembly::install_service_windows() {
+    HUD::install_window(ShopMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        if (!request.avatar.get()) return;
+        service_window<ShopMenu>(hud).open(request.avatar.get(), engine::variant_string(request.args, "vendor_name"),
+                                           request.args.value("stock", engine::Variant::array()), request.source.get());
+    });
+    HUD::install_window(PotionMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        if (!request.avatar.get()) return;
+        service_window<PotionMenu>(hud).open(
+            request.avatar.get(), request.args.value("recipes", engine::Variant::array()), request.source.get());
+    });
+    HUD::install_window(SmeltMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        if (request.avatar.get()) service_window<SmeltMenu>(hud).open(request.avatar.get());
+    });
+    HUD::install_window(JewelerMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        if (request.avatar.get()) service_window<JewelerMenu>(hud).open(request.avatar.get());
+    });
+    HUD::install_window(MysticMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        if (request.avatar.get()) service_window<MysticMenu>(hud).open(request.avatar.get());
+    });
+    HUD::install_window(SacrificeMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        if (request.avatar.get()) service_window<SacrificeMenu>(hud).open(request.avatar.get());
+    });
+    HUD::install_window(ColoristMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        if (request.avatar.get()) service_window<ColoristMenu>(hud).open(request.avatar.get());
     });
 }
 

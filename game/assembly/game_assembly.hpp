@@ -82,6 +82,8 @@ private:
     void install_android_packs(engine::NodeTree& tree);
     void install_spell_book();
     void install_character_windows();
+    // The town's service windows, opened by their characters through the HUD.
+    void install_service_windows();
     void install_casting(const Setup& setup);
     // The chat delivery service and the paragon ledger's save tick (the chat panel is the
     // zone HUD's).

@@ -9,6 +9,7 @@
 
 #include "game/data/item_data.hpp"
 #include "game/hud/service_npc.hpp"
+#include "game/player/potion_recipes.hpp"
 
 namespace velmora::engine {
 class ClassRegistry;
@@ -16,9 +17,9 @@ class ClassRegistry;
 
 namespace velmora::game {
 
-class Alchimiste : public ServiceNpc {
+class Alchimiste : public ServiceNpc, public PotionRecipes {
 public:
-    static constexpr const char* CLASS_NAME = "Alchimiste";
+    static constexpr const char* CLASS_NAME = PotionRecipes::CLASS_NAME;
     static constexpr engine::Vec2 INTERACT_OFFSET{0, -22};
     static constexpr size_t MAX_RECIPES = 100;
 
@@ -26,6 +27,7 @@ public:
 
     // In map order; an empty row is null.
     std::vector<std::shared_ptr<const ItemData>> recipes;
+    const std::vector<std::shared_ptr<const ItemData>>& potion_recipes() const override { return recipes; }
     // The recipes as template paths, "" for an empty row.
     engine::Variant recipe_paths() const;
 

@@ -9,6 +9,7 @@
 
 #include "game/data/shop_entry.hpp"
 #include "game/hud/service_npc.hpp"
+#include "game/player/vendor_stock.hpp"
 
 namespace velmora::engine {
 class ClassRegistry;
@@ -16,9 +17,9 @@ class ClassRegistry;
 
 namespace velmora::game {
 
-class Vendeuse : public ServiceNpc {
+class Vendeuse : public ServiceNpc, public VendorStock {
 public:
-    static constexpr const char* CLASS_NAME = "Vendeuse";
+    static constexpr const char* CLASS_NAME = VendorStock::CLASS_NAME;
     static constexpr engine::Vec2 INTERACT_OFFSET{0, -24};
     static constexpr const char* DEFAULT_VENDOR_NAME = "Vendeuse de familiers";
     static constexpr size_t MAX_NAME_BYTES = 200;
@@ -27,6 +28,7 @@ public:
 
     std::string vendor_name = DEFAULT_VENDOR_NAME;
     std::vector<ShopEntry> stock;
+    const std::vector<ShopEntry>& shop_stock() const override { return stock; }
 
     static void register_class(engine::ClassRegistry& registry);
 

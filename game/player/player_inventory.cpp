@@ -757,7 +757,14 @@ const engine::RemoteMethodTable& PlayerInventory::remote_methods() const {
                                                        .add("_req_equip_potion", &PlayerInventory::_req_equip_potion)
                                                        .add("_req_use_potion", &PlayerInventory::_req_use_potion)
                                                        .add("_req_story_leaf", &PlayerInventory::_req_story_leaf)
-                                                       .add("_req_set_locked", &PlayerInventory::_req_set_locked);
+                                                       .add("_req_set_locked", &PlayerInventory::_req_set_locked)
+                                                       .add("_req_buy", &PlayerInventory::_req_buy)
+                                                       .add("_req_craft_potion", &PlayerInventory::_req_craft_potion)
+                                                       .add("_req_smelt", &PlayerInventory::_req_smelt)
+                                                       .add("_req_jeweler", &PlayerInventory::_req_jeweler)
+                                                       .add("_req_sacrifice", &PlayerInventory::_req_sacrifice)
+                                                       .add("_req_mystic", &PlayerInventory::_req_mystic)
+                                                       .add("_req_recolor", &PlayerInventory::_req_recolor);
     return table;
 }
 

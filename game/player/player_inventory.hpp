@@ -26,6 +26,7 @@
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
+#include "engine/math/color.hpp"
 #include "engine/net/remote_callable.hpp"
 #include "game/data/item_data.hpp"
 
@@ -36,6 +37,7 @@ class MultiplayerSession;
 namespace velmora::game {
 
 class CharacterStats;
+struct GemCost;
 
 class PlayerInventory : public engine::Node, public engine::RemoteCallable {
 public:
@@ -163,6 +165,49 @@ public:
     // authority sets it at once. True when it was set here (not only asked for).
     bool request_set_locked(int64_t uid, bool locked);
 
+    // The services of the town's characters. Each `request_*` is what a window calls: on an
+    // online client it asks the server (naming the character by node name, items by uid) and
+    // answers `sent`; on the authority it runs the service at once, silently, and answers
+    // `done` or `refused`. The server finds the character again within SERVER_ACTION_RANGE of
+    // the avatar, resolves the uids in its own bag and runs the same `_do_*`; a refusal
+    // reaches the owner as one system chat line (the service's text below) or the bag-full
+    // error line, never both. Every `_do_*` tests everything, then pays, then acts, so
+    // nothing can fail once paid; false means refused with nothing changed.
+    enum class ServiceAnswer { sent, done, refused };
+    static constexpr const char* BUY_REFUSED = "Achat refusé.";
+    static constexpr const char* CRAFT_REFUSED = "Fabrication refusée.";
+    static constexpr const char* SMELT_REFUSED = "Fonte refusée.";
+    static constexpr const char* JEWELER_REFUSED = "Action de la bijoutière refusée.";
+    static constexpr const char* SACRIFICE_REFUSED = "Sacrifice refusé.";
+    static constexpr const char* MYSTIC_REFUSED = "Régénération refusée.";
+    static constexpr const char* RECOLOR_REFUSED = "Changement de couleurs refusé.";
+    static constexpr int64_t SACRIFICE_MAX = 5;
+    static constexpr int64_t RECOLOR_SIVRES = 1000;
+    static constexpr int64_t MAX_CRAFT_QUANTITY = 999;
+    static constexpr size_t MAX_ACTION_BYTES = 16;
+    static constexpr size_t MAX_GEM_PATH_BYTES = 256;
+    static constexpr size_t MAX_STAT_NAME_BYTES = 64;
+
+    ServiceAnswer request_buy(engine::Node* vendor, int64_t entry_index);
+    ServiceAnswer request_craft_potion(engine::Node* alchemist, int64_t recipe_index, int64_t quantity);
+    ServiceAnswer request_smelt(const std::vector<int64_t>& uids);
+    // `action` is "upgrade" (the gem template only), "socket" or "unsocket" (no gem path).
+    ServiceAnswer request_jeweler(const std::string& action, int64_t target_uid, const std::string& gem_path);
+    ServiceAnswer request_sacrifice(int64_t target_uid, const std::vector<int64_t>& sacrifice_uids);
+    ServiceAnswer request_mystic(int64_t target_uid, const std::string& stat);
+    // Outfit, hair, accent and skin.
+    ServiceAnswer request_recolor(const std::array<engine::Color, 4>& colors);
+
+    // The services on the authority (`vendor`, `alchemist`: the character's node).
+    bool _do_buy(engine::Node* vendor, int64_t entry_index);
+    bool _do_craft_potion(engine::Node* alchemist, int64_t recipe_index, int64_t quantity);
+    bool _do_smelt(const std::vector<int64_t>& uids);
+    bool _do_jeweler(const std::string& action, int64_t target_uid, const std::string& gem_path);
+    bool _do_sacrifice(int64_t target_uid, const std::vector<int64_t>& sacrifice_uids);
+    bool _do_mystic(int64_t target_uid, const std::string& stat);
+    // A list of exactly four {"r", "g", "b"} colours with numeric channels.
+    bool _do_recolor(const engine::Variant& colors);
+
     // --- potions -------------------------------------------------------------------------
     // A potion template into a slot (any template key; the potion need not be held).
     void equip_potion(int slot, const ItemData& potion);
@@ -196,6 +241,22 @@ private:
     void _req_use_potion(int slot);
     void _req_story_leaf(const std::string& storyteller_name);
     void _req_set_locked(int64_t uid, bool locked);
+    void _req_buy(const std::string& vendor_name, int64_t entry_index);
+    void _req_craft_potion(const std::string& alchemist_name, int64_t recipe_index, int64_t quantity);
+    void _req_smelt(const engine::Variant& uids);
+    void _req_jeweler(const std::string& action, int64_t target_uid, const std::string& gem_path);
+    void _req_sacrifice(int64_t target_uid, const engine::Variant& sacrifice_uids);
+    void _req_mystic(int64_t target_uid, const std::string& stat);
+    void _req_recolor(const engine::Variant& colors);
+    // Runs a service found by the server: `done` false with no bag-full answer sends `reason`.
+    void answer_service(bool done, const char* reason);
+    // The generic refusal: the owner's view is reset and, online, told why.
+    void _refuse(const char* reason);
+    // A service's refusal for lack of room; the bag-full line stands in for its own.
+    bool refuse_for_room();
+    // Whether a gem cost can be paid now, and paying it (after the test).
+    bool can_pay(const GemCost& cost) const;
+    void pay(const GemCost& cost);
     bool set_locked(int64_t uid, bool locked);
     // The storyteller's gift on the authority; true when the leaf went into the bag.
     bool _do_story_leaf(engine::Node* storyteller);
@@ -231,6 +292,7 @@ private:
     std::map<int, double> _potion_cooldowns;
     int64_t _request_window_msec = 0;
     int _requests_in_window = 0;
+    bool _room_refused = false;
 };
 
 }  // namespace velmora::game

@@ -98,3 +98,69 @@ wait_change() {
   echo "$now"
   return 1
 }
+
+# morbel_route CHARACTER:WINDOW:STAND...: the clicks of a walk through Morbel to each service
+# character in turn, one line each: "walk X Y SECONDS -" for a click on the ground, "talk X Y
+# SECONDS WINDOW" for a click on a character.
+# The route, planned from the zone map: where each character stands, where the avatar
+# arrives (the map's spawn point), and where it stops by a character (just within reach,
+# on the side it came from). The camera keeps the avatar at the screen's centre, so each
+# click is the point's place on screen seen from where the avatar is. Three characters
+# stand behind the chat panel from the arrival point: the avatar first walks to a second
+# standing point, further west, to click them. From one character to the next the avatar
+# walks straight on when the next one is in sight.
+morbel_route() {
+  python3 - "$here/../../data/Scenes/zone/Zone_Morbel.tmj" "$@" <<'PY'
+import json, math, sys
+# The route's stops, in order: CHARACTER:WINDOW:STAND, STAND "home" (the arrival point) or
+# "west" (a second standing point further west).
+stops = [a.split(":") for a in sys.argv[2:]]
+windows = {name: window for name, window, _ in stops}
+spots, spawn = {}, None
+for layer in json.load(open(sys.argv[1]))["layers"]:
+    for o in layer.get("objects") or []:
+        kind = o.get("type") or o.get("class")
+        if kind in windows:
+            spots[kind] = (o["x"], o["y"])
+        elif kind == "PlayerSpawner":
+            spawn = (o["x"], o["y"])
+missing = set(windows) - set(spots)
+if missing or not spawn:
+    sys.exit(f"carte sans {sorted(missing) or 'point d arrivée'}")
+def world(p):  # the map's grid point drawn on the isometric world
+    return (p[0] - p[1], (p[0] + p[1]) / 2)
+REACH, LIFT = 38.0, 22.0  # where the walk stops short of a character; its clicked figure above its feet
+CLEAR = [(16, 248, 396, 496), (972, 68, 1264, 222), (205, 620, 1075, 712), (0, 0, 200, 40), (1230, 8, 1272, 50)]
+def screen(point, avatar):  # where a world point is clicked, None behind the interface
+    x, y = 640 + point[0] - avatar[0], 360 + point[1] - avatar[1]
+    if not (0 < x < 1280 and 0 < y < 720) or any(l <= x <= r and t <= y <= b for (l, t, r, b) in CLEAR):
+        return None
+    return round(x), round(y)
+def walk(stand, avatar, depth=0):  # in two halves where the end lies behind the interface
+    if depth > 4:
+        sys.exit("pas de chemin cliquable")
+    at = screen(stand, avatar)
+    if at is None:
+        half = ((stand[0] + avatar[0]) / 2, (stand[1] + avatar[1]) / 2)
+        walk(half, avatar, depth + 1)
+        walk(stand, half, depth + 1)
+        return
+    print(f"walk {at[0]} {at[1]} {1.5 + 2 * math.dist(stand, avatar) / 200:.1f} -")
+home = world(spawn)
+west = (home[0] - 450, home[1])
+avatar = home
+for name, stand in [(name, home if where == "home" else west) for name, _, where in stops]:
+    feet = world(spots[name])
+    # Straight from the last character when this one is in sight, else by the standing point.
+    if screen((feet[0], feet[1] - LIFT), avatar) is None:
+        walk(stand, avatar)
+        avatar = stand
+    at = screen((feet[0], feet[1] - LIFT), avatar)
+    if at is None:
+        sys.exit(f"{name} est derrière l'interface")
+    x, y = at
+    print(f"talk {x} {y} 20 {windows[name]}")
+    away = math.dist(avatar, feet)
+    avatar = (feet[0] + (avatar[0] - feet[0]) * REACH / away, feet[1] + (avatar[1] - feet[1]) * REACH / away)
+PY
+}

@@ -62,6 +62,9 @@ constexpr std::array PLAYING = {
     Option{"--equip", "SLOT:TEMPLATE", "wear an item of TEMPLATE in SLOT once the bag holds one"},
     Option{"--use-key", "NPC", "enter a dungeon through the gatekeeper NPC"},
     Option{"--forge-jump", "", "jump the avatar far off as a modified client would, and tell whether it was put back"},
+    Option{"--services", "STEP,...",
+           "walk up to each step's town character and ask for it (buy:INDEX, craft:INDEX:QUANTITY, smelt:TEMPLATE, "
+           "upgrade:GEM, socket:TEMPLATE:GEM, unsocket:TEMPLATE, sacrifice:TEMPLATE, reroll:TEMPLATE, recolor)"},
 };
 
 constexpr std::array TELLING = {

@@ -42,6 +42,8 @@
 //               and tell what kills paid, the summons and the pet (BotFightWatch).
 //   --forge-jump while playing, after its walk: jumps its own avatar far off at once as a
 //               modified client would, and tells whether the server put it back (BotForge).
+//   --services=STEP,... while playing, after --loot when both are given: walks up to each
+//               step's town character and asks for its service (BotServices).
 //   --code-from names the file where a test's mail script writes "ADDRESS CODE ACCOUNT KIND"
 //   lines; the bot waits for the line of its address.
 #include <algorithm>
@@ -87,6 +89,7 @@
 #include "tools/velmora-bot/bot_options.hpp"
 #include "tools/velmora-bot/bot_roam.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
+#include "tools/velmora-bot/bot_services.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
 
@@ -429,6 +432,8 @@ int main(int argc, char** argv) {
     game::BotLoot looter(*network, args);
     game::BotFightWatch fight_watch(*network, args);
     game::BotRoam roam(*network, args);
+    // After the loot, when both are asked: the services may use what it gathered.
+    game::BotServices services(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -500,6 +505,9 @@ int main(int argc, char** argv) {
                 if (waited - played_since >= 1.0) roam.frame(start_point);
                 fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
+                if (auto* body = dynamic_cast<game::PlayerCharacter*>(own);
+                    body && waited - played_since >= 1.0 && (!looter.active() || looter.finished()))
+                    services.frame(*body, delta);
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -507,8 +515,9 @@ int main(int argc, char** argv) {
                     start_point = avatar->position();
                     say("apparu : " + standing->current_zone);
                 }
-            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
-                       fight_watch.finished() || state_watch.finished() || (forge.active() && forge.finished())) {
+            } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) ||
+                       (looter.finished() && !services.active()) || services.finished() || fight_watch.finished() ||
+                       state_watch.finished() || (forge.active() && forge.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");

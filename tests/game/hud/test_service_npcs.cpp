@@ -80,7 +80,7 @@ TEST_F(TownWorld, TheAlchemistAndTheVendorHandOverTheirMapSettingsAndThemselves)
     auto* alchemist = dynamic_cast<game::Alchimiste*>(placed("Alchimiste"));
     auto* vendor = dynamic_cast<game::Vendeuse*>(placed("Vendeuse"));
     ASSERT_TRUE(alchemist && vendor);
-    ASSERT_EQ(alchemist->recipes.size(), 6u);
+    ASSERT_EQ(alchemist->recipes.size(), 8u);
     for (const auto& recipe : alchemist->recipes)
         EXPECT_TRUE(recipe && recipe->category == game::ItemData::Category::POTION);
     ASSERT_EQ(vendor->stock.size(), 2u);
