@@ -52,6 +52,8 @@ public:
     static constexpr const char* CANCELLED = "Échange annulé.";
     static constexpr const char* PARTNER_LEFT = "L'autre joueur s'est déconnecté.";
     static constexpr const char* PARTNER_DIED = "Échange annulé : un des joueurs est mort.";
+    static constexpr const char* REQUEST_TITLE = "Demande d'échange";
+    static constexpr const char* REQUEST_TEXT = "%s te propose un échange.";
     static constexpr const char* PARTNER_MOVED = "Échange annulé : un des joueurs a changé de zone.";
 
     // What the server asks of the world; GameAssembly fills it in, a test brings its own.
