@@ -12,6 +12,7 @@
 #include "game/data/json_value.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/text/loc.hpp"
+#include "game/zone/sound_fx.hpp"
 
 namespace velmora::game {
 
@@ -65,6 +66,8 @@ const PartyManager::SignalRow* PartyManager::signal_info(std::string_view id) {
 bool PartyManager::is_valid_mark(std::string_view id) {
     return std::any_of(std::begin(MARKS), std::end(MARKS), [&](const MarkRow& row) { return id == row.id; });
 }
+
+std::string PartyManager::ping_sound(std::string_view id) { return std::string(PING_DIR) + "ping_" + std::string(id); }
 
 std::string PartyManager::mark_image(std::string_view id) {
     if (!is_valid_mark(id)) return {};
@@ -481,6 +484,10 @@ void PartyManager::_receive_signal(int sender, const std::string& signal_id, con
                              active_signals.end());
     }
     active_signals.push_back({sender, signal_id, *pos, tree() ? tree()->clock().ticks_msec() : 0});
+    // A ping on the ground is heard where it was placed.
+    if (row->at_point)
+        if (NetworkManager* network = NetworkManager::of(this); network && network->players_root)
+            SoundFX::play_at(network->players_root, ping_sound(signal_id), *pos);
     signal_received.emit(sender, signal_id, *pos);
 }
 

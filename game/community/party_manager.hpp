@@ -39,6 +39,7 @@ public:
     static constexpr double MARK_WORLD_SIZE = 22.0;
     static constexpr double MARK_ABOVE_BARS = 15.0;
     static constexpr const char* MARK_DIR = "Art/ui/marqueurs/";
+    static constexpr const char* PING_DIR = "audio/sfx/pings/";
     // The vitals a member may report are bounded far above any character's.
     static constexpr double STAT_MAX = 1e9;
     static constexpr int LEVEL_MAX = 1000;
@@ -85,6 +86,8 @@ public:
     static const SignalRow* signal_info(std::string_view id);
     static bool is_valid_mark(std::string_view id);
     static std::string mark_image(std::string_view id);
+    // The sound of a point signal: "audio/sfx/pings/ping_" + id.
+    static std::string ping_sound(std::string_view id);
 
     struct Group {
         std::vector<int> members;

@@ -49,7 +49,7 @@ BotParty::BotParty(NetworkManager& network, const engine::CommandLine& args)
         const PartyManager::SignalRow* row = PartyManager::signal_info(id);
         bot_say(engine::format_text("signal reçu : %s de %s à (%.0f, %.0f)", id.c_str(), name_of(sender).c_str(), pos.x,
                                     pos.y));
-        if (row && row->at_point) bot_say("son : audio/sfx/pings/ping_" + id);
+        if (row && row->at_point) bot_say("son : " + PartyManager::ping_sound(id));
     });
     network.social_list_received.connect([this](engine::Variant list) {
         if (!_invite || !_parties || _parties->my_group_id >= 0 || !list.is_array()) return;
