@@ -19,6 +19,7 @@
 #include "game/combat/casting_classes.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/community/chat_service.hpp"
+#include "game/community/party_context_menu.hpp"
 #include "game/community/party_door.hpp"
 #include "game/community/party_manager.hpp"
 #include "game/data/spell_data.hpp"
@@ -56,6 +57,7 @@
 #include "game/shell/keybind_manager.hpp"
 #include "game/trade/trade_door.hpp"
 #include "game/trade/trade_manager.hpp"
+#include "game/trade/trade_menu.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_map_classes.hpp"
@@ -483,7 +485,8 @@ void GameAssembly::install_parties_and_trade(engine::Node& root, const Setup& se
     auto* parties = root.add_child(std::make_unique<PartyManager>());
     auto* trades = root.add_child(std::make_unique<TradeManager>());
     SubsystemDoors doors = network->doors();
-    doors.parties = std::make_shared<PartyDoor>(*parties);
+    auto party_door = std::make_shared<PartyDoor>(*parties);
+    doors.parties = party_door;
     doors.trades = std::make_shared<TradeDoor>(*trades);
     install_doors(std::move(doors));
 
@@ -567,6 +570,26 @@ void GameAssembly::install_parties_and_trade(engine::Node& root, const Setup& se
                     });
     });
     trades->request_refused.connect(trades, [network](const std::string& text) { network->show_system_message(text); });
+    // A click on a name plate opens the zone HUD's party menu, and its trade button the
+    // request; a trade the server starts opens the zone HUD's trade window.
+    party_door->open_menu = [](engine::Node& avatar, int peer, const std::string& name) {
+        HUD* hud = avatar.tree() ? HUD::of(*avatar.tree()) : nullptr;
+        if (!hud) return;
+        auto* menu = dynamic_cast<PartyContextMenu*>(hud->find_child(PartyContextMenu::NODE_NAME));
+        if (!menu) menu = hud->add_child(std::make_unique<PartyContextMenu>());
+        menu->open(peer, name);
+    };
+    PartyContextMenu::hooks().propose_trade = [](engine::Node& from, int peer) {
+        if (TradeManager* t = TradeManager::of(&from)) t->request_trade(peer);
+    };
+    trades->trade_started.connect(trades, [network](int id, int partner, const std::string& name) {
+        HUD* hud = network->tree() ? HUD::of(*network->tree()) : nullptr;
+        auto* player = dynamic_cast<PlayerCharacter*>(network->local_player.get());
+        if (!hud || !player || hud->find_child(TradeMenu::NODE_NAME)) return;
+        auto* menu = hud->add_child(std::make_unique<TradeMenu>());
+        menu->setup(player);
+        menu->show_trade(id, partner, name);
+    });
     network->server_connection_lost.connect(parties, [parties, trades](const std::string&, bool) {
         parties->reset_local_state();
         trades->my_trade_id = -1;

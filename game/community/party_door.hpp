@@ -3,11 +3,15 @@
 // from the PartyManager singleton (held by reference to its node, so a door that outlives
 // the tree answers like the neutral one). GameAssembly installs it. Main thread.
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "engine/core/node_ref.hpp"
 #include "engine/render/canvas.hpp"
 #include "game/community/party_manager.hpp"
 #include "game/net/party_directory.hpp"
+#include "game/overhead/nickname_background.hpp"
+#include "game/player/player_character.hpp"
 
 namespace velmora::game {
 
@@ -92,6 +96,19 @@ public:
             canvas.fill_circle(centre, radius * 0.55, signal.color, 16);
         }
     }
+
+    // A click on another player's visible name plate opens the party menu of that player.
+    bool nameplate_click(engine::Node* other, engine::Vec2 point) override {
+        auto* avatar = dynamic_cast<PlayerCharacter*>(other);
+        if (!avatar || !open_menu || avatar->authority_peer() <= 0) return false;
+        const NicknameBackground* plate = avatar->nameplate();
+        if (!plate || !plate->is_visible()) return false;
+        if (!plate->plate_rect().has_point(point - avatar->global_position())) return false;
+        open_menu(*avatar, avatar->authority_peer(), avatar->character_name);
+        return true;
+    }
+    // Opens the party menu (the HUD's PartyContextMenu), filled in by the assembly.
+    std::function<void(engine::Node& avatar, int peer, const std::string& name)> open_menu;
 
 private:
     engine::NodeRef<PartyManager> _parties;
