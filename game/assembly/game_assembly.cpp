@@ -570,6 +570,7 @@ void GameAssembly::install_parties_and_trade(engine::Node& root, const Setup& se
                     });
     });
     trades->request_refused.connect(trades, [network](const std::string& text) { network->show_system_message(text); });
+    parties->notice.connect(parties, [network](const std::string& text) { network->show_system_message(text); });
     // A click on a name plate opens the zone HUD's party menu, and its trade button the
     // request; a trade the server starts opens the zone HUD's trade window.
     party_door->open_menu = [](engine::Node& avatar, int peer, const std::string& name) {
