@@ -22,6 +22,7 @@
 #include "game/community/party_context_menu.hpp"
 #include "game/community/party_door.hpp"
 #include "game/community/party_manager.hpp"
+#include "game/community/party_roster.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -591,6 +592,14 @@ void GameAssembly::install_parties_and_trade(engine::Node& root, const Setup& se
         menu->setup(player);
         menu->show_trade(id, partner, name);
     });
+    // The zone HUD's member cards, made the first time the group view reaches that HUD.
+    auto ensure_roster = [parties] {
+        HUD* hud = parties->tree() ? HUD::of(*parties->tree()) : nullptr;
+        if (!hud || hud->find_child(PartyRoster::NODE_NAME) || parties->my_group_id < 0) return;
+        hud->add_child(std::make_unique<PartyRoster>())->bind(*parties);
+    };
+    parties->party_changed.connect(parties, ensure_roster);
+    parties->member_stats_changed.connect(parties, [ensure_roster](int) { ensure_roster(); });
     network->server_connection_lost.connect(parties, [parties, trades](const std::string&, bool) {
         parties->reset_local_state();
         trades->my_trade_id = -1;
