@@ -23,6 +23,7 @@
 #include "game/community/party_door.hpp"
 #include "game/community/party_manager.hpp"
 #include "game/community/party_roster.hpp"
+#include "game/community/social_menu.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -591,6 +592,15 @@ void GameAssembly::install_parties_and_trade(engine::Node& root, const Setup& se
         auto* menu = hud->add_child(std::make_unique<TradeMenu>());
         menu->setup(player);
         menu->show_trade(id, partner, name);
+    });
+    // The HUD's social button opens the zone's social window, made when first asked for.
+    HUD::install_window(HUD::SOCIAL_MENU, [](HUD& hud, const HUD::WindowRequest& request) {
+        auto* menu = dynamic_cast<SocialMenu*>(hud.find_child(SocialMenu::NODE_NAME));
+        if (!menu) menu = hud.add_child(std::make_unique<SocialMenu>());
+        if (request.toggle && menu->is_open())
+            menu->close();
+        else
+            menu->open();
     });
     // The zone HUD's member cards, made the first time the group view reaches that HUD.
     auto ensure_roster = [parties] {

@@ -76,6 +76,10 @@ shot 08_echange_fait
 grep -q "échange réussi" "$dir/bea.out" || fail "l'échange n'a pas abouti : $(cat "$dir/bea.out")"
 grep -qF "[ECHANGE] Aude <-> Bea : 1 et 0 objets, 100 et 0 sivres" "$log" || fail "échange inattendu"
 grep -q "offre de l'autre : 1 objets, 100 sivres" "$dir/bea.out" || fail "l'offre d'Aude n'est pas arrivée"
+# The social button opens the players list, with Bea already in the group.
+drive click 1048 654
+sleep 1.5
+shot 09_social
 kill -TERM "$bot_pid" 2>/dev/null || true
 wait "$bot_pid" 2>/dev/null || true
 echo "OK : groupe par la plaque, échange à la souris"
