@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/net/multiplayer_session.hpp"
+#include "engine/scene/sprite_node.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/json_value.hpp"
@@ -538,9 +539,52 @@ Variant PartyManager::own_stats_report() const {
                    {"level", stats->level}};
 }
 
-void PartyManager::_apply_marks() {}
+void PartyManager::_apply_marks() {
+    NetworkManager* network = NetworkManager::of(this);
+    if (!network || !network->players_root || network->is_dedicated_server) return;
+    engine::Node* players = network->players_root;
+    for (int i = 0; i < players->child_count(); ++i) {
+        // Heroes stand under the same root but are not players: they are never marked.
+        auto* avatar = dynamic_cast<engine::WorldNode*>(players->child(i));
+        if (!avatar || !avatar->is_in_group("player") || avatar->is_queued_for_deletion()) continue;
+        std::string wanted;
+        if (my_group_id >= 0)
+            if (auto it = my_marks.find(avatar->authority_peer()); it != my_marks.end()) wanted = it->second;
+        auto* mark = dynamic_cast<engine::SpriteNode*>(avatar->find_child(MARK_NODE));
+        if (mark && mark->is_queued_for_deletion()) mark = nullptr;
+        if (wanted.empty()) {
+            if (mark) mark->delete_later();
+            continue;
+        }
+        if (!mark) {
+            mark = avatar->add_child(std::make_unique<engine::SpriteNode>(MARK_NODE));
+            mark->set_centred(true);
+            mark->set_z_relative(true);
+            mark->set_z_index(10);
+        }
+        // The picture is loaded only when the mark changes.
+        const std::string image = mark_image(wanted);
+        if (mark->texture() != image) {
+            mark->set_texture(image);
+            const engine::Vec2 size = mark->texture_size();
+            const double scale = size.x > 0 ? MARK_WORLD_SIZE / size.x : 1.0;
+            mark->set_scale(engine::Vec2(scale, scale));
+        }
+        const CharacterStats* stats = CharacterStats::of(avatar);
+        const engine::Vec2 bars = stats ? stats->bars_offset : engine::Vec2(0, -55);
+        mark->set_position(bars - engine::Vec2(0, MARK_ABOVE_BARS));
+    }
+}
 
 void PartyManager::update(double delta) {
+    // Avatars that appear later (a member entering the zone) get their mark within a pass.
+    if (my_group_id >= 0 || !my_marks.empty()) {
+        _mark_pass_left -= delta;
+        if (_mark_pass_left <= 0.0) {
+            _mark_pass_left = MARK_REFRESH_INTERVAL;
+            _apply_marks();
+        }
+    }
     if (my_group_id < 0) {
         _report_left = 0.0;
         return;

@@ -38,6 +38,9 @@ public:
     static constexpr double PING_MAX_DISTANCE = 1400.0;
     static constexpr double MARK_WORLD_SIZE = 22.0;
     static constexpr double MARK_ABOVE_BARS = 15.0;
+    static constexpr double MARK_REFRESH_INTERVAL = 0.5;
+    // The mark's picture node under a marked avatar.
+    static constexpr const char* MARK_NODE = "PartyMark";
     static constexpr const char* MARK_DIR = "Art/ui/marqueurs/";
     static constexpr const char* PING_DIR = "audio/sfx/pings/";
     // The vitals a member may report are bounded far above any character's.

@@ -2,7 +2,8 @@
 # A party formed from a name plate click, and a trade window driven by the mouse, in the real
 # client under its own Xvfb against the real dedicated server, with a bot as the other
 # player. Aude (the client) clicks Bea's name plate: the party menu opens; "Inviter dans le
-# groupe" sends the invitation, which the bot accepts, and both read the group. A second
+# groupe" sends the invitation, which the bot accepts, and both read the group; the bot puts
+# the star on Aude, drawn above her avatar, and Bea's card shows her vitality. A second
 # click on the plate and "Proposer un échange" open the trade (the bot accepts); Aude clicks
 # a bag entry into her offer, raises her sivres and declares herself ready; the bot is ready
 # too and the server swaps. Screenshots in $VELMORA_SHOTS.
@@ -38,7 +39,7 @@ start_server --dev-mail || fail "le serveur n'a pas redémarré"
 back_in_play Aude
 url="ws://127.0.0.1:$port"
 "$bot_bin" --server="$url" --user-dir="$dir/bot-bea" --timeout=200 --guest --create=Bea:brask:female --play=150 \
-  --accept-invites --accept-trades --offer-sivres=0 >"$dir/bea.out" 2>&1 &
+  --accept-invites --accept-trades --offer-sivres=0 --mark=etoile:Aude >"$dir/bea.out" 2>&1 &
 bot_pid=$!
 for _ in $(seq 300); do grep -q "apparu" "$dir/bea.out" && break; sleep 0.1; done
 sleep 3
@@ -53,6 +54,10 @@ drive click 640 369
 for _ in $(seq 100); do grep -q "groupe : " "$dir/bea.out" && break; sleep 0.1; done
 sleep 1
 shot 04_groupe_forme
+# Bea puts the star on Aude: it floats above Aude's avatar on Aude's screen.
+for _ in $(seq 100); do grep -q "marque : Aude etoile" "$dir/bea.out" && break; sleep 0.1; done
+sleep 1
+shot 04b_marque
 grep -q "groupe : 1, chef Aude, membres Aude, Bea" "$dir/bea.out" || fail "pas de groupe : $(cat "$dir/bea.out")"
 
 # The trade, from a second click on the plate.
