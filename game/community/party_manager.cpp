@@ -485,10 +485,10 @@ void PartyManager::_receive_signal(int sender, const std::string& signal_id, con
                              active_signals.end());
     }
     active_signals.push_back({sender, signal_id, *pos, tree() ? tree()->clock().ticks_msec() : 0});
-    // A ping on the ground is heard where it was placed.
+    // A ping on the ground is heard once, wherever the listener stands.
     if (row->at_point)
         if (NetworkManager* network = NetworkManager::of(this); network && network->players_root)
-            SoundFX::play_at(network->players_root, ping_sound(signal_id), *pos);
+            SoundFX::play_global(network->players_root, ping_sound(signal_id));
     signal_received.emit(sender, signal_id, *pos);
 }
 
