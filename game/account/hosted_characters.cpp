@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/write_failure_log.hpp"
 #include "engine/net/transport.hpp"
@@ -18,6 +19,7 @@
 #include "game/account/password_hasher.hpp"
 #include "game/account/signup_service.hpp"
 #include "game/data/class_table.hpp"
+#include "game/data/json_value.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/save/save_manager.hpp"
 
@@ -300,19 +302,18 @@ std::string HostedCharacters::owner_of(const std::string& id) const {
     return it == _replica_owner.end() ? std::string() : it->second;
 }
 
-HostedCharacters::ReplicaSave HostedCharacters::save_replica(int peer, bool in_background) {
-    if (!_network.is_host()) return ReplicaSave::nothing;
+std::optional<std::pair<std::string, Variant>> HostedCharacters::_replica_record(int peer) {
+    if (!_network.is_host()) return std::nullopt;
     const std::string id = _network.peer_character_id(peer);
-    if (id.empty() || !_hooks.capture_played_character) return ReplicaSave::nothing;
+    if (id.empty() || !_hooks.capture_played_character) return std::nullopt;
     std::optional<Variant> captured = _hooks.capture_played_character(peer);
-    if (!captured || !captured->is_object()) return ReplicaSave::nothing;
+    if (!captured || !captured->is_object()) return std::nullopt;
     Variant record = std::move(*captured);
     record["id"] = id;
     // A dungeon instance reloads in its base zone; anything outside the zone folder in town.
     std::string zone = DungeonManager::strip_instance_key(engine::variant_string(record, "current_scene"));
     if (zone.rfind(ZONE_FOLDER, 0) != 0) zone = std::string(SaveManager::WORLD_SCENE);
     record["current_scene"] = zone;
-    const auto folder = SaveManager::hosted_save_dir();
     auto cached = _replica_owner.find(id);
     if (cached == _replica_owner.end()) {
         // The roster in memory knows whose it is; the file is not read on a server frame.
@@ -323,6 +324,22 @@ HostedCharacters::ReplicaSave HostedCharacters::save_replica(int peer, bool in_b
     }
     record["owner"] = cached->second;
     _network.heroes().save(peer, record);
+    return std::make_pair(id, std::move(record));
+}
+
+std::optional<CommitJournal::FileChange> HostedCharacters::replica_file(int peer) {
+    auto replica = _replica_record(peer);
+    if (!replica || !SaveManager::is_character_id(replica->first) || !JsonValue::all_finite(replica->second))
+        return std::nullopt;
+    return CommitJournal::FileChange{SaveManager::hosted_save_dir() / (replica->first + ".json"),
+                                     engine::dump_json(replica->second, 1, '\t')};
+}
+
+HostedCharacters::ReplicaSave HostedCharacters::save_replica(int peer, bool in_background) {
+    auto replica = _replica_record(peer);
+    if (!replica) return ReplicaSave::nothing;
+    auto& [id, record] = *replica;
+    const auto folder = SaveManager::hosted_save_dir();
     if (in_background) {
         if (!_writer) _writer = std::make_unique<CharacterSaveWriter>();
         _writer->enqueue(id, folder / (id + ".json"), std::move(record));

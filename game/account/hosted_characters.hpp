@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/variant.hpp"
+#include "game/save/commit_journal.hpp"
 
 namespace velmora::game {
 
@@ -71,6 +72,10 @@ public:
     // writer thread (the periodic saves, counted as saved); otherwise it is on disk on return.
     enum class ReplicaSave { nothing, saved, failed };
     ReplicaSave save_replica(int peer, bool in_background = false);
+    // The file save_replica would write now, for a change that spans characters and goes
+    // through the commit journal; nothing when there is nothing to save or the record holds
+    // a number JSON cannot keep.
+    std::optional<CommitJournal::FileChange> replica_file(int peer);
     // Waits for the writer's queued saves and takes their outcomes.
     void settle_writes();
     // The 0.25 s tick.
@@ -99,6 +104,8 @@ public:
     SaveManager& saves();
 
 private:
+    // The record of the peer's character as save_replica writes it, with its id.
+    std::optional<std::pair<std::string, engine::Variant>> _replica_record(int peer);
     void reject(int peer, const std::string& reason);
     void _take_over_account(const std::string& account, int peer);
     std::string _play_blocked_reason(int peer) const;

@@ -17,7 +17,13 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/combat/cast_world.hpp"
 #include "game/combat/casting_classes.hpp"
+#include "game/combat/character_stats.hpp"
 #include "game/community/chat_service.hpp"
+#include "game/community/party_context_menu.hpp"
+#include "game/community/party_door.hpp"
+#include "game/community/party_manager.hpp"
+#include "game/community/party_roster.hpp"
+#include "game/community/social_menu.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
@@ -50,6 +56,7 @@
 #include "game/player/player_inventory.hpp"
 #include "game/player/player_spawner.hpp"
 #include "game/player/swf_accessory_visual.hpp"
+#include "game/save/commit_journal.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/shell/android_back_button.hpp"
 #include "game/shell/android_packs.hpp"
@@ -57,6 +64,9 @@
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
+#include "game/trade/trade_door.hpp"
+#include "game/trade/trade_manager.hpp"
+#include "game/trade/trade_menu.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/world_map_classes.hpp"
@@ -88,6 +98,8 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     // The save manager before the network manager, which attaches its roster to it.
     _saves = root->add_child(std::make_unique<SaveManager>());
     _saves->set_clock(setup.clock);
+    // A change that spans files and was cut short finishes before any of them is read.
+    if (_role == Role::dedicated_server) _saves->journal().replay();
 
     // Handed its save manager before it enters, where it attaches its roster to it.
     auto network = std::make_unique<NetworkManager>(transports, options, _role == Role::dedicated_server);
@@ -107,6 +119,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
+    install_parties_and_trade(*root, setup);
     install_world_objects(setup);
     install_npcs();
     install_dungeon_entry(tree);
@@ -510,6 +523,144 @@ void GameAssembly::install_community(const Setup&) {
     network.add_release_step(NetworkManager::ReleaseStep::flush_paragon,
                              [owner](int) { owner->paragon().flush_paragon(true); });
     network.save_tick.connect(owner, [owner] { owner->paragon().flush_paragon(false); });
+}
+
+}  // namespace velmora::game
+
+namespace velmora::game {
+
+void GameAssembly::install_parties_and_trade(engine::Node& root, const Setup& setup) {
+    NetworkManager* network = _network;
+    auto* parties = root.add_child(std::make_unique<PartyManager>());
+    auto* trades = root.add_child(std::make_unique<TradeManager>());
+    SubsystemDoors doors = network->doors();
+    auto party_door = std::make_shared<PartyDoor>(*parties);
+    doors.parties = party_door;
+    doors.trades = std::make_shared<TradeDoor>(*trades);
+    install_doors(std::move(doors));
+
+    auto avatar_of = [network](int peer) { return dynamic_cast<PlayerCharacter*>(network->player_of(peer)); };
+    auto has_avatar = [avatar_of](int peer) { return avatar_of(peer) != nullptr; };
+    auto name_of = [avatar_of](int peer) {
+        PlayerCharacter* avatar = avatar_of(peer);
+        return avatar ? avatar->character_name : std::string();
+    };
+    auto zone_of = [avatar_of](int peer) {
+        PlayerCharacter* avatar = avatar_of(peer);
+        return avatar ? avatar->current_zone : std::string();
+    };
+    auto is_ignoring = [network](int target, int sender) {
+        auto* chat = dynamic_cast<ChatService*>(network->find_child("ChatService"));
+        return chat && chat->is_ignoring(target, sender);
+    };
+
+    PartyManager::ServerHooks& party = parties->server_hooks();
+    party.has_avatar = has_avatar;
+    party.name_of = name_of;
+    party.is_ignoring = is_ignoring;
+    party.zone_of = zone_of;
+    party.position_of = [avatar_of](int peer) -> std::optional<engine::Vec2> {
+        PlayerCharacter* avatar = avatar_of(peer);
+        if (!avatar) return std::nullopt;
+        return avatar->global_position();
+    };
+    party.look_of = [avatar_of](int peer) {
+        PlayerCharacter* avatar = avatar_of(peer);
+        if (!avatar) return Variant::object();
+        Variant colors = Variant::array();
+        for (const engine::Color& c : avatar->colors) colors.push_back(SaveManager::color_to_dict(c));
+        Variant items = Variant::object();
+        for (const char* slot : {"hat", "cape", "shield"}) {
+            const ItemData* item = avatar->inventory().visible_item(slot);
+            items[slot] = item ? item->template_path : std::string();
+        }
+        return Variant{
+            {"class_id", avatar->class_id}, {"gender", avatar->gender}, {"colors", colors}, {"items", items}};
+    };
+
+    TradeManager::ServerHooks& trade = trades->server_hooks();
+    trade.has_avatar = has_avatar;
+    trade.name_of = name_of;
+    trade.is_ignoring = is_ignoring;
+    trade.zone_of = zone_of;
+    trade.bag_of = [avatar_of](int peer) -> PlayerInventory* {
+        PlayerCharacter* avatar = avatar_of(peer);
+        return avatar && avatar->server_state_ready ? &avatar->inventory() : nullptr;
+    };
+    trade.is_dead = [avatar_of](int peer) {
+        PlayerCharacter* avatar = avatar_of(peer);
+        return avatar && avatar->stats() && avatar->stats()->is_dead;
+    };
+    trade.character_file = [network](int peer) { return network->characters().replica_file(peer); };
+    CommitJournal& journal = _saves->journal();
+    journal.hooks().settle = [network] { network->characters().settle_writes(); };
+    trades->set_journal(&journal);
+
+    // A client answers the requests through the dialogue box, and forgets its group with
+    // its connection.
+    if (_role == Role::dedicated_server) return;
+    (void)setup;
+    parties->invite_received.connect(parties, [parties](int inviter, const std::string& name) {
+        DialogueManager* dialog = DialogueManager::current();
+        if (!dialog) return;
+        dialog->ask(Loc::t(PartyManager::INVITE_TITLE), Loc::fill(Loc::t(PartyManager::INVITE_TEXT), {name}),
+                    {Loc::t("Accepter"), Loc::t("Refuser")},
+                    [ref = engine::NodeRef<PartyManager>(parties), inviter](int choice) {
+                        if (PartyManager* p = ref.get()) p->answer_invite(inviter, choice == 0);
+                    });
+    });
+    trades->trade_requested.connect(trades, [trades](int requester, const std::string& name) {
+        DialogueManager* dialog = DialogueManager::current();
+        if (!dialog) return;
+        dialog->ask(Loc::t(TradeManager::REQUEST_TITLE), Loc::fill(Loc::t(TradeManager::REQUEST_TEXT), {name}),
+                    {Loc::t("Accepter"), Loc::t("Refuser")},
+                    [ref = engine::NodeRef<TradeManager>(trades), requester](int choice) {
+                        if (TradeManager* t = ref.get()) t->answer_request(requester, choice == 0);
+                    });
+    });
+    trades->request_refused.connect(trades, [network](const std::string& text) { network->show_system_message(text); });
+    parties->notice.connect(parties, [network](const std::string& text) { network->show_system_message(text); });
+    // A click on a name plate opens the zone HUD's party menu, and its trade button the
+    // request; a trade the server starts opens the zone HUD's trade window.
+    party_door->open_menu = [](engine::Node& avatar, int peer, const std::string& name) {
+        HUD* hud = avatar.tree() ? HUD::of(*avatar.tree()) : nullptr;
+        if (!hud) return;
+        auto* menu = dynamic_cast<PartyContextMenu*>(hud->find_child(PartyContextMenu::NODE_NAME));
+        if (!menu) menu = hud->add_child(std::make_unique<PartyContextMenu>());
+        menu->open(peer, name);
+    };
+    PartyContextMenu::hooks().propose_trade = [](engine::Node& from, int peer) {
+        if (TradeManager* t = TradeManager::of(&from)) t->request_trade(peer);
+    };
+    trades->trade_started.connect(trades, [network](int id, int partner, const std::string& name) {
+        HUD* hud = network->tree() ? HUD::of(*network->tree()) : nullptr;
+        auto* player = dynamic_cast<PlayerCharacter*>(network->local_player.get());
+        if (!hud || !player || hud->find_child(TradeMenu::NODE_NAME)) return;
+        auto* menu = hud->add_child(std::make_unique<TradeMenu>());
+        menu->setup(player);
+        menu->show_trade(id, partner, name);
+    });
+    // The HUD's social button opens the zone's social window, made when first asked for.
+    HUD::install_window(HUD::SOCIAL_MENU, [](HUD& hud, const HUD::WindowRequest& request) {
+        auto* menu = dynamic_cast<SocialMenu*>(hud.find_child(SocialMenu::NODE_NAME));
+        if (!menu) menu = hud.add_child(std::make_unique<SocialMenu>());
+        if (request.toggle && menu->is_open())
+            menu->close();
+        else
+            menu->open();
+    });
+    // The zone HUD's member cards, made the first time the group view reaches that HUD.
+    auto ensure_roster = [parties] {
+        HUD* hud = parties->tree() ? HUD::of(*parties->tree()) : nullptr;
+        if (!hud || hud->find_child(PartyRoster::NODE_NAME) || parties->my_group_id < 0) return;
+        hud->add_child(std::make_unique<PartyRoster>())->bind(*parties);
+    };
+    parties->party_changed.connect(parties, ensure_roster);
+    parties->member_stats_changed.connect(parties, [ensure_roster](int) { ensure_roster(); });
+    network->server_connection_lost.connect(parties, [parties, trades](const std::string&, bool) {
+        parties->reset_local_state();
+        trades->my_trade_id = -1;
+    });
 }
 
 }  // namespace velmora::game

@@ -88,6 +88,9 @@ private:
     // The chat delivery service and the paragon ledger's save tick (the chat panel is the
     // zone HUD's).
     void install_community(const Setup& setup);
+    // The party and trade singletons under the root, their doors and what they ask of the
+    // world; on a client, the dialogs of their requests.
+    void install_parties_and_trade(engine::Node& root, const Setup& setup);
     void install_crash_reporter();
     void install_settings(engine::NodeTree& tree);
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);

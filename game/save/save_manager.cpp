@@ -12,6 +12,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "game/data/reserved_names.hpp"
+#include "game/save/commit_journal.hpp"
 
 namespace velmora::game {
 
@@ -84,6 +85,11 @@ SaveManager::~SaveManager() {
 SaveManager* SaveManager::current() { return g_current; }
 
 void SaveManager::set_roster(engine::Node* roster) { _roster = roster; }
+
+CommitJournal& SaveManager::journal() {
+    if (!_journal) _journal = std::make_unique<CommitJournal>(engine::user_dir());
+    return *_journal;
+}
 
 fs::path SaveManager::hosted_save_dir() { return engine::user_dir() / HOSTED_SAVE_DIR; }
 

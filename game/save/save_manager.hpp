@@ -7,6 +7,7 @@
 // so a tool or a test can use them without a tree.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@
 #include "game/data/recorded_character.hpp"
 
 namespace velmora::game {
+
+class CommitJournal;
 
 // The always-present singleton node (character records, its base class and members) is
 // declared in the second section below.
@@ -198,6 +201,8 @@ public:
     void set_roster(engine::Node* roster);
     // Time of creations and captures (the system clock when none is set).
     void set_clock(const engine::Clock* clock) { _clock = clock; }
+    // The one commit journal of the per-user folder, made at first use.
+    CommitJournal& journal();
 
 private:
     CharacterRoster* _roster_if_hosted(const std::filesystem::path& folder) const;
@@ -207,6 +212,7 @@ private:
     engine::ResourceCache& _cache;
     engine::NodeRef<engine::Node> _roster;
     const engine::Clock* _clock = nullptr;
+    std::unique_ptr<CommitJournal> _journal;
 };
 
 }  // namespace velmora::game

@@ -92,7 +92,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/items_equipment.json",
       "lang/en/hardening.json",
       "lang/en/sandbox.json",
-      "lang/en/services.json"}},
+      "lang/en/services.json",
+      "lang/en/party_trade.json"}},
 };
 // clang-format on
 

@@ -18,6 +18,7 @@
 #include "tools/artgen/coast_art_writer.hpp"
 #include "tools/artgen/hud_art_writer.hpp"
 #include "tools/artgen/item_art_writer.hpp"
+#include "tools/artgen/marker_art_writer.hpp"
 #include "tools/artgen/menu_art_writer.hpp"
 #include "tools/artgen/monster_art_writer.hpp"
 #include "tools/artgen/npc_art_writer.hpp"
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
     velmora::tools::ItemArtWriter items{fs::path(VELMORA_DATA_DIR), root};
     ok &= items.write_all();
     files += items.written().size();
+    velmora::tools::MarkerArtWriter marks{root};
+    ok &= marks.write_all();
+    files += marks.written().size();
     if (!ok) {
         std::fprintf(stderr, "artgen : des fichiers n'ont pas pu être écrits\n");
         return 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/soundgen/character_sound_writer.hpp"
+#include "tools/soundgen/ping_sound_writer.hpp"
 #include "tools/soundgen/spell_sound_writer.hpp"
 
 #ifndef VELMORA_DATA_DIR
@@ -34,9 +35,11 @@ int main(int argc, char** argv) {
     };
     velmora::tools::SpellSoundWriter spells{data / "Spells", root};
     velmora::tools::CharacterSoundWriter voices{root};
+    velmora::tools::PingSoundWriter pings{root};
     const std::vector<Writer> writers = {
         {[&] { return spells.write_all(); }, [&] { return spells.written().size(); }},
         {[&] { return voices.write_all(); }, [&] { return voices.written().size(); }},
+        {[&] { return pings.write_all(); }, [&] { return pings.written().size(); }},
     };
 
     size_t files = 0;

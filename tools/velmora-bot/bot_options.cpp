@@ -74,12 +74,26 @@ constexpr std::array TELLING = {
     Option{"--dps", "SECONDS", "print the damage meter after SECONDS"},
 };
 
+constexpr std::array WITH_OTHERS = {
+    Option{"--invite", "NAME", "invite the player NAME, found in the social list, to a party group"},
+    Option{"--accept-invites", "", "accept every party invitation"},
+    Option{"--mark", "MARK:NAME", "once grouped, put MARK (etoile, cercle, ... crane) on the member NAME"},
+    Option{"--signal", "ID", "once grouped, send the party signal ID (ici, danger, rassemblement, ...)"},
+    Option{"--trade-with", "NAME", "ask the player NAME, found in the social list, for a trade"},
+    Option{"--accept-trades", "", "accept every trade request"},
+    Option{"--offer", "TEMPLATE:N", "in a trade, offer N of a bag entry of TEMPLATE"},
+    Option{"--offer-sivres", "N", "in a trade, offer N sivres"},
+    Option{"--change-offer", "", "in a trade, offer one sivre more once the partner is ready"},
+    Option{"--quit-in-trade", "", "leave the character 2 s after a trade opened"},
+};
+
 constexpr std::array GROUPS = {
     BotOptions::Group{"Connection", CONNECTION},
     BotOptions::Group{"Ways in (instead of the password login)", WAY_IN},
     BotOptions::Group{"Then, in this order, when given", STEPS},
     BotOptions::Group{"While playing", PLAYING},
     BotOptions::Group{"What it tells", TELLING},
+    BotOptions::Group{"With other players", WITH_OTHERS},
 };
 
 std::string usage_of(const Option& option) {

@@ -30,6 +30,9 @@
 //   meter (BotDamageMeter); --approach walks up to the nearest monster (BotApproach);
 //   --link=TEMPLATE shows a bag item in the chat lines (BotItemLink); --roam=RADIUS keeps walking
 //   within RADIUS of the arrival point (BotRoam).
+//   --invite=NAME, --accept-invites, --mark=MARK:NAME and --signal=ID form a party group and
+//   tell what it receives (BotParty); --trade-with=NAME, --accept-trades, --offer=TEMPLATE:N,
+//   --offer-sivres=N, --change-offer and --quit-in-trade trade with another player (BotTrade).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -87,11 +90,13 @@
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_options.hpp"
+#include "tools/velmora-bot/bot_party.hpp"
 #include "tools/velmora-bot/bot_roam.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
 #include "tools/velmora-bot/bot_services.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
+#include "tools/velmora-bot/bot_trade.hpp"
 
 namespace {
 
@@ -434,6 +439,8 @@ int main(int argc, char** argv) {
     game::BotRoam roam(*network, args);
     // After the loot, when both are asked: the services may use what it gathered.
     game::BotServices services(*network, args);
+    game::BotParty party(*network, args);
+    game::BotTrade trade(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -508,6 +515,10 @@ int main(int argc, char** argv) {
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own);
                     body && waited - played_since >= 1.0 && (!looter.active() || looter.finished()))
                     services.frame(*body, delta);
+                if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) {
+                    party.frame(*body, waited - played_since);
+                    trade.frame(*body, waited - played_since);
+                }
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -517,7 +528,8 @@ int main(int argc, char** argv) {
                 }
             } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) ||
                        (looter.finished() && !services.active()) || services.finished() || fight_watch.finished() ||
-                       state_watch.finished() || (forge.active() && forge.finished())) {
+                       state_watch.finished() || (trade.finished() && args.has("--quit-in-trade")) ||
+                       (forge.active() && forge.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
