@@ -21,7 +21,7 @@ source "$here/hud_road_lib.sh"
 export VELMORA_DATA_DIR="$(dirname "$server_bin")/data"
 export VELMORA_GENERATED_DATA_DIR="$(dirname "$server_bin")/data-gen"
 command -v Xvfb >/dev/null || { echo "Xvfb absent : test sauté"; exit 0; }
-if [ -z "${DISPLAY:-}" ]; then start_xvfb || fail "Xvfb n'a pas démarré"; fi
+start_xvfb || fail "Xvfb n'a pas démarré"
 
 start_server --dev-mail || fail "le serveur n'a pas démarré"
 new_character Aude
