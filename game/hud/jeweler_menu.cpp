@@ -1,5 +1,7 @@
 #include "game/hud/jeweler_menu.hpp"
 
+#include <algorithm>
+
 #include "engine/core/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
@@ -15,7 +17,7 @@
 namespace velmora::game {
 
 JewelerMenu::JewelerMenu()
-    : ServiceMenu(NODE_NAME, {"Bijoutière", "Améliore, enchâsse et retire tes gemmes", {920, 600}, 430, true}) {}
+    : ServiceMenu(NODE_NAME, {"Bijoutière", "Améliore, enchâsse et retire tes gemmes", {920, 600}, 430, true, true}) {}
 
 void JewelerMenu::reset() {
     _gem.clear();
@@ -58,10 +60,19 @@ void JewelerMenu::build_list(engine::UiBox& list) {
     }
     NpcUI::section(&list, "Tes équipements");
     engine::UiGrid* gear = NpcUI::grid(&list, 6);
-    auto add = [&](const ItemData& item, bool worn) {
-        if (!GemSystem::can_socket(&item)) return;
+    // Worn pieces first, then the bag's; the filter bar applies to equipment, not to gems.
+    std::vector<const ItemData*> equipment;
+    for (const auto& [slot, item] : bag.equipped)
+        if (GemSystem::can_socket(&item)) equipment.push_back(&item);
+    const size_t worn_count = equipment.size();
+    for (const ItemData& item : bag.items)
+        if (GemSystem::can_socket(&item)) equipment.push_back(&item);
+    const std::vector<const ItemData*> worn(equipment.begin(), equipment.begin() + static_cast<long>(worn_count));
+    for (const ItemData* shown : filtered(equipment)) {
+        const ItemData& item = *shown;
+        const bool is_worn = std::find(worn.begin(), worn.end(), shown) != worn.end();
         const std::string gem = item.socketed_gem_icon();
-        auto tile = std::make_unique<NpcUI::Tile>(engine::Texture::try_load(item.icon), worn ? "E" : "", "",
+        auto tile = std::make_unique<NpcUI::Tile>(engine::Texture::try_load(item.icon), is_worn ? "E" : "", "",
                                                   gem.empty() ? nullptr : engine::Texture::try_load(gem), false,
                                                   StatIcons::item_tooltip_text(item),
                                                   StatIcons::item_frame_color(&item), &item);
@@ -70,9 +81,7 @@ void JewelerMenu::build_list(engine::UiBox& list) {
         const int64_t uid = item.uid;
         tile->pressed.connect(this, [this, uid] { select_item(uid); });
         gear->add_child(std::move(tile));
-    };
-    for (const auto& [slot, item] : bag.equipped) add(item, true);
-    for (const ItemData& item : bag.items) add(item, false);
+    }
 }
 
 bool JewelerMenu::can_pay(const GemCost& cost) const {

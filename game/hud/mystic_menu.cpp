@@ -16,7 +16,8 @@
 namespace velmora::game {
 
 MysticMenu::MysticMenu()
-    : ServiceMenu(NODE_NAME, {"La Mystique", "Régénère une ligne de stat de tes équipements", {960, 660}, 400, true}) {}
+    : ServiceMenu(NODE_NAME,
+                  {"La Mystique", "Régénère une ligne de stat de tes équipements", {960, 660}, 400, true, true}) {}
 
 void MysticMenu::reset() {
     _item = 0;
@@ -45,8 +46,8 @@ void MysticMenu::select_stat(const std::string& stat) {
 
 void MysticMenu::build_list(engine::UiBox& list) {
     engine::UiGrid* grid = NpcUI::grid(&list, 6);
-    for (const ItemData& item : inventory()->items) {
-        if (!MysticSystem::can_use(&item)) continue;
+    for (const ItemData* listed_item : listed([](const ItemData& i) { return MysticSystem::can_use(&i); })) {
+        const ItemData& item = *listed_item;
         const std::string gem = item.socketed_gem_icon();
         auto tile = std::make_unique<NpcUI::Tile>(
             engine::Texture::try_load(item.icon), "", "Niv. " + std::to_string(item.level_required),

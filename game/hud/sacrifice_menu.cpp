@@ -17,8 +17,9 @@
 namespace velmora::game {
 
 SacrificeMenu::SacrificeMenu()
-    : ServiceMenu(NODE_NAME,
-                  {"Bibliothécaire", "Améliore un équipement en sacrifiant ses semblables", {920, 600}, 430, false}) {}
+    : ServiceMenu(
+          NODE_NAME,
+          {"Bibliothécaire", "Améliore un équipement en sacrifiant ses semblables", {920, 600}, 430, false, true}) {}
 
 void SacrificeMenu::reset() {
     _target = 0;
@@ -52,10 +53,13 @@ void SacrificeMenu::build_list(engine::UiBox& list) {
     PlayerInventory& bag = *inventory();
     const ItemData* target = bag.find_by_uid(_target);
     engine::UiGrid* grid = NpcUI::grid(&list, 6);
-    for (const ItemData& item : bag.items) {
-        if (item.category != ItemData::Category::EQUIPMENT) continue;
-        // With a target chosen, only what may be sacrificed to it is offered beside it.
-        if (target && item.uid != _target && !SacrificeSystem::can_sacrifice(target, &item)) continue;
+    // With a target chosen, only what may be sacrificed to it is offered beside it.
+    const auto offered = [&](const ItemData& item) {
+        return item.category == ItemData::Category::EQUIPMENT &&
+               (!target || item.uid == _target || SacrificeSystem::can_sacrifice(target, &item));
+    };
+    for (const ItemData* listed_item : listed(offered)) {
+        const ItemData& item = *listed_item;
         const std::string gem = item.socketed_gem_icon();
         const bool staged = std::find(_copies.begin(), _copies.end(), item.uid) != _copies.end();
         auto tile = std::make_unique<NpcUI::Tile>(

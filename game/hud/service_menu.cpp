@@ -8,6 +8,7 @@
 #include "game/data/item_data.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
+#include "game/shell/item_filter_bar.hpp"
 #include "game/shell/npc_ui.hpp"
 #include "game/text/loc.hpp"
 
@@ -33,6 +34,7 @@ void ServiceMenu::build_frame() {
                                  model ? model->item_name : std::string(powder)});
         }
     _resources = NpcUI::resources_bar(*bar, resources);
+    if (_frame.filter) _filter = NpcUI::filter_bar(bar, [this] { rebuild(); });
     NpcUI::TwoColumns columns = NpcUI::two_columns(frame.body, _frame.left_width);
     _list = columns.left;
     _detail = columns.right;
@@ -54,6 +56,7 @@ void ServiceMenu::open_for(PlayerCharacter* who, engine::Node* character) {
                 this, [this](std::string channel, std::string, std::string text) { heard(channel, text); }));
     });
     reset();
+    if (_filter) _filter->reset();
     show_opened();
     say("", true);
     rebuild();
@@ -61,6 +64,19 @@ void ServiceMenu::open_for(PlayerCharacter* who, engine::Node* character) {
 }
 
 void ServiceMenu::on_closed() { _pending.reset(); }
+
+std::vector<const ItemData*> ServiceMenu::listed(const std::function<bool(const ItemData&)>& eligible) const {
+    std::vector<const ItemData*> items;
+    if (const PlayerInventory* bag = inventory())
+        for (const ItemData& item : bag->items)
+            if (eligible(item)) items.push_back(&item);
+    return filtered(items);
+}
+
+std::vector<const ItemData*> ServiceMenu::filtered(const std::vector<const ItemData*>& items) const {
+    if (!_filter) return items;
+    return _filter->filtered<const ItemData*>(items, [](const ItemData* const& item) { return item; });
+}
 
 void ServiceMenu::changed() {
     if (!is_open()) return;

@@ -29,6 +29,7 @@ class UiLabel;
 
 namespace velmora::game {
 
+class ItemFilterBar;
 class PlayerCharacter;
 
 class ServiceMenu : public NpcWindow {
@@ -39,6 +40,8 @@ public:
         engine::Vec2 min_size;
         int left_width = 430;
         bool powders = true;
+        // A filter bar (search and sort) over the bag's items the window lists.
+        bool filter = false;
     };
     static constexpr const char* OPEN_LOG = "[SERVICE] Fenêtre ouverte : %s";
 
@@ -54,6 +57,8 @@ public:
     bool message_ok() const { return _message_ok; }
     // Whether a request waits for the server's answer.
     bool waiting() const { return _pending.has_value(); }
+    // Null when the window lists no bag items.
+    ItemFilterBar* filter_bar() const { return _filter; }
 
 protected:
     void build_frame() override;
@@ -66,6 +71,10 @@ protected:
     virtual void build_detail(engine::UiBox& detail) = 0;
 
     void rebuild();
+    // The bag's items that `eligible` accepts, through the filter bar when the window has one.
+    std::vector<const ItemData*> listed(const std::function<bool(const ItemData&)>& eligible) const;
+    // These items through the filter bar (search and sort), unchanged without one.
+    std::vector<const ItemData*> filtered(const std::vector<const ItemData*>& items) const;
     // One request of the bag: `shows` tells whether the bag (or the avatar) now shows the
     // success. `success` and `refusal` are French lines.
     void send(const std::function<PlayerInventory::ServiceAnswer()>& request, std::function<bool()> shows,
@@ -90,6 +99,7 @@ private:
     engine::UiBox* _detail = nullptr;
     engine::UiLabel* _message = nullptr;
     engine::UiLabel* _title = nullptr;
+    ItemFilterBar* _filter = nullptr;
     bool _message_ok = true;
     std::vector<engine::UiLabel*> _resources;
 };

@@ -17,7 +17,7 @@
 namespace velmora::game {
 
 SmeltMenu::SmeltMenu()
-    : ServiceMenu(NODE_NAME, {"Forgeron", "Fonds tes équipements en poudre magique", {920, 600}, 430, true}) {}
+    : ServiceMenu(NODE_NAME, {"Forgeron", "Fonds tes équipements en poudre magique", {920, 600}, 430, true, true}) {}
 
 void SmeltMenu::reset() {
     _selected.clear();
@@ -42,8 +42,8 @@ void SmeltMenu::toggle_item(int64_t uid) {
 
 void SmeltMenu::build_list(engine::UiBox& list) {
     engine::UiGrid* grid = NpcUI::grid(&list, 6);
-    for (const ItemData& item : inventory()->items) {
-        if (!SmeltSystem::can_smelt(&item)) continue;
+    for (const ItemData* listed_item : listed([](const ItemData& i) { return SmeltSystem::can_smelt(&i); })) {
+        const ItemData& item = *listed_item;
         auto gem = item.socketed_gem_icon();
         auto tile = std::make_unique<NpcUI::Tile>(
             engine::Texture::try_load(item.icon), "", "Niv. " + std::to_string(item.level_required),

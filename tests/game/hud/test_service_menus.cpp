@@ -11,6 +11,7 @@
 #include "game/hud/shop_menu.hpp"
 #include "game/hud/smelt_menu.hpp"
 #include "game/hud/vendeuse.hpp"
+#include "game/shell/item_filter_bar.hpp"
 #include "game/text/loc.hpp"
 #include "tests/game/player/player_world.hpp"
 
@@ -140,6 +141,37 @@ TEST(OfflineMenus, TheBagsOwnAnswerDecidesAtOnce) {
     smelt->smelt();
     EXPECT_EQ(smelt->message()->text(), PlayerInventory::SMELT_REFUSED);
     EXPECT_NE(avatar->inventory().find_by_uid(other), nullptr);
+}
+
+// Whether a tile named `name` is drawn anywhere under `node`.
+bool shows_tile(const engine::Node& node, const std::string& name) {
+    for (int i = 0; i < node.child_count(); ++i) {
+        const engine::Node* child = node.child(i);
+        if (child->name() == name || shows_tile(*child, name)) return true;
+    }
+    return false;
+}
+
+TEST(OfflineMenus, TheFilterBarNarrowsTheListedItemsAndIsEmptiedAtEachOpening) {
+    engine::UiControl::set_view_size(Vec2(1280, 720));
+    test::PlayerWorld world;
+    velmora::testing::GamePeer& game = world.offline();
+    game::PlayerCharacter* avatar = world.add_avatar(game, 1);
+    auto* smelt = game.tree.root()->add_child(std::make_unique<game::SmeltMenu>());
+    world.step();
+    const std::string hat = "Item" + std::to_string(test::PlayerWorld::give(avatar, test::APPRENTICE_HAT));
+    const std::string cape = "Item" + std::to_string(test::PlayerWorld::give(avatar, test::APPRENTICE_CAPE));
+    smelt->open(avatar);
+    ASSERT_NE(smelt->filter_bar(), nullptr);
+    EXPECT_TRUE(shows_tile(*smelt, hat) && shows_tile(*smelt, cape));
+    const std::string cape_name = avatar->inventory().items.back().item_name;
+    smelt->filter_bar()->set_search_text(cape_name);
+    EXPECT_FALSE(shows_tile(*smelt, hat));
+    EXPECT_TRUE(shows_tile(*smelt, cape));
+    smelt->close();
+    smelt->open(avatar);
+    EXPECT_TRUE(smelt->filter_bar()->search_text().empty());
+    EXPECT_TRUE(shows_tile(*smelt, hat));
 }
 
 TEST(OfflineMenus, ALargeSmeltAndARerollAskTwice) {
