@@ -52,6 +52,7 @@
 #include "game/shell/keybind_manager.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
+#include "game/world/travel_service.hpp"
 #include "game/world/world_map_classes.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
@@ -325,6 +326,11 @@ void GameAssembly::install_world_objects(const Setup& setup) {
     };
 
     Pet::follow_worn_pets(*_network);
+
+    // The travel requests and reward totems: decided by the service of each process.
+    auto* travel = _network->add_child(std::make_unique<TravelService>(*_network));
+    TravelService::install_hooks();
+    _network->peer_forgotten.connect(travel, [travel](int peer) { travel->forget(peer); });
     if (!draws) return;
     NetworkManager* network = _network;
     // The view follows the avatar played here: the own avatar once the build has named it,

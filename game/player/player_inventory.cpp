@@ -757,7 +757,8 @@ const engine::RemoteMethodTable& PlayerInventory::remote_methods() const {
                                                        .add("_req_equip_potion", &PlayerInventory::_req_equip_potion)
                                                        .add("_req_use_potion", &PlayerInventory::_req_use_potion)
                                                        .add("_req_story_leaf", &PlayerInventory::_req_story_leaf)
-                                                       .add("_req_set_locked", &PlayerInventory::_req_set_locked);
+                                                       .add("_req_set_locked", &PlayerInventory::_req_set_locked)
+                                                       .add("_req_totem", &PlayerInventory::_req_totem);
     return table;
 }
 

@@ -17,6 +17,7 @@
 // Main thread, every peer (changes on the authority, the mirror on the owner's client).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@ class MultiplayerSession;
 namespace velmora::game {
 
 class CharacterStats;
+class PlayerCharacter;
 
 class PlayerInventory : public engine::Node, public engine::RemoteCallable {
 public:
@@ -162,6 +164,10 @@ public:
     // The lock of a lockable item (bag or worn, by uid): a client asks the server, the
     // authority sets it at once. True when it was set here (not only asked for).
     bool request_set_locked(int64_t uid, bool locked);
+    // A reward totem's gift, by the totem's node name: a client asks the server; otherwise
+    // the totem rules (installed by the assembly, like the avatar's travel hooks) run at once.
+    void request_totem(const std::string& totem_name);
+    static std::function<void(PlayerCharacter&, const std::string&)>& totem_hook();
 
     // --- potions -------------------------------------------------------------------------
     // A potion template into a slot (any template key; the potion need not be held).
@@ -196,6 +202,7 @@ private:
     void _req_use_potion(int slot);
     void _req_story_leaf(const std::string& storyteller_name);
     void _req_set_locked(int64_t uid, bool locked);
+    void _req_totem(const std::string& totem_name);
     bool set_locked(int64_t uid, bool locked);
     // The storyteller's gift on the authority; true when the leaf went into the bag.
     bool _do_story_leaf(engine::Node* storyteller);

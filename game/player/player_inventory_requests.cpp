@@ -6,6 +6,7 @@
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/net/transport.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/player/player_character.hpp"
 #include "game/player/story_leaf_source.hpp"
 
 namespace velmora::game {
@@ -18,6 +19,27 @@ void PlayerInventory::request_story_leaf(engine::Node* storyteller) {
         return;
     }
     _do_story_leaf(storyteller);
+}
+
+std::function<void(PlayerCharacter&, const std::string&)>& PlayerInventory::totem_hook() {
+    static std::function<void(PlayerCharacter&, const std::string&)> hook;
+    return hook;
+}
+
+void PlayerInventory::request_totem(const std::string& totem_name) {
+    if (is_mirror()) {
+        if (auto* link = server_link())
+            link->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_totem", totem_name);
+        return;
+    }
+    auto* avatar = dynamic_cast<PlayerCharacter*>(get_parent());
+    if (avatar && totem_hook()) totem_hook()(*avatar, totem_name);
+}
+
+void PlayerInventory::_req_totem(const std::string& totem_name) {
+    if (!from_owner() || totem_name.empty() || totem_name.size() > MAX_NODE_NAME_BYTES) return;
+    auto* avatar = dynamic_cast<PlayerCharacter*>(get_parent());
+    if (avatar && totem_hook()) totem_hook()(*avatar, totem_name);
 }
 
 void PlayerInventory::_req_story_leaf(const std::string& storyteller_name) {
