@@ -626,7 +626,7 @@ def olvaris():
     lay.spot_in("SiteTutoriel", "ApparitionFellox", 46, 20)
     lay.spot_in("SiteTutoriel", "Chasse", 50, 48)
     lay.spot("Totem", 24, 38)
-    lay.spot("Sortie_Morbel", 10, 54)
+    # Its exit toward Morbel, at the end of the path below, is placed with the world's roads.
     for target in ((44, 22), (50, 48), (10, 54)):
         lay.path(spawn, target)
     lay.disc(50, 48, 6, ground=GRASS)

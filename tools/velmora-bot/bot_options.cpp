@@ -59,6 +59,7 @@ constexpr std::array PLAYING = {
     Option{"--equip", "SLOT:TEMPLATE", "wear an item of TEMPLATE in SLOT once the bag holds one"},
     Option{"--use-key", "NPC", "enter a dungeon through the gatekeeper NPC"},
     Option{"--forge-jump", "", "jump the avatar far off as a modified client would, and tell whether it was put back"},
+    Option{"--walk-world", "", "take every exit of every zone reached, each way once, and come back the way it came"},
 };
 
 constexpr std::array TELLING = {

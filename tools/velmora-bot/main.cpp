@@ -29,7 +29,8 @@
 //   --chat-when=FILE holds the chat lines (BotDungeonEntry); --dps=SECONDS prints the damage
 //   meter (BotDamageMeter); --approach walks up to the nearest monster (BotApproach);
 //   --link=TEMPLATE shows a bag item in the chat lines (BotItemLink); --roam=RADIUS keeps walking
-//   within RADIUS of the arrival point (BotRoam).
+//   within RADIUS of the arrival point (BotRoam); --walk-world takes every exit of the world's
+//   zone graph, each way once, and comes back the way it came (BotTravel).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -89,6 +90,7 @@
 #include "tools/velmora-bot/bot_say.hpp"
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
+#include "tools/velmora-bot/bot_travel.hpp"
 
 namespace {
 
@@ -423,6 +425,7 @@ int main(int argc, char** argv) {
     game::BotLoot looter(*network, args);
     game::BotFightWatch fight_watch(*network, args);
     game::BotRoam roam(*network, args);
+    game::BotTravel travel(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -489,6 +492,7 @@ int main(int argc, char** argv) {
                 if (waited - played_since >= 1.0) roam.frame(start_point);
                 fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
+                travel.frame(delta);
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -497,7 +501,8 @@ int main(int argc, char** argv) {
                     say("apparu : " + standing->current_zone);
                 }
             } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
-                       fight_watch.finished() || state_watch.finished() || (forge.active() && forge.finished())) {
+                       fight_watch.finished() || state_watch.finished() || (forge.active() && forge.finished()) ||
+                       (travel.active() && travel.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
