@@ -50,6 +50,7 @@
 #include "game/shell/cursor_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/keybind_manager.hpp"
+#include "game/tutorial/tutorial_server.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/travel_service.hpp"
@@ -96,8 +97,10 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
     // Until their subsystems exist every door is the neutral one: no party, trade, hero,
-    // tutorial, moderation or dungeon run.
-    install_doors({});
+    // moderation or dungeon run. The tutorial has its own.
+    SubsystemDoors doors;
+    doors.tutorial = install_tutorial(options);
+    install_doors(std::move(doors));
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
@@ -116,6 +119,16 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_android_packs(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
     if (setup.has_display && _role == Role::client) install_settings(tree);
+}
+
+std::shared_ptr<TutorialHooks> GameAssembly::install_tutorial(const engine::CommandLine& options) {
+    // The real tutorial server takes its stand-in's place among the manager's children.
+    engine::Node* stand_in = _network->find_child(TutorialServer::NODE_NAME);
+    const int index = stand_in ? stand_in->index_in_parent() : -1;
+    if (stand_in) _network->remove_child(stand_in);
+    auto* server = _network->add_child(std::make_unique<TutorialServer>(*_network, options));
+    if (index >= 0) _network->move_child(server, index);
+    return std::make_shared<TutorialServer::Door>(*server);
 }
 
 void GameAssembly::install_doors(SubsystemDoors doors) {

@@ -70,6 +70,8 @@ public:
     // manager alike; a null door gets its neutral default. Each subsystem, once it exists,
     // installs its own here.
     void install_doors(SubsystemDoors doors);
+    // The tutorial server in its place under the network manager; its door.
+    std::shared_ptr<TutorialHooks> install_tutorial(const engine::CommandLine& options);
     // The named actions the key bindings fill; the input of a process that draws reads them.
     engine::ActionMap& actions() { return _actions; }
 

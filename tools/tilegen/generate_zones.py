@@ -328,14 +328,20 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
              "opacity": 1, "visible": True, "objects": [contour]},
             {"id": 5, "name": "Reperes", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
              "opacity": 1, "visible": True, "objects": spots},
-        ] + [{"id": 6 + i, "name": g, "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
-              "opacity": 1, "visible": True, "objects": members} for i, (g, members) in enumerate(groups)]
+        ] + [dict({"id": 6 + i, "name": g, "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
+                   "opacity": 1, "visible": True, "objects": members},
+                  **({"class": GROUP_CLASSES[g]} if g in GROUP_CLASSES else {}))
+             for i, (g, members) in enumerate(groups)]
         + [dict(layer, id=6 + len(groups) + i) for i, layer in enumerate(decor_layers)],
     }
     path = os.path.join(ZONE_DIR, name + ".tmj")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
         f.write("\n")
+
+
+# The node classes of the places made of parts: the tutorial's site.
+GROUP_CLASSES = {"SiteTutoriel": "TutorialSite"}
 
 
 # The talking characters of each zone: (node name, class, cell x, cell y, exported fields).
@@ -358,6 +364,7 @@ NPC_PLACEMENTS = {
         ("Mystique", "Mystique", 40, 46, {}),
     ],
     "olvaris": [
+        ("Guide", "TutorialGuide", 31, 33, {}),
         ("ConteurForet", "ConteurForet", 33, 30, {
             "npc_name": "Ysolde la conteuse",
             "leaf": "Items/feuille_conte",
