@@ -91,7 +91,8 @@ int TutorialSteps::step_of(const PlayerCharacter& avatar) {
     if (it == state.end()) return DONE;
     if (!it->is_number()) return MORBEL;
     const double value = it->get<double>();
-    if (!std::isfinite(value) || value < static_cast<double>(WELCOME) || value > static_cast<double>(DONE)) return MORBEL;
+    if (!std::isfinite(value) || value < static_cast<double>(WELCOME) || value > static_cast<double>(DONE))
+        return MORBEL;
     return static_cast<int>(value);
 }
 
