@@ -285,7 +285,13 @@ void TutorialServer::ensure_monster(PlayerCharacter& avatar) {
         }
     }
     auto* stats = made ? made->find_as<CharacterStats>("CharacterStats") : nullptr;
-    if (!stats) return;
+    if (!stats) {
+        engine::log_warn(engine::format_text("[TUTO] monstre d'entraînement de %s : apparition impossible",
+                                             avatar.character_name.c_str()));
+        return;
+    }
+    engine::log_info(engine::format_text("[TUTO] monstre d'entraînement de %s en (%.0f, %.0f)",
+                                         avatar.character_name.c_str(), at.x, at.y));
     r.monster = engine::NodeRef<Node>(made);
     r.monster_born_msec = now_msec();
     engine::NodeRef<PlayerCharacter> who(&avatar);

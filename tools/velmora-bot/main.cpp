@@ -30,7 +30,8 @@
 //   meter (BotDamageMeter); --approach walks up to the nearest monster (BotApproach);
 //   --link=TEMPLATE shows a bag item in the chat lines (BotItemLink); --roam=RADIUS keeps walking
 //   within RADIUS of the arrival point (BotRoam); --walk-world takes every exit of the world's
-//   zone graph, each way once, and comes back the way it came (BotTravel).
+//   zone graph, each way once, and comes back the way it came (BotTravel); --tutorial plays
+//   the new character's tutorial to its end (BotTutorial).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -91,6 +92,7 @@
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
 #include "tools/velmora-bot/bot_travel.hpp"
+#include "tools/velmora-bot/bot_tutorial.hpp"
 
 namespace {
 
@@ -426,6 +428,7 @@ int main(int argc, char** argv) {
     game::BotFightWatch fight_watch(*network, args);
     game::BotRoam roam(*network, args);
     game::BotTravel travel(*network, args);
+    game::BotTutorial tutorial(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -493,6 +496,7 @@ int main(int argc, char** argv) {
                 fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
                 travel.frame(delta);
+                tutorial.frame(delta);
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -502,7 +506,7 @@ int main(int argc, char** argv) {
                 }
             } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
                        fight_watch.finished() || state_watch.finished() || (forge.active() && forge.finished()) ||
-                       (travel.active() && travel.finished())) {
+                       (travel.active() && travel.finished()) || (tutorial.active() && tutorial.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
