@@ -28,6 +28,7 @@
 #include "game/hud/npc_classes.hpp"
 #include "game/hud/orsinel.hpp"
 #include "game/hud/spell_book_menu.hpp"
+#include "game/hud/travik_menu.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/menu/settings_menu.hpp"
@@ -53,6 +54,7 @@
 #include "game/tutorial/tutorial_server.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
+#include "game/world/totem.hpp"
 #include "game/world/travel_service.hpp"
 #include "game/world/world_map_classes.hpp"
 #include "game/world/world_services.hpp"
@@ -114,6 +116,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_dungeon_return();
     if (_role != Role::dedicated_server) install_spell_book();
     if (_role != Role::dedicated_server) install_character_windows();
+    if (_role != Role::dedicated_server) install_travik_menu();
     if (_role != Role::dedicated_server) install_offline_pets();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     install_android_packs(tree);
@@ -241,6 +244,21 @@ void GameAssembly::install_spell_book() {
         else
             book->open(request.avatar.get());
     });
+}
+
+void GameAssembly::install_travik_menu() {
+    // A teleport totem opens the Travik window of its zone's HUD, made when first asked for.
+    HUD::install_window(TravikMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        PlayerCharacter* avatar = request.avatar.get();
+        if (!avatar) return;
+        auto* menu = dynamic_cast<TravikMenu*>(hud.find_child(TravikMenu::NODE_NAME));
+        if (!menu) menu = hud.add_child(std::make_unique<TravikMenu>());
+        menu->open(avatar);
+    });
+    Totem::teleport_opener() = [](PlayerCharacter& avatar) {
+        if (engine::NodeTree* tree = avatar.tree())
+            if (HUD* hud = HUD::of(*tree)) hud->open_window(TravikMenu::NODE_NAME, HUD::WindowRequest(&avatar));
+    };
 }
 
 void GameAssembly::install_character_windows() {

@@ -84,6 +84,7 @@ private:
     void install_android_packs(engine::NodeTree& tree);
     void install_spell_book();
     void install_character_windows();
+    void install_travik_menu();
     void install_casting(const Setup& setup);
     // The chat delivery service and the paragon ledger's save tick (the chat panel is the
     // zone HUD's).
