@@ -60,6 +60,8 @@ constexpr std::array PLAYING = {
     Option{"--use-key", "NPC", "enter a dungeon through the gatekeeper NPC"},
     Option{"--forge-jump", "", "jump the avatar far off as a modified client would, and tell whether it was put back"},
     Option{"--walk-world", "", "take every exit of every zone reached, each way once, and come back the way it came"},
+    Option{"--travik", "KEY,KEY", "walk to the nearest teleport totem and ask for each Travik journey in turn"},
+    Option{"--ferry", "NAME", "walk to the ferryman NAME and ask for its first crossing"},
     Option{"--tutorial", "", "play the new character's tutorial through to its end (with --cast=0 for the fights)"},
 };
 

@@ -9,6 +9,7 @@
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/world/garde_panda.hpp"
+#include "game/world/totem.hpp"
 #include "game/zone/map_limit.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
@@ -16,7 +17,61 @@
 namespace velmora::game {
 
 BotTravel::BotTravel(NetworkManager& network, const engine::CommandLine& args)
-    : _network(network), _active(args.has("--walk-world")) {}
+    : _network(network), _active(args.has("--walk-world")), _ferry(args.last_value("--ferry")) {
+    if (auto keys = args.last_value("--travik")) {
+        size_t start = 0;
+        while (start <= keys->size()) {
+            size_t comma = keys->find(',', start);
+            if (comma == std::string::npos) comma = keys->size();
+            if (comma > start) _travik.push_back(keys->substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+}
+
+void BotTravel::ask_journeys(PlayerCharacter& avatar, double delta) {
+    _since_journey += delta;
+    const std::string zone = DungeonManager::strip_instance_key(avatar.current_zone);
+    if (zone != _last_zone) {
+        if (!_last_zone.empty()) bot_say("zone : " + zone);
+        _last_zone = zone;
+    }
+    // The Travik journeys first, then the crossing.
+    const bool ferry = _ferry && _travik.empty();
+    const char* group = ferry ? "npcs" : Totem::GROUP;
+    engine::WorldNode* target = nullptr;
+    for (engine::Node* node : avatar.tree()->nodes_in_group(group)) {
+        auto* body = dynamic_cast<engine::WorldNode*>(node);
+        if (!body) continue;
+        if (ferry ? node->name() != *_ferry : !dynamic_cast<Totem*>(node) || !dynamic_cast<Totem*>(node)->is_teleport())
+            continue;
+        if (!target || body->global_position().distance_to(avatar.global_position()) <
+                           target->global_position().distance_to(avatar.global_position()))
+            target = body;
+    }
+    if (!target) return;
+    AvatarWalker& walker = avatar.walker();
+    if (avatar.global_position().distance_to(target->global_position()) > ASK_DISTANCE) {
+        if (!walker.moving) walker.walk_to(target->global_position());
+        return;
+    }
+    walker.stop();
+    if (_since_journey < 3.0) return;
+    _since_journey = 0.0;
+    if (ferry) {
+        bot_say("passeur : " + *_ferry);
+        avatar.request_ferry(*target, 0);
+        _ferry.reset();
+        return;
+    }
+    if (_travik.empty()) {
+        _finished = !_ferry;
+        return;
+    }
+    bot_say("travik : " + _travik.front());
+    avatar.request_travel("travik", _travik.front());
+    _travik.erase(_travik.begin());
+}
 
 std::vector<std::pair<std::string, std::string>> BotTravel::exits_here(PlayerCharacter& avatar) const {
     std::vector<std::pair<std::string, std::string>> out;
@@ -68,9 +123,13 @@ void BotTravel::take(PlayerCharacter& avatar, const std::string& exit) {
 }
 
 void BotTravel::frame(double delta) {
-    if (!_active || _finished) return;
+    if (!active() || _finished) return;
     auto* avatar = dynamic_cast<PlayerCharacter*>(_network.local_player.get());
     if (!avatar || !avatar->tree() || ZoneLoader::running_screen()) return;
+    if (!_active) {
+        ask_journeys(*avatar, delta);
+        return;
+    }
     const std::string zone = DungeonManager::strip_instance_key(avatar->current_zone);
     if (!_expected.empty()) {
         _waited += delta;

@@ -9,6 +9,10 @@
 //                  "zone : ZONE, arrivée (X, Y) dans le contour" (or "HORS DU CONTOUR"),
 //                  "refusé : EXIT" for a refused journey, and at the end
 //                  "monde parcouru : N zones, M sorties"
+//   --travik=KEY,KEY...  walks to the nearest teleport totem and asks for each Travik journey
+//                  in turn ("travik : KEY"), 3 s apart; prints "zone : ZONE" after each change
+//   --ferry=NAME   walks to the ferryman NAME and asks for its first crossing ("passeur : NAME")
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,7 +35,7 @@ public:
     BotTravel(NetworkManager& network, const engine::CommandLine& args);
 
     void frame(double delta);
-    bool active() const { return _active; }
+    bool active() const { return _active || !_travik.empty() || _ferry; }
     bool finished() const { return _finished; }
 
 private:
@@ -45,8 +49,15 @@ private:
     void arrived(PlayerCharacter& avatar);
     void take(PlayerCharacter& avatar, const std::string& exit);
 
+    // The Travik journeys and the ferry crossing asked for by the flags.
+    void ask_journeys(PlayerCharacter& avatar, double delta);
+
     NetworkManager& _network;
     bool _active = false;
+    std::vector<std::string> _travik;
+    std::optional<std::string> _ferry;
+    std::string _last_zone;
+    double _since_journey = 0.0;
     bool _finished = false;
     std::vector<Stop> _stack;
     std::set<std::string> _visited;
