@@ -36,6 +36,12 @@ constexpr std::array OPTIONS = {
         "--scene", "PATH", "both",
         "run one developer scene alone and offline (the sandbox scenes of Scenes/test/, listed below); "
         "the words after a lone -- are its own options"},
+    ProgramOptions::Option{"--tutorial-zone", "PATH", "both",
+                           "the zone of the new characters' tutorial (a zone path such as Scenes/zone/olvaris; the "
+                           "first one given wins; one that names no zone leaves the default)"},
+    ProgramOptions::Option{"--tutorial-loot", "A,B", "both",
+                           "the item templates the tutorial's training monster drops, comma-separated (the last one "
+                           "given wins; default: the apprentice set)"},
     ProgramOptions::Option{"--dev-mail", "", "server",
                            "development only: while the mail script is missing, print the codes on the server "
                            "console and append them to dev_mail_codes.txt in the user folder (announced loudly at "

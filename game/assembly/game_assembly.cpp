@@ -41,6 +41,7 @@
 #include "game/hud/shop_menu.hpp"
 #include "game/hud/smelt_menu.hpp"
 #include "game/hud/spell_book_menu.hpp"
+#include "game/hud/travik_menu.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/menu/settings_menu.hpp"
@@ -67,8 +68,11 @@
 #include "game/trade/trade_door.hpp"
 #include "game/trade/trade_manager.hpp"
 #include "game/trade/trade_menu.hpp"
+#include "game/tutorial/tutorial_server.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
+#include "game/world/totem.hpp"
+#include "game/world/travel_service.hpp"
 #include "game/world/world_map_classes.hpp"
 #include "game/world/world_services.hpp"
 #include "game/zone/zone_loader.hpp"
@@ -114,8 +118,10 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
     // Until their subsystems exist every door is the neutral one: no party, trade, hero,
-    // tutorial, moderation or dungeon run.
-    install_doors({});
+    // moderation or dungeon run. The tutorial has its own.
+    SubsystemDoors doors;
+    doors.tutorial = install_tutorial(options);
+    install_doors(std::move(doors));
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
@@ -131,11 +137,22 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_spell_book();
     if (_role != Role::dedicated_server) install_character_windows();
     if (_role != Role::dedicated_server) install_service_windows();
+    if (_role != Role::dedicated_server) install_travik_menu();
     if (_role != Role::dedicated_server) install_offline_pets();
     if (setup.has_display && _role != Role::dedicated_server) install_client_shell(tree);
     install_android_packs(tree);
     if (_role != Role::dedicated_server) install_start_screen(tree, options, setup);
     if (setup.has_display && _role == Role::client) install_settings(tree);
+}
+
+std::shared_ptr<TutorialHooks> GameAssembly::install_tutorial(const engine::CommandLine& options) {
+    // The real tutorial server takes its stand-in's place among the manager's children.
+    engine::Node* stand_in = _network->find_child(TutorialServer::NODE_NAME);
+    const int index = stand_in ? stand_in->index_in_parent() : -1;
+    if (stand_in) _network->remove_child(stand_in);
+    auto* server = _network->add_child(std::make_unique<TutorialServer>(*_network, options));
+    if (index >= 0) _network->move_child(server, index);
+    return std::make_shared<TutorialServer::Door>(*server);
 }
 
 void GameAssembly::install_doors(SubsystemDoors doors) {
@@ -248,6 +265,21 @@ void GameAssembly::install_spell_book() {
         else
             book->open(request.avatar.get());
     });
+}
+
+void GameAssembly::install_travik_menu() {
+    // A teleport totem opens the Travik window of its zone's HUD, made when first asked for.
+    HUD::install_window(TravikMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        PlayerCharacter* avatar = request.avatar.get();
+        if (!avatar) return;
+        auto* menu = dynamic_cast<TravikMenu*>(hud.find_child(TravikMenu::NODE_NAME));
+        if (!menu) menu = hud.add_child(std::make_unique<TravikMenu>());
+        menu->open(avatar);
+    });
+    Totem::teleport_opener() = [](PlayerCharacter& avatar) {
+        if (engine::NodeTree* tree = avatar.tree())
+            if (HUD* hud = HUD::of(*tree)) hud->open_window(TravikMenu::NODE_NAME, HUD::WindowRequest(&avatar));
+    };
 }
 
 void GameAssembly::install_character_windows() {
@@ -385,6 +417,11 @@ void GameAssembly::install_world_objects(const Setup& setup) {
     };
 
     Pet::follow_worn_pets(*_network);
+
+    // The travel requests and reward totems: decided by the service of each process.
+    auto* travel = _network->add_child(std::make_unique<TravelService>(*_network));
+    TravelService::install_hooks();
+    _network->peer_forgotten.connect(travel, [travel](int peer) { travel->forget(peer); });
     if (!draws) return;
     NetworkManager* network = _network;
     // The view follows the avatar played here: the own avatar once the build has named it,

@@ -70,6 +70,8 @@ public:
     // manager alike; a null door gets its neutral default. Each subsystem, once it exists,
     // installs its own here.
     void install_doors(SubsystemDoors doors);
+    // The tutorial server in its place under the network manager; its door.
+    std::shared_ptr<TutorialHooks> install_tutorial(const engine::CommandLine& options);
     // The named actions the key bindings fill; the input of a process that draws reads them.
     engine::ActionMap& actions() { return _actions; }
 
@@ -84,6 +86,7 @@ private:
     void install_character_windows();
     // The town's service windows, opened by their characters through the HUD.
     void install_service_windows();
+    void install_travik_menu();
     void install_casting(const Setup& setup);
     // The chat delivery service and the paragon ledger's save tick (the chat panel is the
     // zone HUD's).

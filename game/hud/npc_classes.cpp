@@ -6,6 +6,7 @@
 #include "game/hud/orsinel.hpp"
 #include "game/hud/service_npc.hpp"
 #include "game/hud/vendeuse.hpp"
+#include "game/tutorial/tutorial_guide.hpp"
 
 namespace velmora::game {
 
@@ -16,6 +17,7 @@ void NpcClasses::register_into(engine::ClassRegistry& registry) {
     Vendeuse::register_class(registry);
     ConteurForet::register_class(registry);
     Orsinel::register_class(registry);
+    TutorialGuide::register_classes(registry);
 }
 
 }  // namespace velmora::game

@@ -190,6 +190,9 @@ public:
     TradeGate& trades() const { return *_doors.trades; }
     HeroCompanions& heroes() override { return *_doors.heroes; }
     TutorialHooks& tutorial() const { return *_doors.tutorial; }
+    // The tutorial's actions: offline for the first avatar of group "player", on the server
+    // for its own avatar, from a client to the server (`_req_tutorial`).
+    void request_tutorial(const std::string& action);
     ModerationGate& moderation() override { return *_doors.moderation; }
     DungeonRuns& dungeon_runs() const { return *_doors.dungeon_runs; }
     // The replica save tick (every REPLICA_SAVE_TICK on the dedicated server), after the
@@ -480,6 +483,7 @@ private:
                                           const std::string& email);
     void _account_converted(const std::string& username);
     void _request_hosted_characters();
+    void _req_tutorial(const std::string& action);
     void _receive_hosted_characters(const engine::Variant& characters);
     void _select_hosted_character(const engine::Variant& id, const engine::Variant& hero_ids);
     void _create_hosted_character(const engine::Variant& character_name, const engine::Variant& class_id,

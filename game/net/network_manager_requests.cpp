@@ -244,6 +244,7 @@ const engine::RemoteMethodTable& NetworkManager::remote_methods() const {
             .add("_do_request_convert_account_code", &NetworkManager::_do_request_convert_account_code)
             .add("_account_converted", &NetworkManager::_account_converted, engine::RemoteAccess::server_only)
             .add("_request_hosted_characters", &NetworkManager::_request_hosted_characters)
+            .add("_req_tutorial", &NetworkManager::_req_tutorial)
             .add("_receive_hosted_characters", &NetworkManager::_receive_hosted_characters,
                  engine::RemoteAccess::server_only)
             .add("_select_hosted_character", &NetworkManager::_select_hosted_character)

@@ -182,9 +182,11 @@ void AvatarLife::owner_set_respawn(const std::string& savepoint_name) {
     _last_respawn_request_msec = now;
     const auto* point = dynamic_cast<const engine::WorldNode*>(
         network->server_find_npc(&_avatar, "SavePoint", savepoint_name, "save_points"));
+    const std::string zone = DungeonManager::strip_instance_key(_avatar.current_zone);
+    // A dungeon is left on death: a statue inside one would bring the player back into it.
+    if (DungeonManager::is_dungeon_zone(zone)) point = nullptr;
     if (point) {
         const engine::Vec2 at = point->global_position();
-        const std::string zone = DungeonManager::strip_instance_key(_avatar.current_zone);
         // The owner already shows this point: nothing to correct.
         if (at == _avatar.respawn_position && zone == _avatar.respawn_zone) return;
         _avatar.respawn_position = at;

@@ -199,7 +199,11 @@ const engine::RemoteMethodTable& PlayerCharacter::remote_methods() const {
             .add("_forced_move", &PlayerCharacter::_forced_move, RemoteAccess::server_only)
             .add("_forced_zone", &PlayerCharacter::_forced_zone, RemoteAccess::server_only)
             .add("_req_set_respawn", &PlayerCharacter::_req_set_respawn)
-            .add("_sync_respawn", &PlayerCharacter::_sync_respawn, RemoteAccess::server_only);
+            .add("_sync_respawn", &PlayerCharacter::_sync_respawn, RemoteAccess::server_only)
+            .add("_req_ferry", &PlayerCharacter::_req_ferry)
+            .add("_req_door", &PlayerCharacter::_req_door)
+            .add("_req_travel", &PlayerCharacter::_req_travel)
+            .add("_travel_granted", &PlayerCharacter::_travel_granted, RemoteAccess::server_only);
     return table;
 }
 

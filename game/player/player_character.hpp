@@ -169,6 +169,24 @@ public:
     // The point where a travel granted with an arrival point puts the avatar; used and
     // cleared by the next accepted zone change.
     std::optional<engine::Vec2> _admin_arrival_spot;
+    // --- travel: ferry, labyrinth door, Travik and boat journeys ---------------------------
+    // The server's rules (TravelService, above this folder) behind the same hooks for every
+    // avatar, installed by the assembly; unset, the requests do nothing.
+    struct TravelHooks {
+        std::function<void(PlayerCharacter&, const std::string& ferryman, int64_t choice)> ferry;
+        std::function<void(PlayerCharacter&, const std::string& door)> door;
+        std::function<void(PlayerCharacter&, const std::string& kind, const std::string& target)> travel;
+    };
+    static TravelHooks& travel_hooks();
+    // Online client: the request to the server; otherwise the rules at once.
+    void request_ferry(const engine::Node& ferryman, int64_t choice = 0);
+    void request_door(const engine::Node& door);
+    // Always to the server: offline, its callers change zone themselves.
+    void request_travel(const std::string& kind, const std::string& target);
+    // Server: the owner changes zone to the destination, at the arrival unless (0, 0).
+    void send_travel_granted(const std::string& zone_path, engine::Vec2 arrival);
+    // Within the margin of the walkable outline of the zone the server holds for the avatar.
+    bool in_zone_bounds(engine::Vec2 position) const { return _in_zone_bounds(position); }
     // Moves by velocity x delta, sliding along walls when the avatar is a physics body.
     void move_body(engine::Vec2 velocity, double delta);
     engine::Vec2 body_point() const;
@@ -319,6 +337,9 @@ private:
     void _req_paragon_points(const engine::Variant& wanted);
     void _req_paragon_reset();
     void _report_spell_equip(int slot, const std::string& spell_path);
+    void _req_ferry(const std::string& ferryman, int64_t choice);
+    void _req_door(const std::string& door);
+    void _req_travel(const std::string& kind, const std::string& target);
     // Server to the peers that see the avatar (the server applies it itself):
     void _network_zone(const std::string& zone_path);
     void _network_sync(engine::Vec2 position, int facing, bool walking);
@@ -333,6 +354,9 @@ private:
     void _forced_move(engine::Vec2 position);
     void _forced_zone(const std::string& scene_path);
     void _sync_respawn(const std::string& zone, engine::Vec2 position);
+    void _travel_granted(const std::string& zone_path, engine::Vec2 arrival);
+    // The owner's travel request passes: server, right sender, no hero.
+    bool travel_request_from_owner();
     void _state_refused(const std::string& text);
     void _mirror_buffs(const engine::Variant& entries);
     void _receive_private_state(const engine::Variant& state);

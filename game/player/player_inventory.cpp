@@ -764,7 +764,8 @@ const engine::RemoteMethodTable& PlayerInventory::remote_methods() const {
                                                        .add("_req_jeweler", &PlayerInventory::_req_jeweler)
                                                        .add("_req_sacrifice", &PlayerInventory::_req_sacrifice)
                                                        .add("_req_mystic", &PlayerInventory::_req_mystic)
-                                                       .add("_req_recolor", &PlayerInventory::_req_recolor);
+                                                       .add("_req_recolor", &PlayerInventory::_req_recolor)
+                                                       .add("_req_totem", &PlayerInventory::_req_totem);
     return table;
 }
 

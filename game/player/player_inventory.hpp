@@ -17,6 +17,7 @@
 // Main thread, every peer (changes on the authority, the mirror on the owner's client).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,7 @@ namespace velmora::game {
 
 class CharacterStats;
 struct GemCost;
+class PlayerCharacter;
 
 class PlayerInventory : public engine::Node, public engine::RemoteCallable {
 public:
@@ -164,6 +166,10 @@ public:
     // The lock of a lockable item (bag or worn, by uid): a client asks the server, the
     // authority sets it at once. True when it was set here (not only asked for).
     bool request_set_locked(int64_t uid, bool locked);
+    // A reward totem's gift, by the totem's node name: a client asks the server; otherwise
+    // the totem rules (installed by the assembly, like the avatar's travel hooks) run at once.
+    void request_totem(const std::string& totem_name);
+    static std::function<void(PlayerCharacter&, const std::string&)>& totem_hook();
 
     // The services of the town's characters. Each `request_*` is what a window calls: on an
     // online client it asks the server (naming the character by node name, items by uid) and
@@ -257,6 +263,7 @@ private:
     // Whether a gem cost can be paid now, and paying it (after the test).
     bool can_pay(const GemCost& cost) const;
     void pay(const GemCost& cost);
+    void _req_totem(const std::string& totem_name);
     bool set_locked(int64_t uid, bool locked);
     // The storyteller's gift on the authority; true when the leaf went into the bag.
     bool _do_story_leaf(engine::Node* storyteller);

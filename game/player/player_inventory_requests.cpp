@@ -85,6 +85,27 @@ void PlayerInventory::request_story_leaf(engine::Node* storyteller) {
     _do_story_leaf(storyteller);
 }
 
+std::function<void(PlayerCharacter&, const std::string&)>& PlayerInventory::totem_hook() {
+    static std::function<void(PlayerCharacter&, const std::string&)> hook;
+    return hook;
+}
+
+void PlayerInventory::request_totem(const std::string& totem_name) {
+    if (is_mirror()) {
+        if (auto* link = server_link())
+            link->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_totem", totem_name);
+        return;
+    }
+    auto* avatar = dynamic_cast<PlayerCharacter*>(get_parent());
+    if (avatar && totem_hook()) totem_hook()(*avatar, totem_name);
+}
+
+void PlayerInventory::_req_totem(const std::string& totem_name) {
+    if (!from_owner() || totem_name.empty() || totem_name.size() > MAX_NODE_NAME_BYTES) return;
+    auto* avatar = dynamic_cast<PlayerCharacter*>(get_parent());
+    if (avatar && totem_hook()) totem_hook()(*avatar, totem_name);
+}
+
 void PlayerInventory::_req_story_leaf(const std::string& storyteller_name) {
     if (!from_owner() || storyteller_name.empty() || storyteller_name.size() > MAX_NODE_NAME_BYTES) return;
     NetworkManager* manager = NetworkManager::of(this);

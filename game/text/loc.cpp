@@ -93,7 +93,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/hardening.json",
       "lang/en/sandbox.json",
       "lang/en/services.json",
-      "lang/en/party_trade.json"}},
+      "lang/en/party_trade.json",
+      "lang/en/travel_tutorial.json"}},
 };
 // clang-format on
 

@@ -5,7 +5,11 @@
 #include "game/monster/monster_builder.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_spawner.hpp"
+#include "game/world/garde_panda.hpp"
+#include "game/world/passeur.hpp"
+#include "game/world/porte_labyrinthe.hpp"
 #include "game/world/save_point.hpp"
+#include "game/world/totem.hpp"
 #include "game/zone/zone_map_classes.hpp"
 
 namespace velmora::game {
@@ -18,6 +22,10 @@ void WorldMapClasses::register_into(engine::ClassRegistry& registry) {
     PlayerSpawner::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
     SavePoint::register_class(registry);
+    Totem::register_class(registry);
+    Passeur::register_class(registry);
+    GardePanda::register_class(registry);
+    PorteLabyrinthe::register_class(registry);
 }
 
 }  // namespace velmora::game

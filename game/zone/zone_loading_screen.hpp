@@ -58,7 +58,7 @@ public:
         std::string_view name;  // French display name
     };
     // Zone display names, by zone scene file name, in the order the admin search lists them.
-    static constexpr std::array<ZoneName, 36> ZONE_NAMES = {{
+    static constexpr std::array<ZoneName, 38> ZONE_NAMES = {{
         {"Zone_Morbel", "Morbel"},
         {"olvaris", "Olvaris"},
         {"Pimmora", "Pimmora"},
@@ -95,6 +95,8 @@ public:
         {"recif_scalvens", "Récif des Scalvens"},
         {"coeur_fungus", "Cœur des Fungus"},
         {"Zone_test", "Zone de test"},
+        {"chemin_olvaris", "Chemin d'Olvaris"},
+        {"port_morbel", "Port d'Morbel"},
     }};
     // The display name of a zone file name; the name itself when the table has no row.
     static std::string zone_display_name(std::string_view file_name);

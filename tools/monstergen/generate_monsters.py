@@ -24,6 +24,20 @@ BANDS = {
     "scalven": (11, 15),
     "embrix": (12, 15),
     "fungus": (11, 14),
+    # The zones past the first island, up to the last level: the quarry's bonekos, the
+    # cemetery's marsh spirits, Kessara's jungle, the clovvits' island coast, the abandoned
+    # kennel's mastiffs, the brambles of the sylvorns' forest, the war camp's grulks, the
+    # minotaurs of the Taurgax island, the deep scalvens and the mycelids of the fungus cave.
+    "boneko": (16, 24),
+    "tourbiere": (21, 29),
+    "zelunga": (26, 44),
+    "littoral": (31, 49),
+    "molosse": (41, 59),
+    "ronceux": (41, 59),
+    "grulk_guerre": (46, 95),
+    "minotaure": (51, 95),
+    "scalven_abyssal": (61, 99),
+    "mycelide": (61, 99),
 }
 
 # The kills a character of the band makes in a minute of hunting alone, and the minutes a

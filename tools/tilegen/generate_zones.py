@@ -328,14 +328,20 @@ def write_zone(name, layout, shape, spawn, origin=(0, 0), spawn_point=None):
              "opacity": 1, "visible": True, "objects": [contour]},
             {"id": 5, "name": "Reperes", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
              "opacity": 1, "visible": True, "objects": spots},
-        ] + [{"id": 6 + i, "name": g, "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
-              "opacity": 1, "visible": True, "objects": members} for i, (g, members) in enumerate(groups)]
+        ] + [dict({"id": 6 + i, "name": g, "type": "objectgroup", "draworder": "index", "x": 0, "y": 0,
+                   "opacity": 1, "visible": True, "objects": members},
+                  **({"class": GROUP_CLASSES[g]} if g in GROUP_CLASSES else {}))
+             for i, (g, members) in enumerate(groups)]
         + [dict(layer, id=6 + len(groups) + i) for i, layer in enumerate(decor_layers)],
     }
     path = os.path.join(ZONE_DIR, name + ".tmj")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
         f.write("\n")
+
+
+# The node classes of the places made of parts: the tutorial's site.
+GROUP_CLASSES = {"SiteTutoriel": "TutorialSite"}
 
 
 # The talking characters of each zone: (node name, class, cell x, cell y, exported fields).
@@ -346,7 +352,8 @@ NPC_PLACEMENTS = {
         ("Alchimiste", "Alchimiste", 41, 31, {"recipes": [
             "Items/Potions/potion_vie_mineure", "Items/Potions/potion_mana_mineure",
             "Items/Potions/elixir_force", "Items/Potions/elixir_sagesse",
-            "Items/Potions/elixir_armure", "Items/Potions/elixir_celerite"]}),
+            "Items/Potions/elixir_armure", "Items/Potions/elixir_celerite",
+            "Items/Potions/potion_vie_superieure", "Items/Potions/potion_mana_supreme"]}),
         ("Forgeron", "Forgeron", 31, 41, {}),
         ("HotelDeVente", "HotelDeVente", 41, 41, {}),
         ("Vendeuse", "Vendeuse", 36, 45, {"vendor_name": "Vendeuse de familiers", "stock": [
@@ -358,6 +365,7 @@ NPC_PLACEMENTS = {
         ("Mystique", "Mystique", 40, 46, {}),
     ],
     "olvaris": [
+        ("Guide", "TutorialGuide", 31, 33, {}),
         ("ConteurForet", "ConteurForet", 33, 30, {
             "npc_name": "Ysolde la conteuse",
             "leaf": "Items/feuille_conte",
@@ -397,14 +405,31 @@ def place_npcs(layout, zone):
         layout.typed[name] = (cls, fields)
 
 
+# The travel objects' settings keep their types: numbers as numbers, points and lists as the
+# values themselves (typed "string", which the editor has no list type for).
+TYPED_CLASSES = {"Totem", "Passeur", "GardePanda", "PorteLabyrinthe"}
+
+
+def typed_property(cls, key, value):
+    if isinstance(value, str):
+        return {"name": key, "type": "string", "value": value}
+    if cls in TYPED_CLASSES:
+        if isinstance(value, bool):
+            return {"name": key, "type": "bool", "value": value}
+        if isinstance(value, int):
+            return {"name": key, "type": "int", "value": value}
+        if isinstance(value, float):
+            return {"name": key, "type": "float", "value": value}
+        return {"name": key, "type": "string", "value": value}
+    return {"name": key, "type": "string", "value": json.dumps(value, ensure_ascii=False, separators=(",", ":"))}
+
+
 def typed_spot(layout, name):
     """The class and properties of a spot that is a character; nothing for a plain marker."""
     if name not in layout.typed:
         return {}
     cls, fields = layout.typed[name]
-    props = [{"name": k, "type": "string",
-              "value": v if isinstance(v, str) else json.dumps(v, ensure_ascii=False, separators=(",", ":"))}
-             for k, v in fields.items()]
+    props = [typed_property(cls, k, v) for k, v in fields.items()]
     return {"type": cls, "properties": props} if props else {"type": cls}
 # --- the world's objects: the offline avatar, save points, monster spawners -------------------
 # Save points by zone, in cells: the nearest open cell to the given one takes the statue.
@@ -609,7 +634,7 @@ def olvaris():
     lay.spot_in("SiteTutoriel", "ApparitionFellox", 46, 20)
     lay.spot_in("SiteTutoriel", "Chasse", 50, 48)
     lay.spot("Totem", 24, 38)
-    lay.spot("Sortie_Morbel", 10, 54)
+    # Its exit toward Morbel, at the end of the path below, is placed with the world's roads.
     for target in ((44, 22), (50, 48), (10, 54)):
         lay.path(spawn, target)
     lay.disc(50, 48, 6, ground=GRASS)
@@ -751,26 +776,316 @@ def main():
             with open(os.path.join(TILESET_DIR, n + ".tsj"), "w", encoding="utf-8") as f:
                 json.dump(data, f, ensure_ascii=False, indent=1)
                 f.write("\n")
-    for name, build in (("Zone_Morbel", zone_morbel), ("Pimmora", pimmora), ("arene", arene),
-                        ("ile_zelunga", ile_zelunga)):
+    # Every overworld zone first, so that each exit can point at the cell beside its other end.
+    layouts = {}
+    for name, build in (("Zone_Morbel", zone_morbel), ("Pimmora", pimmora), ("ile_zelunga", ile_zelunga)):
         lay, spawn = build()
-        place_npcs(lay, name)
-        place_gatekeepers(lay, name)
-        write_zone(name, lay, ISO, spawn)
+        layouts[name] = (lay, spawn, ISO, (0, 0))
+    for name in WORLD_ZONES:
+        lay, spawn = world_layout(name)
+        world_zone_spots(name, lay, spawn, WORLD_ZONES[name][5])
+        layouts[name] = (lay, spawn, ISO, (0, 0))
     # The start zone stands far from the world origin: its spawn is START_RESPAWN itself.
     lay, spawn = olvaris()
-    place_npcs(lay, "olvaris")
     u, v = START_RESPAWN[0] / (ISO["tile"][0] / 2), START_RESPAWN[1] / (ISO["tile"][1] / 2)
     cx, cy = (v + u) / 2, (v - u) / 2
     origin = (int(math.floor(cx)) - spawn[0], int(math.floor(cy)) - spawn[1])
-    th = ISO["tile"][1]
-    write_zone("olvaris", lay, ISO, spawn, origin=origin, spawn_point=(cx * th, cy * th))
+    layouts["olvaris"] = (lay, spawn, ISO, origin)
+    for name, (lay, spawn, shape, origin) in layouts.items():
+        place_npcs(lay, name)
+        place_gatekeepers(lay, name)
+        place_travel_objects(name, lay)
+        if name in WORLD_ZONES:
+            for spot_name, x, y in list(lay.spots):
+                lay.path(spawn, (x, y))
+            MONSTER_SPAWNERS[name] = world_spawners(name, lay, WORLD_ZONES[name][4], spawn)
+    place_exits(layouts)
+    for name, (lay, spawn, shape, origin) in layouts.items():
+        if name == "olvaris":
+            th = ISO["tile"][1]
+            write_zone(name, lay, ISO, spawn, origin=origin, spawn_point=(cx * th, cy * th))
+        else:
+            write_zone(name, lay, ISO, spawn)
+    lay, spawn = arene()
+    write_zone("arene", lay, ISO, spawn)
     for name in DUNGEONS:
         lay, spawn = make_dungeon(name)
         write_zone(name, lay, ISO, spawn)
         write_dungeon_layout(name, lay, ISO)
     lay, spawn = zone_test()
+    for node, cell, kind, fields in TEST_TOTEMS:
+        lay.spot(node, *cell)
+        lay.typed[node] = ("Totem", dict(fields, effect_type=kind))
     write_zone("Zone_test", lay, SQUARE, spawn)
+
+
+
+# --- the world's other zones and the roads between them ----------------------------------------
+# The zone-name table's overworld zones beyond the first ones: each is drawn from its biome
+# and seed, with a save point and (for a Travik destination) a teleport totem near its
+# arrival, its monsters from the families of its level band, and its exits.
+ZONE_DISPLAY = {
+    "Zone_Morbel": "Morbel", "olvaris": "Olvaris", "Pimmora": "Pimmora", "Kessara": "Kessara",
+    "Territoire_Embrix": "Territoire Embrix", "foret_morbel": "Forêt d'Morbel",
+    "Carrière_Morbel": "Carrière d'Morbel", "cimetiere_morbel": "Cimetière d'Morbel",
+    "peninsule_gelees": "Péninsule des Gelées", "ile_clovvits": "Île des Clovvits",
+    "caverne_hurlak": "Le chenil abandonné", "foret_sylvorns": "Forêt des Sylvorns",
+    "campement_grulks": "Campement des Grulks", "ile_taurgax": "Île du Taurgax", "ile_zelunga": "Île de Zelunga",
+    "presquile_scalvens": "Presqu'île des Scalvens", "caverne_fungus": "Caverne des Fungus",
+    "chemin_olvaris": "Chemin d'Olvaris", "port_morbel": "Port d'Morbel",
+}
+
+# name: (seed, biome, width, height, families {family: weight of its spawners}, travik)
+WORLD_ZONES = {
+    "chemin_olvaris": (1301, "chemin", 72, 40, {"clovvit": 2, "loup": 1}, False),
+    "port_morbel": (1302, "port", 64, 56, {"gelee": 1}, False),
+    "foret_morbel": (1303, "foret", 72, 72, {"loup": 2, "gelee": 1}, True),
+    "peninsule_gelees": (1304, "peninsule", 72, 64, {"gelee": 2, "scalven": 1}, True),
+    "Carrière_Morbel": (1305, "carriere", 64, 64, {"boneko": 1}, True),
+    "cimetiere_morbel": (1306, "cimetiere", 64, 64, {"tourbiere": 1, "boneko": 1}, True),
+    "Kessara": (1307, "jungle", 72, 72, {"zelunga": 1}, True),
+    "ile_clovvits": (1308, "ile", 68, 68, {"littoral": 2, "clovvit": 1}, True),
+    "caverne_hurlak": (1309, "caverne", 0, 0, {"molosse": 1}, True),
+    "foret_sylvorns": (1310, "foret", 76, 76, {"ronceux": 1}, True),
+    "campement_grulks": (1311, "camp", 68, 68, {"grulk_guerre": 1}, True),
+    "ile_taurgax": (1312, "labyrinthe", 72, 72, {"minotaure": 1}, True),
+    "presquile_scalvens": (1313, "peninsule", 72, 64, {"scalven_abyssal": 1}, True),
+    "caverne_fungus": (1314, "caverne", 0, 0, {"mycelide": 1}, True),
+    "Territoire_Embrix": (1315, "carriere", 68, 68, {"embrix": 1}, False),
+}
+
+# The roads: (zone, exit cell, other zone, exit cell there, by boat). Each road is an exit at
+# both ends, so a traveller can always go back the way it came.
+ROADS = [
+    ("olvaris", (10, 54), "Zone_Morbel", (10, 36), False),
+    ("olvaris", (54, 30), "chemin_olvaris", (4, 20), False),
+    ("chemin_olvaris", (67, 20), "Pimmora", (32, 60), False),
+    ("Pimmora", (58, 32), "Zone_Morbel", (30, 66), False),
+    ("Zone_Morbel", (36, 6), "foret_morbel", (36, 66), False),
+    ("Zone_Morbel", (33, 66), "port_morbel", (32, 6), False),
+    ("Zone_Morbel", (66, 50), "Carrière_Morbel", (4, 32), False),
+    ("Zone_Morbel", (66, 22), "cimetiere_morbel", (4, 32), False),
+    ("foret_morbel", (66, 36), "peninsule_gelees", (6, 32), False),
+    ("foret_morbel", (6, 36), "caverne_hurlak", None, False),
+    ("Carrière_Morbel", (58, 32), "Territoire_Embrix", (4, 34), False),
+    ("port_morbel", (10, 46), "ile_clovvits", (34, 62), True),
+    ("port_morbel", (32, 48), "ile_zelunga", (39, 63), True),
+    ("port_morbel", (54, 46), "Kessara", (36, 66), True),
+    ("Kessara", (66, 36), "foret_sylvorns", (6, 38), False),
+    ("foret_sylvorns", (70, 38), "campement_grulks", (4, 34), False),
+    ("ile_clovvits", (62, 34), "ile_taurgax", (8, 36), True),
+    ("ile_zelunga", (60, 40), "presquile_scalvens", (6, 32), True),
+    ("presquile_scalvens", (64, 32), "caverne_fungus", None, False),
+]
+
+# Ferrymen and labyrinth doors: zone -> (node name, cell, destination cell[, price]).
+FERRIES = {
+    "Pimmora": ("Passeur", (10, 52), (52, 54), 500),
+    "peninsule_gelees": ("Passeur", (12, 50), (52, 20), 500),
+    "presquile_scalvens": ("Passeur", (12, 50), (52, 20), 2000),
+}
+DOORS = {
+    "ile_taurgax": [("Porte_anneau", (36, 10), (36, 28)), ("Porte_coeur", (40, 36), (36, 13))],
+}
+
+# Totems that give rewards, only in the test zone (a looping request would level a character
+# in minutes anywhere a player can stand).
+TEST_TOTEMS = [("Totem_XP", (30, 8), 0, {"xp_amount": 10000, "label_text": "Expérience"}),
+               ("Totem_Objets", (30, 14), 1, {"item_template_paths": ["Items/Potions/potion_vie_mineure"],
+                                               "label_text": "Objets"})]
+
+TRAVIK_COLOR = {"r": 0.3, "g": 0.55, "b": 0.85}
+
+
+def family_members(fam):
+    with open(os.path.join(ROOT, "data", "Monsters", "bestiary.json"), encoding="utf-8") as f:
+        members = json.load(f)["families"][fam]["members"]
+    return [m["id"] for m in members if not m.get("boss")], [m["id"] for m in members if m.get("boss")]
+
+
+def world_spawners(name, lay, families, spawn):
+    """Two or three hunting grounds a family, away from the arrival, and its boss alone."""
+    rows = []
+    rng = random.Random(WORLD_ZONES[name][0] if name in WORLD_ZONES else 7)
+    spots = [(x, y) for x in range(6, lay.w - 12, 6) for y in range(6, lay.h - 12, 6)
+             if math.hypot(x + 4 - spawn[0], y + 4 - spawn[1]) >= 14]
+    rng.shuffle(spots)
+    for fam, weight in families.items():
+        ordinary, bosses = family_members(fam)
+        for i in range(1 + weight):
+            if not spots:
+                break
+            x, y = spots.pop()
+            pick = ordinary[i % len(ordinary):] + ordinary[:i % len(ordinary)]
+            pool = {m: 3 - min(2, j) for j, m in enumerate(pick[:3])}
+            rows.append((x, y, 8, 8, pool, 10, 1, 3, HUNT_WAIT))
+        for boss in bosses[:1]:
+            if spots:
+                x, y = spots.pop()
+                rows.append((x, y, 5, 5, {boss: 1}, 1, 1, 1, BOSS_WAIT))
+    return rows
+
+
+def world_layout(name):
+    seed, biome, w, h, families, travik = WORLD_ZONES[name]
+    if biome == "caverne":
+        rooms = [(2, 14, 12, 12), (18, 4, 14, 12), (20, 22, 16, 14), (40, 8, 16, 14), (42, 30, 14, 14),
+                 (60, 16, 14, 16)]
+        lay, centres = dungeon(seed, rooms, floor=STONE if name == "caverne_hurlak" else EARTH,
+                               decor=(ROCK, CRYSTAL) if name == "caverne_hurlak" else (CRYSTAL, ROCK))
+        lay.keep = set()
+        lay.cave_exit = centres[-1]
+        return lay, centres[0]
+    floor = {"port": STONE, "carriere": EARTH, "cimetiere": EARTH, "camp": EARTH, "labyrinthe": STONE,
+             "jungle": GRASS}.get(biome, GRASS)
+    lay = Layout(w, h, seed, floor)
+    lay.border(2)
+    spawn = (w // 2, h // 2)
+    if biome == "chemin":
+        spawn = (36, 20)
+        lay.path((4, 20), (67, 20), width=3)
+        lay.scatter(34, (TREE, TREE, ROCK), (1, 3))
+    elif biome == "port":
+        spawn = (32, 24)
+        lay.rect(2, 40, w - 3, h - 3, wall=True, ground=WATER)
+        lay.rect(2, 36, w - 3, 39, ground=SAND)
+        for x in (10, 32, 54):  # the piers
+            lay.rect(x - 1, 36, x + 1, 48, wall=False, ground=STONE)
+        for b in ((8, 8, 14, 14), (48, 8, 54, 14), (8, 24, 14, 30), (48, 24, 54, 30)):
+            lay.building(*b)
+    elif biome == "foret":
+        lay.scatter(40, (TREE, TREE, TREE, ROCK), (1, 3))
+    elif biome == "jungle":
+        lay.disc(20, 20, 6, ground=WATER, wall=True)
+        lay.scatter(44, (TREE, TREE), (1, 2))
+    elif biome == "peninsule":
+        lay.water_outside(w // 2, h // 2 + 6, min(w, h) // 2 - 2)
+        lay.rect(2, 26, 12, 38, wall=False, ground=SAND)  # the isthmus
+        spawn = (w // 2, h // 2 + 4)
+        lay.scatter(18, (ROCK, CRYSTAL), (1, 2))
+    elif biome == "ile":
+        lay.water_outside(w // 2, h // 2, min(w, h) // 2 - 3)
+        lay.scatter(24, (TREE, ROCK), (1, 3))
+    elif biome == "carriere":
+        for cx, cy in ((18, 18), (46, 20), (20, 46), (46, 46)):
+            lay.disc(cx, cy, 5, ground=STONE)
+        lay.scatter(30, (ROCK, ROCK, CRYSTAL), (1, 3))
+    elif biome == "cimetiere":
+        for y in range(10, h - 10, 6):
+            for x in range(10, w - 10, 6):
+                if abs(x - spawn[0]) > 4 or abs(y - spawn[1]) > 4:
+                    lay.wall[y][x] = True
+                    lay.decor[y][x] = ROCK
+                    if (x + y) % 12 == 0:
+                        lay.tall[(x, y)] = TALL_PILLAR
+        lay.scatter(10, (TREE,), (1, 2))
+    elif biome == "camp":
+        for b in ((14, 14, 20, 18), (44, 14, 50, 18), (14, 46, 20, 50), (44, 46, 50, 50), (30, 10, 36, 14)):
+            lay.building(*b)
+        lay.scatter(16, (TREE, ROCK), (1, 2))
+    elif biome == "labyrinthe":
+        # Hedges of stone in rings, each with one gap; the doors jump across them.
+        for r, gap in ((30, "e"), (22, "w"), (14, "s")):
+            for y in range(h):
+                for x in range(w):
+                    d = max(abs(x - w // 2), abs(y - h // 2))
+                    if d == r:
+                        lay.wall[y][x] = True
+                        lay.decor[y][x] = ROCK if (x + y) % 3 else None
+            gx, gy = {"e": (w // 2 + r, h // 2), "w": (w // 2 - r, h // 2), "s": (w // 2, h // 2 + r)}[gap]
+            lay.rect(gx - 1, gy - 1, gx + 1, gy + 1, wall=False)
+        spawn = (12, 36)
+    sx, sy = spawn
+    lay.rect(sx - 2, sy - 2, sx + 2, sy + 2, wall=False)
+    return lay, spawn
+
+
+# The dungeons each zone leads into: their gatekeepers' spots, typed once a dungeon has its
+# map and its key.
+DUNGEON_ENTRANCES = {
+    "foret_morbel": ["tanieres_morbel"], "peninsule_gelees": ["grotte_varth"], "Carrière_Morbel": ["mine_morbel"],
+    "cimetiere_morbel": ["crypte_morbel"], "Kessara": ["laboratoire_quellith"], "ile_clovvits": ["repaire_clovvits"],
+    "caverne_hurlak": ["chenil_hurlak"], "foret_sylvorns": ["sanctuaire_sylvorns"],
+    "campement_grulks": ["fort_grulks", "goulet_tremmic"], "ile_taurgax": ["labyrinthe_taurgax"],
+    "presquile_scalvens": ["recif_scalvens"], "caverne_fungus": ["coeur_fungus"],
+}
+
+
+def world_zone_spots(name, lay, spawn, travik):
+    sx, sy = spawn
+    for i, dungeon in enumerate(DUNGEON_ENTRANCES.get(name, ())):
+        lay.spot("Orsinel_" + dungeon, *nearest_open(lay, sx + 6 + 3 * i, sy + 5))
+    lay.spot("Totem" if travik else "Repere_arrivee", *nearest_open(lay, sx + 3, sy - 2))
+    save_cell = nearest_open(lay, sx - 3, sy + 2)
+    SAVE_POINTS.setdefault(name, [("Statue_" + name, save_cell[0], save_cell[1])])
+
+
+def zone_exits(name):
+    """This zone's exits: (node name, cell, destination zone, destination exit name, by boat)."""
+    out = []
+    for a, ca, b, cb, boat in ROADS:
+        if a == name:
+            out.append(("Sortie_" + b, ca, b, "Sortie_" + a, boat))
+        if b == name:
+            out.append(("Sortie_" + a, cb, a, "Sortie_" + b, boat))
+    return out
+
+
+def cave_exit_cell(lay, centres):
+    return centres[-1]
+
+
+def place_exits(layouts):
+    """Stands every exit's keeper on its cell (with a path from the arrival) and points it at the
+    cell beside the matching exit in the other zone, once every zone's walls are final."""
+    for name, (lay, spawn, shape, origin) in layouts.items():
+        for node, cell, dest, back, boat in zone_exits(name):
+            if cell is None:
+                cell = lay.cave_exit
+            lay.spot(node, *cell)
+            lay.path(spawn, cell)
+    for name, (lay, spawn, shape, origin) in layouts.items():
+        lay.close_pockets(spawn)
+    for name, (lay, spawn, shape, origin) in layouts.items():
+        for node, cell, dest, back, boat in zone_exits(name):
+            dlay, dspawn, dshape, dorigin = layouts[dest]
+            bx, by = {n: (x, y) for n, x, y in dlay.spots}[back]
+            # Three cells from the exit toward the arrival, on open ground.
+            dx, dy = dspawn[0] - bx, dspawn[1] - by
+            n = max(1.0, math.hypot(dx, dy))
+            ax, ay = nearest_open(dlay, int(round(bx + 3 * dx / n)), int(round(by + 3 * dy / n)))
+            px, py = cell_centre(dshape, dorigin[0] + ax, dorigin[1] + ay)
+            label = ZONE_DISPLAY[dest]
+            fields = {"npc_name": "Batelier" if boat else "Éclaireur", "destination_scene": "Scenes/zone/" + dest,
+                      "destination_label": label, "arrival_position": [round(px, 3), round(py, 3)]}
+            if not boat:
+                fields["question"] = "Ce chemin mène à %s. Tu veux le prendre ?"
+                fields["accept_label"] = "Prendre le chemin"
+            if name == "olvaris" and dest == "Zone_Morbel":
+                fields["npc_name"] = "Orsinel"
+            lay.typed[node] = ("GardePanda", fields)
+
+
+def place_travel_objects(name, lay):
+    """The zone's teleport totem, ferryman and labyrinth doors, as typed spots."""
+    spots = {n: (x, y) for n, x, y in lay.spots}
+    if "Totem" in spots:
+        lay.typed["Totem"] = ("Totem", {"effect_type": 2, "label_text": "Travik", "totem_color": TRAVIK_COLOR})
+    if name in FERRIES:
+        node, cell, dest, price = FERRIES[name]
+        if node not in spots:
+            lay.spot(node, *cell)
+        if node + "_destination" not in spots:
+            lay.spot(node + "_destination", *dest)
+        tw, th = ISO["tile"]
+        # The destination, in the ferryman's parent coordinates (the marker layer, at the map's origin).
+        d = cell_centre(ISO, *dest)
+        lay.typed[node] = ("Passeur", {"destination_name": ZONE_DISPLAY.get(name, name) + " (autre rive)",
+                                       "destination": [round(d[0], 3), round(d[1], 3)], "price": price})
+    for node, cell, dest in DOORS.get(name, ()):
+        lay.spot(node, *cell)
+        d = cell_centre(ISO, *nearest_open(lay, *dest))
+        lay.typed[node] = ("PorteLabyrinthe", {"destination": [round(d[0], 3), round(d[1], 3)], "rayon": 40})
 
 
 if __name__ == "__main__":

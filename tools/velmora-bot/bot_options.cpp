@@ -65,6 +65,10 @@ constexpr std::array PLAYING = {
     Option{"--services", "STEP,...",
            "walk up to each step's town character and ask for it (buy:INDEX, craft:INDEX:QUANTITY, smelt:TEMPLATE, "
            "upgrade:GEM, socket:TEMPLATE:GEM, unsocket:TEMPLATE, sacrifice:TEMPLATE, reroll:TEMPLATE, recolor)"},
+    Option{"--walk-world", "", "take every exit of every zone reached, each way once, and come back the way it came"},
+    Option{"--travik", "KEY,KEY", "walk to the nearest teleport totem and ask for each Travik journey in turn"},
+    Option{"--ferry", "NAME", "walk to the ferryman NAME and ask for its first crossing"},
+    Option{"--tutorial", "", "play the new character's tutorial through to its end (with --cast=0 for the fights)"},
 };
 
 constexpr std::array TELLING = {

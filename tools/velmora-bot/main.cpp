@@ -33,6 +33,9 @@
 //   --invite=NAME, --accept-invites, --mark=MARK:NAME and --signal=ID form a party group and
 //   tell what it receives (BotParty); --trade-with=NAME, --accept-trades, --offer=TEMPLATE:N,
 //   --offer-sivres=N, --change-offer and --quit-in-trade trade with another player (BotTrade).
+//   within RADIUS of the arrival point (BotRoam); --walk-world takes every exit of the world's
+//   zone graph, each way once, and comes back the way it came (BotTravel); --tutorial plays
+//   the new character's tutorial to its end (BotTutorial).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -97,6 +100,8 @@
 #include "tools/velmora-bot/bot_state_watch.hpp"
 #include "tools/velmora-bot/bot_targets.hpp"
 #include "tools/velmora-bot/bot_trade.hpp"
+#include "tools/velmora-bot/bot_travel.hpp"
+#include "tools/velmora-bot/bot_tutorial.hpp"
 
 namespace {
 
@@ -441,6 +446,8 @@ int main(int argc, char** argv) {
     game::BotServices services(*network, args);
     game::BotParty party(*network, args);
     game::BotTrade trade(*network, args);
+    game::BotTravel travel(*network, args);
+    game::BotTutorial tutorial(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -519,6 +526,8 @@ int main(int argc, char** argv) {
                     party.frame(*body, waited - played_since);
                     trade.frame(*body, waited - played_since);
                 }
+                travel.frame(delta);
+                tutorial.frame(delta);
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -529,7 +538,8 @@ int main(int argc, char** argv) {
             } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) ||
                        (looter.finished() && !services.active()) || services.finished() || fight_watch.finished() ||
                        state_watch.finished() || (trade.finished() && args.has("--quit-in-trade")) ||
-                       (forge.active() && forge.finished())) {
+                       (forge.active() && forge.finished()) || (travel.active() && travel.finished()) ||
+                       (tutorial.active() && tutorial.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");

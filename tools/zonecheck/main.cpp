@@ -32,8 +32,12 @@ int main(int argc, char** argv) {
     }
     velmora::engine::ResourceCache cache;
     int failed = 0;
-    for (const std::string& zone : zones) {
-        const auto report = velmora::tools::ZoneCheck::check(zone, cache);
+    std::vector<velmora::tools::ZoneCheck::Report> reports;
+    for (const std::string& zone : zones) reports.push_back(velmora::tools::ZoneCheck::check(zone, cache));
+    // The exits are checked against the zones given: all of them when none were named.
+    if (argc == 2) velmora::tools::ZoneCheck::check_exits(reports);
+    for (const auto& report : reports) {
+        const std::string& zone = report.zone;
         std::printf("%s %s : %d cases ouvertes, %d atteintes, %d repères, apparition (%.0f, %.0f)\n",
                     report.ok() ? "OK    " : "ÉCHEC ", zone.c_str(), report.open_cells, report.reached_cells,
                     report.spots, report.spawn.x, report.spawn.y);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <unordered_set>
 
 #include "engine/core/log.hpp"
 #include "engine/nav/nav_grid.hpp"
 #include "engine/scene/class_registry.hpp"
+#include "engine/scene/field_codec.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/hud/npc_classes.hpp"
@@ -268,6 +271,16 @@ void ZoneCheck::check_map(const ZoneMap& map, Report& report) {
         }
         for (const ZoneMap::MapObject& o : layer->objects) {
             if (&o == spawner) continue;
+            if (o.class_name == "GardePanda") {
+                Report::Exit exit{o.name, engine::variant_string(o.properties, "destination_scene"), Vec2{}};
+                std::string error;
+                if (auto at = o.properties.find("arrival_position"); at != o.properties.end())
+                    engine::FieldCodec::read(*at, exit.arrival, error);
+                report.exits.push_back(std::move(exit));
+            }
+            if (o.class_name == "Totem" && report.zone != TEST_ZONE &&
+                engine::variant_int(o.properties, "effect_type", 0) != 2)
+                problems.push_back("le totem de récompense « " + o.name + " » hors de la zone de test");
             // Pictures and decor batches stand on walls on purpose: they are no spots.
             if (o.gid != 0 || o.class_name == "DecorBatch") continue;
             ++report.spots;
@@ -278,6 +291,12 @@ void ZoneCheck::check_map(const ZoneMap& map, Report& report) {
                 problems.push_back("le repère « " + o.name + " » n'est pas sur une case atteignable");
         }
     }
+
+    auto kept = std::make_shared<std::pair<engine::NavGrid, std::vector<uint8_t>>>(std::move(grid), reached);
+    report.reachable = [kept, outline, geometry](Vec2 p) {
+        const Cell c = geometry.cell_at(p);
+        return inside(outline, p) && kept->first.is_walkable(c) && kept->second[kept->first.index(c)] != 0;
+    };
 
     if (geometry.shape() == engine::CellGeometry::Shape::Square)
         check_probe_grid(outline, wall, geometry, min_x, min_y, max_x, max_y, report);
@@ -323,6 +342,28 @@ void ZoneCheck::check_probe_grid(const std::vector<Vec2>& outline, const std::un
     if (count != grid.walkable_count())
         report.problems.push_back(std::to_string(grid.walkable_count() - count) +
                                   " case(s) de la grille de navigation fine hors d'atteinte du point d'apparition");
+}
+
+void ZoneCheck::check_exits(std::vector<Report>& reports) {
+    std::map<std::string, const Report*> by_zone;
+    for (const Report& r : reports) by_zone[r.zone] = &r;
+    for (Report& r : reports)
+        for (const Report::Exit& exit : r.exits) {
+            auto there = by_zone.find(exit.destination);
+            if (exit.destination.empty() || there == by_zone.end()) {
+                r.problems.push_back("la sortie « " + exit.name + " » ne mène nulle part : « " + exit.destination +
+                                     " »");
+                continue;
+            }
+            const Report& dest = *there->second;
+            if (exit.arrival != Vec2{} && (!dest.reachable || !dest.reachable(exit.arrival)))
+                r.problems.push_back("la sortie « " + exit.name + " » arrive hors de « " + dest.zone +
+                                     " » ou sur un mur");
+            const bool back = std::any_of(dest.exits.begin(), dest.exits.end(),
+                                          [&](const Report::Exit& e) { return e.destination == r.zone; });
+            if (!back)
+                r.problems.push_back("la sortie « " + exit.name + " » n'a pas de retour depuis « " + dest.zone + " »");
+        }
 }
 
 std::vector<std::string> ZoneCheck::zone_paths(const std::filesystem::path& data_root, std::string_view folder) {

@@ -8,10 +8,14 @@
 // corner cutting, as the navigation walks), every named spot (the objects of every object
 // layer but the limit; a drawn area by its middle) is on a reachable cell, and no open
 // ground lies outside the outline; every monster spawner's pool names scenes that exist.
-// Square zones are checked once more on the navigation's finer probe grid. Run by
+// Square zones are checked once more on the navigation's finer probe grid. Reward totems
+// stand only in the test zone. Over the whole set, every exit (a boat keeper or a path's
+// scout) leads to a zone of the set, lands inside its outline on a reachable cell, and that
+// zone has an exit back. Run by
 // tools/zonecheck (and so by the tests) and by the zone tests on their own faulty maps.
 // Main thread, build machine.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -37,6 +41,15 @@ public:
         int reached_cells = 0;              // of those, reachable from the spawn
         int spots = 0;                      // named spots checked
         bool ok() const { return problems.empty(); }
+
+        struct Exit {
+            std::string name;         // the keeper's node name
+            std::string destination;  // packaged path of the zone it leads to
+            engine::Vec2 arrival;     // world pixels there; (0, 0) for its spawn point
+        };
+        std::vector<Exit> exits;
+        // Whether a world point of this zone lies inside its outline on a cell the spawn reaches.
+        std::function<bool(engine::Vec2)> reachable;
     };
 
     // Checks the map at a packaged path ("Scenes/zone/olvaris"), loaded through `cache`.
@@ -45,6 +58,11 @@ public:
     static void check_map(const engine::ZoneMap& map, Report& report);
     // Every monster spawner names at least one monster, and every scene its pool names exists.
     static void check_monster_pools(const engine::ZoneMap& map, engine::ResourceCache& cache, Report& report);
+
+    // The exits of every report against the others (the set is the world's zones).
+    static void check_exits(std::vector<Report>& reports);
+    // The test zone, the only one where reward totems may stand.
+    static constexpr std::string_view TEST_ZONE = "Scenes/zone/Zone_test";
 
     // The packaged paths of the zone maps directly in a folder of the data root
     // ("Scenes/zone"), sorted by name.

@@ -70,7 +70,7 @@ TEST_F(BestiaryTest, EveryFamilyHasItsMembersAndEverySceneBuildsAFightingBody) {
 
 TEST_F(BestiaryTest, TheNamedBossesAreTheTablesBosses) {
     const auto& bosses = game::Monster::boss_names();
-    EXPECT_EQ(bosses.size(), 32u);
+    EXPECT_EQ(bosses.size(), 38u);
     for (const char* path : {"Scenes/monstre/fangora", "Scenes/monstre/grulkette", "Scenes/monstre/grulker",
                              "Scenes/monstre/tsika_tsika", "Scenes/monstre/brumok", "Scenes/monstre/hurlak"})
         EXPECT_EQ(bosses.count(path), 1u) << path;

@@ -346,3 +346,46 @@ TEST(ZoneCheckFaults, InsideTestCountsEdgesAsInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// The world's exits as the checker judges them across the zone set: a table of small worlds.
+TEST(ZoneCheckFaults, ExitsLeadToAZoneOfTheSetLandOnItsGroundAndHaveAWayBack) {
+    using Report = ZoneCheck::Report;
+    auto zone = [](const std::string& name, std::vector<Report::Exit> exits) {
+        Report r;
+        r.zone = "Scenes/zone/" + name;
+        r.exits = std::move(exits);
+        // Its ground: the square 0..100.
+        r.reachable = [](Vec2 p) { return p.x >= 0 && p.x <= 100 && p.y >= 0 && p.y <= 100; };
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Report> world;
+        const char* expected;  // in the first zone's problems; "" for none
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"joined both ways",
+         {zone("a", {{"Sortie_b", "Scenes/zone/b", {50, 50}}}), zone("b", {{"Sortie_a", "Scenes/zone/a", {}}})},
+         ""});
+    cases.push_back(
+        {"no way back", {zone("a", {{"Sortie_b", "Scenes/zone/b", {50, 50}}}), zone("b", {})}, "n'a pas de retour"});
+    cases.push_back({"leads nowhere", {zone("a", {{"Sortie_c", "Scenes/zone/c", {}}})}, "ne mène nulle part"});
+    cases.push_back(
+        {"lands off the ground",
+         {zone("a", {{"Sortie_b", "Scenes/zone/b", {500, 50}}}), zone("b", {{"Sortie_a", "Scenes/zone/a", {}}})},
+         "arrive hors"});
+    for (Case& c : cases) {
+        ZoneCheck::check_exits(c.world);
+        std::string all;
+        for (const auto& p : c.world[0].problems) all += p + "\n";
+        if (std::string(c.expected).empty())
+            EXPECT_TRUE(c.world[0].ok()) << c.what << ": " << all;
+        else
+            EXPECT_NE(all.find(c.expected), std::string::npos) << c.what << ": " << all;
+    }
+}
+
+}  // namespace

@@ -419,7 +419,11 @@ TEST_P(ZoneNavRealMaps, EveryZoneBuildsAndLeadsFromItsSpawnerAcrossItsIsland) {
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneNavRealMaps,
                          ::testing::Values("Pimmora", "Zone_Morbel", "Zone_test", "antre_abyssor", "arene",
                                            "canopee_orrath", "canopee_zumbar", "goulet_tremmic", "grotte_varth",
-                                           "ile_zelunga", "laboratoire_quellith", "olvaris"));
+                                           "ile_zelunga", "laboratoire_quellith", "olvaris", "Carrière_Morbel",
+                                           "Kessara", "Territoire_Embrix", "campement_grulks", "caverne_fungus",
+                                           "caverne_hurlak", "chemin_olvaris", "cimetiere_morbel", "foret_morbel",
+                                           "foret_sylvorns", "ile_clovvits", "ile_taurgax", "peninsule_gelees",
+                                           "port_morbel", "presquile_scalvens"));
 
 }  // namespace
 }  // namespace velmora::nav_test

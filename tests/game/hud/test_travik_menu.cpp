@@ -1,0 +1,142 @@
+// The Travik window: the row statuses and the default selection for players of several
+// levels in the main town, and the window in a real window (Xvfb in CI) opened by a teleport
+// totem, with its screenshot kept under the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/audio/audio_server.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/net/loopback_network.hpp"
+#include "engine/render/render_fixture.hpp"
+#include "game/combat/character_stats.hpp"
+#include "game/data/class_table.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/hud.hpp"
+#include "game/hud/travik_menu.hpp"
+#include "game/player/player_character.hpp"
+#include "game/shell/keybind_manager.hpp"
+#include "game/world/totem.hpp"
+#include "game/world/travik_destinations.hpp"
+#include "support/loopback_game.hpp"
+#include "support/screen_window.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+using game::TravikMenu;
+using Status = TravikMenu::Status;
+
+const std::string MORBEL = game::DungeonManager::zone_path("Scenes/zone/Zone_Morbel");
+
+std::vector<Status> statuses(int64_t level) {
+    std::vector<Status> out;
+    for (const auto& row : game::TravikDestinations::rows())
+        out.push_back(TravikMenu::status_of(row, level, MORBEL, nullptr));
+    return out;
+}
+
+TEST(TravikStatuses, RowsReadForThePlayersLevelInTheMainTown) {
+    using S = Status;
+    struct Case {
+        int64_t level;
+        std::vector<Status> rows;
+        int default_row;
+    };
+    const Case cases[] = {
+        {1,
+         {S::HERE, S::RECOMMENDED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED,
+          S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED},
+         1},
+        {12,
+         {S::HERE, S::EASY, S::RECOMMENDED, S::RECOMMENDED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED,
+          S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED, S::LOCKED},
+         2},
+        {50,
+         {S::HERE, S::EASY, S::EASY, S::EASY, S::EASY, S::EASY, S::EASY, S::RECOMMENDED, S::RECOMMENDED, S::RECOMMENDED,
+          S::RECOMMENDED, S::RECOMMENDED, S::LOCKED, S::LOCKED},
+         7},
+        {100,
+         {S::HERE, S::EASY, S::EASY, S::EASY, S::EASY, S::EASY, S::EASY, S::EASY, S::EASY, S::EASY, S::RECOMMENDED,
+          S::RECOMMENDED, S::RECOMMENDED, S::RECOMMENDED},
+         10},
+    };
+    const auto& rows = game::TravikDestinations::rows();
+    for (const Case& c : cases) {
+        EXPECT_EQ(statuses(c.level), c.rows) << "level " << c.level;
+        EXPECT_EQ(TravikMenu::default_selection(c.level, MORBEL, nullptr),
+                  game::TravikDestinations::key_of(rows[static_cast<size_t>(c.default_row)]))
+            << "level " << c.level;
+    }
+    EXPECT_FALSE(TravikMenu::can_travel(Status::HERE));
+    EXPECT_FALSE(TravikMenu::can_travel(Status::LOCKED));
+    EXPECT_EQ(TravikMenu::level_text(rows[0]), "Tous niveaux");
+    EXPECT_EQ(TravikMenu::level_text(rows[13]), "Niv. 60 - 100");
+}
+
+class TravikOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
+        engine::set_user_dir(user.path);
+        engine::set_data_root(VELMORA_DATA_DIR);
+        ASSERT_TRUE(window.open_screen(1280, 720));
+        game::GameAssembly::Setup setup;
+        setup.clock = &clock;
+        setup.has_display = true;
+        game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
+        game::KeybindManager::install(tree, game->actions(), engine::AudioServer::shared());
+    }
+    void TearDown() override {
+        game.reset();
+        window.close_screen();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance_msec(16);
+            tree.process_frame(0.016);
+        }
+    }
+
+    test::TempDir user;
+    engine::ManualClock clock;
+    engine::NodeTree tree{clock};
+    engine::LoopbackNetwork network;
+    testing::LoopbackFactory factory{network};
+    engine::CommandLine options{std::vector<std::string>{}};
+    std::unique_ptr<game::GameAssembly> game;
+    test::ScreenWindow window;
+};
+
+TEST_F(TravikOnScreen, ATeleportTotemOpensTheWindowOnTheRowForThePlayersLevel) {
+    game::NetworkManager& nm = game->network();
+    auto own = std::make_unique<game::PlayerCharacter>("Player_1");
+    own->class_info = game::ClassTable::classes()["brask"];
+    own->current_zone = MORBEL;
+    game::PlayerCharacter* avatar = nm.players_root->add_child(std::move(own));
+    avatar->stats()->level = 12;
+    auto* hud = tree.root()->add_child(std::make_unique<game::HUD>(true));
+    auto totem = std::make_unique<game::Totem>("Totem");
+    totem->effect_type = game::Totem::EffectType::TELEPORT;
+    game::Totem* placed = tree.root()->add_child(std::move(totem));
+    frames(2);
+    placed->activate(*avatar);
+    frames(30);
+    auto* menu = dynamic_cast<TravikMenu*>(hud->find_child(TravikMenu::NODE_NAME));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_EQ(menu->selected_key(), game::DungeonManager::zone_path("Scenes/zone/foret_morbel"));
+    window.render(tree.root());
+    std::string error;
+    EXPECT_TRUE(window.save_screenshot(window.shots / "travik_menu.png", &error)) << error;
+    window.present();
+    menu->select(game::DungeonManager::zone_path("Scenes/zone/Kessara"));
+    frames(2);
+    window.render(tree.root());
+    EXPECT_TRUE(window.save_screenshot(window.shots / "travik_menu_verrouille.png", &error)) << error;
+    window.present();
+}
+
+}  // namespace
+}  // namespace velmora
