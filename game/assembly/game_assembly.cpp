@@ -21,6 +21,8 @@
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hero/hero_manager.hpp"
+#include "game/hero/hero_team_door.hpp"
 #include "game/hud/character_stats_menu.hpp"
 #include "game/hud/detached_summon_scene.hpp"
 #include "game/hud/hud.hpp"
@@ -97,6 +99,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     // Until their subsystems exist every door is the neutral one: no party, trade, hero,
     // tutorial, moderation or dungeon run.
     install_doors({});
+    install_heroes();
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
@@ -121,6 +124,16 @@ void GameAssembly::install_doors(SubsystemDoors doors) {
     doors.fill_neutral();
     _dungeons->set_instance_groups(doors.parties);
     _network->install_doors(std::move(doors));
+}
+
+void GameAssembly::install_heroes() {
+    // The hero manager takes the place of the stand-in node, under the same name, so the
+    // remote calls that name "Heroes" reach it on every peer.
+    if (engine::Node* stand_in = _network->find_child(HeroManager::NODE_NAME)) _network->remove_child(stand_in);
+    HeroManager* heroes = _network->add_child(std::make_unique<HeroManager>());
+    SubsystemDoors doors = _network->doors();
+    doors.heroes = std::make_shared<HeroTeamDoor>(*heroes);
+    install_doors(std::move(doors));
 }
 
 void GameAssembly::install_settings(engine::NodeTree& tree) {

@@ -70,6 +70,8 @@ public:
     // manager alike; a null door gets its neutral default. Each subsystem, once it exists,
     // installs its own here.
     void install_doors(SubsystemDoors doors);
+    // The hero manager in the stand-in's place, and its door.
+    void install_heroes();
     // The named actions the key bindings fill; the input of a process that draws reads them.
     engine::ActionMap& actions() { return _actions; }
 

@@ -22,6 +22,7 @@
 #include "engine/ui/ui_scroll_box.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "game/data/class_table.hpp"
+#include "game/hero/hero_manager.hpp"
 #include "game/menu/account_panel.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/character_menu_row.hpp"
@@ -41,15 +42,11 @@ using engine::Variant;
 
 namespace {
 
-constexpr int MAX_HEROES = 2;
-constexpr std::array<long long, MAX_HEROES> UNLOCK_LEVELS = {30, 60};
+// The team picker offers what the server's hero manager allows.
+constexpr int MAX_HEROES = HeroManager::MAX_HEROES;
+constexpr auto UNLOCK_LEVELS = HeroManager::UNLOCK_LEVELS;
 
-int heroes_allowed(long long level) {
-    int places = 0;
-    for (long long unlock : UNLOCK_LEVELS)
-        if (level >= unlock) ++places;
-    return places;
-}
+int heroes_allowed(long long level) { return HeroManager::heroes_allowed(level); }
 
 // The first colours of the four choosers: the art's own, so the first preview is the art.
 constexpr std::array<const char*, 4> PICKER_NAMES = {"OutfitPicker", "HairPicker", "AccentPicker", "SkinPicker"};

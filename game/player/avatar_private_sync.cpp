@@ -8,6 +8,7 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/net/multiplayer_session.hpp"
+#include "game/account/hero_companions.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
@@ -130,6 +131,12 @@ void AvatarPrivateSync::flush() {
         } else {
             _last_inventory_push_msec = _avatar.now_msec();
         }
+    }
+    if (parts != 0 && PlayerCharacter::hero_owner_of(&_avatar)) {
+        // A hero's owner hears its private state through the hero's mirror.
+        if (NetworkManager* network = NetworkManager::of(&_avatar))
+            network->heroes().hero_private_state(&_avatar, build(parts));
+        return;
     }
     const int owner = _avatar.authority_peer();
     if (parts == 0 || owner <= engine::Transport::SERVER_PEER || !session->is_peer_connected(owner)) return;

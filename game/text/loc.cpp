@@ -91,7 +91,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/character_windows.json",
       "lang/en/items_equipment.json",
       "lang/en/hardening.json",
-      "lang/en/sandbox.json"}},
+      "lang/en/sandbox.json",
+      "lang/en/heroes.json"}},
 };
 // clang-format on
 

@@ -62,7 +62,9 @@ inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::PartyDirec
     d.parties = std::move(door);
 }
 inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::TradeGate> door) { d.trades = std::move(door); }
-inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::HeroCompanions> door) { d.heroes = std::move(door); }
+inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::HeroCompanions> door) {
+    d.heroes = std::move(door);
+}
 inline void place_door(game::SubsystemDoors& d, std::shared_ptr<game::TutorialHooks> door) {
     d.tutorial = std::move(door);
 }

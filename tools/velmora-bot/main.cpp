@@ -29,7 +29,8 @@
 //   --chat-when=FILE holds the chat lines (BotDungeonEntry); --dps=SECONDS prints the damage
 //   meter (BotDamageMeter); --approach walks up to the nearest monster (BotApproach);
 //   --link=TEMPLATE shows a bag item in the chat lines (BotItemLink); --roam=RADIUS keeps walking
-//   within RADIUS of the arrival point (BotRoam).
+//   within RADIUS of the arrival point (BotRoam); --heroes=ID,ID brings heroes along with
+//   --claim and --hero-orders commands them (BotHeroes).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -82,6 +83,7 @@
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
 #include "tools/velmora-bot/bot_fight_watch.hpp"
 #include "tools/velmora-bot/bot_forge.hpp"
+#include "tools/velmora-bot/bot_heroes.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_options.hpp"
@@ -316,8 +318,10 @@ int main(int argc, char** argv) {
             network->request_create_hosted_character(parts[0], parts[1], parts[2], {gray, gray, gray, gray});
         });
     }
+    // --heroes=ID,ID come along with the claim (BotHeroes).
+    game::BotHeroes hero_team(*network, args);
     if (auto claim = args.last_value("--claim"))
-        steps.push_back([&, claim] { network->request_play_hosted_character(*claim); });
+        steps.push_back([&, claim] { network->request_play_hosted_character(*claim, hero_team.hero_ids()); });
     if (auto del = args.last_value("--delete"))
         steps.push_back([&, del] { network->request_delete_hosted_character(*del); });
     if (args.has("--leave"))
@@ -487,6 +491,7 @@ int main(int argc, char** argv) {
                 damage_meter.frame(waited - played_since);
                 approach.frame();
                 if (waited - played_since >= 1.0) roam.frame(start_point);
+                hero_team.frame(delta);
                 fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
             }
@@ -497,7 +502,8 @@ int main(int argc, char** argv) {
                     say("apparu : " + standing->current_zone);
                 }
             } else if (!avatar || waited - played_since >= play || (hunt && hunter.finished()) || looter.finished() ||
-                       fight_watch.finished() || state_watch.finished() || (forge.active() && forge.finished())) {
+                       fight_watch.finished() || state_watch.finished() || (forge.active() && forge.finished()) ||
+                       hero_team.finished()) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
