@@ -126,6 +126,7 @@ void HeroAI::update(double delta) {
 
 void HeroAI::decide() {
     _last_action.clear();
+    _formation_cache.reset();
     PlayerCharacter* h = body();
     CharacterStats* s = stats();
     if (!h || !s) return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/node.hpp"
@@ -152,7 +153,7 @@ private:
     bool carries(engine::Node* unit, const SpellData& spell) const;
     int enemies_hit(const SpellData& spell, engine::Vec2 point) const;
     engine::Node* most_hurt_ally(double threshold, double max_distance) const;
-    double ratio_of(engine::Node* unit) const;
+    double ratio_of(engine::Node* unit, CharacterStats* stats) const;
     void cast(int index, engine::Vec2 point);
     double ready_enemy_spell_range() const;
     double best_damage_range() const;
@@ -186,6 +187,9 @@ private:
     int64_t _retreat_pause_until_msec = 0;
     double _summon_side = 1.0;
     std::string _last_action;
+    // The formation point of the decision under way (it is asked several times in one).
+    std::optional<engine::Vec2> _formation_cache;
+    std::pair<engine::Vec2, engine::Vec2> _formation_key;
 };
 
 }  // namespace velmora::game

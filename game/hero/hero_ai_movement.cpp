@@ -72,10 +72,13 @@ void HeroAI::update_facing() {
 Vec2 HeroAI::formation_point() {
     PlayerCharacter* l = leader.get();
     if (!l) return body() ? body()->position() : Vec2{};
+    if (_formation_cache && _formation_key == std::make_pair(l->position(), _facing)) return *_formation_cache;
     const Vec2 left = _facing.rotated(-M_PI / 2.0);
     const Vec2 side = slot % 2 == 0 ? left : -left;
     const Vec2 point = l->position() - _facing * FORMATION_BACK + side * FORMATION_SIDE;
-    return safe_point(point, l->position());
+    _formation_cache = safe_point(point, l->position());
+    _formation_key = {l->position(), _facing};
+    return *_formation_cache;
 }
 
 void HeroAI::follow_formation() {

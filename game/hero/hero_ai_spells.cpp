@@ -100,8 +100,7 @@ bool HeroAI::carries(Node* unit, const SpellData& spell) const {
     return false;
 }
 
-double HeroAI::ratio_of(Node* unit) const {
-    CharacterStats* s = CharacterStats::of(unit);
+double HeroAI::ratio_of(Node* unit, CharacterStats* s) const {
     if (!s) return 1.0;
     double r = s->vitality / std::max(s->effective_max_vitality(), 1.0);
     if (unit == leader.get()) r -= LEADER_HEAL_BIAS;
@@ -159,7 +158,7 @@ std::optional<Vec2> HeroAI::heal_pos(const SpellData& spell, double threshold) c
     Node* chosen = nullptr;
     Vec2 chosen_pos;
     for (const Foe& a : zone_units(UnitGrid::ALLIES, here, std::max(limit, 0.0))) {
-        const double r = ratio_of(a.node);
+        const double r = ratio_of(a.node, a.stats);
         if (r >= best) continue;
         const double d = here.distance_to(a.position);
         bool reached = false;
@@ -211,7 +210,7 @@ Node* HeroAI::most_hurt_ally(double threshold, double max_distance) const {
     Node* best = nullptr;
     double best_ratio = threshold;
     for (const Foe& a : zone_units(UnitGrid::ALLIES, body()->position(), max_distance)) {
-        const double r = ratio_of(a.node);
+        const double r = ratio_of(a.node, a.stats);
         if (r < best_ratio) {
             best_ratio = r;
             best = a.node;
