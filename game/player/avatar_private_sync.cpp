@@ -106,9 +106,8 @@ void AvatarPrivateSync::send_to_saved_zone(const Variant& full_save) {
 // ---------------------------------------------------------------------------------------
 
 void AvatarPrivateSync::queue(int parts) {
-    if (!_avatar.server_state_ready || !_avatar.server_session() || !_avatar.tree() ||
-        PlayerCharacter::hero_owner_of(&_avatar))
-        return;
+    // A hero's pushes go to its owner's mirror of it (flush).
+    if (!_avatar.server_state_ready || !_avatar.server_session() || !_avatar.tree()) return;
     parts &= SYNC_ALL;
     if (parts == 0) return;
     const bool first = _parts == 0;
