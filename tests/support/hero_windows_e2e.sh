@@ -108,6 +108,20 @@ drive click 1008 665
 sleep 1.5
 shot 09_parangon_heros_valide
 drive click 1064 54
+sleep 0.5
+# The spell book on the first hero: its own book, its slots and when its AI may cast each.
+drive click 960 654
+sleep 1
+shot 10_grimoire_meneur
+drive click 398 114
+sleep 1
+shot 11_grimoire_heros
+# Its first spell into its first slot, then that slot only on order.
+drive click 640 321
+sleep 1.5
+drive click 238 283
+sleep 1.5
+shot 12_grimoire_heros_equipe
 pause_server
 python3 - "$dir/hosted_saves/solvane_700.json" "$(hosted_save Aude)" <<'PY' || fail "sauvegardes après la partie : $(cat "$dir/hosted_saves/solvane_700.json")"
 import json, sys
@@ -116,5 +130,7 @@ assert hero["paragon_points"].get("mana_bonus") == 1, hero["paragon_points"]
 assert hero["paragon_points"].get("vitality_bonus") == 3, hero["paragon_points"]
 assert leader["hero_team"] == ["solvane_700", "velk_701"], leader["hero_team"]
 assert leader["hero_settings"]["solvane_700"]["stance"] == "tank", leader["hero_settings"]
+assert leader["hero_settings"]["solvane_700"]["spell_modes"][0] == "never", leader["hero_settings"]
+assert "rayon_solaire" in hero["equipped_spells"][0], hero["equipped_spells"]
 PY
 echo "héros à l'écran : OK"
