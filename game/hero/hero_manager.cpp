@@ -366,7 +366,7 @@ void HeroManager::setup_hero(engine::NodeRef<PlayerCharacter> ref, int peer, int
 std::optional<Variant> HeroManager::capture_hero(int peer, const PlayerCharacter& hero, const std::string& id) const {
     const NetworkManager* nm = network();
     if (!nm || !hero.server_state_ready) return std::nullopt;
-    Variant record = const_cast<NetworkManager*>(nm)->save_manager().capture_player_state(hero.record(), id);
+    Variant record = network()->save_manager().capture_player_state(hero.record(), id);
     if (!record.is_object()) return std::nullopt;
     record["id"] = id;
     std::string zone = DungeonManager::strip_instance_key(hero.current_zone);
@@ -435,6 +435,8 @@ void HeroManager::server_release_team(int peer) {
         if (!id.empty()) nm->unlock_character(id, peer);
     _teams.erase(peer);
     _leader_targets.erase(peer);
+    _hero_records.erase(peer);
+    _request_window.erase(peer);
 }
 
 // --- transit, knock-out, revive ------------------------------------------------------------

@@ -467,6 +467,8 @@ void HeroManager::watch_avatars() {
     // Client: the own hero avatars entering or leaving Players change the roster.
     const NetworkManager* nm = network();
     if (!nm || nm->is_dedicated_server || !nm->players_root) return;
+    // The player left its character: what it knew of its heroes goes with it.
+    if (!nm->local_player.valid() && !_mirrors.empty()) reset_local_state();
     std::vector<int> now;
     for (const auto& [slot, node] : local_heroes()) now.push_back(slot);
     if (now == _watched_slots) return;

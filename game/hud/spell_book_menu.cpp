@@ -435,6 +435,13 @@ std::string SpellBookMenu::status_text() const {
 void SpellBookMenu::refresh_status() {
     engine::UiLabel* label = _status.get();
     if (!label) return;
+    if (s_hero_slot >= 0) {
+        // This client does not see a hero's cooldowns: it never tells a change would pass,
+        // the server's answer (the mirror, or a refusal line) does.
+        label->set_text(std::string(HERO_STATUS));
+        label->set_font_color(NpcUI::COL_MUTED);
+        return;
+    }
     PlayerSpellCaster* c = _player.valid() ? caster() : nullptr;
     if (!c) {
         label->set_text({});

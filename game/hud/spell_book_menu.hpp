@@ -55,6 +55,8 @@ public:
     static constexpr std::string_view STATUS_READY = "Glisse un sort sur la barre d'action pour l'équiper.";
     static constexpr std::string_view STATUS_TIRED =
         "Repose-toi pour changer de sorts : vitalité et mana au maximum, aucun sort en recharge.";
+    static constexpr std::string_view HERO_STATUS =
+        "Choisis un emplacement, un sort, puis « Équiper » : le héros doit être au repos complet.";
     static constexpr engine::Vec2 MIN_SIZE{980, 690};
     static constexpr int LIST_WIDTH = 380;
 
