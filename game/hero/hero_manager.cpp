@@ -71,6 +71,17 @@ bool HeroManager::is_stance(std::string_view s) {
     return std::find(STANCES.begin(), STANCES.end(), s) != STANCES.end();
 }
 
+std::string_view HeroManager::stance_label(std::string_view stance) {
+    static const std::map<std::string_view, std::string_view> labels = {
+        {"melee", "Mêlée"}, {"ranged", "Distance"}, {"healer", "Soigneur"}, {"tank", "Tank"}, {"passive", "Passif"}};
+    auto it = labels.find(stance);
+    return it == labels.end() ? stance : it->second;
+}
+
+std::string HeroManager::stance_icon(std::string_view stance) {
+    return "Art/heroes/stances/" + std::string(is_stance(stance) ? stance : std::string_view("melee")) + ".png";
+}
+
 bool HeroManager::is_hero(const Node* node) { return node && node->has_meta(PlayerCharacter::HERO_OWNER_META); }
 
 int HeroManager::owner_peer_of(const Node* node) {

@@ -72,6 +72,9 @@ public:
     static int heroes_allowed(int64_t leader_level);
     static std::string default_stance(std::string_view class_id);
     static bool is_stance(std::string_view s);
+    // A stance's French label and its generated icon (a packaged image path).
+    static std::string_view stance_label(std::string_view stance);
+    static std::string stance_icon(std::string_view stance);
     static bool is_hero(const engine::Node* node);
     // A hero's owner; any other node's network authority; 0 for none.
     static int owner_peer_of(const engine::Node* node);

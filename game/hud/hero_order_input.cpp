@@ -61,12 +61,7 @@ const HeroOrderInput::OrderText* HeroOrderInput::order_text(std::string_view id)
     return nullptr;
 }
 
-std::string_view HeroOrderInput::stance_label(std::string_view stance) {
-    static const std::map<std::string_view, std::string_view> labels = {
-        {"melee", "Mêlée"}, {"ranged", "Distance"}, {"healer", "Soigneur"}, {"tank", "Tank"}, {"passive", "Passif"}};
-    auto it = labels.find(stance);
-    return it == labels.end() ? stance : it->second;
-}
+std::string_view HeroOrderInput::stance_label(std::string_view stance) { return HeroManager::stance_label(stance); }
 
 HeroOrderInput::HeroOrderInput() : engine::Node(NODE_NAME) {}
 

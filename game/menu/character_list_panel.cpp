@@ -412,14 +412,30 @@ void CharacterListPanel::_open_team_picker(const Variant& leader) {
                               : n == 1 ? Loc::t("Jouer avec 1 héros")
                                        : Loc::fill(Loc::t("Jouer avec %d héros"), {std::to_string(n)}));
     };
+    const Variant settings = leader.contains("hero_settings") ? leader["hero_settings"] : Variant::object();
     for (const Variant& record : candidates) {
         const std::string id = engine::variant_string(record, "id");
-        auto tick = std::make_unique<UiButton>(
-            engine::variant_string(record, "character_name", "?") + " — " + CharacterMenuRow::info_line(record),
-            "Hero_" + id);
+        // The stance the hero fought with last time for this leader, else its class's.
+        std::string stance = settings.is_object() && settings.contains(id)
+                                 ? engine::variant_string(settings[id], "stance")
+                                 : std::string();
+        if (!HeroManager::is_stance(stance))
+            stance = HeroManager::default_stance(engine::variant_string(record, "class_id"));
+        auto row = std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "HeroRow_" + id);
+        row->set_spacing(6);
+        if (auto icon = art_image(HeroManager::stance_icon(stance).c_str(), "Stance_" + id)) {
+            icon->set_tooltip(Loc::t(std::string(HeroManager::stance_label(stance))));
+            row->add_child(std::move(icon));
+        }
+        auto tick = std::make_unique<UiButton>(engine::variant_string(record, "character_name", "?") + " — " +
+                                                   CharacterMenuRow::info_line(record) + " — " +
+                                                   Loc::t(std::string(HeroManager::stance_label(stance))),
+                                               "Hero_" + id);
         tick->set_toggles(true);
         tick->set_auto_translate(engine::UiControl::AutoTranslate::Off);
-        UiButton* box = candidates_box->add_child(std::move(tick));
+        tick->set_h_flags(engine::UiControl::CELL_EXPAND_FILL);
+        UiButton* box = row->add_child(std::move(tick));
+        candidates_box->add_child(std::move(row));
         boxes->emplace_back(id, box);
         box->pressed.connect(&_menu, [this, id, allowed, sync] {
             auto it = std::find(_team_selection.begin(), _team_selection.end(), id);
