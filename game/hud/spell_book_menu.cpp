@@ -86,6 +86,8 @@ PassivesPage* SpellBookMenu::passives_page() const { return _passives_page.get()
 
 void SpellBookMenu::select_page(int index) {
     if (index < 0 || index >= PAGES_BUILT) return;
+    // A hero's passives are not chosen here: the page shows the leader's.
+    if (index == PAGE_PASSIVES && s_hero_slot >= 0) index = PAGE_SPELLS;
     s_page = index;
     for (size_t i = 0; i < _tabs.size(); ++i)
         if (engine::UiButton* tab = _tabs[i].get()) NpcUI::set_tab_active(*tab, static_cast<int>(i) == index);
@@ -177,6 +179,7 @@ void SpellBookMenu::choose_subject(int slot) {
     s_hero_slot = slot;
     _hero_target = 0;
     _shown_hero_tabs.clear();
+    if (slot >= 0 && s_page == PAGE_PASSIVES) select_page(PAGE_SPELLS);
     if (PlayerCharacter* p = _player.get()) open(p);
 }
 
@@ -190,6 +193,11 @@ void SpellBookMenu::refresh_hero_tabs() {
             if (m->mirror(slot).contains("id")) slots.push_back(slot);
     if (s_hero_slot >= 0 && std::find(slots.begin(), slots.end(), s_hero_slot) == slots.end()) s_hero_slot = -1;
     row->set_visible(!slots.empty());
+    if (_tabs.size() > static_cast<size_t>(PAGE_PASSIVES))
+        if (engine::UiButton* passives = _tabs[PAGE_PASSIVES].get()) {
+            passives->set_disabled(s_hero_slot >= 0);
+            passives->set_tooltip(s_hero_slot >= 0 ? Loc::t(HERO_PASSIVES_TIP) : std::string());
+        }
     std::vector<int> key = slots;
     key.push_back(s_hero_slot);
     if (key == _shown_hero_tabs) return;

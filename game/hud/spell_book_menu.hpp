@@ -57,6 +57,7 @@ public:
         "Repose-toi pour changer de sorts : vitalité et mana au maximum, aucun sort en recharge.";
     static constexpr std::string_view HERO_STATUS =
         "Choisis un emplacement, un sort, puis « Équiper » : le héros doit être au repos complet.";
+    static constexpr const char* HERO_PASSIVES_TIP = "Les passifs d'un héros se choisissent en le jouant comme meneur.";
     static constexpr engine::Vec2 MIN_SIZE{980, 690};
     static constexpr int LIST_WIDTH = 380;
 
