@@ -6,6 +6,7 @@
 // client the heroes the character windows may show. The network manager holds the one the assembly installs; this
 // neutral one knows no hero. Main thread.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/node.hpp"
@@ -45,6 +46,24 @@ public:
     }
     // Client: the heroes of the own team the character windows may show, in their order.
     virtual std::vector<engine::Node*> hero_subjects() const { return {}; }
+    // Server: the heroes' own records captured by the last `save` of this leader, written
+    // after the leader's file in the same ordered batch (so a crash between the two never
+    // leaves an item in both).
+    virtual std::vector<std::pair<std::string, engine::Variant>> take_hero_records(int peer) {
+        (void)peer;
+        return {};
+    }
+    // Server: a hero's private-state push (its owner hears it through its mirror).
+    virtual void hero_private_state(engine::Node* hero, const engine::Variant& state) {
+        (void)hero;
+        (void)state;
+    }
+    // Client: the own hero's slot a character window shows, -1 for the leader; its mirror
+    // (identity, stance, order, spell modes, knock-out state, private state) or an empty map.
+    virtual engine::Variant hero_mirror(int slot) const {
+        (void)slot;
+        return engine::Variant::object();
+    }
 };
 
 }  // namespace velmora::game

@@ -187,15 +187,14 @@ void HostedCharacters::try_claim_hosted_character(const Variant& id_arg, int pee
     if (paced(peer)) return;
     auto id = checked_id(id_arg);
     if (!id) return reject(peer, GONE);
-    // Heroes: other plain ids of the roster, never the leader, each once.
+    // Heroes: other plain ids of the roster, never the leader, each once. A stale or odd
+    // team never costs the leader its claim: what does not pass is dropped without a word.
     std::vector<std::string> heroes;
-    if (!hero_arg.is_null()) {
-        if (!hero_arg.is_array() || hero_arg.size() > MAX_HERO_IDS) return reject(peer, GONE);
+    if (hero_arg.is_array() && hero_arg.size() <= MAX_HERO_IDS) {
         std::set<std::string> seen{*id};
         for (const Variant& h : hero_arg) {
             auto hero = checked_id(h);
-            if (!hero || !seen.insert(*hero).second) return reject(peer, GONE);
-            heroes.push_back(*hero);
+            if (hero && seen.insert(*hero).second) heroes.push_back(*hero);
         }
     }
     const auto folder = SaveManager::hosted_save_dir();
@@ -340,14 +339,22 @@ HostedCharacters::ReplicaSave HostedCharacters::save_replica(int peer, bool in_b
     if (!replica) return ReplicaSave::nothing;
     auto& [id, record] = *replica;
     const auto folder = SaveManager::hosted_save_dir();
+    // The heroes' files follow the leader's in the same order: an item moved between them
+    // is, after a crash, at worst in the older of the two, never in both.
+    auto hero_records = _network.heroes().take_hero_records(peer);
     if (in_background) {
         if (!_writer) _writer = std::make_unique<CharacterSaveWriter>();
         _writer->enqueue(id, folder / (id + ".json"), std::move(record));
+        for (auto& [hero_id, hero_record] : hero_records)
+            _writer->enqueue(hero_id, folder / (hero_id + ".json"), std::move(hero_record));
         return ReplicaSave::saved;
     }
     // Out of turn: the queued saves of this character must not land after this one.
     settle_writes();
-    return saves().save_character_data(id, record, folder) ? ReplicaSave::saved : ReplicaSave::failed;
+    if (!saves().save_character_data(id, record, folder)) return ReplicaSave::failed;
+    for (const auto& [hero_id, hero_record] : hero_records)
+        if (!saves().save_character_data(hero_id, hero_record, folder)) return ReplicaSave::failed;
+    return ReplicaSave::saved;
 }
 
 void HostedCharacters::save_some_replicas() {

@@ -27,6 +27,8 @@
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hero/hero_manager.hpp"
+#include "game/hero/hero_team_door.hpp"
 #include "game/hud/character_stats_menu.hpp"
 #include "game/hud/colorist_menu.hpp"
 #include "game/hud/detached_summon_scene.hpp"
@@ -117,11 +119,12 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     // No instance creation on the server ever waits for a layout to load.
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
-    // Until their subsystems exist every door is the neutral one: no party, trade, hero,
-    // moderation or dungeon run. The tutorial has its own.
+    // Until their subsystems exist a door is the neutral one (moderation, dungeon runs); the
+    // tutorial and the heroes install theirs here, parties and trades theirs below.
     SubsystemDoors doors;
     doors.tutorial = install_tutorial(options);
     install_doors(std::move(doors));
+    install_heroes();
     install_hooks(options, setup);
     install_casting(setup);
     install_community(setup);
@@ -159,6 +162,16 @@ void GameAssembly::install_doors(SubsystemDoors doors) {
     doors.fill_neutral();
     _dungeons->set_instance_groups(doors.parties);
     _network->install_doors(std::move(doors));
+}
+
+void GameAssembly::install_heroes() {
+    // The hero manager takes the place of the stand-in node, under the same name, so the
+    // remote calls that name "Heroes" reach it on every peer.
+    if (engine::Node* stand_in = _network->find_child(HeroManager::NODE_NAME)) _network->remove_child(stand_in);
+    HeroManager* heroes = _network->add_child(std::make_unique<HeroManager>());
+    SubsystemDoors doors = _network->doors();
+    doors.heroes = std::make_shared<HeroTeamDoor>(*heroes);
+    install_doors(std::move(doors));
 }
 
 void GameAssembly::install_settings(engine::NodeTree& tree) {
@@ -596,6 +609,12 @@ void GameAssembly::install_parties_and_trade(engine::Node& root, const Setup& se
     party.name_of = name_of;
     party.is_ignoring = is_ignoring;
     party.zone_of = zone_of;
+    // A leader counts with its heroes against the group's size.
+    party.hero_count = [heroes = engine::NodeRef<HeroManager>(
+                            dynamic_cast<HeroManager*>(network->find_child(HeroManager::NODE_NAME)))](int peer) {
+        HeroManager* manager = heroes.get();
+        return manager ? manager->hero_count(peer) : 0;
+    };
     party.position_of = [avatar_of](int peer) -> std::optional<engine::Vec2> {
         PlayerCharacter* avatar = avatar_of(peer);
         if (!avatar) return std::nullopt;

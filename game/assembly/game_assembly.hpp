@@ -72,6 +72,8 @@ public:
     void install_doors(SubsystemDoors doors);
     // The tutorial server in its place under the network manager; its door.
     std::shared_ptr<TutorialHooks> install_tutorial(const engine::CommandLine& options);
+    // The hero manager in the stand-in's place, and its door.
+    void install_heroes();
     // The named actions the key bindings fill; the input of a process that draws reads them.
     engine::ActionMap& actions() { return _actions; }
 

@@ -12,6 +12,7 @@
 #include "engine/ui/ui_label.hpp"
 #include "game/hud/boss_bar.hpp"
 #include "game/hud/camera_zoom.hpp"
+#include "game/hud/hero_order_input.hpp"
 #include "game/hud/hud_style.hpp"
 #include "game/hud/minimap.hpp"
 #include "game/hud/virtual_joysticks.hpp"
@@ -204,6 +205,8 @@ void HUD::on_ready() {
         // The social, party and hero parts come with their own work.
         camera_zoom = add_child(std::make_unique<CameraZoom>());
     }
+    // The hero keys: orders and stances for the own hero companions.
+    if (!_server && _draws) add_child(std::make_unique<HeroOrderInput>());
     if (options_button)
         options_button->pressed.connect(this, [this] {
             if (tree() && hooks().toggle_options) hooks().toggle_options(*tree());

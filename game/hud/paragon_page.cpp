@@ -13,6 +13,7 @@
 #include "game/combat/character_stats.hpp"
 #include "game/data/paragon_system.hpp"
 #include "game/data/stat_table.hpp"
+#include "game/hero/hero_manager.hpp"
 #include "game/hud/character_stats_menu.hpp"
 #include "game/player/player_character.hpp"
 #include "game/shell/dialogue_manager.hpp"
@@ -54,7 +55,63 @@ ParagonAllocation allocation_of(const ParagonPage::Points& points) {
 
 }  // namespace
 
-std::vector<int> ParagonPage::hero_subject_slots() { return {}; }
+std::vector<int> ParagonPage::hero_subject_slots() const {
+    std::vector<int> out;
+    const HeroManager* heroes = HeroManager::of(this);
+    if (!heroes) return out;
+    for (const auto& [slot, node] : heroes->local_heroes())
+        if (heroes->mirror(slot).contains("id")) out.push_back(slot);
+    return out;
+}
+
+engine::Variant ParagonPage::hero_paragon() const {
+    const HeroManager* heroes = HeroManager::of(this);
+    if (s_hero_slot < 0 || !heroes) return engine::Variant::object();
+    const engine::Variant m = heroes->mirror(s_hero_slot);
+    return m.contains("paragon") && m["paragon"].is_object() ? m["paragon"] : engine::Variant::object();
+}
+
+std::string ParagonPage::subject_name() const {
+    if (s_hero_slot >= 0)
+        if (const HeroManager* heroes = HeroManager::of(this))
+            return engine::variant_string(heroes->mirror(s_hero_slot), "character_name");
+    PlayerCharacter* p = _player.get();
+    return p ? p->character_name : std::string();
+}
+
+void ParagonPage::choose_subject(int slot) {
+    if (slot == s_hero_slot) return;
+    s_hero_slot = slot;
+    _pending.clear();
+    _seen = confirmed();
+    _shown_tabs.clear();
+    refresh();
+}
+
+void ParagonPage::rebuild_hero_tabs(const std::vector<int>& heroes) {
+    std::vector<int> wanted = heroes;
+    wanted.push_back(s_hero_slot);
+    if (wanted == _shown_tabs) return;
+    _shown_tabs = wanted;
+    // A tab may be the one being pressed: the old ones go at the end of the frame.
+    for (int i = 0; i < _hero_row->child_count(); ++i) {
+        _hero_row->child(i)->delete_later();
+        if (auto* old = dynamic_cast<engine::UiControl*>(_hero_row->child(i))) old->hide();
+    }
+    engine::NodeRef<ParagonPage> self(this);
+    PlayerCharacter* p = _player.get();
+    auto tab = [&](int slot, const std::string& name) {
+        engine::UiButton* b = _hero_row->add_child(NpcUI::button(name, slot == s_hero_slot));
+        b->set_name(slot < 0 ? "LeaderTab" : "HeroTab" + std::to_string(slot));
+        b->pressed.connect(this, [self, slot] {
+            if (ParagonPage* page = self.get()) page->choose_subject(slot);
+        });
+    };
+    tab(-1, p ? p->character_name : std::string());
+    const HeroManager* manager = HeroManager::of(this);
+    for (int slot : heroes)
+        tab(slot, manager ? engine::variant_string(manager->mirror(slot), "character_name") : std::string());
+}
 
 ParagonPage::ParagonPage() : UiBox(Orientation::Vertical, "ParagonPage") {
     set_spacing(8);
@@ -120,6 +177,13 @@ void ParagonPage::set_subject_owner(PlayerCharacter* player) {
 
 ParagonPage::Points ParagonPage::confirmed() const {
     Points out;
+    if (s_hero_slot >= 0) {
+        // A hero's points are its owner's mirror of it.
+        const engine::Variant paragon = hero_paragon();
+        if (paragon.contains("points"))
+            for (const auto& [stat, n] : ParagonSystem::cleaned(paragon["points"])) out[stat] = n;
+        return out;
+    }
     if (PlayerCharacter* p = _player.get())
         for (const auto& [stat, n] : ParagonSystem::cleaned(p->progression().paragon_points)) out[stat] = n;
     return out;
@@ -177,8 +241,19 @@ void ParagonPage::refresh() {
         engine::Vec2(0, std::clamp(view_h - PARAGON_CHROME_HEIGHT, PARAGON_LIST_MIN_HEIGHT, PARAGON_LIST_HEIGHT)));
     // Hero subjects: none listed yet, so the selector stays hidden and the leader is shown.
     const std::vector<int> heroes = hero_subject_slots();
-    if (std::find(heroes.begin(), heroes.end(), s_hero_slot) == heroes.end()) s_hero_slot = -1;
+    if (s_hero_slot >= 0 && std::find(heroes.begin(), heroes.end(), s_hero_slot) == heroes.end()) choose_subject(-1);
     _hero_row->set_visible(!heroes.empty());
+    if (!heroes.empty()) rebuild_hero_tabs(heroes);
+    if (!_mirror_watched)
+        if (HeroManager* manager = HeroManager::of(this)) {
+            _mirror_watched = true;
+            manager->mirror_changed.connect(this, [this](int slot) {
+                if (slot != s_hero_slot) return;
+                confirmed_points_changed();
+                refresh();
+            });
+            manager->roster_changed.connect(this, [this] { refresh(); });
+        }
 
     const int64_t total = p->progression().paragon_level;
     const int64_t free = free_points();
@@ -325,6 +400,10 @@ void ParagonPage::validate() {
     for (const auto& [stat, n] : wanted())
         if (n > 0) request[stat] = n;
     // The pending points stay until the confirmed ones change: a refusal keeps them.
+    if (s_hero_slot >= 0) {
+        if (HeroManager* heroes = HeroManager::of(this)) heroes->request_set_paragon(s_hero_slot, request);
+        return;
+    }
     p->progression().request_paragon_points(request);
 }
 
@@ -343,7 +422,7 @@ void ParagonPage::ask_reset() {
     const std::string message = fill(
         "Remettre à zéro les %d point(s) de parangon de %s pour %s sivres ?\nTu pourras ensuite les répartir à "
         "nouveau.",
-        {std::to_string(ParagonSystem::spent(held)), p->character_name,
+        {std::to_string(ParagonSystem::spent(held)), subject_name(),
          CharacterStatsMenu::_thousands(ParagonSystem::reset_cost(held))});
     if (!dialogue) return;
     dialogue->ask("Parangon", message, {"Réinitialiser", "Annuler"}, [kept, asked](int option) {
@@ -359,7 +438,11 @@ void ParagonPage::answer_reset(int asked_slot, int option) {
     const bool listed = asked_slot < 0 || std::find(heroes.begin(), heroes.end(), asked_slot) != heroes.end();
     if (asked_slot != s_hero_slot || !listed) return;
     _pending.clear();
-    p->progression().request_paragon_reset();
+    if (asked_slot >= 0) {
+        if (HeroManager* manager = HeroManager::of(this)) manager->request_reset_paragon(asked_slot);
+    } else {
+        p->progression().request_paragon_reset();
+    }
     refresh();
 }
 

@@ -53,9 +53,11 @@ public:
 
     using Points = std::map<std::string, int64_t>;
 
-    // The hero slots a character window may show as subjects, ascending; none until the
-    // hero roster is in play.
-    static std::vector<int> hero_subject_slots();
+    // The own hero slots the page may show as subjects (a hero present with its mirror),
+    // ascending; with none the selector stays hidden and the leader is shown.
+    std::vector<int> hero_subject_slots() const;
+    // Shows the leader (-1) or the hero of that slot; pending points are dropped.
+    void choose_subject(int slot);
 
     ParagonPage();
 
@@ -93,6 +95,12 @@ public:
 private:
     void build_row(engine::UiGrid& grid, const std::string& stat, int64_t free);
     std::string stat_title(const std::string& stat, int64_t points) const;
+    // A hero subject's paragon block of its mirror ({level, xp, points}), else empty.
+    engine::Variant hero_paragon() const;
+    std::string subject_name() const;
+    void rebuild_hero_tabs(const std::vector<int>& heroes);
+    std::vector<int> _shown_tabs;
+    bool _mirror_watched = false;
 
     static inline int s_hero_slot = -1;
 

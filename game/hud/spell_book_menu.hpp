@@ -34,6 +34,7 @@ class UiLabel;
 namespace velmora::game {
 
 class ClassSpellbook;
+class HeroManager;
 class PassivesPage;
 class PlayerCharacter;
 class PlayerSpellCaster;
@@ -54,6 +55,9 @@ public:
     static constexpr std::string_view STATUS_READY = "Glisse un sort sur la barre d'action pour l'équiper.";
     static constexpr std::string_view STATUS_TIRED =
         "Repose-toi pour changer de sorts : vitalité et mana au maximum, aucun sort en recharge.";
+    static constexpr std::string_view HERO_STATUS =
+        "Choisis un emplacement, un sort, puis « Équiper » : le héros doit être au repos complet.";
+    static constexpr const char* HERO_PASSIVES_TIP = "Les passifs d'un héros se choisissent en le jouant comme meneur.";
     static constexpr engine::Vec2 MIN_SIZE{980, 690};
     static constexpr int LIST_WIDTH = 380;
 
@@ -98,6 +102,22 @@ private:
     void refresh_status();
     void set_mouse_passes(bool passes);
     void listen_to(PlayerCharacter* player);
+    // The hero pages: the subject is the leader (-1) or an own hero's slot, for the run of
+    // the client; a hero's book, level, slots and modes are its owner's mirror of it, and
+    // every choice is a request of the hero manager.
+    HeroManager* heroes() const;
+    PlayerCharacter* hero_avatar() const;
+    engine::Variant hero_mirror() const;
+    std::vector<std::string> hero_list(const char* key, size_t count, const char* fallback) const;
+    void choose_subject(int slot);
+    void refresh_hero_tabs();
+    void refresh_hero_slots();
+    static std::string hero_mode_label(const std::string& mode);
+    static inline int s_hero_slot = -1;
+    int _hero_target = 0;
+    std::vector<int> _shown_hero_tabs;
+    engine::NodeRef<engine::UiBox> _hero_tabs;
+    engine::NodeRef<engine::UiBox> _hero_slots;
 
     static inline int s_page = PAGE_SPELLS;
 

@@ -22,6 +22,7 @@
 #include "engine/ui/ui_scroll_box.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "game/data/class_table.hpp"
+#include "game/hero/hero_manager.hpp"
 #include "game/menu/account_panel.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/character_menu_row.hpp"
@@ -41,15 +42,11 @@ using engine::Variant;
 
 namespace {
 
-constexpr int MAX_HEROES = 2;
-constexpr std::array<long long, MAX_HEROES> UNLOCK_LEVELS = {30, 60};
+// The team picker offers what the server's hero manager allows.
+constexpr int MAX_HEROES = HeroManager::MAX_HEROES;
+constexpr auto UNLOCK_LEVELS = HeroManager::UNLOCK_LEVELS;
 
-int heroes_allowed(long long level) {
-    int places = 0;
-    for (long long unlock : UNLOCK_LEVELS)
-        if (level >= unlock) ++places;
-    return places;
-}
+int heroes_allowed(long long level) { return HeroManager::heroes_allowed(level); }
 
 // The first colours of the four choosers: the art's own, so the first preview is the art.
 constexpr std::array<const char*, 4> PICKER_NAMES = {"OutfitPicker", "HairPicker", "AccentPicker", "SkinPicker"};
@@ -415,14 +412,30 @@ void CharacterListPanel::_open_team_picker(const Variant& leader) {
                               : n == 1 ? Loc::t("Jouer avec 1 héros")
                                        : Loc::fill(Loc::t("Jouer avec %d héros"), {std::to_string(n)}));
     };
+    const Variant settings = leader.contains("hero_settings") ? leader["hero_settings"] : Variant::object();
     for (const Variant& record : candidates) {
         const std::string id = engine::variant_string(record, "id");
-        auto tick = std::make_unique<UiButton>(
-            engine::variant_string(record, "character_name", "?") + " — " + CharacterMenuRow::info_line(record),
-            "Hero_" + id);
+        // The stance the hero fought with last time for this leader, else its class's.
+        std::string stance = settings.is_object() && settings.contains(id)
+                                 ? engine::variant_string(settings[id], "stance")
+                                 : std::string();
+        if (!HeroManager::is_stance(stance))
+            stance = HeroManager::default_stance(engine::variant_string(record, "class_id"));
+        auto row = std::make_unique<UiBox>(UiBox::Orientation::Horizontal, "HeroRow_" + id);
+        row->set_spacing(6);
+        if (auto icon = art_image(HeroManager::stance_icon(stance).c_str(), "Stance_" + id)) {
+            icon->set_tooltip(Loc::t(std::string(HeroManager::stance_label(stance))));
+            row->add_child(std::move(icon));
+        }
+        auto tick = std::make_unique<UiButton>(engine::variant_string(record, "character_name", "?") + " — " +
+                                                   CharacterMenuRow::info_line(record) + " — " +
+                                                   Loc::t(std::string(HeroManager::stance_label(stance))),
+                                               "Hero_" + id);
         tick->set_toggles(true);
         tick->set_auto_translate(engine::UiControl::AutoTranslate::Off);
-        UiButton* box = candidates_box->add_child(std::move(tick));
+        tick->set_h_flags(engine::UiControl::CELL_EXPAND_FILL);
+        UiButton* box = row->add_child(std::move(tick));
+        candidates_box->add_child(std::move(row));
         boxes->emplace_back(id, box);
         box->pressed.connect(&_menu, [this, id, allowed, sync] {
             auto it = std::find(_team_selection.begin(), _team_selection.end(), id);

@@ -385,6 +385,12 @@ public:
     bool player_in_world(int peer) const override;
     bool peer_connected(int peer) const override;
     bool character_locked(const std::string& id) const override { return _character_locks.count(id) > 0; }
+    // A hero's character lock, taken for the peer whose team it serves; freed only by that peer.
+    void lock_character(const std::string& id, int peer_id) { _character_locks[id] = peer_id; }
+    void unlock_character(const std::string& id, int peer_id) {
+        auto it = _character_locks.find(id);
+        if (it != _character_locks.end() && it->second == peer_id) _character_locks.erase(it);
+    }
     std::vector<int> peers_of_account(const std::string& account) const override;
     std::vector<int> playing_peers() const override;
     // The connection is logged in, or its password is being checked: no other login,

@@ -8,6 +8,7 @@
 #include "engine/core/resource_cache.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/net/multiplayer_session.hpp"
+#include "game/account/hero_companions.hpp"
 #include "game/account/hosted_characters.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/character_record.hpp"
@@ -105,9 +106,8 @@ void AvatarPrivateSync::send_to_saved_zone(const Variant& full_save) {
 // ---------------------------------------------------------------------------------------
 
 void AvatarPrivateSync::queue(int parts) {
-    if (!_avatar.server_state_ready || !_avatar.server_session() || !_avatar.tree() ||
-        PlayerCharacter::hero_owner_of(&_avatar))
-        return;
+    // A hero's pushes go to its owner's mirror of it (flush).
+    if (!_avatar.server_state_ready || !_avatar.server_session() || !_avatar.tree()) return;
     parts &= SYNC_ALL;
     if (parts == 0) return;
     const bool first = _parts == 0;
@@ -130,6 +130,12 @@ void AvatarPrivateSync::flush() {
         } else {
             _last_inventory_push_msec = _avatar.now_msec();
         }
+    }
+    if (parts != 0 && PlayerCharacter::hero_owner_of(&_avatar)) {
+        // A hero's owner hears its private state through the hero's mirror.
+        if (NetworkManager* network = NetworkManager::of(&_avatar))
+            network->heroes().hero_private_state(&_avatar, build(parts));
+        return;
     }
     const int owner = _avatar.authority_peer();
     if (parts == 0 || owner <= engine::Transport::SERVER_PEER || !session->is_peer_connected(owner)) return;

@@ -238,8 +238,8 @@ void AvatarProgression::set_paragon(const Variant& points, bool seeded) {
     refresh_paragon_bonuses();
 }
 
-std::string AvatarProgression::server_set_paragon_points(const Variant& wanted) {
-    if (PlayerCharacter::hero_owner_of(&_avatar)) return HERO_PARAGON;
+std::string AvatarProgression::server_set_paragon_points(const Variant& wanted, bool by_leader) {
+    if (PlayerCharacter::hero_owner_of(&_avatar) && !by_leader) return HERO_PARAGON;
     if (!wanted.is_object() || wanted.size() > MAX_PARAGON_KEYS) return TOO_MANY_KEYS;
     const ParagonAllocation current = ParagonSystem::cleaned(paragon_points);
     const ParagonAllocation next = ParagonSystem::cleaned(wanted);

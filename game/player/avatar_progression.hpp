@@ -75,7 +75,8 @@ public:
     // The points every character of the account may allocate: on the online server the
     // account's level, elsewhere the mirrored one.
     int64_t paragon_total_points() const;
-    std::string server_set_paragon_points(const engine::Variant& wanted);
+    // A hero's points are set only by its leader (`by_leader`).
+    std::string server_set_paragon_points(const engine::Variant& wanted, bool by_leader = false);
     // The payer (this avatar when null) is charged the reset cost.
     std::string server_reset_paragon(PlayerCharacter* payer = nullptr);
     void refresh_paragon_bonuses();

@@ -285,6 +285,9 @@ private:
     friend class AvatarRecord;
     friend class AvatarTransformSync;
     friend class AvatarUltimate;
+    // The hero manager and AI move heroes on the server (zone, movement reference).
+    friend class HeroManager;
+    friend class HeroAI;
 
     // --- the interfaces, reached through them ----------------------------------------------------
     // SpawnedAvatar

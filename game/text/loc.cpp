@@ -94,7 +94,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/sandbox.json",
       "lang/en/services.json",
       "lang/en/party_trade.json",
-      "lang/en/travel_tutorial.json"}},
+      "lang/en/travel_tutorial.json",
+      "lang/en/heroes.json"}},
 };
 // clang-format on
 

@@ -146,6 +146,12 @@ def click(x, y):
     time.sleep(PAUSE)
 
 
+def move(x, y):
+    xtst.XTestFakeMotionEvent(display, 0, x, y, 0)
+    x11.XSync(display, 0)
+    time.sleep(PAUSE)
+
+
 def shift_click(x, y):
     shift_code = key_code("Shift_L")
     xtst.XTestFakeKeyEvent(display, shift_code, 1, 0)
@@ -197,6 +203,8 @@ def main(args):
         print(colours(rows))
     elif command == "click":
         click(int(args[1]), int(args[2]))
+    elif command == "move":
+        move(int(args[1]), int(args[2]))
     elif command == "shiftclick":
         shift_click(int(args[1]), int(args[2]))
     elif command == "type":

@@ -23,6 +23,7 @@
 #include "tools/artgen/monster_art_writer.hpp"
 #include "tools/artgen/npc_art_writer.hpp"
 #include "tools/artgen/spell_art_writer.hpp"
+#include "tools/artgen/stance_art_writer.hpp"
 #include "tools/artgen/ui_art_writer.hpp"
 #include "tools/artgen/world_art_writer.hpp"
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
     files += coast.written().size();
     velmora::tools::ItemArtWriter items{fs::path(VELMORA_DATA_DIR), root};
     ok &= items.write_all();
+
+    velmora::tools::StanceArtWriter stances{root};
+    ok &= stances.write_all();
     files += items.written().size();
     velmora::tools::MarkerArtWriter marks{root};
     ok &= marks.write_all();

@@ -33,9 +33,9 @@
 //   --invite=NAME, --accept-invites, --mark=MARK:NAME and --signal=ID form a party group and
 //   tell what it receives (BotParty); --trade-with=NAME, --accept-trades, --offer=TEMPLATE:N,
 //   --offer-sivres=N, --change-offer and --quit-in-trade trade with another player (BotTrade).
-//   within RADIUS of the arrival point (BotRoam); --walk-world takes every exit of the world's
-//   zone graph, each way once, and comes back the way it came (BotTravel); --tutorial plays
-//   the new character's tutorial to its end (BotTutorial).
+//   --walk-world takes every exit of the world's zone graph, each way once, and comes back the
+//   way it came (BotTravel); --tutorial plays the new character's tutorial to its end (BotTutorial).
+//   --heroes=ID,ID brings heroes along with --claim and --hero-orders commands them (BotHeroes).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -90,6 +90,7 @@
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
 #include "tools/velmora-bot/bot_fight_watch.hpp"
 #include "tools/velmora-bot/bot_forge.hpp"
+#include "tools/velmora-bot/bot_heroes.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
 #include "tools/velmora-bot/bot_options.hpp"
@@ -335,8 +336,10 @@ int main(int argc, char** argv) {
             network->request_create_hosted_character(parts[0], parts[1], parts[2], {gray, gray, gray, gray});
         });
     }
+    // --heroes=ID,ID come along with the claim (BotHeroes).
+    game::BotHeroes hero_team(*network, args);
     if (auto claim = args.last_value("--claim"))
-        steps.push_back([&, claim] { network->request_play_hosted_character(*claim); });
+        steps.push_back([&, claim] { network->request_play_hosted_character(*claim, hero_team.hero_ids()); });
     if (auto del = args.last_value("--delete"))
         steps.push_back([&, del] { network->request_delete_hosted_character(*del); });
     if (args.has("--leave"))
@@ -517,6 +520,7 @@ int main(int argc, char** argv) {
                 damage_meter.frame(waited - played_since);
                 approach.frame();
                 if (waited - played_since >= 1.0) roam.frame(start_point);
+                hero_team.frame(delta);
                 fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own);
@@ -539,7 +543,7 @@ int main(int argc, char** argv) {
                        (looter.finished() && !services.active()) || services.finished() || fight_watch.finished() ||
                        state_watch.finished() || (trade.finished() && args.has("--quit-in-trade")) ||
                        (forge.active() && forge.finished()) || (travel.active() && travel.finished()) ||
-                       (tutorial.active() && tutorial.finished())) {
+                       (tutorial.active() && tutorial.finished()) || hero_team.finished()) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");
