@@ -11,6 +11,7 @@
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/json_value.hpp"
+#include "game/net/call_sender.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/text/loc.hpp"
 #include "game/zone/sound_fx.hpp"
@@ -77,23 +78,11 @@ std::string PartyManager::mark_image(std::string_view id) {
 
 // --- roles ----------------------------------------------------------------------------------
 
-bool PartyManager::_is_server() const {
-    if (_hooks.outbox) return true;
-    const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
-    return s && s->has_transport() && s->is_server();
-}
+bool PartyManager::_is_server() const { return _hooks.outbox || CallSender::serving(this); }
 
-int PartyManager::_server_sender() const {
-    const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
-    if (!s || !s->has_transport() || !s->is_server()) return 0;
-    const int peer = s->sender_id();
-    return peer > Transport::SERVER_PEER ? peer : 0;
-}
+int PartyManager::_server_sender() const { return CallSender::client(this); }
 
-bool PartyManager::_from_server() const {
-    const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
-    return s && s->sender_id() == Transport::SERVER_PEER;
-}
+bool PartyManager::_from_server() const { return CallSender::from_server(this); }
 
 int64_t PartyManager::_now() const {
     if (_hooks.now_ms) return _hooks.now_ms();

@@ -15,6 +15,7 @@
 #include "game/data/class_spellbook.hpp"
 #include "game/data/paragon_system.hpp"
 #include "game/hero/hero_ai.hpp"
+#include "game/net/call_sender.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
@@ -106,11 +107,8 @@ const engine::RemoteMethodTable& HeroManager::remote_methods() const {
 }
 
 int HeroManager::remote_sender() const {
-    const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
     const NetworkManager* nm = network();
-    if (!s || !s->has_transport() || !s->is_server() || !nm || !nm->is_host()) return 0;
-    const int peer = s->sender_id();
-    return peer > Transport::SERVER_PEER ? peer : 0;
+    return nm && nm->is_host() ? CallSender::client(this) : 0;
 }
 
 void HeroManager::_req_order(const Variant& slots, const std::string& order, const Variant& args) {

@@ -8,6 +8,7 @@
 #include "engine/core/node_tree.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "game/data/json_value.hpp"
+#include "game/net/call_sender.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/text/loc.hpp"
@@ -43,23 +44,11 @@ TradeManager* TradeManager::of(const engine::Node* node) {
 
 // --- roles and senders --------------------------------------------------------------------
 
-bool TradeManager::_is_server() const {
-    if (_hooks.outbox) return true;
-    const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
-    return s && s->has_transport() && s->is_server();
-}
+bool TradeManager::_is_server() const { return _hooks.outbox || CallSender::serving(this); }
 
-int TradeManager::_server_sender() const {
-    const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
-    if (!s || !s->has_transport() || !s->is_server()) return 0;
-    const int peer = s->sender_id();
-    return peer > Transport::SERVER_PEER ? peer : 0;
-}
+int TradeManager::_server_sender() const { return CallSender::client(this); }
 
-bool TradeManager::_from_server() const {
-    const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
-    return s && s->sender_id() == Transport::SERVER_PEER;
-}
+bool TradeManager::_from_server() const { return CallSender::from_server(this); }
 
 int64_t TradeManager::_now() const {
     if (_hooks.now_ms) return _hooks.now_ms();
