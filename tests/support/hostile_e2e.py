@@ -660,9 +660,9 @@ def case_descriptor_reserve():
                                                                               counts["control"]))
     flooded.check("Ressource introuvable" not in flooded.text() and "Ressource invalide" not in flooded.text(),
                   "une ressource est restée manquante après le flot")
-    # Spawns are drawn at random times: the flooded zone holds at least half of what the
-    # control's holds (four missing monster scenes left it all but empty).
-    flooded.check(counts["flooded"] and counts["control"] is not None and 2 * counts["flooded"] >= counts["control"],
+    # Both zones fill to their spawners' caps while played alike: the flooded one holds as
+    # many as the control's (four monster scenes missing after the flood left it all but empty).
+    flooded.check(counts["flooded"] and counts["flooded"] == counts["control"],
                   "monstres après le flot : %s, témoin : %s" % (counts["flooded"], counts["control"]))
 
 try:
