@@ -63,7 +63,10 @@ start_xvfb() {
     Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-    if [ -e "/tmp/.X11-unix/X$display" ]; then
+    # Two roads starting at once may pick the same number: the second server gives up at
+    # once, and the socket it sees is the other one's. Only a server still running is ours.
+    sleep 0.2
+    if [ -e "/tmp/.X11-unix/X$display" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
       export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
       return 0
     fi
