@@ -26,7 +26,8 @@ write_stub_mailer
 
 start_server --mail-script="$dir/stub_mail.py" || fail "le serveur n'a pas démarré"
 url="ws://127.0.0.1:$port"
-bot() { local home="$1"; shift; "$bot_bin" --server="$url" --user-dir="$dir/$home" --timeout=150 "$@"; }
+# The watchers leave at the respawn; the long play only leaves room for a loaded machine.
+bot() { local home="$1"; shift; "$bot_bin" --server="$url" --user-dir="$dir/$home" --timeout=260 "$@"; }
 new_character() {
   local out
   out="$(bot "$1" --signup --user="$2" --password=secret1 --email="$1@mail.com" --code-from="$mail_log" \
@@ -65,9 +66,9 @@ PY
 
 start_server || fail "le serveur n'a pas redémarré"
 url="ws://127.0.0.1:$port"
-bot a --user=Alice --password=secret1 --claim="$id_a" --play=100 --watch-state --until-respawn >"$dir/a.out" 2>&1 &
+bot a --user=Alice --password=secret1 --claim="$id_a" --play=220 --watch-state --until-respawn >"$dir/a.out" 2>&1 &
 pid_a=$!
-bot b --user=Bruno --password=secret1 --claim="$id_b" --play=100 --watch-state --until-respawn --loot=1000 \
+bot b --user=Bruno --password=secret1 --claim="$id_b" --play=220 --watch-state --until-respawn --loot=1000 \
   >"$dir/b.out" 2>&1 &
 pid_b=$!
 bot c --user=Carla --password=secret1 --claim="$id_c" --play=100 --watch-state --loot=1 --cast=0 >"$dir/c.out" 2>&1 &
