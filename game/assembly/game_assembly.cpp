@@ -129,6 +129,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_casting(setup);
     install_community(setup);
     install_parties_and_trade(*root, setup);
+    install_bank_and_auction(*root);
     install_world_objects(setup);
     install_npcs();
     install_dungeon_entry(tree);

@@ -96,6 +96,9 @@ private:
     // The party and trade singletons under the root, their doors and what they ask of the
     // world; on a client, the dialogs of their requests.
     void install_parties_and_trade(engine::Node& root, const Setup& setup);
+    // The bank singleton under the root and the auction house under the network manager,
+    // what they ask of the world, the auction notices and the guest conversion's step.
+    void install_bank_and_auction(engine::Node& root);
     void install_crash_reporter();
     void install_settings(engine::NodeTree& tree);
     void install_start_screen(engine::NodeTree& tree, const engine::CommandLine& options, const Setup& setup);

@@ -203,7 +203,7 @@ void NetworkManager::build_children() {
         spawner->set_spawn_function(std::move(fn));
         return spawner;
     };
-    add_child(std::make_unique<Node>("AuctionHouse"));
+    // The auction house (the child "AuctionHouse") is added by the assembly, which knows the trade folder.
     add_child(std::make_unique<Node>("CrashReporter"));
     add_child(std::make_unique<Node>("Heroes"));
     add_child(std::make_unique<Node>("TutorialServer"));

@@ -82,6 +82,14 @@ public:
     // when it cannot be read at all. False when nothing was written: callers must then undo
     // their change in memory.
     static bool save_bank(std::string_view username, const engine::Variant& data);
+    // The whole text save_bank would write for `data`, for a change that spans files and
+    // goes through the commit journal (the caller read the bank with read_bank first, which
+    // set a damaged file aside). Nothing when the name cannot name a file, the currency is
+    // no whole number or a number is NaN or infinite.
+    static std::optional<std::string> bank_text(std::string_view username, const engine::Variant& data);
+    // Moves a damaged file of ours aside (name + ".corrompu_" + unix seconds), as read_bank
+    // does for a bank; false when it could not be moved.
+    static bool set_aside(const std::filesystem::path& path) { return _set_aside_damaged(path); }
 
     // {"r","g","b"} of a colour, opacity dropped; and back, fully opaque, each channel taken
     // from `fallback` when absent or not a finite number. An entry that is not an object
@@ -103,7 +111,7 @@ private:
     // Logs a file that exists but could not be read, and is therefore left where it is.
     static void _report_unreadable(const std::filesystem::path& path, int error_code);
     // Whether a file's parsed content is a bank: an object whose `items`, when present, is
-    // a list.
+    // a list, and whose `sivres`, when present, is a whole number.
     static bool _is_bank(const std::optional<engine::Variant>& content);
 
 public:

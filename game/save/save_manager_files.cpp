@@ -127,7 +127,15 @@ void SaveManager::_report_unreadable(const fs::path& path, int error_code) {
 bool SaveManager::_is_bank(const std::optional<Variant>& content) {
     if (!content || !content->is_object()) return false;
     const Variant* items = JsonValue::member(*content, "items");
-    return !items || items->is_array();
+    if (items && !items->is_array()) return false;
+    // A purse read as 0 from "12,5" or "beaucoup" would be written back as 0 at the next
+    // deposit: such a file is damage, kept for the operator.
+    const Variant* sivres = JsonValue::member(*content, "sivres");
+    if (!sivres) return true;
+    if (sivres->is_number_integer()) return true;
+    if (!sivres->is_number_float()) return false;
+    const double value = sivres->get<double>();
+    return std::isfinite(value) && value == std::floor(value) && JsonValue::to_int64(*sivres).has_value();
 }
 
 namespace {
@@ -175,11 +183,10 @@ std::optional<Variant> SaveManager::read_bank(std::string_view username) {
     return bank;
 }
 
-bool SaveManager::save_bank(std::string_view username, const Variant& data) {
-    if (!is_safe_file_name(username)) {
-        engine::log_error("Banque : nom de compte refusé pour un fichier");
-        return false;
-    }
+namespace {
+
+// The bank as its file holds it: every item without its uid, the currency a whole number.
+std::optional<Variant> normalized_bank(std::string_view username, const Variant& data) {
     Variant bank = empty_bank();
     if (const Variant* items = JsonValue::member(data, "items"); items && items->is_array()) {
         for (const Variant& entry : *items) {
@@ -193,10 +200,29 @@ bool SaveManager::save_bank(std::string_view username, const Variant& data) {
         if (!n) {
             engine::log_error(engine::format_text("Banque de %.*s : montant de sivres invalide, rien n'est écrit",
                                                   static_cast<int>(username.size()), username.data()));
-            return false;
+            return std::nullopt;
         }
         bank["sivres"] = *n;
     }
+    return bank;
+}
+
+}  // namespace
+
+std::optional<std::string> SaveManager::bank_text(std::string_view username, const Variant& data) {
+    if (!is_safe_file_name(username)) return std::nullopt;
+    std::optional<Variant> bank = normalized_bank(username, data);
+    if (!bank || !JsonValue::all_finite(*bank)) return std::nullopt;
+    return engine::dump_json(*bank, 1, '\t');
+}
+
+bool SaveManager::save_bank(std::string_view username, const Variant& data) {
+    if (!is_safe_file_name(username)) {
+        engine::log_error("Banque : nom de compte refusé pour un fichier");
+        return false;
+    }
+    std::optional<Variant> bank = normalized_bank(username, data);
+    if (!bank) return false;
     fs::path dir = bank_dir();
     if (!engine::ensure_directory(dir)) {
         engine::log_error(
@@ -212,7 +238,7 @@ bool SaveManager::save_bank(std::string_view username, const Variant& data) {
     }
     if (existing.state != engine::JsonFileState::Missing && !_is_bank(existing.value) && !_set_aside_damaged(path))
         return false;
-    return write_json(path, bank);
+    return write_json(path, *bank);
 }
 
 Variant SaveManager::color_to_dict(const engine::Color& color) {

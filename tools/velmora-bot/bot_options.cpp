@@ -91,6 +91,9 @@ constexpr std::array WITH_OTHERS = {
     Option{"--offer-sivres", "N", "in a trade, offer N sivres"},
     Option{"--change-offer", "", "in a trade, offer one sivre more once the partner is ready"},
     Option{"--quit-in-trade", "", "leave the character 2 s after a trade opened"},
+    Option{"--bank", "STEPS",
+           "at the nearest banker: deposit:T[:N], withdraw:T[:N], deposit-all:T, deposit-sivres:N, withdraw-sivres:N"},
+    Option{"--auction", "STEPS", "at the nearest auction house: sell:T:N:PRICE, search:TEXT, buy:T, cancel:T, mine"},
 };
 
 constexpr std::array GROUPS = {

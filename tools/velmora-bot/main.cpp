@@ -36,6 +36,8 @@
 //   --walk-world takes every exit of the world's zone graph, each way once, and comes back the
 //   way it came (BotTravel); --tutorial plays the new character's tutorial to its end (BotTutorial).
 //   --heroes=ID,ID brings heroes along with --claim and --hero-orders commands them (BotHeroes).
+//   --bank=STEPS moves items and sivres at the nearest banker (BotBank), then --auction=STEPS
+//   sells, searches, buys and withdraws at the nearest auction house (BotAuction).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -86,6 +88,8 @@
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "tools/velmora-bot/bot_approach.hpp"
+#include "tools/velmora-bot/bot_auction.hpp"
+#include "tools/velmora-bot/bot_bank.hpp"
 #include "tools/velmora-bot/bot_damage_meter.hpp"
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
 #include "tools/velmora-bot/bot_fight_watch.hpp"
@@ -449,6 +453,8 @@ int main(int argc, char** argv) {
     game::BotServices services(*network, args);
     game::BotParty party(*network, args);
     game::BotTrade trade(*network, args);
+    game::BotBank bank(*network, args);
+    game::BotAuction auction(*network, args);
     game::BotTravel travel(*network, args);
     game::BotTutorial tutorial(*network, args);
     double played_since = -1.0;
@@ -530,6 +536,10 @@ int main(int argc, char** argv) {
                     party.frame(*body, waited - played_since);
                     trade.frame(*body, waited - played_since);
                 }
+                if (auto* body = dynamic_cast<game::PlayerCharacter*>(own); body && waited - played_since >= 1.0) {
+                    bank.frame(*body, delta);
+                    if (!bank.active() || bank.finished()) auction.frame(*body, delta);
+                }
                 travel.frame(delta);
                 tutorial.frame(delta);
             }
@@ -543,7 +553,9 @@ int main(int argc, char** argv) {
                        (looter.finished() && !services.active()) || services.finished() || fight_watch.finished() ||
                        state_watch.finished() || (trade.finished() && args.has("--quit-in-trade")) ||
                        (forge.active() && forge.finished()) || (travel.active() && travel.finished()) ||
-                       (tutorial.active() && tutorial.finished()) || hero_team.finished()) {
+                       (tutorial.active() && tutorial.finished()) || hero_team.finished() ||
+                       (bank.active() && bank.finished() && (!auction.active() || auction.finished())) ||
+                       (auction.active() && !bank.active() && auction.finished())) {
                 playing = false;
                 network->request_leave_character();
                 say("personnage quitté");

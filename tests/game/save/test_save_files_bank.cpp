@@ -75,10 +75,8 @@ TEST_F(BankFileTest, ContentThatReadsBackAsABank) {
     };
     const Case cases[] = {
         {R"({"items": []})", 0, 0},
-        {R"({"sivres": 12.9})", 0, 12},
+        {R"({"sivres": 12.0})", 0, 12},
         {R"({"items": [{"template_path": "Items/jeton_arene"}], "sivres": 5, "autre": 1})", 1, 5},
-        {R"({"items": [], "sivres": 1e300})", 0, 0},
-        {R"({"items": [], "sivres": "beaucoup"})", 0, 0},
         {R"({"items": [], "sivres": 9223372036854775807})", 0, std::numeric_limits<int64_t>::max()},
         // Entries that cannot be items are left out; the rest of the bank stays.
         {R"({"items": [3, {"template_path": "Items/jeton_arene"}, "x", null], "sivres": 2})", 1, 2},
@@ -96,7 +94,16 @@ TEST_F(BankFileTest, ContentThatReadsBackAsABank) {
 }
 
 TEST_F(BankFileTest, DamagedFilesAreMovedAsideBeforeAnythingIsWritten) {
-    const char* damaged[] = {"[1, 2]", "42", "{\"items\": [", "", "{\"items\": 5, \"sivres\": 900}", "\"texte\""};
+    // A purse that is no whole number would be written back as 0 at the next deposit.
+    const char* damaged[] = {"[1, 2]",
+                             "42",
+                             "{\"items\": [",
+                             "",
+                             "{\"items\": 5, \"sivres\": 900}",
+                             "\"texte\"",
+                             "{\"sivres\": 12.9}",
+                             "{\"items\": [], \"sivres\": 1e300}",
+                             "{\"items\": [], \"sivres\": \"beaucoup\"}"};
     for (const char* text : damaged) {
         write_raw(bank("carol"), text);
         LogCapture log;
