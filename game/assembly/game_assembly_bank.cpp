@@ -4,6 +4,7 @@
 #include "game/account/hosted_characters.hpp"
 #include "game/assembly/game_assembly.hpp"
 #include "game/community/chat_service.hpp"
+#include "game/hud/hud.hpp"
 #include "game/net/entity_spawning.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_host.hpp"
@@ -11,6 +12,7 @@
 #include "game/save/save_manager.hpp"
 #include "game/trade/auction_house.hpp"
 #include "game/trade/bank_manager.hpp"
+#include "game/trade/bank_menu.hpp"
 
 namespace velmora::game {
 
@@ -89,6 +91,15 @@ void GameAssembly::install_bank_and_auction(engine::Node& root) {
         if (before) before(old_name, new_name);
         if (AuctionHouse* house = ref.get()) house->rename_account(old_name, new_name);
     };
+    // The banker opens the zone HUD's bank window, made the first time it is asked for.
+    if (_role != Role::dedicated_server)
+        HUD::install_window(BankMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+            PlayerCharacter* avatar = request.avatar.get();
+            if (!avatar) return;
+            auto* menu = dynamic_cast<BankMenu*>(hud.find_child(BankMenu::NODE_NAME));
+            if (!menu) menu = hud.add_child(std::make_unique<BankMenu>());
+            menu->open(avatar);
+        });
     network->peer_forgotten.connect(bank, [bank, ref = engine::NodeRef<AuctionHouse>(auction)](int peer) {
         bank->handle_peer_disconnected(peer);
         if (AuctionHouse* house = ref.get()) house->handle_peer_disconnected(peer);

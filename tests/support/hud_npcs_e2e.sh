@@ -3,9 +3,9 @@
 # dedicated server: a character brought to Morbel (its hosted save edited while the server
 # is down) clicks each of the nine service characters in turn; the avatar walks up to
 # each and, within reach, the character opens its window through the HUD: the seven service
-# windows open ("[SERVICE] Fenêtre ouverte : ShopMenu"...) and are closed by a press on their
-# backdrop; the bank and the auction house, which come later, leave the HUD's word that the
-# window is not there ("[HUD] Fenêtre non disponible : BankMenu"). Screenshots of
+# windows and the bank open ("[SERVICE] Fenêtre ouverte : ShopMenu"...) and are closed by a
+# press on their backdrop; the auction house, which comes later, leaves the HUD's word that
+# the window is not there ("[HUD] Fenêtre non disponible : HdvMenu"). Screenshots of
 # each step are kept in $VELMORA_SHOTS (default: test-screenshots/hud_npcs beside the
 # program).
 set -euo pipefail
@@ -50,7 +50,7 @@ while read -r what x y limit window; do
   fi
   step=$((step + 1))
   case "$window" in
-    BankMenu | HdvMenu)
+    HdvMenu)
       wait_log "[HUD] Fenêtre non disponible : $window" "$limit" ||
         fail "le personnage de $window, cliqué en ($x, $y), n'ouvre rien par le HUD"
       sleep 0.3
@@ -67,6 +67,6 @@ while read -r what x y limit window; do
       ;;
   esac
 done <<<"$plan"
-[ "$(log_count "[HUD] Fenêtre non disponible")" -eq 2 ] && [ "$(log_count "[SERVICE] Fenêtre ouverte")" -eq 7 ] ||
+[ "$(log_count "[HUD] Fenêtre non disponible")" -eq 1 ] && [ "$(log_count "[SERVICE] Fenêtre ouverte")" -eq 8 ] ||
   fail "pas une fenêtre par personnage : $(grep -F 'Fenêtre' "$client_log" | tr '\n' ' ')"
 echo "personnages de service : OK (captures dans $shots)"
