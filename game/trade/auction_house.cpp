@@ -171,14 +171,17 @@ size_t AuctionHouse::listing_count() {
     return state ? (*state)["listings"].size() : 0;
 }
 
-bool AuctionHouse::_commit(std::vector<CommitJournal::FileChange> files, const std::function<void()>& undo) {
-    std::optional<std::string> text = _file.text();
-    if (!text || !_journal) {
+bool AuctionHouse::_commit(const std::vector<int64_t>& ids, std::vector<CommitJournal::FileChange> files,
+                           const std::function<void()>& undo) {
+    std::optional<std::vector<CommitJournal::FileChange>> own = _file.changes(ids);
+    if (!own || !_journal) {
         undo();
         return false;
     }
-    files.insert(files.begin(), CommitJournal::FileChange{_file.path(), std::move(*text)});
-    return _journal->commit(files, {}, undo) == CommitJournal::Outcome::committed;
+    files.insert(files.begin(), own->begin(), own->end());
+    if (_journal->commit(files, {}, undo) != CommitJournal::Outcome::committed) return false;
+    _file.written();
+    return true;
 }
 
 void AuctionHouse::_queue_notice(Variant& state, const std::string& account, const std::string& text) {
@@ -327,7 +330,7 @@ void AuctionHouse::try_sell(int peer, int64_t uid, int64_t quantity, int64_t pri
         undo();
         return _reply(peer, false, SAVE_FAILED);
     }
-    if (!_commit({std::move(*character)}, undo)) return _reply(peer, false, SAVE_FAILED);
+    if (!_commit({id}, {std::move(*character)}, undo)) return _reply(peer, false, SAVE_FAILED);
     if (_hooks.saved) _hooks.saved(peer);
     engine::log_info(engine::format_text("HDV : %s (%s) met en vente %lld x %s pour %lld sivres", trader->name.c_str(),
                                          trader->account.c_str(), static_cast<long long>(quantity),
@@ -393,7 +396,7 @@ void AuctionHouse::try_buy(int peer, int64_t listing_id, int64_t expected_price)
         undo();
         return _reply(peer, false, SAVE_FAILED);
     }
-    if (!_commit({std::move(*character), {SaveManager::bank_path(seller), std::move(*bank_text)}}, undo))
+    if (!_commit({listing_id}, {std::move(*character), {SaveManager::bank_path(seller), std::move(*bank_text)}}, undo))
         return _reply(peer, false, SAVE_FAILED);
     if (_hooks.saved) _hooks.saved(peer);
     const Variant new_bank{{"items", (*bank)["items"]}, {"sivres", banked + price}};
@@ -441,7 +444,7 @@ void AuctionHouse::try_cancel(int peer, int64_t listing_id) {
         undo();
         return _reply(peer, false, SAVE_FAILED);
     }
-    if (!_commit({std::move(*character)}, undo)) return _reply(peer, false, SAVE_FAILED);
+    if (!_commit({listing_id}, {std::move(*character)}, undo)) return _reply(peer, false, SAVE_FAILED);
     if (_hooks.saved) _hooks.saved(peer);
     _reply(peer, true, engine::format_text(CANCELLED, label_of(item->item_name, item->quantity).c_str()));
     _send_listings(peer, Variant::object());
@@ -456,6 +459,7 @@ void AuctionHouse::expire_listings() {
     const int64_t now = _unix_now();
     Variant& listings = (*state)["listings"];
     std::optional<Variant> backup;
+    std::vector<int64_t> touched;
     std::map<std::string, Variant> banks;
     std::map<std::string, bool> unreadable;
     std::vector<std::pair<std::string, std::string>> notices;
@@ -468,6 +472,7 @@ void AuctionHouse::expire_listings() {
         if (!created || *created > now) {
             if (!backup) backup = *state;
             listing["created"] = now;
+            touched.push_back(int_of(listing, "id"));
             continue;
         }
         if (now - *created < LISTING_DURATION) continue;
@@ -495,6 +500,7 @@ void AuctionHouse::expire_listings() {
         notices.emplace_back(seller, engine::format_text(EXPIRY_NOTICE, label.c_str(), LISTING_DURATION_DAYS));
         engine::log_info(
             engine::format_text("HDV : vente expirée, %s rendu dans la banque de %s", label.c_str(), seller.c_str()));
+        touched.push_back(int_of(listing, "id"));
         listings.erase(listings.begin() + static_cast<std::ptrdiff_t>(k));
     }
     if (!backup) return;
@@ -514,7 +520,7 @@ void AuctionHouse::expire_listings() {
         *state = *backup;
         _outgoing.clear();
     };
-    if (!_commit(std::move(files), undo)) return;
+    if (!_commit(touched, std::move(files), undo)) return;
     // One bank push per seller, whatever number of its listings ended.
     std::map<std::string, int> pushed;
     for (const auto& [account, text] : _outgoing) {
@@ -557,7 +563,7 @@ void AuctionHouse::_deliver_due_notices() {
         if (!notices.contains(p.account) || !notices[p.account].is_array()) continue;
         const Variant taken = notices[p.account];
         notices.erase(p.account);
-        if (!_commit({}, [&] { notices[p.account] = taken; })) continue;
+        if (!_commit({}, {}, [&] { notices[p.account] = taken; })) continue;
         for (const Variant& text : taken)
             if (text.is_string() && _hooks.system_message)
                 _hooks.system_message(p.peer, text.get<std::string>() + ABSENT_SUFFIX);
@@ -569,9 +575,11 @@ void AuctionHouse::rename_account(const std::string& old_name, const std::string
     if (!state || old_name.empty() || new_name.empty() || old_name == new_name) return;
     const Variant backup = *state;
     bool changed = false;
+    std::vector<int64_t> touched;
     for (Variant& listing : (*state)["listings"])
         if (seller_of(listing) == old_name) {
             listing["seller"] = new_name;
+            touched.push_back(int_of(listing, "id"));
             changed = true;
         }
     Variant& notices = (*state)["notices"];
@@ -583,7 +591,7 @@ void AuctionHouse::rename_account(const std::string& old_name, const std::string
         notices.erase(old_name);
         changed = true;
     }
-    if (changed) _commit({}, [&] { *state = backup; });
+    if (changed) _commit(touched, {}, [&] { *state = backup; });
 }
 
 void AuctionHouse::handle_peer_disconnected(int peer) {

@@ -154,7 +154,9 @@ private:
     void _send_summary(int peer, const engine::Variant& filters);
     // The auction file with the other files of one change, through the journal; `undo`
     // takes back what memory already holds. True when it is all on disk.
-    bool _commit(std::vector<CommitJournal::FileChange> files, const std::function<void()>& undo);
+    // `ids` name the listings changed, whose part files are written with hdv.json.
+    bool _commit(const std::vector<int64_t>& ids, std::vector<CommitJournal::FileChange> files,
+                 const std::function<void()>& undo);
     // A notice to an online seller at once, with its new bank; otherwise queued in `state`.
     void _queue_notice(engine::Variant& state, const std::string& account, const std::string& text);
     void _send(int peer, const char* method, engine::Variant args);

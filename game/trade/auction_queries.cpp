@@ -5,6 +5,7 @@
 #include <cctype>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "game/data/item_data.hpp"
@@ -30,16 +31,33 @@ int64_t int_member(const Variant& object, std::string_view key, int64_t otherwis
     return v ? JsonValue::to_int64(*v).value_or(otherwise) : otherwise;
 }
 
-std::shared_ptr<const ItemData> template_of(const Variant& listing) {
-    const Variant* item = JsonValue::member(listing, "item");
-    if (!item || !item->is_object()) return nullptr;
-    const std::string path = text_member(*item, "template_path", 512);
-    return path.empty() ? nullptr : ItemData::load_template(path);
-}
-
 int64_t quantity_of(const Variant& listing) {
     const Variant* item = JsonValue::member(listing, "item");
     return item ? std::max<int64_t>(1, int_member(*item, "quantity", 1)) : 1;
+}
+
+// What one query learns of each template once, not once per listing.
+struct Known {
+    std::shared_ptr<const ItemData> model;
+    std::string french;   // lower case
+    std::string english;  // lower case, empty without an entry
+    bool named = false;
+};
+using Memo = std::unordered_map<std::string, Known>;
+
+Known* known_of(const Variant& listing, Memo& memo) {
+    const Variant* item = JsonValue::member(listing, "item");
+    if (!item || !item->is_object()) return nullptr;
+    const Variant* path_v = JsonValue::member(*item, "template_path");
+    if (!path_v || !path_v->is_string()) return nullptr;
+    const std::string& path = path_v->get_ref<const std::string&>();
+    auto it = memo.find(path);
+    if (it == memo.end()) {
+        Known k;
+        k.model = path.empty() || path.size() > 512 ? nullptr : ItemData::load_template(path);
+        it = memo.emplace(path, std::move(k)).first;
+    }
+    return it->second.model ? &it->second : nullptr;
 }
 
 struct Ranked {
@@ -113,24 +131,38 @@ AuctionQueries::Filter AuctionQueries::read_filter(const Variant& filters) {
     return f;
 }
 
-bool AuctionQueries::matches(const Variant& listing, const Filter& filter) {
-    std::shared_ptr<const ItemData> model = template_of(listing);
-    if (!model) return false;
-    if (filter.template_named && model->record_path() != filter.template_path) return false;
-    if (filter.template_named && filter.template_path.empty()) return false;
+namespace {
+
+bool passes(Known& known, const AuctionQueries::Filter& filter) {
+    const ItemData& model = *known.model;
+    if (filter.template_named && (filter.template_path.empty() || model.record_path() != filter.template_path))
+        return false;
     const std::string& c = filter.category;
     if (c == "none") return false;
-    if (c == "equipment" && (model->category != ItemData::Category::EQUIPMENT || model->is_cosmetic)) return false;
-    if (c == "cosmetic" && !model->is_cosmetic) return false;
-    if (c == "potion" && model->category != ItemData::Category::POTION) return false;
-    if (c == "resource" && model->category != ItemData::Category::RESOURCE) return false;
+    if (c == "equipment" && (model.category != ItemData::Category::EQUIPMENT || model.is_cosmetic)) return false;
+    if (c == "cosmetic" && !model.is_cosmetic) return false;
+    if (c == "potion" && model.category != ItemData::Category::POTION) return false;
+    if (c == "resource" && model.category != ItemData::Category::RESOURCE) return false;
     if (filter.slot >= 0 &&
-        (model->category != ItemData::Category::EQUIPMENT || static_cast<int64_t>(model->equip_slot) != filter.slot))
+        (model.category != ItemData::Category::EQUIPMENT || static_cast<int64_t>(model.equip_slot) != filter.slot))
         return false;
     if (filter.text.empty()) return true;
-    if (lower(model->item_name).find(filter.text) != std::string::npos) return true;
-    const std::string english = Loc::english(model->item_name);
-    return !english.empty() && lower(english).find(filter.text) != std::string::npos;
+    Known& k = known;
+    if (!k.named) {
+        k.french = AuctionQueries::lower(model.item_name);
+        k.english = AuctionQueries::lower(Loc::english(model.item_name));
+        k.named = true;
+    }
+    return k.french.find(filter.text) != std::string::npos ||
+           (!k.english.empty() && k.english.find(filter.text) != std::string::npos);
+}
+
+}  // namespace
+
+bool AuctionQueries::matches(const Variant& listing, const Filter& filter) {
+    Memo memo;
+    Known* known = known_of(listing, memo);
+    return known && passes(*known, filter);
 }
 
 double AuctionQueries::unit_price(const Variant& listing) {
@@ -153,12 +185,15 @@ Variant AuctionQueries::public_listing(const Variant& listing, const std::string
 AuctionQueries::Reply AuctionQueries::browse(const Variant& listings, const std::string& account, const Filter& filter,
                                              int64_t now) {
     Reply reply;
+    Memo memo;
     std::vector<Ranked> found;
     for (const Variant& listing : listings) {
         if (!listing.is_object()) continue;
         if (!account.empty() && text_member(listing, "seller", 256) == account)
             reply.mine.push_back(public_listing(listing, account, now));
-        if (matches(listing, filter)) found.push_back({unit_price(listing), int_member(listing, "id", 0), &listing});
+        Known* known = known_of(listing, memo);
+        if (known && passes(*known, filter))
+            found.push_back({unit_price(listing), int_member(listing, "id", 0), &listing});
     }
     std::sort(found.begin(), found.end(), cheaper);
     std::shared_ptr<const ItemData> named =
@@ -192,12 +227,14 @@ AuctionQueries::Reply AuctionQueries::summary(const Variant& listings, const std
         std::string name;
     };
     std::map<std::string, Group> groups;
+    Memo memo;
     for (const Variant& listing : listings) {
         if (!listing.is_object()) continue;
         if (!account.empty() && text_member(listing, "seller", 256) == account)
             reply.mine.push_back(public_listing(listing, account, now));
-        if (!matches(listing, filter)) continue;
-        std::shared_ptr<const ItemData> model = template_of(listing);
+        Known* known = known_of(listing, memo);
+        if (!known || !passes(*known, filter)) continue;
+        const std::shared_ptr<const ItemData>& model = known->model;
         auto [it, fresh] = groups.try_emplace(model->record_path());
         if (fresh) {
             it->second.level = model->level_required;

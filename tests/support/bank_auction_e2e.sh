@@ -82,9 +82,10 @@ for path in glob.glob(os.path.join(folder, "banks", "*.json")):
     bank = json.load(open(path))
     items += sum(i.get("quantity", 1) for i in bank.get("items", []))
     sivres += bank.get("sivres", 0)
-hdv = os.path.join(folder, "hdv.json")
-if os.path.exists(hdv):
-    items += sum(l["item"].get("quantity", 1) for l in json.load(open(hdv))["listings"])
+# The auction file and its parts.
+for path in [os.path.join(folder, "hdv.json")] + glob.glob(os.path.join(folder, "hdv", "part_*.json")):
+    if os.path.exists(path):
+        items += sum(l["item"].get("quantity", 1) for l in json.load(open(path)).get("listings", []))
 print(items, sivres)
 PY
 }

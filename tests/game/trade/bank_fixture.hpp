@@ -110,8 +110,13 @@ public:
             for (const auto& item : (*bank_file)["items"]) items += item.value("quantity", int64_t{1});
             sivres += (*bank_file)["sivres"].get<int64_t>();
         }
-        if (auto hdv = engine::read_json(dir.path / "hdv.json", true))
-            for (const auto& listing : (*hdv)["listings"]) items += listing["item"].value("quantity", int64_t{1});
+        // The auction file and its parts.
+        std::vector<std::filesystem::path> files = {dir.path / "hdv.json"};
+        if (std::filesystem::is_directory(dir.path / "hdv"))
+            for (const auto& e : std::filesystem::directory_iterator(dir.path / "hdv")) files.push_back(e.path());
+        for (const auto& file : files)
+            if (auto hdv = engine::read_json(file, true); hdv && hdv->contains("listings"))
+                for (const auto& listing : (*hdv)["listings"]) items += listing["item"].value("quantity", int64_t{1});
         return {items, sivres};
     }
     // What the client would assemble from the bank parts sent to `peer`.

@@ -228,6 +228,9 @@ TEST_F(AuctionTest, TheFileSurvivesARestartAndIdsKeepGrowing) {
     later();
     auction.try_cancel(A, last_id());
     const int64_t highest = 2;
+    // hdv.json keeps the ids and notices; the listings are in their part.
+    EXPECT_FALSE(engine::read_json(dir.path / "hdv.json")->contains("listings"));
+    EXPECT_EQ((*engine::read_json(auction.file().part_path(0)))["listings"].size(), 1u);
     game::AuctionHouse restarted(game::AuctionFile(dir.path / "hdv.json"));
     restarted.server_hooks() = auction.server_hooks();
     restarted.set_journal(&journal);
@@ -248,6 +251,13 @@ TEST_F(AuctionTest, ADamagedFileIsSetAsideAndABlockedOneRefusesChanges) {
         for (const auto& e : std::filesystem::directory_iterator(dir.path))
             aside = aside || e.path().filename().string().starts_with("hdv.json.corrompu_");
         EXPECT_TRUE(aside) << bad;
+    }
+    // A damaged part is set aside too; the others are read.
+    write_raw(dir.path / "hdv" / "part_3.json", "{\"listings\": 5}");
+    {
+        game::AuctionHouse house(game::AuctionFile(dir.path / "hdv.json"));
+        EXPECT_NE(house.file().state(), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "hdv" / "part_3.json"));
     }
     // A file the system will not hand over: every change is refused, the file left alone.
     const auto blocked = dir.path / "blocked" / "hdv.json";
@@ -291,7 +301,7 @@ TEST_F(AuctionTest, AConvertedGuestKeepsItsListingsAndNotices) {
     };
     restarted.set_journal(&journal);
     EXPECT_EQ(restarted.listing_count(), 1u);
-    EXPECT_EQ((*engine::read_json(dir.path / "hdv.json"))["listings"][0]["seller"].get<std::string>(), "brun");
+    EXPECT_EQ((*engine::read_json(restarted.file().part_path(0)))["listings"][0]["seller"].get<std::string>(), "brun");
 }
 
 TEST_F(AuctionTest, PacedRequestsAreDropped) {
