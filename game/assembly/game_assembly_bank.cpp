@@ -48,6 +48,10 @@ void GameAssembly::install_bank_and_auction(engine::Node& root) {
     b.near_banker = near(BankManager::BANKER_CLASS);
     b.mark_active = mark_active;
     b.character_file = character_file;
+    b.former_name_of = [network](const std::string& account) {
+        const Variant* record = network->account_store().record(account);
+        return record ? engine::variant_string(*record, "former_guest") : std::string();
+    };
     bank->set_journal(&journal);
 
     AuctionHouse::ServerHooks& a = auction->server_hooks();
@@ -72,6 +76,10 @@ void GameAssembly::install_bank_and_auction(engine::Node& root) {
     };
     a.push_bank = [bank = engine::NodeRef<BankManager>(bank)](int peer, const Variant& state) {
         if (BankManager* manager = bank.get()) manager->reply_bank_state(peer, state);
+    };
+    a.read_bank = [ref = engine::NodeRef<BankManager>(bank)](const std::string& account) -> std::optional<Variant> {
+        BankManager* manager = ref.get();
+        return manager ? manager->read_bank(account) : std::nullopt;
     };
     a.renamed_to = [network](const std::string& old_name) {
         for (const auto& [name, record] : network->account_store().table().items())

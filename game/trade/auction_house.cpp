@@ -18,6 +18,7 @@
 #include "game/trade/auction_queries.hpp"
 #include "game/trade/bank_manager.hpp"
 #include "game/trade/trade_manager.hpp"
+#include "game/trade/trade_requests.hpp"
 
 namespace velmora::game {
 
@@ -25,25 +26,6 @@ using engine::Transport;
 using engine::Variant;
 
 namespace {
-
-template <class... A>
-bool send_to_server(engine::Node* from, const char* method, const A&... args) {
-    engine::MultiplayerSession* s = engine::MultiplayerSession::of(from);
-    if (!s || !s->has_transport() || s->is_server()) return false;
-    return s->call_remote_to(Transport::SERVER_PEER, from, method, args...);
-}
-
-struct KeptBag {
-    PlayerInventory* bag;
-    std::vector<ItemData> items;
-    int64_t sivres;
-    explicit KeptBag(PlayerInventory& b) : bag(&b), items(b.items), sivres(b.sivres) {}
-    void restore() const {
-        bag->items = items;
-        bag->sivres = sivres;
-        bag->inventory_changed.emit();
-    }
-};
 
 std::string label_of(const std::string& name, int64_t quantity) {
     return quantity > 1 ? engine::format_text("%lld x %s", static_cast<long long>(quantity), name.c_str()) : name;
@@ -117,11 +99,7 @@ int64_t AuctionHouse::_unix_now() const {
 }
 
 bool AuctionHouse::_paced(int peer, std::unordered_map<int, int64_t>& last, int64_t interval) {
-    const int64_t now = _now_ms();
-    auto it = last.find(peer);
-    if (it != last.end() && now >= it->second && now - it->second < interval) return true;
-    last[peer] = now;
-    return false;
+    return TradeRequests::paced(last, peer, _now_ms(), interval);
 }
 
 void AuctionHouse::_send(int peer, const char* method, Variant args) {
@@ -146,6 +124,10 @@ std::optional<size_t> AuctionHouse::_index_of(const Variant& listings, int64_t i
     for (size_t i = 0; i < listings.size(); ++i)
         if (int_of(listings[i], "id") == id) return i;
     return std::nullopt;
+}
+
+std::optional<Variant> AuctionHouse::_read_bank(const std::string& account) {
+    return _hooks.read_bank ? _hooks.read_bank(account) : SaveManager::read_bank(account);
 }
 
 Variant* AuctionHouse::_state() {
@@ -197,15 +179,21 @@ void AuctionHouse::_queue_notice(Variant& state, const std::string& account, con
 
 // --- client -------------------------------------------------------------------------------
 
-void AuctionHouse::request_browse(const Variant& filters) { send_to_server(this, "_request_browse", filters); }
-void AuctionHouse::request_summary(const Variant& filters) { send_to_server(this, "_request_summary", filters); }
+void AuctionHouse::request_browse(const Variant& filters) {
+    TradeRequests::send_to_server(this, "_request_browse", filters);
+}
+void AuctionHouse::request_summary(const Variant& filters) {
+    TradeRequests::send_to_server(this, "_request_summary", filters);
+}
 void AuctionHouse::request_sell(const ItemData* item, int64_t quantity, int64_t price) {
-    if (item) send_to_server(this, "_request_sell", item->uid, quantity, price);
+    if (item) TradeRequests::send_to_server(this, "_request_sell", item->uid, quantity, price);
 }
 void AuctionHouse::request_buy(int64_t listing_id, int64_t expected_price) {
-    send_to_server(this, "_request_buy", listing_id, expected_price);
+    TradeRequests::send_to_server(this, "_request_buy", listing_id, expected_price);
 }
-void AuctionHouse::request_cancel(int64_t listing_id) { send_to_server(this, "_request_cancel", listing_id); }
+void AuctionHouse::request_cancel(int64_t listing_id) {
+    TradeRequests::send_to_server(this, "_request_cancel", listing_id);
+}
 
 void AuctionHouse::_receive_listings(const Variant& results, const Variant& mine) {
     if (CallSender::from_server(this) && results.is_array() && mine.is_array()) listings_received.emit(results, mine);
@@ -305,7 +293,7 @@ void AuctionHouse::try_sell(int peer, int64_t uid, int64_t quantity, int64_t pri
     const int64_t fee = listing_fee(price);
     if (bag.sivres < fee) return _reply(peer, false, engine::format_text(NO_FEE, format_sivres(fee).c_str()));
 
-    const KeptBag kept(bag);
+    const TradeRequests::KeptBag kept(bag);
     std::optional<ItemData> taken = bag.take_by_uid(uid, quantity);
     if (!taken) return _reply(peer, false, NOT_IN_BAG);
     bag.add_sivres(-fee);
@@ -363,7 +351,7 @@ void AuctionHouse::try_buy(int peer, int64_t listing_id, int64_t expected_price)
         return _reply(peer, false,
                       engine::format_text(PlayerInventory::BAG_FULL_MESSAGE, PlayerInventory::MAX_BAG_SLOTS));
     // The seller's bank must take the income before anything moves.
-    std::optional<Variant> bank = seller.empty() ? std::nullopt : SaveManager::read_bank(seller);
+    std::optional<Variant> bank = seller.empty() ? std::nullopt : _read_bank(seller);
     if (!bank) return _reply(peer, false, UNAVAILABLE);
     const int64_t banked = JsonValue::to_int64((*bank)["sivres"]).value_or(0);
     if (banked > TradeManager::SIVRES_CAP - price) return _reply(peer, false, SELLER_FULL);
@@ -371,7 +359,7 @@ void AuctionHouse::try_buy(int peer, int64_t listing_id, int64_t expected_price)
         SaveManager::bank_text(seller, Variant{{"items", (*bank)["items"]}, {"sivres", banked + price}});
     if (!bank_text) return _reply(peer, false, UNAVAILABLE);
 
-    const KeptBag kept(bag);
+    const TradeRequests::KeptBag kept(bag);
     const std::string label = label_of(item->item_name, item->quantity);
     if (!bag.add_item(*item)) {
         kept.restore();
@@ -429,7 +417,7 @@ void AuctionHouse::try_cancel(int peer, int64_t listing_id) {
     // Answered: the player knows why nothing came back; it returns to the bank at expiry.
     if (!item) return _reply(peer, false, NO_ITEM);
     PlayerInventory& bag = *trader->bag;
-    const KeptBag kept(bag);
+    const TradeRequests::KeptBag kept(bag);
     if (!bag.add_item(*item))
         return _reply(peer, false,
                       engine::format_text(PlayerInventory::BAG_FULL_MESSAGE, PlayerInventory::MAX_BAG_SLOTS));
@@ -479,7 +467,7 @@ void AuctionHouse::expire_listings() {
         const std::string seller = seller_of(listing);
         if (!SaveManager::is_safe_file_name(seller) || unreadable.count(seller)) continue;
         if (!banks.count(seller)) {
-            std::optional<Variant> bank = SaveManager::read_bank(seller);
+            std::optional<Variant> bank = _read_bank(seller);
             if (!bank) {
                 // Tried again at the next pass; the listing stays until its bank can take it.
                 unreadable[seller] = true;

@@ -84,6 +84,8 @@ public:
         std::function<void(int peer, const std::string& method, const engine::Variant& args)> outbox;
         std::function<int64_t()> now_ms;
         std::function<int64_t()> unix_now;
+        // A seller's bank (empty: as SaveManager reads it).
+        std::function<std::optional<engine::Variant>(const std::string& account)> read_bank;
         // The account a former guest name became; empty when it names no conversion.
         std::function<std::string(const std::string& account)> renamed_to;
     };
@@ -148,6 +150,7 @@ private:
     // The file's state, read on first use (orphans of a conversion moved then); null while
     // the file is blocked.
     engine::Variant* _state();
+    std::optional<engine::Variant> _read_bank(const std::string& account);
     bool _paced(int peer, std::unordered_map<int, int64_t>& last, int64_t interval);
     void _reply(int peer, bool ok, const std::string& text);
     void _send_listings(int peer, const engine::Variant& filters);

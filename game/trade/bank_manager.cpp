@@ -2,6 +2,7 @@
 #include "game/trade/bank_manager.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "engine/core/log.hpp"
@@ -15,6 +16,7 @@
 #include "game/save/save_manager.hpp"
 #include "game/text/loc.hpp"
 #include "game/trade/trade_manager.hpp"
+#include "game/trade/trade_requests.hpp"
 
 namespace velmora::game {
 
@@ -29,26 +31,6 @@ Variant stack_key_of(Variant record) {
     record.erase("uid");
     return record;
 }
-
-template <class... A>
-bool send_to_server(engine::Node* from, const char* method, const A&... args) {
-    engine::MultiplayerSession* s = engine::MultiplayerSession::of(from);
-    if (!s || !s->has_transport() || s->is_server()) return false;
-    return s->call_remote_to(Transport::SERVER_PEER, from, method, args...);
-}
-
-// What the bag holds, to be put back whole when the change does not reach the disk.
-struct KeptBag {
-    PlayerInventory* bag;
-    std::vector<ItemData> items;
-    int64_t sivres;
-    explicit KeptBag(PlayerInventory& b) : bag(&b), items(b.items), sivres(b.sivres) {}
-    void restore() const {
-        bag->items = items;
-        bag->sivres = sivres;
-        bag->inventory_changed.emit();
-    }
-};
 
 }  // namespace
 
@@ -91,6 +73,33 @@ bool BankManager::put_in_bank(Variant& items, const ItemData& item) {
     return true;
 }
 
+// --- the bank file ---------------------------------------------------------------------------
+
+std::optional<Variant> BankManager::read_bank(const std::string& account) {
+    // A guest's conversion cut short after its accounts were written and before its bank
+    // followed: the bank under the former name is the account's, and moves first.
+    const std::string former = _hooks.former_name_of ? _hooks.former_name_of(account) : std::string();
+    if (!former.empty() && former != account && SaveManager::is_safe_file_name(former) &&
+        SaveManager::is_safe_file_name(account)) {
+        std::error_code ec;
+        const std::filesystem::path old_bank = SaveManager::bank_path(former);
+        const std::filesystem::path new_bank = SaveManager::bank_path(account);
+        if (std::filesystem::exists(old_bank, ec) && !std::filesystem::exists(new_bank, ec)) {
+            std::filesystem::rename(old_bank, new_bank, ec);
+            if (ec) {
+                engine::log_error("Banque de " + account + " : banque de l'ancien nom impossible à reprendre");
+                return std::nullopt;
+            }
+            engine::log_info("Banque de " + former + " reprise sous le nom " + account);
+        }
+    }
+    return SaveManager::read_bank(account);
+}
+
+Variant BankManager::load_bank(const std::string& account) {
+    return read_bank(account).value_or(Variant{{"items", Variant::array()}, {"sivres", 0}});
+}
+
 // --- roles, time, messages ----------------------------------------------------------------
 
 bool BankManager::_is_server() const { return _hooks.outbox || CallSender::serving(this); }
@@ -101,11 +110,7 @@ int64_t BankManager::_now() const {
 }
 
 bool BankManager::_paced(int peer, std::unordered_map<int, int64_t>& last, int64_t interval) {
-    const int64_t now = _now();
-    auto it = last.find(peer);
-    if (it != last.end() && now >= it->second && now - it->second < interval) return true;
-    last[peer] = now;
-    return false;
+    return TradeRequests::paced(last, peer, _now(), interval);
 }
 
 void BankManager::_send(int peer, const char* method, Variant args) {
@@ -142,22 +147,23 @@ void BankManager::reply_bank_state(int peer, const Variant& bank) {
 
 // --- client -------------------------------------------------------------------------------
 
-void BankManager::request_bank_open() { send_to_server(this, "_request_bank_open"); }
+void BankManager::request_bank_open() { TradeRequests::send_to_server(this, "_request_bank_open"); }
 
 void BankManager::request_deposit_item(const ItemData* item, int64_t quantity) {
     if (!item || quantity <= 0) return;
-    send_to_server(this, "_request_deposit_item", item->uid, quantity);
+    TradeRequests::send_to_server(this, "_request_deposit_item", item->uid, quantity);
 }
 
 void BankManager::request_withdraw_item(int64_t index, const Variant& entry, int64_t quantity) {
-    send_to_server(this, "_request_withdraw_item", index, quantity, entry_template(entry), entry_quantity(entry));
+    TradeRequests::send_to_server(this, "_request_withdraw_item", index, quantity, entry_template(entry),
+                                  entry_quantity(entry));
 }
 
 void BankManager::request_deposit_items(const std::vector<int64_t>& uids) {
     if (uids.empty()) return;
     Variant list = Variant::array();
     for (int64_t uid : uids) list.push_back(uid);
-    send_to_server(this, "_request_deposit_items", list);
+    TradeRequests::send_to_server(this, "_request_deposit_items", list);
 }
 
 void BankManager::request_withdraw_items(const std::vector<std::pair<int64_t, Variant>>& entries) {
@@ -166,15 +172,15 @@ void BankManager::request_withdraw_items(const std::vector<std::pair<int64_t, Va
     for (const auto& [index, entry] : entries)
         list.push_back(
             Variant{{"index", index}, {"template_path", entry_template(entry)}, {"quantity", entry_quantity(entry)}});
-    send_to_server(this, "_request_withdraw_items", list);
+    TradeRequests::send_to_server(this, "_request_withdraw_items", list);
 }
 
 void BankManager::request_deposit_sivres(int64_t amount) {
-    if (amount > 0) send_to_server(this, "_request_deposit_sivres", amount);
+    if (amount > 0) TradeRequests::send_to_server(this, "_request_deposit_sivres", amount);
 }
 
 void BankManager::request_withdraw_sivres(int64_t amount) {
-    if (amount > 0) send_to_server(this, "_request_withdraw_sivres", amount);
+    if (amount > 0) TradeRequests::send_to_server(this, "_request_withdraw_sivres", amount);
 }
 
 void BankManager::_receive_bank_part(const Variant& items, bool first, bool last, int64_t sivres) {
@@ -258,30 +264,29 @@ bool BankManager::_commit(int peer, const Teller& teller, const Variant& bank, c
 void BankManager::try_open(int peer) {
     if (!_is_server() || _paced(peer, _last_open_ms, OPEN_INTERVAL_MS)) return;
     const std::string account = _hooks.account_of ? _hooks.account_of(peer) : std::string();
-    reply_bank_state(
-        peer, account.empty() ? Variant{{"items", Variant::array()}, {"sivres", 0}} : SaveManager::load_bank(account));
+    reply_bank_state(peer, account.empty() ? Variant{{"items", Variant::array()}, {"sivres", 0}} : load_bank(account));
 }
 
 void BankManager::try_deposit_item(int64_t uid, int64_t quantity, int peer) {
     std::optional<Teller> teller = _teller(peer);
     if (!teller) return;
-    std::optional<Variant> bank = SaveManager::read_bank(teller->account);
+    std::optional<Variant> bank = read_bank(teller->account);
     if (!bank) return;
     const ItemData* held = teller->bag->find_by_uid(uid);
     // Quest items belong to the character that carries the quest.
     if (!held || held->category == ItemData::Category::QUEST || quantity < 1 || quantity > held->quantity)
         return reply_bank_state(peer, *bank);
-    const KeptBag kept(*teller->bag);
+    const TradeRequests::KeptBag kept(*teller->bag);
     std::optional<ItemData> taken = teller->bag->take_by_uid(uid, quantity);
     if (!taken) return reply_bank_state(peer, *bank);
     if (!put_in_bank((*bank)["items"], *taken)) {
         kept.restore();
         _send(peer, "_receive_bank_refusal",
               Variant::array({engine::format_text(BANK_FULL, static_cast<int>(MAX_BANK_ENTRIES))}));
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     }
     if (!_commit(peer, *teller, *bank, [&kept] { kept.restore(); }))
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     reply_bank_state(peer, *bank);
 }
 
@@ -289,7 +294,7 @@ void BankManager::try_withdraw_item(int64_t index, const std::string& template_p
                                     int64_t quantity, int peer) {
     std::optional<Teller> teller = _teller(peer);
     if (!teller) return;
-    std::optional<Variant> bank = SaveManager::read_bank(teller->account);
+    std::optional<Variant> bank = read_bank(teller->account);
     if (!bank) return;
     Variant& items = (*bank)["items"];
     if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
@@ -306,7 +311,7 @@ void BankManager::try_withdraw_item(int64_t index, const std::string& template_p
         teller->bag->refuse_bag_full();
         return reply_bank_state(peer, *bank);
     }
-    const KeptBag kept(*teller->bag);
+    const TradeRequests::KeptBag kept(*teller->bag);
     if (!teller->bag->add_item(*item)) {
         kept.restore();
         return reply_bank_state(peer, *bank);
@@ -316,7 +321,7 @@ void BankManager::try_withdraw_item(int64_t index, const std::string& template_p
     else
         entry["quantity"] = stack - quantity;
     if (!_commit(peer, *teller, *bank, [&kept] { kept.restore(); }))
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     reply_bank_state(peer, *bank);
 }
 
@@ -324,9 +329,9 @@ void BankManager::try_deposit_items(const Variant& uids, int peer) {
     if (!uids.is_array() || uids.size() > MAX_BULK_TRANSFER) return;
     std::optional<Teller> teller = _teller(peer);
     if (!teller) return;
-    std::optional<Variant> bank = SaveManager::read_bank(teller->account);
+    std::optional<Variant> bank = read_bank(teller->account);
     if (!bank) return;
-    const KeptBag kept(*teller->bag);
+    const TradeRequests::KeptBag kept(*teller->bag);
     int moved = 0;
     bool full = false;
     for (const Variant& value : uids) {
@@ -347,10 +352,10 @@ void BankManager::try_deposit_items(const Variant& uids, int peer) {
         kept.restore();
         _send(peer, "_receive_bank_refusal",
               Variant::array({engine::format_text(BANK_FULL, static_cast<int>(MAX_BANK_ENTRIES))}));
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     }
     if (moved > 0 && !_commit(peer, *teller, *bank, [&kept] { kept.restore(); }))
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     reply_bank_state(peer, *bank);
 }
 
@@ -358,7 +363,7 @@ void BankManager::try_withdraw_items(const Variant& entries, int peer) {
     if (!entries.is_array() || entries.size() > MAX_BULK_TRANSFER) return;
     std::optional<Teller> teller = _teller(peer);
     if (!teller) return;
-    std::optional<Variant> bank = SaveManager::read_bank(teller->account);
+    std::optional<Variant> bank = read_bank(teller->account);
     if (!bank) return;
     Variant& items = (*bank)["items"];
     std::set<size_t> indices;
@@ -371,7 +376,7 @@ void BankManager::try_withdraw_items(const Variant& entries, int peer) {
         if (entry_template(entry) != entry_template(asked) || entry_quantity(entry) != entry_quantity(asked)) continue;
         indices.insert(static_cast<size_t>(*index));
     }
-    const KeptBag kept(*teller->bag);
+    const TradeRequests::KeptBag kept(*teller->bag);
     std::vector<size_t> taken;
     bool bag_full = false;
     for (size_t index : indices) {
@@ -389,7 +394,7 @@ void BankManager::try_withdraw_items(const Variant& entries, int peer) {
     for (auto it = taken.rbegin(); it != taken.rend(); ++it)
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(*it));
     if (!_commit(peer, *teller, *bank, [&kept] { kept.restore(); }))
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     reply_bank_state(peer, *bank);
 }
 
@@ -397,15 +402,15 @@ void BankManager::try_deposit_sivres(int64_t amount, int peer) {
     if (amount <= 0) return;
     std::optional<Teller> teller = _teller(peer);
     if (!teller || amount > teller->bag->sivres) return;
-    std::optional<Variant> bank = SaveManager::read_bank(teller->account);
+    std::optional<Variant> bank = read_bank(teller->account);
     if (!bank) return;
     const int64_t banked = JsonValue::to_int64((*bank)["sivres"]).value_or(0);
     if (banked > TradeManager::SIVRES_CAP - amount) return;
-    const KeptBag kept(*teller->bag);
+    const TradeRequests::KeptBag kept(*teller->bag);
     teller->bag->add_sivres(-amount);
     (*bank)["sivres"] = banked + amount;
     if (!_commit(peer, *teller, *bank, [&kept] { kept.restore(); }))
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     reply_bank_state(peer, *bank);
 }
 
@@ -413,17 +418,17 @@ void BankManager::try_withdraw_sivres(int64_t amount, int peer) {
     if (amount <= 0) return;
     std::optional<Teller> teller = _teller(peer);
     if (!teller) return;
-    std::optional<Variant> bank = SaveManager::read_bank(teller->account);
+    std::optional<Variant> bank = read_bank(teller->account);
     if (!bank) return;
     const int64_t banked = JsonValue::to_int64((*bank)["sivres"]).value_or(0);
     // Never more than is banked, nor more than the purse can hold.
     amount = std::min({amount, banked, std::max<int64_t>(0, TradeManager::SIVRES_CAP - teller->bag->sivres)});
     if (amount <= 0) return;
-    const KeptBag kept(*teller->bag);
+    const TradeRequests::KeptBag kept(*teller->bag);
     (*bank)["sivres"] = banked - amount;
     teller->bag->add_sivres(amount);
     if (!_commit(peer, *teller, *bank, [&kept] { kept.restore(); }))
-        return reply_bank_state(peer, SaveManager::load_bank(teller->account));
+        return reply_bank_state(peer, load_bank(teller->account));
     reply_bank_state(peer, *bank);
 }
 

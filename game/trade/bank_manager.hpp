@@ -60,6 +60,8 @@ public:
         // Messages to a client; empty: through the multiplayer session.
         std::function<void(int peer, const std::string& method, const engine::Variant& args)> outbox;
         std::function<int64_t()> now_ms;
+        // The former guest name of a converted account; empty for none.
+        std::function<std::string(const std::string& account)> former_name_of;
     };
 
     BankManager();
@@ -97,6 +99,10 @@ public:
     void try_withdraw_items(const engine::Variant& entries, int peer);
     void try_deposit_sivres(int64_t amount, int peer);
     void try_withdraw_sivres(int64_t amount, int peer);
+    // The account's bank as SaveManager reads it, once a bank left under the account's
+    // former guest name has moved to the account (every writer of a bank reads through it).
+    std::optional<engine::Variant> read_bank(const std::string& account);
+    engine::Variant load_bank(const std::string& account);
     // The one way a bank state reaches a player, in parts of BANK_CHUNK entries.
     void reply_bank_state(int peer, const engine::Variant& bank);
     void handle_peer_disconnected(int peer);

@@ -14,23 +14,6 @@ namespace velmora::game {
 
 namespace {
 
-std::vector<std::string> split(const std::string& text, char by) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, by)) out.push_back(part);
-    return out;
-}
-
-int64_t number_at(const std::vector<std::string>& parts, size_t at) {
-    if (at >= parts.size()) return -1;
-    try {
-        return std::stoll(parts[at]);
-    } catch (...) {
-        return -1;
-    }
-}
-
 std::string template_of(const engine::Variant& listing) {
     return engine::variant_string(listing.value("item", engine::Variant::object()), "template_path");
 }
@@ -40,7 +23,7 @@ std::string template_of(const engine::Variant& listing) {
 BotAuction::BotAuction(NetworkManager& network, const engine::CommandLine& args) : _network(network) {
     if (auto steps = args.last_value("--auction")) {
         _on = true;
-        for (const std::string& s : split(*steps, ','))
+        for (const std::string& s : BotBank::split(*steps, ','))
             if (!s.empty()) _steps.push_back(s);
     }
 }
@@ -70,7 +53,7 @@ void BotAuction::frame(PlayerCharacter& avatar, double delta) {
         });
         _house->listings_received.connect(&_network, [this](engine::Variant results, engine::Variant mine) {
             if (!_waiting) return;
-            const std::vector<std::string> parts = split(_step, ':');
+            const std::vector<std::string> parts = BotBank::split(_step, ':');
             const std::string path = parts.size() > 1 ? parts[1] : std::string();
             if (parts[0] == "mine") {
                 bot_say("hdv mes ventes : " + std::to_string(mine.size()));
@@ -134,13 +117,13 @@ void BotAuction::frame(PlayerCharacter& avatar, double delta) {
 }
 
 bool BotAuction::send(PlayerCharacter& avatar, const std::string& step) {
-    const std::vector<std::string> parts = split(step, ':');
+    const std::vector<std::string> parts = BotBank::split(step, ':');
     const std::string kind = parts.empty() ? std::string() : parts[0];
     const std::string arg = parts.size() > 1 ? parts[1] : std::string();
     if (kind == "sell") {
         for (const ItemData& item : avatar.inventory().items) {
             if (item.record_path() != arg) continue;
-            _house->request_sell(&item, number_at(parts, 2), number_at(parts, 3));
+            _house->request_sell(&item, BotBank::number_at(parts, 2), BotBank::number_at(parts, 3));
             return true;
         }
         return false;

@@ -14,9 +14,15 @@
 
 namespace velmora::game {
 
-namespace {
+BotBank::BotBank(NetworkManager& network, const engine::CommandLine& args) : _network(network) {
+    if (auto steps = args.last_value("--bank")) {
+        _on = true;
+        for (const std::string& s : split(*steps, ','))
+            if (!s.empty()) _steps.push_back(s);
+    }
+}
 
-std::vector<std::string> split(const std::string& text, char by) {
+std::vector<std::string> BotBank::split(const std::string& text, char by) {
     std::vector<std::string> out;
     std::stringstream in(text);
     std::string part;
@@ -24,22 +30,12 @@ std::vector<std::string> split(const std::string& text, char by) {
     return out;
 }
 
-int64_t number_at(const std::vector<std::string>& parts, size_t at) {
+int64_t BotBank::number_at(const std::vector<std::string>& parts, size_t at) {
     if (at >= parts.size()) return -1;
     try {
         return std::stoll(parts[at]);
     } catch (...) {
         return -1;
-    }
-}
-
-}  // namespace
-
-BotBank::BotBank(NetworkManager& network, const engine::CommandLine& args) : _network(network) {
-    if (auto steps = args.last_value("--bank")) {
-        _on = true;
-        for (const std::string& s : split(*steps, ','))
-            if (!s.empty()) _steps.push_back(s);
     }
 }
 

@@ -42,6 +42,9 @@ public:
     // Walks the avatar towards the nearest character of `class_name` in its zone: the
     // character once within TALK_DISTANCE, else null (also when there is none: `missing`).
     static ServiceNpc* walk_to(PlayerCharacter& avatar, std::string_view class_name, bool& missing);
+    // The parts of a step ("deposit:T:N" by ':'), and one of them as a number (-1 for none).
+    static std::vector<std::string> split(const std::string& text, char by);
+    static int64_t number_at(const std::vector<std::string>& parts, size_t at);
 
 private:
     bool send(PlayerCharacter& avatar, const std::string& step);

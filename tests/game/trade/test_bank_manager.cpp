@@ -253,3 +253,26 @@ TEST_F(BankTest, DamagedSivresAreSetAsideNotReadAsZero) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(BankTest, ABankLeftUnderTheFormerGuestNameIsTakenOverFirst) {
+    bank.server_hooks().former_name_of = [](const std::string& account) {
+        return account == "alia" ? std::string("invite_7") : std::string();
+    };
+    ASSERT_TRUE(
+        game::SaveManager::save_bank("invite_7", engine::Variant{{"items", engine::Variant::array()}, {"sivres", 50}}));
+    bank.try_open(A);
+    EXPECT_EQ(last_bank_sent(A)["sivres"].get<int64_t>(), 50);
+    EXPECT_FALSE(std::filesystem::exists(game::SaveManager::bank_path("invite_7")));
+    // Once the account has its own bank, a later file under the old name is left alone.
+    ASSERT_TRUE(
+        game::SaveManager::save_bank("invite_7", engine::Variant{{"items", engine::Variant::array()}, {"sivres", 9}}));
+    later();
+    bank.try_open(A);
+    EXPECT_EQ(last_bank_sent(A)["sivres"].get<int64_t>(), 50);
+}
+
+}  // namespace
+}  // namespace velmora::test
