@@ -128,8 +128,8 @@ TEST_F(HudFixture, WindowEntryPointsRunTheirOpenerAndAMissingOneOpensNothing) {
     EXPECT_EQ(seen.source.get(), zone);
     EXPECT_EQ(seen.args["vendor_name"], "Vendeuse");
     EXPECT_FALSE(HUD::has_window("ShopMenu"));
-    EXPECT_FALSE(hud->open_window("BankMenu", HUD::WindowRequest(avatar)));
-    hud->open_bank_menu(avatar);
+    EXPECT_FALSE(hud->open_window("HdvMenu", HUD::WindowRequest(avatar)));
+    hud->open_hdv_menu(avatar);
     hud->open_ladder_menu();
 }
 
