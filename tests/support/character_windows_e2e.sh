@@ -205,14 +205,24 @@ PY
 start_server --dev-mail || fail "le serveur n'a pas redémarré pour Pimmora"
 back_in_play Aude
 sleep 1
-drive click 640 560
-sleep 2.5
-drive click $stats_button
-sleep 1
+# Walks towards the pack, opens the sheet and waits for a blow; the grulks roam, so when
+# none comes the sheet closes and the walk goes on a little further.
 gauge="336 152 246 50"
-full=$(drive digest $gauge)
-shot 21_fiche_pleine
-wait_change "$gauge" "$full" 60 >/dev/null || fail "aucun coup reçu à Pimmora"
+hit=""
+tries=0
+for spot in "640 560" "590 590" "690 590" "640 590"; do
+  drive click $spot
+  sleep 3
+  drive click $stats_button
+  sleep 1
+  full=$(drive digest $gauge)
+  tries=$(( tries + 1 ))
+  [ "$tries" = 1 ] && shot 21_fiche_pleine
+  if wait_change "$gauge" "$full" 25 >/dev/null; then hit=1; break; fi
+  drive click 1064 34
+  sleep 0.5
+done
+[ -n "$hit" ] || fail "aucun coup reçu à Pimmora"
 sleep 4
 shot 22_fiche_blesse
 wounded=$(drive digest $gauge)

@@ -4,8 +4,8 @@
 # with two more characters (written in the saves while the server is down) opens the team
 # picker with its last team chosen, plays with both heroes beside it, gives them a hold order
 # at the cursor and the next stance by the hero keys, and opens the paragon page of the
-# character sheet on a hero. Screenshots of each step go to $VELMORA_SHOTS (default:
-# test-screenshots/heroes beside the program).
+# character sheet and the spell book (spells, then passives) on a hero. Screenshots of each
+# step go to $VELMORA_SHOTS (default: test-screenshots/heroes beside the program).
 set -euo pipefail
 server_bin="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -122,6 +122,13 @@ sleep 1.5
 drive click 238 283
 sleep 1.5
 shot 12_grimoire_heros_equipe
+# The hero's passives page: the slots its level opens, a passive chosen for the hero.
+drive click 364 158
+sleep 1
+shot 13_passifs_heros
+drive click ${HERO_FIRST_CHOOSE:-1026 360}
+sleep 1.5
+shot 14_passif_heros_choisi
 pause_server
 python3 - "$dir/hosted_saves/solvane_700.json" "$(hosted_save Aude)" <<'PY' || fail "sauvegardes après la partie : $(cat "$dir/hosted_saves/solvane_700.json")"
 import json, sys
@@ -132,5 +139,6 @@ assert leader["hero_team"] == ["solvane_700", "velk_701"], leader["hero_team"]
 assert leader["hero_settings"]["solvane_700"]["stance"] == "tank", leader["hero_settings"]
 assert leader["hero_settings"]["solvane_700"]["spell_modes"][0] == "never", leader["hero_settings"]
 assert "rayon_solaire" in hero["equipped_spells"][0], hero["equipped_spells"]
+assert (hero.get("passives") or [""])[0], hero.get("passives")
 PY
 echo "héros à l'écran : OK"
