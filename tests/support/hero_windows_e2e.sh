@@ -129,6 +129,19 @@ shot 13_passifs_heros
 drive click ${HERO_FIRST_CHOOSE:-1026 360}
 sleep 1.5
 shot 14_passif_heros_choisi
+drive click 1104 49
+sleep 0.5
+# The inventory's hero tabs: the first hero's equipment and statistics, the leader's cape
+# dragged from the bag onto it.
+drive click 1004 654
+sleep 1
+shot 15_inventaire_meneur
+drive click ${HERO_INVENTORY_TAB:-1104 167}
+sleep 1
+shot 16_inventaire_heros
+drive drag 444 216 382 224
+sleep 1.5
+shot 17_inventaire_heros_cape
 pause_server
 python3 - "$dir/hosted_saves/solvane_700.json" "$(hosted_save Aude)" <<'PY' || fail "sauvegardes après la partie : $(cat "$dir/hosted_saves/solvane_700.json")"
 import json, sys
@@ -140,5 +153,7 @@ assert leader["hero_settings"]["solvane_700"]["stance"] == "tank", leader["hero_
 assert leader["hero_settings"]["solvane_700"]["spell_modes"][0] == "never", leader["hero_settings"]
 assert "rayon_solaire" in hero["equipped_spells"][0], hero["equipped_spells"]
 assert (hero.get("passives") or [""])[0], hero.get("passives")
+assert hero["equipped_items"].get("cape", {}).get("template_path") == "Items/cape_apprenti", hero["equipped_items"]
+assert not any(i.get("template_path") == "Items/cape_apprenti" for i in leader.get("inventory_items", [])), leader["inventory_items"]
 PY
 echo "héros à l'écran : OK"
