@@ -55,17 +55,9 @@ start_server --dev-mail || fail "le serveur n'a pas redémarré"
 
 # play_row ROW NAME SHOT: logs in, shows the character list, plays the character of that row,
 # shoots it in the zone and with its sheet open, and leaves.
-login() {
-  start_client
-  wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent"
-  sleep 0.3
-  drive click 120 92; drive type Alice
-  drive click 304 92; drive type secret1; drive key Return
-  wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie"
-  sleep 1
-}
 play_row() {
-  login
+  log_in
+  sleep 1
   [ "$1" = 0 ] && shot 01_ecran_des_personnages
   drive click 485 $(( 151 + 104 * $1 ))
   # Several characters: the team picker opens; below level 30 its "Jouer" plays alone.

@@ -64,12 +64,7 @@ for name, account in accounts.items():
 json.dump(accounts, open(accounts_path, "w"))
 PY
 start_server --dev-mail || fail "le serveur n'a pas redémarré"
-start_client
-wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent"
-sleep 0.3
-drive click 120 92; drive type Alice
-drive click 304 92; drive type secret1; drive key Return
-wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie"
+log_in
 sleep 0.8
 shot 01_personnages
 drive click 485 151
