@@ -2,6 +2,7 @@
 
 #include "engine/render/canvas.hpp"
 #include "engine/ui/ui_image.hpp"
+#include "game/hud/hero_equip_proxy.hpp"
 #include "game/hud/inventory_item_entry.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/shell/stat_icons.hpp"
@@ -45,10 +46,23 @@ PlayerInventory* EquipSlotUI::inventory() const { return _inventory.get(); }
 
 void EquipSlotUI::setup(PlayerInventory* inventory) {
     _inventory = inventory;
+    _hero = nullptr;
     refresh();
 }
 
+void EquipSlotUI::setup_hero(HeroEquipProxy* proxy) {
+    _inventory = nullptr;
+    _hero = proxy;
+    refresh();
+}
+
+HeroEquipProxy* EquipSlotUI::hero_proxy() const { return _hero.get(); }
+
 const ItemData* EquipSlotUI::current_item() const {
+    if (const HeroEquipProxy* hero = _hero.get()) {
+        auto it = hero->equipped.find(slot_id);
+        return it == hero->equipped.end() ? nullptr : &it->second;
+    }
     const PlayerInventory* inv = _inventory.get();
     if (!inv) return nullptr;
     auto it = inv->equipped.find(slot_id);
@@ -69,17 +83,29 @@ void EquipSlotUI::refresh() {
 }
 
 bool EquipSlotUI::can_drop(const engine::Variant& data) const {
-    const PlayerInventory* inv = _inventory.get();
     const auto uid = InventoryItemEntry::dragged_uid(data);
+    if (const HeroEquipProxy* hero = _hero.get()) {
+        // Only an entry of the leader's bag: an item the hero already wears is not there.
+        const PlayerInventory* bag = hero->leader_inventory.get();
+        const ItemData* item = bag && uid ? bag->find_by_uid(*uid) : nullptr;
+        return item && hero->can_equip(slot_id, *item);
+    }
+    const PlayerInventory* inv = _inventory.get();
     if (!inv || !uid) return false;
     const ItemData* item = inv->find_by_uid(*uid, true);
     return item && inv->can_equip(slot_id, *item);
 }
 
 void EquipSlotUI::drop(const engine::Variant& data) {
-    PlayerInventory* inv = _inventory.get();
     const auto uid = InventoryItemEntry::dragged_uid(data);
-    if (!inv || !uid || !can_drop(data)) return;
+    if (!uid || !can_drop(data)) return;
+    if (HeroEquipProxy* hero = _hero.get()) {
+        if (const PlayerInventory* bag = hero->leader_inventory.get())
+            if (const ItemData* item = bag->find_by_uid(*uid)) hero->equip_item(slot_id, *item);
+        return;
+    }
+    PlayerInventory* inv = _inventory.get();
+    if (!inv) return;
     inv->equip_item(slot_id, *uid);
 }
 
@@ -99,6 +125,10 @@ bool EquipSlotUI::handle_input(const engine::PlayerInput& e) {
         // A copy: the link outlives this frame's inventory.
         const ItemData linked = *item;
         InventoryItemEntry::link_in_chat(*this, linked);
+        return true;
+    }
+    if (HeroEquipProxy* hero = _hero.get(); hero && e.double_click && current_item()) {
+        hero->unequip_slot(slot_id);
         return true;
     }
     pressed.emit();

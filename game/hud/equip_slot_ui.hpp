@@ -6,7 +6,10 @@
 // equip it by uid (online only a request: the slot changes once the server's answer is in
 // the mirror and the window refreshes it), and lets its item be dragged away. A press
 // shows its item in the window; a shift-press on a filled slot links it in the chat.
-// The inventory is held by reference, checked at each use. Client main thread.
+// The inventory is held by reference, checked at each use. On a hero tab the slot shows the
+// hero's equipment through the window's HeroEquipProxy instead: a drop asks the hero to
+// wear an item of the leader's bag, a double-click asks it to give the item back.
+// Client main thread.
 #include <memory>
 #include <string>
 
@@ -20,6 +23,7 @@ class UiImage;
 
 namespace velmora::game {
 
+class HeroEquipProxy;
 class ItemData;
 class PlayerInventory;
 
@@ -33,6 +37,9 @@ public:
     std::string slot_label;
 
     void setup(PlayerInventory* inventory);
+    // The hero's equipment through the proxy; null goes back to no source.
+    void setup_hero(HeroEquipProxy* proxy);
+    HeroEquipProxy* hero_proxy() const;
     void refresh();
     PlayerInventory* inventory() const;
     // What the inventory wears in this slot now; null when empty or without inventory.
@@ -54,6 +61,7 @@ protected:
 
 private:
     engine::NodeRef<PlayerInventory> _inventory;
+    engine::NodeRef<HeroEquipProxy> _hero;
     engine::UiImage* _icon = nullptr;
     engine::UiImage* _gem = nullptr;
 };

@@ -141,6 +141,7 @@ bool InventoryItemEntry::handle_input(const engine::PlayerInput& e) {
         return true;
     }
     pressed.emit();
+    if (e.double_click) double_clicked.emit();
     return true;
 }
 

@@ -44,6 +44,8 @@ public:
     bool available() const { return _available; }
 
     engine::Signal<> pressed;
+    // A left double-click (the hero tab's equip gesture).
+    engine::Signal<> double_clicked;
 
     // --- shared with EquipSlotUI -------------------------------------------------------
     // The cell frame: fill, 2 px border, and the item's frame colour inset by 1 px.

@@ -1,5 +1,6 @@
 #include "game/hud/inventory_menu.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/node_tree.hpp"
@@ -18,11 +19,16 @@
 #include "game/data/gem_system.hpp"
 #include "game/data/item_set.hpp"
 #include "game/data/stat_table.hpp"
+#include "game/hero/hero_manager.hpp"
 #include "game/hud/cosmetics_panel.hpp"
 #include "game/hud/equip_slot_ui.hpp"
+#include "game/hud/hero_equip_proxy.hpp"
+#include "game/hud/hero_order_input.hpp"
 #include "game/hud/inventory_drop_zone.hpp"
+#include "game/hud/inventory_hero_tabs.hpp"
 #include "game/hud/inventory_item_entry.hpp"
 #include "game/hud/set_piece_icon.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
 #include "game/shell/item_filter_bar.hpp"
@@ -139,7 +145,16 @@ void InventoryMenu::build_frame() {
     middle->set_h_flags(CELL_EXPAND_FILL);
     build_bag(*middle);
 
-    _cosmetics = main->add_child(std::make_unique<CosmeticsPanel>());
+    // The hero tabs stand above the cosmetics panel; a hero's statistics take its place.
+    auto* side = main->add_child(std::make_unique<UiBox>(UiBox::Orientation::Vertical, "SideColumn"));
+    side->set_spacing(8);
+    _hero_tabs = side->add_child(std::make_unique<InventoryHeroTabs>());
+    _hero_tabs->selection_changed.connect(this, [this] {
+        apply_equip_source();
+        _show_item_details(nullptr);
+        _grid_dirty = true;
+    });
+    _cosmetics = side->add_child(std::make_unique<CosmeticsPanel>());
     for (EquipSlotUI* slot : _cosmetics->cosmetic_slots()) {
         engine::NodeRef<EquipSlotUI> kept(slot);
         slot->pressed.connect(this, [this, kept] {
@@ -304,18 +319,90 @@ void InventoryMenu::listen_to(PlayerInventory* inventory) {
             inventory->equipment_changed.connect(this, [this](const std::string&, bool) { on_inventory_changed(); }));
         if (auto* avatar = dynamic_cast<PlayerCharacter*>(inventory->get_parent()))
             out.push_back(avatar->progression().titles_changed.connect(this, [this] { on_titles_changed(); }));
+        if (HeroManager* heroes = HeroManager::of(this)) {
+            out.push_back(heroes->roster_changed.connect(this, [this] { on_hero_roster(); }));
+            out.push_back(heroes->mirror_changed.connect(this, [this](int slot) { on_hero_mirror(slot); }));
+        }
     });
+}
+
+void InventoryMenu::apply_equip_source() {
+    const int hero = _hero_tabs ? _hero_tabs->hero_slot() : -1;
+    if (_hero_tabs) _hero_tabs->load(_inventory.get());
+    HeroEquipProxy* proxy = _hero_tabs ? _hero_tabs->proxy() : nullptr;
+    for (EquipSlotUI* slot : _equip_slots()) {
+        if (hero >= 0 && proxy)
+            slot->setup_hero(proxy);
+        else
+            slot->setup(_inventory.get());
+    }
+    if (_cosmetics) {
+        _cosmetics->set_visible(hero < 0);
+        if (hero < 0) _cosmetics->refresh_titles(owner());
+    }
+}
+
+void InventoryMenu::on_hero_roster() {
+    if (!is_visible() || !_hero_tabs) return;
+    const PlayerCharacter* leader = owner();
+    if (!_hero_tabs->refresh_tabs(leader ? leader->character_name : std::string())) return;
+    apply_equip_source();
+    _show_item_details(nullptr);
+    _grid_dirty = true;
+}
+
+void InventoryMenu::on_hero_mirror(int slot) {
+    if (!is_visible() || !_hero_tabs) return;
+    const std::vector<engine::UiButton*> tabs = _hero_tabs->tabs();
+    const std::string wanted = "HeroTab" + std::to_string(slot);
+    if (std::none_of(tabs.begin(), tabs.end(), [&](engine::UiButton* t) { return t->name() == wanted; })) {
+        const PlayerCharacter* leader = owner();
+        _hero_tabs->refresh_tabs(leader ? leader->character_name : std::string());
+    }
+    if (slot != _hero_tabs->hero_slot()) return;
+    HeroEquipProxy* proxy = _hero_tabs->proxy();
+    const int64_t uid = _detail_item ? _detail_item->uid : 0;
+    const bool was_hero = proxy && !proxy->slot_of_uid(uid).empty();
+    // The proxy holds new item objects: the shown one is found again by its uid (an item
+    // of the bag the hero just put on is now the hero's).
+    apply_equip_source();
+    _grid_dirty = true;
+    if (const std::string worn = proxy ? proxy->slot_of_uid(uid) : std::string(); !worn.empty()) {
+        const ItemData copy = proxy->equipped.at(worn);
+        return _show_item_details(&copy);
+    }
+    if (was_hero) return _show_item_details(nullptr);
+    refresh_lock_button();
+    refresh_set_panel();
+}
+
+void InventoryMenu::equip_on_hero(const ItemData& item) {
+    HeroEquipProxy* proxy = _hero_tabs ? _hero_tabs->proxy() : nullptr;
+    if (!proxy || _hero_tabs->hero_slot() < 0 || item.category != Category::EQUIPMENT) return;
+    NetworkManager* network = NetworkManager::of(this);
+    engine::NodeTree* t = tree();
+    if (item.is_cosmetic) {
+        if (network) network->show_system_message(Loc::t(HERO_NO_COSMETIC));
+        return;
+    }
+    if (proxy->level < item.level_required) {
+        const std::string name = t ? HeroOrderInput::hero_name(*t, proxy->slot) : std::string();
+        if (network)
+            network->show_system_message(Loc::fill(Loc::t(HERO_TOO_LOW), {name, std::to_string(item.level_required)}));
+        return;
+    }
+    proxy->equip_item("", item);
 }
 
 void InventoryMenu::open(PlayerInventory* inventory) {
     _inventory = inventory;
     listen_to(inventory);
     show_opened();
-    for (EquipSlotUI* slot : _equip_slots()) slot->setup(inventory);
-    if (_cosmetics) {
-        _cosmetics->set_visible(true);
-        _cosmetics->refresh_titles(owner());
+    if (_hero_tabs) {
+        const PlayerCharacter* leader = owner();
+        _hero_tabs->refresh_tabs(leader ? leader->character_name : std::string());
     }
+    apply_equip_source();
     _show_item_details(nullptr);
     if (_filter) _filter->reset();
     select_category(_category);
@@ -373,6 +460,12 @@ void InventoryMenu::select_category(Category category) {
 }
 
 void InventoryMenu::handle_drop_to_inventory(int64_t uid) {
+    if (_hero_tabs && _hero_tabs->hero_slot() >= 0) {
+        // One of the hero's own items: it goes back to the leader's bag.
+        if (HeroEquipProxy* proxy = _hero_tabs->proxy())
+            if (const std::string slot = proxy->slot_of_uid(uid); !slot.empty()) proxy->unequip_slot(slot);
+        return;
+    }
     PlayerInventory* inv = _inventory.get();
     if (!inv || uid <= 0) return;
     const std::string slot = inv->equipped_slot_of(uid);
@@ -392,10 +485,21 @@ void InventoryMenu::rebuild_grid() {
     for (const ItemData& item : inv->items)
         if (item.category == _category) shown.push_back(&item);
     if (_filter) shown = _filter->filtered(shown);
+    HeroEquipProxy* hero = _hero_tabs && _hero_tabs->hero_slot() >= 0 ? _hero_tabs->proxy() : nullptr;
     for (const ItemData* item : shown) {
         auto* cell = _item_grid->add_child(std::make_unique<InventoryItemEntry>());
-        cell->setup(*item, is_available(*item, *inv));
+        // On a hero tab, what the hero cannot wear (a cosmetic, above its level) is greyed.
+        const bool available = hero && item->category == Category::EQUIPMENT
+                                   ? !item->is_cosmetic && hero->level >= item->level_required
+                                   : is_available(*item, *inv);
+        cell->setup(*item, available);
         engine::NodeRef<InventoryItemEntry> kept(cell);
+        cell->double_clicked.connect(this, [this, kept] {
+            InventoryItemEntry* c = kept.get();
+            if (!c || !c->item() || !_hero_tabs || _hero_tabs->hero_slot() < 0) return;
+            const ItemData copy = *c->item();
+            equip_on_hero(copy);
+        });
         cell->pressed.connect(this, [this, kept] {
             InventoryItemEntry* c = kept.get();
             if (!c || !c->item()) return;
@@ -487,7 +591,10 @@ void InventoryMenu::fill_detail_lines(const ItemData& item) {
 
 void InventoryMenu::refresh_lock_button() {
     if (!_lock_button) return;
-    const bool lockable = _detail_item && _detail_item->can_lock();
+    // A hero's own item is locked from its own inventory, not from here.
+    const HeroEquipProxy* hero = _hero_tabs && _hero_tabs->hero_slot() >= 0 ? _hero_tabs->proxy() : nullptr;
+    const bool heros_own = hero && _detail_item && !hero->slot_of_uid(_detail_item->uid).empty();
+    const bool lockable = _detail_item && _detail_item->can_lock() && !heros_own;
     _lock_button->set_visible(lockable);
     if (!lockable) return;
     const bool locked = _detail_item->locked;
@@ -520,16 +627,19 @@ void InventoryMenu::press_lock() {
 void InventoryMenu::refresh_set_panel() {
     if (!_set_panel) return;
     PlayerInventory* inv = _inventory.get();
+    const HeroEquipProxy* hero = _hero_tabs && _hero_tabs->hero_slot() >= 0 ? _hero_tabs->proxy() : nullptr;
     const ItemSet* set = nullptr;
-    if (inv && _detail_item && _detail_item->uid > 0 && !inv->equipped_slot_of(_detail_item->uid).empty())
-        set = _detail_item->item_set.get();
+    const bool worn = _detail_item && _detail_item->uid > 0 &&
+                      (hero ? !hero->slot_of_uid(_detail_item->uid).empty()
+                            : inv && !inv->equipped_slot_of(_detail_item->uid).empty());
+    if (worn) set = _detail_item->item_set.get();
     if (!set) {
         _set_panel->hide();
         return;
     }
     _set_panel->show();
     const auto pieces = set->get_items();
-    const int64_t count = inv->get_equipped_set_count(set);
+    const int64_t count = hero ? hero->get_equipped_set_count(set) : inv->get_equipped_set_count(set);
     _set_name->set_text(Loc::t(set->set_name));
     _set_count->set_text(fill("%d / %d équipé(s)", {std::to_string(count), std::to_string(pieces.size())}));
     NpcUI::clear(_set_effects);
@@ -549,7 +659,8 @@ void InventoryMenu::refresh_set_panel() {
         if (!piece) continue;
         auto* icon = _set_items->add_child(std::make_unique<SetPieceIcon>());
         icon->setup(InventoryItemEntry::icon_of(*piece), Loc::t(piece->item_name),
-                    inv->has_equipped_from_template(piece->record_path()));
+                    hero ? hero->has_equipped_from_template(piece->record_path())
+                         : inv->has_equipped_from_template(piece->record_path()));
     }
 }
 

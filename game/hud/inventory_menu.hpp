@@ -13,7 +13,10 @@
 // change and rebuilt at most once per frame. While a drag is under way the root and the
 // backdrop let the mouse through, so a potion reaches the action bar's slots beneath.
 // Connections to the inventory and the avatar are bound to this window and made once per
-// inventory. Client main thread.
+// inventory. A leader with heroes also gets a tab per hero (InventoryHeroTabs): the slots
+// then show that hero's equipment through its proxy, the cosmetics panel gives way to the
+// hero's statistics, and items go from the bag onto the hero and back by drag and drop or
+// double-click, every move a request of the hero manager. Client main thread.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -40,6 +43,7 @@ namespace velmora::game {
 class CosmeticsPanel;
 class EquipSlotUI;
 class InventoryDropZone;
+class InventoryHeroTabs;
 class InventoryItemEntry;
 class ItemFilterBar;
 class PlayerCharacter;
@@ -69,6 +73,8 @@ public:
     static constexpr std::string_view UNLOCKED_TIP =
         "Verrouiller cet objet : il ne pourra plus être fondu ni sacrifié par erreur.";
     static constexpr double UNLOCKED_ALPHA = 0.45;
+    static constexpr std::string_view HERO_NO_COSMETIC = "Les objets cosmétiques ne s'équipent pas sur un héros.";
+    static constexpr std::string_view HERO_TOO_LOW = "%s est trop bas niveau pour cet objet (niveau %d requis).";
 
     struct CategoryTab {
         Category category;
@@ -109,6 +115,10 @@ public:
 
     ItemFilterBar* filter_bar() const { return _filter; }
     CosmeticsPanel* cosmetics_panel() const { return _cosmetics; }
+    InventoryHeroTabs* hero_tabs() const { return _hero_tabs; }
+    // A bag cell's double-click on a hero tab: the hero is asked to wear it, the server
+    // choosing the slot.
+    void equip_on_hero(const ItemData& item);
     engine::UiButton* lock_button() const { return _lock_button; }
     engine::UiButton* tab(Category category) const;
     engine::UiLabel* sivres_value() const { return _sivres; }
@@ -130,6 +140,10 @@ private:
     void build_details(engine::UiBox& column);
     void build_bag(engine::UiBox& column);
     void listen_to(PlayerInventory* inventory);
+    // The equipment slots and side panels follow the selected tab.
+    void apply_equip_source();
+    void on_hero_roster();
+    void on_hero_mirror(int slot);
     void on_inventory_changed();
     void on_titles_changed();
     void rebuild_grid();
@@ -156,6 +170,7 @@ private:
     InventoryDropZone* _item_scroll = nullptr;
     ItemFilterBar* _filter = nullptr;
     CosmeticsPanel* _cosmetics = nullptr;
+    InventoryHeroTabs* _hero_tabs = nullptr;
     engine::UiButton* _lock_button = nullptr;
     std::array<engine::UiButton*, 4> _tabs{};
     engine::UiLabel* _sivres = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/node_tree.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_button.hpp"
@@ -71,23 +72,49 @@ PassivesPage::PassivesPage() : UiBox(Orientation::Vertical, "PassivesPage") {
 
 void PassivesPage::setup(PlayerCharacter* subject) {
     _subject = subject;
+    _hero_slot = -1;
     _passive_slot = default_passive_slot();
 }
 
-int PassivesPage::subject_level() const {
+void PassivesPage::setup_hero(int hero_slot) {
+    _subject = nullptr;
+    _hero_slot = hero_slot;
+    _passive_slot = default_passive_slot();
+}
+
+std::optional<PassivesPage::Holder> PassivesPage::holder() const {
+    if (_hero_slot >= 0) {
+        engine::NodeTree* t = tree();
+        if (!t) return std::nullopt;
+        _hero.refresh(*t, _hero_slot);
+        return Holder{_hero.class_id, _hero.level, _hero.passives};
+    }
     PlayerCharacter* s = _subject.get();
-    const CharacterStats* stats = s ? s->stats() : nullptr;
-    return stats ? static_cast<int>(std::clamp<int64_t>(stats->level, 0, 1000000)) : 1;
+    if (!s) return std::nullopt;
+    const CharacterStats* stats = s->stats();
+    const int level = stats ? static_cast<int>(std::clamp<int64_t>(stats->level, 0, 1000000)) : 1;
+    return Holder{s->class_id, level, s->progression().passives};
+}
+
+void PassivesPage::request(int slot, const std::string& passive_id) {
+    if (_hero_slot >= 0) {
+        if (engine::NodeTree* t = tree()) _hero.request_set_passive(*t, slot, passive_id);
+        return;
+    }
+    if (PlayerCharacter* subject = _subject.get()) subject->progression().request_set_passive(slot, passive_id);
+}
+
+int PassivesPage::subject_level() const {
+    const auto h = holder();
+    return h ? h->level : 1;
 }
 
 int PassivesPage::default_passive_slot() const {
-    PlayerCharacter* s = _subject.get();
-    if (!s) return 0;
-    const int open = PassiveSystem::unlocked_slots(subject_level());
+    const auto h = holder();
+    if (!h) return 0;
+    const int open = PassiveSystem::unlocked_slots(h->level);
     for (int i = 0; i < open && i < PassiveSystem::SLOT_COUNT; ++i)
-        if (static_cast<size_t>(i) >= s->progression().passives.size() ||
-            s->progression().passives[static_cast<size_t>(i)].empty())
-            return i;
+        if (static_cast<size_t>(i) >= h->passives.size() || h->passives[static_cast<size_t>(i)].empty()) return i;
     return 0;
 }
 
@@ -100,12 +127,12 @@ void PassivesPage::rebuild() {
     if (!is_visible_in_tree()) return;
     NpcUI::clear(_slots);
     NpcUI::clear(_list);
-    PlayerCharacter* s = _subject.get();
-    if (!s) return;
-    const int open = PassiveSystem::unlocked_slots(subject_level());
+    const auto h = holder();
+    if (!h) return;
+    const int open = PassiveSystem::unlocked_slots(h->level);
     if (_passive_slot >= open) _passive_slot = 0;
-    for (int i = 0; i < PassiveSystem::SLOT_COUNT; ++i) add_card(i, i < open);
-    const std::vector<std::string> all = PassiveSystem::available_for(s->class_id);
+    for (int i = 0; i < PassiveSystem::SLOT_COUNT; ++i) add_card(i, i < open, *h);
+    const std::vector<std::string> all = PassiveSystem::available_for(h->class_id);
     std::vector<std::string> simple, tradeoffs, own;
     for (const std::string& id : all) {
         if (!PassiveSystem::class_of(id).empty())
@@ -123,15 +150,13 @@ void PassivesPage::rebuild() {
     for (const auto& [title, ids] : groups) {
         if (ids->empty()) continue;
         NpcUI::section(_list, title);
-        for (const std::string& id : *ids) add_row(id, open > 0);
+        for (const std::string& id : *ids) add_row(id, open > 0, *h);
     }
 }
 
-void PassivesPage::add_card(int slot, bool unlocked) {
-    PlayerCharacter* s = _subject.get();
-    const std::string id = s && static_cast<size_t>(slot) < s->progression().passives.size()
-                               ? s->progression().passives[static_cast<size_t>(slot)]
-                               : std::string();
+void PassivesPage::add_card(int slot, bool unlocked, const Holder& h) {
+    const std::string id =
+        static_cast<size_t>(slot) < h.passives.size() ? h.passives[static_cast<size_t>(slot)] : std::string();
     const int opens_at = PassiveSystem::SLOT_LEVELS[static_cast<size_t>(slot)];
     auto* card = _slots->add_child(std::make_unique<engine::UiButton>("", "Slot" + std::to_string(slot)));
     card->set_focus_mode(FocusMode::Never);
@@ -180,20 +205,15 @@ void PassivesPage::add_card(int slot, bool unlocked) {
         remove->set_requested_minimum(engine::Vec2(30, 30));
         remove->set_v_flags(CELL_CENTER);
         remove->set_tooltip("Retirer ce passif");
-        engine::NodeRef<PlayerCharacter> kept(s);
-        remove->pressed.connect(this, [kept, slot] {
-            if (PlayerCharacter* subject = kept.get()) subject->progression().request_set_passive(slot, "");
-        });
+        remove->pressed.connect(this, [this, slot] { request(slot, ""); });
     }
     card->pressed.connect(this, [this, slot] { select_slot(slot); });
 }
 
-void PassivesPage::add_row(const std::string& id, bool any_slot) {
-    PlayerCharacter* s = _subject.get();
+void PassivesPage::add_row(const std::string& id, bool any_slot, const Holder& h) {
     std::optional<int> equipped;
-    if (s)
-        for (size_t i = 0; i < s->progression().passives.size(); ++i)
-            if (s->progression().passives[i] == id) equipped = static_cast<int>(i);
+    for (size_t i = 0; i < h.passives.size() && !equipped; ++i)
+        if (h.passives[i] == id) equipped = static_cast<int>(i);
     auto* panel = _list->add_child(std::make_unique<engine::UiPanel>("Row_" + id));
     panel->set_style(equipped ? NpcUI::style(EQUIPPED_ROW, NpcUI::COL_GOLD, 2, 8, 8)
                               : NpcUI::style(NpcUI::COL_CARD,
@@ -238,7 +258,7 @@ void PassivesPage::add_row(const std::string& id, bool any_slot) {
         if (!any_slot) {
             button->set_disabled(true);
             button->set_tooltip(fill(STATUS_NO_SLOT, {std::to_string(PassiveSystem::SLOT_LEVELS[0])}));
-        } else if (subject_level() < needed) {
+        } else if (h.level < needed) {
             button->set_disabled(true);
             button->set_tooltip(fill("Ce passif demande le niveau %d.", {std::to_string(needed)}));
         } else {
@@ -249,11 +269,8 @@ void PassivesPage::add_row(const std::string& id, bool any_slot) {
     button->set_auto_translate(AutoTranslate::Off);
     button->set_requested_minimum(engine::Vec2(130, 36));
     button->set_v_flags(CELL_CENTER);
-    engine::NodeRef<PlayerCharacter> kept(s);
     // The slot chosen when the press comes, not when the row was made.
-    button->pressed.connect(this, [this, kept, id] {
-        if (PlayerCharacter* subject = kept.get()) subject->progression().request_set_passive(_passive_slot, id);
-    });
+    button->pressed.connect(this, [this, id] { request(_passive_slot, id); });
     line->add_child(std::move(button));
 }
 
@@ -274,13 +291,23 @@ engine::UiButton* PassivesPage::slot_card(int slot) const {
 }
 
 void PassivesPage::refresh_status(PlayerSpellCaster* caster) {
-    if (!_subject.valid() || !caster) {
+    const bool hero = _hero_slot >= 0;
+    if (!hero && (!_subject.valid() || !caster)) {
         _status->set_text({});
         return;
     }
     if (PassiveSystem::unlocked_slots(subject_level()) == 0) {
-        _status->set_text(fill(STATUS_NO_SLOT, {std::to_string(PassiveSystem::SLOT_LEVELS[0])}));
+        _status->set_text(
+            fill(hero ? HERO_STATUS_NO_SLOT : STATUS_NO_SLOT, {std::to_string(PassiveSystem::SLOT_LEVELS[0])}));
         _status->set_font_color(NpcUI::COL_MUTED);
+        return;
+    }
+    if (hero) {
+        // This client sees no hero cooldowns: rest is vitality and mana, the server judges the rest.
+        engine::NodeTree* t = tree();
+        const bool rested = t && _hero.rested(*t);
+        _status->set_text(Loc::t(HERO_STATUS));
+        _status->set_font_color(rested ? NpcUI::COL_OK : NpcUI::COL_BAD);
         return;
     }
     const bool may = caster->can_change_spells();

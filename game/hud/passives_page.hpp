@@ -4,13 +4,17 @@
 // in three groups (simple, trade-offs, the class's own). A press on an unlocked card picks
 // the slot that "Choisir" fills; every choice is a request of the subject
 // (`request_set_passive`), and the page shows it only once the subject's passives change
-// (the spell book forwards `passives_changed`). The subject is the leader's avatar, held by
-// reference; hero subjects come with the hero roster. Owned by SpellBookMenu; rebuilt only
-// while shown. Client main thread.
+// (the spell book forwards `passives_changed`, or the hero's `mirror_changed`). The subject
+// is the leader's avatar, held by reference, or one of its heroes, read from its mirror at
+// each use (HeroSubject). Owned by SpellBookMenu; rebuilt only while shown. Client main
+// thread.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/node_ref.hpp"
 #include "engine/ui/ui_box.hpp"
+#include "game/hud/hero_subject.hpp"
 
 namespace velmora::engine {
 class UiButton;
@@ -33,11 +37,18 @@ public:
     static constexpr std::string_view STATUS_TIRED =
         "Repose-toi pour changer de passifs : vitalité et mana au maximum, aucun sort en recharge.";
     static constexpr std::string_view STATUS_NO_SLOT = "Ton premier emplacement de passif se débloque au niveau %d.";
+    static constexpr std::string_view HERO_STATUS_NO_SLOT =
+        "Le premier emplacement de passif du héros se débloque au niveau %d.";
+    static constexpr std::string_view HERO_STATUS =
+        "Choisis un emplacement, puis un passif pour le héros. À changer au repos.";
 
     PassivesPage();
 
     // A new opening or subject: the default slot is chosen again.
     void setup(PlayerCharacter* subject);
+    // The same for the leader's hero of that slot.
+    void setup_hero(int hero_slot);
+    int hero_slot() const { return _hero_slot; }
     void rebuild();
     void refresh_status(PlayerSpellCaster* caster);
     void select_slot(int slot);
@@ -53,11 +64,21 @@ public:
     engine::UiButton* slot_card(int slot) const;
 
 private:
+    // What the page reads of its subject, afresh at each use; none without a subject.
+    struct Holder {
+        std::string class_id;
+        int level = 1;
+        std::vector<std::string> passives;
+    };
+    std::optional<Holder> holder() const;
+    void request(int slot, const std::string& passive_id);
     int subject_level() const;
-    void add_card(int slot, bool unlocked);
-    void add_row(const std::string& id, bool any_slot);
+    void add_card(int slot, bool unlocked, const Holder& h);
+    void add_row(const std::string& id, bool any_slot, const Holder& h);
 
     engine::NodeRef<PlayerCharacter> _subject;
+    int _hero_slot = -1;
+    mutable HeroSubject _hero;
     int _passive_slot = 0;
     engine::UiLabel* _status = nullptr;
     engine::UiBox* _slots = nullptr;

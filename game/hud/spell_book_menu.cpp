@@ -86,8 +86,6 @@ PassivesPage* SpellBookMenu::passives_page() const { return _passives_page.get()
 
 void SpellBookMenu::select_page(int index) {
     if (index < 0 || index >= PAGES_BUILT) return;
-    // A hero's passives are not chosen here: the page shows the leader's.
-    if (index == PAGE_PASSIVES && s_hero_slot >= 0) index = PAGE_SPELLS;
     s_page = index;
     for (size_t i = 0; i < _tabs.size(); ++i)
         if (engine::UiButton* tab = _tabs[i].get()) NpcUI::set_tab_active(*tab, static_cast<int>(i) == index);
@@ -131,7 +129,12 @@ void SpellBookMenu::open(PlayerCharacter* player) {
     populate_list();
     show_spell_details(_selected_spell);
     listen_to(player);
-    if (PassivesPage* passives = _passives_page.get()) passives->setup(player);
+    if (PassivesPage* passives = _passives_page.get()) {
+        if (s_hero_slot >= 0)
+            passives->setup_hero(s_hero_slot);
+        else
+            passives->setup(player);
+    }
     select_page(s_page);
     _status_timer = 0.0;
 }
@@ -148,6 +151,14 @@ void SpellBookMenu::listen_to(PlayerCharacter* player) {
         show_spell_details(_selected_spell);
         if (PassivesPage* passives = _passives_page.get()) passives->rebuild();
     });
+    // A hero's passives change in its mirror; the spells list follows its own signature.
+    _mirror_connection.disconnect();
+    if (HeroManager* m = heroes())
+        _mirror_connection = m->mirror_changed.connect(this, [this](int slot) {
+            PassivesPage* passives = _passives_page.get();
+            if (!is_visible() || slot != s_hero_slot || !passives) return;
+            passives->rebuild();
+        });
 }
 
 HeroManager* SpellBookMenu::heroes() const { return HeroManager::of(this); }
@@ -179,7 +190,6 @@ void SpellBookMenu::choose_subject(int slot) {
     s_hero_slot = slot;
     _hero_target = 0;
     _shown_hero_tabs.clear();
-    if (slot >= 0 && s_page == PAGE_PASSIVES) select_page(PAGE_SPELLS);
     if (PlayerCharacter* p = _player.get()) open(p);
 }
 
@@ -191,13 +201,11 @@ void SpellBookMenu::refresh_hero_tabs() {
     if (m)
         for (const auto& [slot, node] : m->local_heroes())
             if (m->mirror(slot).contains("id")) slots.push_back(slot);
-    if (s_hero_slot >= 0 && std::find(slots.begin(), slots.end(), s_hero_slot) == slots.end()) s_hero_slot = -1;
+    if (s_hero_slot >= 0 && std::find(slots.begin(), slots.end(), s_hero_slot) == slots.end()) {
+        s_hero_slot = -1;
+        if (PassivesPage* passives = _passives_page.get()) passives->setup(_player.get());
+    }
     row->set_visible(!slots.empty());
-    if (_tabs.size() > static_cast<size_t>(PAGE_PASSIVES))
-        if (engine::UiButton* passives = _tabs[PAGE_PASSIVES].get()) {
-            passives->set_disabled(s_hero_slot >= 0);
-            passives->set_tooltip(s_hero_slot >= 0 ? Loc::t(HERO_PASSIVES_TIP) : std::string());
-        }
     std::vector<int> key = slots;
     key.push_back(s_hero_slot);
     if (key == _shown_hero_tabs) return;
@@ -448,6 +456,7 @@ void SpellBookMenu::refresh_status() {
         // the server's answer (the mirror, or a refusal line) does.
         label->set_text(std::string(HERO_STATUS));
         label->set_font_color(NpcUI::COL_MUTED);
+        if (PassivesPage* passives = _passives_page.get()) passives->refresh_status(nullptr);
         return;
     }
     PlayerSpellCaster* c = _player.valid() ? caster() : nullptr;

@@ -57,7 +57,6 @@ public:
         "Repose-toi pour changer de sorts : vitalité et mana au maximum, aucun sort en recharge.";
     static constexpr std::string_view HERO_STATUS =
         "Choisis un emplacement, un sort, puis « Équiper » : le héros doit être au repos complet.";
-    static constexpr const char* HERO_PASSIVES_TIP = "Les passifs d'un héros se choisissent en le jouant comme meneur.";
     static constexpr engine::Vec2 MIN_SIZE{980, 690};
     static constexpr int LIST_WIDTH = 380;
 
@@ -132,6 +131,8 @@ private:
     // even where the old one stood in memory).
     engine::NodeRef<PlayerCharacter> _listened;
     engine::Connection _passives_connection;
+    // The hero manager whose mirror changes rebuild a hero subject's passives page.
+    engine::Connection _mirror_connection;
     engine::NodeRef<engine::UiLabel> _subtitle;
     engine::NodeRef<engine::UiLabel> _status;
     engine::NodeRef<engine::UiBox> _list;

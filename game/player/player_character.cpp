@@ -31,6 +31,9 @@ PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move
     _inventory = add_child(std::make_unique<PlayerInventory>());
     // The purse holds what the character's record says, and nothing before it is applied.
     _inventory->sivres = 0;
+    // What is worn shows on the body whatever changed it: an equip here, or the owner's
+    // private state, which no other path draws.
+    _inventory->equipment_changed.connect(this, [this](const std::string& slot, bool) { _update_equip_visual(slot); });
     add_walk_and_input();
     add_child(std::make_unique<PlayerSpellCaster>());
     // The keys and touches cast through the caster, which reads the slots as they stand.

@@ -5,9 +5,10 @@
 # has 30 paragon levels (set in the saves while the server is down): the "Inventaire" button
 # opens the bag; the cape is dragged onto its slot; a shift-click links the hat in the chat;
 # the sword is locked; a title is chosen; the bag is sorted by name and filtered by a word;
-# the character sheet shows the vitality the potion key brings back without reopening; paragon
-# points are planned, confirmed, then reset; a passive goes into the first open slot while the
-# second shows its level. After a clean stop the hosted save holds every change. Screenshots
+# paragon points are planned, confirmed, then reset; a passive goes into the first open slot
+# while the second shows its level. After a clean stop the hosted save holds every change;
+# then the character plays again beside Pimmora's grulks, is wounded with its sheet open,
+# and the sheet shows the vitality the potion key brings back without reopening. Screenshots
 # of each step go to $VELMORA_SHOTS (default: test-screenshots/character_windows beside the
 # program). VELMORA_E2E_PORT chooses the server's port (else a random free one).
 set -euo pipefail
@@ -127,17 +128,13 @@ drive click 1184 64
 sleep 0.8
 shot 09_lien_dans_le_chat
 
-# 6. The character sheet; the potion key heals with it open (the hat raised the maximum).
+# 6. The character sheet. The war cry spends mana: the gauge follows with the sheet open.
 drive click $stats_button
 sleep 1
 shot 10_fiche
-drive key 5
-sleep 1.5
-shot 11_fiche_apres_potion
-# The war cry spends mana: the gauge follows with the sheet open.
 drive key 1
 sleep 0.4
-shot 12_fiche_apres_sort
+shot 11_fiche_apres_sort
 
 # 7. The paragon tab: points planned, confirmed, then reset.
 drive click 433 277
@@ -190,12 +187,56 @@ if record.get("sivres") != 4200:
     problems.append("sivres : %r (4200 attendus après une remise à zéro de 8 points)" % record.get("sivres"))
 if not (record.get("passives") or [""])[0]:
     problems.append("aucun passif dans le premier emplacement")
-potions = [i for i in record.get("inventory_items", []) if i.get("template_path") == "Items/Potions/potion_vie_mineure"]
-if not potions or potions[0].get("quantity") != 4:
-    problems.append("potions : %r" % [p.get("quantity") for p in potions])
 if problems:
     print("\n".join(problems))
     sys.exit(1)
-print("sauvegarde : cape, chapeau, épée verrouillée, titre, parangon remis à zéro, passif, potion bue")
+print("sauvegarde : cape, chapeau, épée verrouillée, titre, parangon remis à zéro, passif")
+PY
+
+# 10. Wounded, then healed with the sheet open: the character comes back in Pimmora, whose
+# grulks roam a few steps south of the arrival; it walks to them and lets them hit.
+python3 - "$save" <<'PY' || fail "sauvegarde illisible"
+import json, sys
+record = json.load(open(sys.argv[1]))
+record["current_scene"] = record["respawn_scene"] = "data://Scenes/zone/Pimmora.tmj"
+record["position"] = None
+json.dump(record, open(sys.argv[1], "w"))
+PY
+start_server --dev-mail || fail "le serveur n'a pas redémarré pour Pimmora"
+back_in_play Aude
+sleep 1
+# Walks towards the pack, opens the sheet and waits for a blow; the grulks roam, so when
+# none comes the sheet closes and the walk goes on a little further.
+gauge="336 152 246 50"
+hit=""
+tries=0
+for spot in "640 560" "590 590" "690 590" "640 590"; do
+  drive click $spot
+  sleep 3
+  drive click $stats_button
+  sleep 1
+  full=$(drive digest $gauge)
+  tries=$(( tries + 1 ))
+  [ "$tries" = 1 ] && shot 21_fiche_pleine
+  if wait_change "$gauge" "$full" 25 >/dev/null; then hit=1; break; fi
+  drive click 1064 34
+  sleep 0.5
+done
+[ -n "$hit" ] || fail "aucun coup reçu à Pimmora"
+sleep 4
+shot 22_fiche_blesse
+wounded=$(drive digest $gauge)
+drive key 5
+wait_change "$gauge" "$wounded" 5 >/dev/null || fail "la fiche ne suit pas la potion"
+sleep 0.3
+shot 23_fiche_apres_potion
+pause_server
+python3 - "$save" <<'PY' || fail "la potion bue n'est pas dans la sauvegarde"
+import json, sys
+record = json.load(open(sys.argv[1]))
+potions = [i for i in record.get("inventory_items", []) if i.get("template_path") == "Items/Potions/potion_vie_mineure"]
+if not potions or potions[0].get("quantity") != 4:
+    sys.exit("potions : %r" % [p.get("quantity") for p in potions])
+print("sauvegarde : une potion bue")
 PY
 echo "OK : fenêtres du personnage"

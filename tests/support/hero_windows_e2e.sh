@@ -4,8 +4,8 @@
 # with two more characters (written in the saves while the server is down) opens the team
 # picker with its last team chosen, plays with both heroes beside it, gives them a hold order
 # at the cursor and the next stance by the hero keys, and opens the paragon page of the
-# character sheet on a hero. Screenshots of each step go to $VELMORA_SHOTS (default:
-# test-screenshots/heroes beside the program).
+# character sheet and the spell book (spells, then passives) on a hero. Screenshots of each
+# step go to $VELMORA_SHOTS (default: test-screenshots/heroes beside the program).
 set -euo pipefail
 server_bin="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -64,12 +64,7 @@ for name, account in accounts.items():
 json.dump(accounts, open(accounts_path, "w"))
 PY
 start_server --dev-mail || fail "le serveur n'a pas redémarré"
-start_client
-wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent"
-sleep 0.3
-drive click 120 92; drive type Alice
-drive click 304 92; drive type secret1; drive key Return
-wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie"
+log_in
 sleep 0.8
 shot 01_personnages
 drive click 485 151
@@ -122,6 +117,26 @@ sleep 1.5
 drive click 238 283
 sleep 1.5
 shot 12_grimoire_heros_equipe
+# The hero's passives page: the slots its level opens, a passive chosen for the hero.
+drive click 364 158
+sleep 1
+shot 13_passifs_heros
+drive click ${HERO_FIRST_CHOOSE:-1026 360}
+sleep 1.5
+shot 14_passif_heros_choisi
+drive click 1104 49
+sleep 0.5
+# The inventory's hero tabs: the first hero's equipment and statistics, the leader's cape
+# dragged from the bag onto it.
+drive click 1004 654
+sleep 1
+shot 15_inventaire_meneur
+drive click ${HERO_INVENTORY_TAB:-1104 167}
+sleep 1
+shot 16_inventaire_heros
+drive drag 444 216 382 224
+sleep 1.5
+shot 17_inventaire_heros_cape
 pause_server
 python3 - "$dir/hosted_saves/solvane_700.json" "$(hosted_save Aude)" <<'PY' || fail "sauvegardes après la partie : $(cat "$dir/hosted_saves/solvane_700.json")"
 import json, sys
@@ -132,5 +147,8 @@ assert leader["hero_team"] == ["solvane_700", "velk_701"], leader["hero_team"]
 assert leader["hero_settings"]["solvane_700"]["stance"] == "tank", leader["hero_settings"]
 assert leader["hero_settings"]["solvane_700"]["spell_modes"][0] == "never", leader["hero_settings"]
 assert "rayon_solaire" in hero["equipped_spells"][0], hero["equipped_spells"]
+assert (hero.get("passives") or [""])[0], hero.get("passives")
+assert hero["equipped_items"].get("cape", {}).get("template_path") == "Items/cape_apprenti", hero["equipped_items"]
+assert not any(i.get("template_path") == "Items/cape_apprenti" for i in leader.get("inventory_items", [])), leader["inventory_items"]
 PY
 echo "héros à l'écran : OK"

@@ -64,14 +64,19 @@ new_character() {
   wait_log "[HUD] $1 : vitalité " 10 || fail "le HUD ne s'est pas lié à l'avatar"
 }
 
-# back_in_play NAME: the account logs in again and plays its first character NAME.
-back_in_play() {
+# log_in: a new client logs the account in again, up to its character list.
+log_in() {
   start_client
   wait_log "[ACCUEIL] Connecté — identifie-toi ci-dessous." || fail "formulaire de connexion absent au retour"
   sleep 0.3
   drive click 120 92; drive type Alice
   drive click 304 92; drive type secret1; drive key Return
   wait_log "[ACCUEIL] Connecté — choisis un personnage." || fail "connexion non aboutie au retour"
+}
+
+# back_in_play NAME: the account logs in again and plays its first character NAME.
+back_in_play() {
+  log_in
   sleep 0.5
   drive click 485 151
   wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée au retour"
