@@ -14,6 +14,7 @@
 #include "game/combat/combat_rules_services.hpp"
 #include "game/combat/kill_rewards.hpp"
 #include "game/combat/player_spell_caster.hpp"
+#include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/monster/world_boss_schedule.hpp"
@@ -75,6 +76,13 @@ Vec2 WorldBoss::boss_position() const {
 }
 
 bool WorldBoss::boss_alive() const { return unit_alive(_boss.get()); }
+
+bool WorldBoss::in_lair(const ZoneEntity* entity) const {
+    // The lair itself, never a copy of it under an instance key.
+    if (!entity || _zone.empty()) return false;
+    const std::string& zone = entity->current_zone;
+    return DungeonManager::strip_instance_key(zone) == zone && ZoneHost::hosted_zone_key(zone) == _zone;
+}
 
 void WorldBoss::forget_dead_units(std::vector<engine::NodeRef<Monster>>& units) const {
     std::erase_if(units, [](const engine::NodeRef<Monster>& ref) { return !unit_alive(ref.get()); });
@@ -360,8 +368,7 @@ bool WorldBoss::counts_as_present(Node* unit, Vec2 boss_at) const {
     if (!stats || stats->is_dead || unit->is_queued_for_deletion() || unit->has_meta("hero_transit")) return false;
     if (const CasterBody* caster = CasterBody::of(unit); caster && caster->caster_is_dead()) return false;
     if (online()) {
-        const ZoneEntity* entity = ZoneEntity::of(unit);
-        if (!entity || entity->current_zone != _zone) return false;
+        if (!in_lair(ZoneEntity::of(unit))) return false;
     }
     return body->global_position().distance_to(boss_at) <= arena_radius;
 }
@@ -529,8 +536,7 @@ void WorldBoss::on_credited(Node* unit, const std::string& kind, int amount) {
     if (!body || body->global_position().distance_to(boss_position()) > arena_radius) return;
     int64_t peer = 1;
     if (online()) {
-        const ZoneEntity* entity = ZoneEntity::of(unit);
-        if (!entity || entity->current_zone != _zone) return;
+        if (!in_lair(ZoneEntity::of(unit))) return;
         CombatWorld* world = combat_world_of(_boss->stats());
         peer = world ? world->owner_peer_of(unit) : NetworkManager::peer_of(unit);
         if (peer <= 1) return;
@@ -555,8 +561,7 @@ void WorldBoss::on_boss_died() {
     const int contributors = _contrib.count();
     const std::vector<int64_t> winners = _contrib.winners(max_hp, [&](int64_t peer) {
         if (!is_online) return true;
-        const auto* avatar = ZoneEntity::of(nm->player_of(static_cast<int>(peer)));
-        return avatar && avatar->current_zone == _zone;
+        return in_lair(ZoneEntity::of(nm->player_of(static_cast<int>(peer))));
     });
     if (CombatWorld* world = combat_world_of(stats)) {
         KillRewards rewards(*world, _rng);
@@ -603,17 +608,15 @@ using StringField = std::string WorldBoss::*;
 using NumberField = double WorldBoss::*;
 using BossSpellRef = SpellRef WorldBoss::*;
 
-bool read_spell(WorldBoss& boss, BossSpellRef field, const std::string& written, std::string& error) {
+bool read_spell(WorldBoss& boss, BossSpellRef field, const std::string& written) {
     if (written.empty()) {
         boss.*field = nullptr;
         return true;
     }
     std::vector<std::string> issues;
     SpellRef spell = SpellData::load_reference(written, engine::ResourceCache::shared(), &issues);
-    if (!spell) {
-        error = "sort introuvable : " + written;
-        return false;
-    }
+    // A missing buff leaves its step of the fight without effect; the lair still loads.
+    if (!spell) engine::log_warn("WorldBoss : sort introuvable : " + written);
     boss.*field = std::move(spell);
     return true;
 }
@@ -670,7 +673,7 @@ void WorldBoss::register_class(engine::ClassRegistry& registry) {
     for (const auto& [name, field] : spells)
         cls.field(
             name, [field](const WorldBoss& b) { return b.*field ? (b.*field)->resource_path : std::string(); },
-            [field](WorldBoss& b, std::string v, std::string& error) { return read_spell(b, field, v, error); });
+            [field](WorldBoss& b, std::string v) { return read_spell(b, field, v); });
     cls.field(
         "tentacle_offsets",
         [](const WorldBoss& b) {

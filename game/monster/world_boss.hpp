@@ -31,6 +31,7 @@ namespace velmora::game {
 class CharacterStats;
 class Monster;
 class NetworkManager;
+class ZoneEntity;
 
 class WorldBoss : public engine::WorldNode {
 public:
@@ -138,6 +139,7 @@ private:
     engine::Vec2 spot() const;
     engine::Vec2 boss_position() const;
     bool boss_alive() const;
+    bool in_lair(const ZoneEntity* entity) const;
     void forget_dead_units(std::vector<engine::NodeRef<Monster>>& units) const;
     int living(const std::vector<engine::NodeRef<Monster>>& units) const;
 
