@@ -38,6 +38,7 @@ import math
 import os
 import random
 
+import town_rankings
 import world_boss_lair
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -789,6 +790,7 @@ def main():
     origin = (int(math.floor(cx)) - spawn[0], int(math.floor(cy)) - spawn[1])
     layouts["olvaris"] = (lay, spawn, ISO, origin)
     world_boss_lair.add_lair(layouts, dungeon, ROADS, ZONE_DISPLAY)
+    town_rankings.add_boards(NPC_PLACEMENTS)
     for name, (lay, spawn, shape, origin) in layouts.items():
         place_npcs(lay, name)
         place_gatekeepers(lay, name)
