@@ -131,12 +131,7 @@ TEST(WorldBossRules, AnnouncementWordsCountsAndPhases) {
 class WorldBossTest : public MonsterTest {
 protected:
     void SetUp() override {
-        auto& registry = engine::ClassRegistry::shared();
-        game::MonsterBuilder::register_classes(registry);
-        auto& cache = engine::ResourceCache::shared();
-        if (!cache.has_loader(typeid(engine::SceneFile))) engine::SceneFile::register_loader(cache, registry);
-        engine::set_data_root(VELMORA_DATA_DIR);
-        engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
+        use_shipped_data();
         std::unique_ptr<engine::Node> built = engine::SceneFile::build_path(WorldBossScenarioScene);
         controller = dynamic_cast<WorldBoss*>(built.get());
         ASSERT_NE(controller, nullptr);
