@@ -160,6 +160,10 @@ void WorldBoss::start() {
     if (nm)
         nm->combat_credited.connect(
             this, [this](Node* unit, std::string kind, int amount) { on_credited(unit, kind, amount); });
+    // A disconnected peer's share goes with it; a character left in play goes at the next step.
+    if (nm)
+        nm->peer_forgotten.connect(this,
+                                   [this](int peer) { _contrib.forget_if([peer](int64_t p) { return p == peer; }); });
     set_update_enabled(true);
     double delay = first_spawn_delay;
     if (online()) {
