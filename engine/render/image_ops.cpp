@@ -80,6 +80,26 @@ Image ImageOps::statue(const Image& source, const Color& stone) {
     return out;
 }
 
+Image ImageOps::metal_statue(const Image& source, const Color& light, const Color& dark, double shine) {
+    if (!std::isfinite(shine)) shine = 0.0;
+    shine = std::clamp(shine, 0.0, 1.0);
+    Image out = source;
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            const Color p = source.pixel(x, y);
+            if (p.a <= 0.0) continue;
+            const double l = std::clamp(0.299 * p.r + 0.587 * p.g + 0.114 * p.b, 0.0, 1.0);
+            // Smoothstep: flat art would otherwise read as one even plate of metal.
+            const double k = l * l * (3.0 - 2.0 * l);
+            // The gleam only catches the top quarter of the brightness range.
+            const double gleam = shine * std::clamp((l - 0.75) / 0.25, 0.0, 1.0);
+            auto channel = [&](double d, double li) { return std::clamp(d + (li - d) * k + gleam, 0.0, 1.0); };
+            out.set_pixel(x, y,
+                          Color(channel(dark.r, light.r), channel(dark.g, light.g), channel(dark.b, light.b), p.a));
+        }
+    return out;
+}
+
 Image ImageOps::outline(const Image& source, const Color& color, int width) {
     width = std::clamp(width, 0, 64);
     Image out(source.width() + 2 * width, source.height() + 2 * width);

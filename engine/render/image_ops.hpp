@@ -34,6 +34,10 @@ public:
     static Image tint(const Image& source, const Color& mul, const Color& add);
     // Greyscale by luminance, multiplied by `stone` (a light grey by default), alpha kept.
     static Image statue(const Image& source, const Color& stone = Color(0.82, 0.82, 0.85, 1.0));
+    // A cast-metal statue: luminance mapped from `dark` (shadows) to `light` (highlights),
+    // with contrast raised so the folds read, plus a white `shine` (0..1) on the brightest
+    // parts. Alpha kept; colour channels clamped.
+    static Image metal_statue(const Image& source, const Color& light, const Color& dark, double shine);
     // The image grown by `width` pixels on each side, with `color` painted on every
     // transparent pixel within `width` of an opaque one. Draw it offset by -width.
     static Image outline(const Image& source, const Color& color, int width);

@@ -14,6 +14,11 @@ PictureEffects::PictureEffects() {
         return ImageOps::tint(image, m.color_param("mul", Color(1, 1, 1, 1)), m.color_param("add", Color(0, 0, 0, 0)));
     });
     define(STATUE, [](const Image& image, const PictureMaterial&) { return ImageOps::statue(image); });
+    define(METAL_STATUE, [](const Image& image, const PictureMaterial& m) {
+        return ImageOps::metal_statue(image, m.color_param("metal_light", Color(0.9, 0.9, 0.9, 1)),
+                                      m.color_param("metal_dark", Color(0.2, 0.2, 0.2, 1)),
+                                      m.number_param("shine", 0.0));
+    });
 }
 
 void PictureEffects::define(const std::string& name, Effect effect) { _effects[name] = std::move(effect); }

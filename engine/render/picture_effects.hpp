@@ -1,7 +1,7 @@
 #pragma once
 // PictureEffects: the picture effects a PictureMaterial may name, and their running. An
 // effect is a pure function from an image and the material's parameters to a new image;
-// "tint" (parameters "mul" and "add", multiply then add) and "statue" are built in, and
+// "tint" (parameters "mul" and "add", multiply then add), "statue" and "metal_statue" are built in, and
 // the game defines its own (the character recolour) once at start. The results are kept by
 // TextureEffects, so an effect runs once per texture and parameter set however many frames
 // draw it. Main thread, clients (the scene drawer calls `apply`).
@@ -23,6 +23,8 @@ public:
 
     static constexpr const char* TINT = "tint";
     static constexpr const char* STATUE = "statue";
+    // Parameters "metal_light", "metal_dark" (colours) and "shine" (0..1).
+    static constexpr const char* METAL_STATUE = "metal_statue";
 
     static PictureEffects& shared();
     PictureEffects();

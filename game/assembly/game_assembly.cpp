@@ -35,6 +35,7 @@
 #include "game/hud/hud.hpp"
 #include "game/hud/inventory_menu.hpp"
 #include "game/hud/jeweler_menu.hpp"
+#include "game/hud/ladder_menu.hpp"
 #include "game/hud/mystic_menu.hpp"
 #include "game/hud/npc_classes.hpp"
 #include "game/hud/orsinel.hpp"
@@ -358,6 +359,9 @@ void GameAssembly::install_service_windows() {
     HUD::install_window(ColoristMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
         if (request.avatar.get()) service_window<ColoristMenu>(hud).open(request.avatar.get());
     });
+    // The ranking board's window: the server's experience ladder.
+    HUD::install_window(LadderMenu::NODE_NAME,
+                        [](HUD& hud, const HUD::WindowRequest&) { service_window<LadderMenu>(hud).open(); });
 }
 
 void GameAssembly::install_casting(const Setup& setup) {

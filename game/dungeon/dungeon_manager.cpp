@@ -46,8 +46,6 @@ std::vector<DungeonRow> make_table() {
         dungeon("labyrinthe_taurgax", "Labyrinthe du Taurgax", "ile_taurgax"),
         dungeon("canopee_zumbar", "Canopée de Zumbar", "ile_zelunga"),
         dungeon("canopee_orrath", "Canopée d'Orrath", "ile_zelunga"),
-        dungeon("antre_abyssor", "Antre du Abyssor", "ile_zelunga",
-                {DungeonRun{"abyssor", "Course de l'Abyssor", {"Scenes/monstre/abyssor"}, "PasseurAbyssor"}}),
         dungeon("recif_scalvens", "Récif des Scalvens", "presquile_scalvens"),
         dungeon("coeur_fungus", "Cœur des Fungus", "caverne_fungus"),
     };

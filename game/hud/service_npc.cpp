@@ -12,7 +12,7 @@
 namespace velmora::game {
 
 // clang-format off
-const std::array<ServiceNpc::Service, 7> ServiceNpc::SERVICES = {{
+const std::array<ServiceNpc::Service, 8> ServiceNpc::SERVICES = {{
     {"Banquiere",      {0, -22}, [](HUD& hud, PlayerCharacter& avatar) { hud.open_bank_menu(&avatar); }},
     {"Bibliothecaire", {0, -20}, [](HUD& hud, PlayerCharacter& avatar) { hud.open_sacrifice_menu(&avatar); }},
     {"Bijoutiere",     {0, -20}, [](HUD& hud, PlayerCharacter& avatar) { hud.open_jeweler_menu(&avatar); }},
@@ -20,6 +20,7 @@ const std::array<ServiceNpc::Service, 7> ServiceNpc::SERVICES = {{
     {"Forgeron",       {0, -19}, [](HUD& hud, PlayerCharacter& avatar) { hud.open_smelt_menu(&avatar); }},
     {"HotelDeVente",   {0, -22}, [](HUD& hud, PlayerCharacter& avatar) { hud.open_hdv_menu(&avatar); }},
     {"Mystique",       {0, -18}, [](HUD& hud, PlayerCharacter& avatar) { hud.open_mystic_menu(&avatar); }},
+    {"Ladder",         {0, -22}, [](HUD& hud, PlayerCharacter&) { hud.open_ladder_menu(); }},
 }};
 // clang-format on
 

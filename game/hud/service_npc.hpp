@@ -43,7 +43,7 @@ public:
     };
     // Adding such a character is one row here and its figure in the art tool. The server
     // re-checks each by class only: any banker near the avatar serves its deposits.
-    static const std::array<Service, 7> SERVICES;
+    static const std::array<Service, 8> SERVICES;
 
     explicit ServiceNpc(const Service& service);
 

@@ -18,6 +18,7 @@
 #include "game/monster/monster_spawner.hpp"
 #include "game/monster/pet.hpp"
 #include "game/monster/summon_service.hpp"
+#include "game/monster/world_boss.hpp"
 #include "game/net/network_manager.hpp"
 
 namespace velmora::game {
@@ -75,6 +76,7 @@ void MonsterBuilder::register_classes(engine::ClassRegistry& registry) {
     MonsterAI::register_class(registry);
     Pet::register_class(registry);
     MonsterSpawner::register_class(registry);
+    WorldBoss::register_class(registry);
     if (!registry.has("CharacterStats")) CharacterStats::register_class(registry);
 }
 

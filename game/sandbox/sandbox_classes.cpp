@@ -13,6 +13,7 @@
 #include "game/sandbox/spawn_check.hpp"
 #include "game/sandbox/sprite_targeting_check.hpp"
 #include "game/sandbox/summon_range_check.hpp"
+#include "game/sandbox/world_boss_scenario.hpp"
 #include "game/sandbox/zone_preview.hpp"
 
 namespace velmora::game {
@@ -28,6 +29,7 @@ void SandboxClasses::register_into(engine::ClassRegistry& registry) {
     registry.add_class<ProjectileFanCheck>("ProjectileFanCheck", "WorldNode");
     registry.add_class<SpawnCheck>("SpawnCheck", "WorldNode");
     registry.add_class<SpriteTargetingCheck>("SpriteTargetingCheck", "WorldNode");
+    registry.add_class<WorldBossScenario>("WorldBossScenario", "WorldNode");
     registry.add_class<EffectGallery>("EffectGallery", "WorldNode")
         .field(
             "mode", [](const EffectGallery& g) { return g.mode; },

@@ -96,7 +96,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/party_trade.json",
       "lang/en/travel_tutorial.json",
       "lang/en/heroes.json",
-      "lang/en/bank_auction.json"}},
+      "lang/en/bank_auction.json",
+      "lang/en/arena_boss.json"}},
 };
 // clang-format on
 

@@ -7,6 +7,7 @@
 #include "game/player/player_spawner.hpp"
 #include "game/world/garde_panda.hpp"
 #include "game/world/passeur.hpp"
+#include "game/world/podium_niveau_100.hpp"
 #include "game/world/porte_labyrinthe.hpp"
 #include "game/world/save_point.hpp"
 #include "game/world/totem.hpp"
@@ -26,6 +27,7 @@ void WorldMapClasses::register_into(engine::ClassRegistry& registry) {
     Passeur::register_class(registry);
     GardePanda::register_class(registry);
     PorteLabyrinthe::register_class(registry);
+    PodiumNiveau100::register_class(registry);
 }
 
 }  // namespace velmora::game

@@ -45,7 +45,7 @@ for name in Cyd Dan; do
 import json, sys
 record = json.load(open(sys.argv[1]))
 record["current_scene"] = "data://Scenes/zone/ile_zelunga.tmj"
-record["inventory_items"] = [{"template_path": "Items/cles/cle_antre_abyssor", "quantity": 1, "uid": 5}]
+record["inventory_items"] = [{"template_path": "Items/cles/cle_canopee_zumbar", "quantity": 1, "uid": 5}]
 json.dump(record, open(sys.argv[1], "w"))
 PY
 done
@@ -63,13 +63,13 @@ play() {
 }
 play Alice Ana --chat-when="$go" --say="bonjour la zone" --whisper="cyd:psst Cyd"
 play Beatrice Bea --chat-after=2 --ignore=Cyd
-play Carla Cyd --use-key=Orsinel_antre_abyssor --chat-when="$go" --say="ici Cyd" --global="salut tout le monde"
-play Daniel Dan --use-key=Orsinel_antre_abyssor --chat-when="$go" --say="ici Dan"
+play Carla Cyd --use-key=Orsinel_canopee_zumbar --chat-when="$go" --say="ici Cyd" --global="salut tout le monde"
+play Daniel Dan --use-key=Orsinel_canopee_zumbar --chat-when="$go" --say="ici Dan"
 
 wait_for "$dir/Ana.out" "apparu : data://Scenes/zone/olvaris.tmj"
 wait_for "$dir/Bea.out" "chat system  : Tu ignores désormais Cyd"
-wait_for "$dir/Cyd.out" "entré : data://Scenes/zone/antre_abyssor.tmj:p"
-wait_for "$dir/Dan.out" "entré : data://Scenes/zone/antre_abyssor.tmj:p"
+wait_for "$dir/Cyd.out" "entré : data://Scenes/zone/canopee_zumbar.tmj:p"
+wait_for "$dir/Dan.out" "entré : data://Scenes/zone/canopee_zumbar.tmj:p"
 touch "$go"
 
 # Each line reaches its own sender once it went out; the others are then on their way.
@@ -107,7 +107,7 @@ stop_server || fail "arrêt non propre"
 python3 - "$dir/hosted_saves/${id[Cyd]}.json" <<'PY' || fail "la clé de Cyd est restée dans son sac"
 import json, sys
 bag = json.load(open(sys.argv[1])).get("inventory_items", [])
-sys.exit(0 if not any(i.get("template_path") == "Items/cles/cle_antre_abyssor" for i in bag) else 1)
+sys.exit(0 if not any(i.get("template_path") == "Items/cles/cle_canopee_zumbar" for i in bag) else 1)
 PY
 # The ignore list went to the accounts file.
 python3 - "$dir/accounts.json" <<'PY' || fail "liste d'ignorés absente de accounts.json"

@@ -7,6 +7,8 @@ import json
 import os
 import sys
 
+import world_boss_units
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 DATA = os.path.join(ROOT, "data")
 
@@ -259,6 +261,7 @@ def main():
                 ]}}
             write(os.path.join(DATA, "Scenes/monstre", sp["id"] + ".json"), scene)
             written += 1
+    written += world_boss_units.write_all(DATA, write)
     print("generate_monsters : %d fichiers écrits" % written)
     return 0
 

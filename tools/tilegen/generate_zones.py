@@ -38,6 +38,9 @@ import math
 import os
 import random
 
+import town_rankings
+import world_boss_lair
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ZONE_DIR = os.path.join(ROOT, "data", "Scenes", "zone")
 TILESET_DIR = os.path.join(ZONE_DIR, "tilesets")
@@ -384,7 +387,7 @@ NPC_PLACEMENTS = {
 # The dungeon gatekeepers of each zone: the spot already named "Orsinel_<dungeon>" becomes the
 # gatekeeper of that dungeon, which takes one key of it (data/Items/cles/cle_<dungeon>).
 GATEKEEPERS = {
-    "ile_zelunga": ["canopee_zumbar", "canopee_orrath", "antre_abyssor"],
+    "ile_zelunga": ["canopee_zumbar", "canopee_orrath"],
 }
 
 
@@ -714,8 +717,6 @@ DUNGEONS = {
     "canopee_orrath": (1204, [(2, 30, 12, 12), (20, 24, 12, 12), (36, 10, 14, 14), (54, 2, 14, 14)]),
     "laboratoire_quellith": (1205, [(2, 2, 10, 10), (18, 2, 12, 10), (34, 2, 12, 10), (34, 18, 12, 12),
                                      (18, 20, 12, 10), (2, 20, 10, 12)]),
-    "antre_abyssor": (1206, [(2, 20, 12, 10), (20, 18, 12, 14), (38, 6, 12, 10), (38, 34, 12, 10),
-                              (56, 16, 18, 18)]),
 }
 
 
@@ -729,8 +730,6 @@ def make_dungeon(name):
     for i, c in enumerate(centres[1:-1], start=1):
         lay.spot("Salle_%d" % i, c[0], c[1] + 1)
     lay.spot("Boss", centres[-1][0], centres[-1][1])
-    if name == "antre_abyssor":
-        lay.spot("PasseurAbyssor", centres[-1][0] - 4, centres[-1][1] + 3)
     return lay, spawn
 
 
@@ -743,7 +742,6 @@ DUNGEON_MONSTERS = {
     "canopee_zumbar": ("zumbar", ["sylvorn_epineux", "sylvorn_guerisseur", "sylvorn_lianes"]),
     "canopee_orrath": ("kessara_orrath", ["kessara_guerriere", "vixal_rusee", "kessara_oracle"]),
     "laboratoire_quellith": ("quellith", ["fleur_kessara", "bulbe_kessara", "liane_kessara"]),
-    "antre_abyssor": ("abyssor", ["taurin_cornu", "taurin_chaman", "taurin_mystique"]),
 }
 DUNGEON_LAYOUT_DIR = os.path.join(ROOT, "data", "Resources", "Donjons")
 ROOM_PACK = ((0, 0), (2, 0), (0, 2))  # cells from the room's spot (the nearest open one)
@@ -791,6 +789,8 @@ def main():
     cx, cy = (v + u) / 2, (v - u) / 2
     origin = (int(math.floor(cx)) - spawn[0], int(math.floor(cy)) - spawn[1])
     layouts["olvaris"] = (lay, spawn, ISO, origin)
+    world_boss_lair.add_lair(layouts, dungeon, ROADS, ZONE_DISPLAY)
+    town_rankings.add_boards(NPC_PLACEMENTS)
     for name, (lay, spawn, shape, origin) in layouts.items():
         place_npcs(lay, name)
         place_gatekeepers(lay, name)

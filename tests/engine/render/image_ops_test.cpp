@@ -1,7 +1,10 @@
 // The pixel operations that stand in for shaders, and their per-texture cache.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/render/image_ops.hpp"
+#include "engine/render/picture_effects.hpp"
 #include "engine/render/texture_effects.hpp"
 
 namespace velmora::engine {
@@ -68,6 +71,32 @@ TEST(TextureEffects, EachLookIsMadeOncePerTextureAndParameters) {
 
     auto target = Texture::render_target(8, 8, "vue");
     EXPECT_EQ(effects.statue(target), target);  // no pixels to work on
+}
+
+TEST(ImageOps, MetalStatueRunsFromDarkToLightMetalWithAShineOnTheBrightest) {
+    Image art(4, 1, Color(0, 0, 0, 0));
+    art.set_pixel(0, 0, Color(0, 0, 0, 1));        // black: the dark metal
+    art.set_pixel(1, 0, Color(1, 1, 1, 0.5));      // white: light metal plus shine, alpha kept
+    art.set_pixel(2, 0, Color(0.5, 0.5, 0.5, 1));  // mid grey: halfway
+    const Color light(0.9, 0.8, 0.2, 1), dark(0.3, 0.1, 0.0, 1);
+    const Image out = ImageOps::metal_statue(art, light, dark, 0.18);
+    EXPECT_TRUE(out.pixel(0, 0).is_near(dark, 0.01));
+    EXPECT_TRUE(out.pixel(1, 0).is_near(Color(1.0, 0.98, 0.38, 0.5), 0.01));
+    EXPECT_TRUE(out.pixel(2, 0).is_near(Color(0.6, 0.45, 0.1, 1), 0.01));
+    EXPECT_EQ(out.pixel(3, 0).a, 0);  // transparent stays so
+    // A shine that is no number adds nothing.
+    EXPECT_TRUE(
+        ImageOps::metal_statue(art, light, dark, std::nan("")).pixel(1, 0).is_near(light.with_alpha(0.5), 0.01));
+
+    // Through a material, as a sprite names it.
+    PictureMaterial material(PictureEffects::METAL_STATUE);
+    material.set_color("metal_light", light);
+    material.set_color("metal_dark", dark);
+    material.set_param("shine", Variant(0.18));
+    TextureEffects cache(4);
+    auto made = PictureEffects::shared().apply(Texture::from_image(art, "figure"), material, cache);
+    ASSERT_TRUE(made && made->image());
+    EXPECT_EQ(made->image()->pixel_rgba8(1, 0), out.pixel_rgba8(1, 0));
 }
 
 }  // namespace

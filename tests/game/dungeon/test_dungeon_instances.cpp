@@ -10,7 +10,7 @@ using velmora::game::DungeonManager;
 
 namespace {
 
-const std::string ANTRE = DungeonManager::zone_path("Scenes/zone/antre_abyssor");
+const std::string ANTRE = DungeonManager::zone_path("Scenes/zone/grotte_varth");
 const std::string CANOPEE = DungeonManager::zone_path("Scenes/zone/canopee_zumbar");
 const std::string OLVARIS = DungeonManager::zone_path("Scenes/zone/olvaris");
 

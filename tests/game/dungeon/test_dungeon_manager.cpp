@@ -44,7 +44,7 @@ TEST(DungeonManager, SeparatorIsTheLastColonPastTheScheme) {
 
 TEST(DungeonManager, TableShapeAndDungeonTests) {
     const auto& rows = DungeonManager::DUNGEONS;
-    ASSERT_EQ(rows.size(), 18u);
+    ASSERT_EQ(rows.size(), 17u);
     EXPECT_EQ(rows.back().zone, DungeonManager::ARENA_ZONE);
     EXPECT_EQ(rows.back().display_name, "Arène");
     EXPECT_TRUE(rows.back().arena);
@@ -60,8 +60,10 @@ TEST(DungeonManager, TableShapeAndDungeonTests) {
         zones.insert(rows[i].zone);
         with_runs += rows[i].runs.empty() ? 0 : 1;
     }
-    EXPECT_EQ(zones.size(), 17u);
-    EXPECT_EQ(with_runs, 1);
+    EXPECT_EQ(zones.size(), 16u);
+    EXPECT_EQ(with_runs, 0);
+    // The world boss's lair is an open zone: nobody there carries an instance key.
+    EXPECT_FALSE(DungeonManager::is_dungeon_zone(DungeonManager::zone_path("Scenes/zone/antre_abyssor")));
 
     const std::string dungeon = rows.front().zone;
     EXPECT_TRUE(DungeonManager::is_dungeon_zone(dungeon));

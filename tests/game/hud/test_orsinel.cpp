@@ -16,9 +16,9 @@ using game::Orsinel;
 
 namespace {
 
-constexpr const char* KEY = "Items/cles/cle_antre_abyssor";
+constexpr const char* KEY = "Items/cles/cle_canopee_orrath";
 constexpr const char* OTHER_KEY = "Items/cles/cle_canopee_zumbar";
-const std::string DUNGEON = DungeonManager::zone_path("Scenes/zone/antre_abyssor");
+const std::string DUNGEON = DungeonManager::zone_path("Scenes/zone/canopee_orrath");
 
 class OnlineGatekeeper : public test::OnlinePlayerWorld {
 protected:

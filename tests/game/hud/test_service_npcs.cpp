@@ -1,11 +1,14 @@
 // The service characters as the town map places them: each answers a click on its figure
 // by the avatar's walk and opens its one window through the zone's HUD on arrival, handing
 // over its settings; a click just out of reach only walks; no HUD, nothing.
+#include <algorithm>
 #include <cmath>
 
+#include "engine/render/texture.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "game/hud/alchimiste.hpp"
 #include "game/hud/npc_classes.hpp"
+#include "game/hud/service_npc.hpp"
 #include "game/hud/vendeuse.hpp"
 #include "game/player/avatar_input.hpp"
 #include "game/player/avatar_walker.hpp"
@@ -152,4 +155,14 @@ TEST(ServiceNpcFields, ListsReadFromScenesAndMapsAndBadRowsAreRefused) {
     // A refused value leaves the last good one.
     EXPECT_EQ(vendor.stock.size(), 3u);
     EXPECT_EQ(alchemist.recipes.size(), 2u);
+}
+
+// A character whose figure the art tool does not draw stands as the missing-picture checker.
+TEST(ServiceNpcFields, EveryServiceCharacterHasTheFigureTheArtToolDraws) {
+    for (const game::ServiceNpc::Service& row : game::ServiceNpc::SERVICES) {
+        EXPECT_NE(std::find(game::NpcClasses::CLASS_NAMES.begin(), game::NpcClasses::CLASS_NAMES.end(), row.class_name),
+                  game::NpcClasses::CLASS_NAMES.end())
+            << row.class_name;
+        EXPECT_TRUE(engine::Texture::exists(game::ServiceNpc::figure_path(row.class_name))) << row.class_name;
+    }
 }

@@ -11,6 +11,10 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/resource_cache.hpp"
+#include "engine/scene/class_registry.hpp"
+#include "engine/scene/scene_file.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/slot_caster.hpp"
@@ -18,6 +22,7 @@
 #include "game/data/spell_data.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
+#include "game/monster/monster_builder.hpp"
 #include "game/net/zone_entity.hpp"
 
 namespace velmora::test {
@@ -91,6 +96,19 @@ protected:
         s->spell_type = type;
         s->cast_range = range;
         return s;
+    }
+    // The monster classes and the scene loader, for tests that build monster scenes.
+    static void register_scene_classes() {
+        auto& registry = engine::ClassRegistry::shared();
+        game::MonsterBuilder::register_classes(registry);
+        auto& cache = engine::ResourceCache::shared();
+        if (!cache.has_loader(typeid(engine::SceneFile))) engine::SceneFile::register_loader(cache, registry);
+    }
+    // Scenes read from the shipped data, with the art the build generates.
+    static void use_shipped_data() {
+        register_scene_classes();
+        engine::set_data_root(VELMORA_DATA_DIR);
+        engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
     }
     // Frames of `step` seconds: the physics step then the frame, as the main loop runs them.
     void run(double seconds, double step = 0.05) {

@@ -20,14 +20,7 @@ namespace {
 
 class BestiaryTest : public MonsterTest {
 protected:
-    void SetUp() override {
-        auto& registry = engine::ClassRegistry::shared();
-        game::MonsterBuilder::register_classes(registry);
-        auto& cache = engine::ResourceCache::shared();
-        if (!cache.has_loader(typeid(engine::SceneFile))) engine::SceneFile::register_loader(cache, registry);
-        engine::set_data_root(VELMORA_DATA_DIR);
-        engine::set_generated_data_root(VELMORA_GENERATED_DATA_DIR);
-    }
+    void SetUp() override { use_shipped_data(); }
     static engine::Variant table() {
         auto file = engine::packaged_file(game::Bestiary::TABLE_PATH);
         return file ? engine::read_json(*file).value_or(engine::Variant()) : engine::Variant();

@@ -46,10 +46,8 @@ TEST(MonsterSpawnEntryTest, TheDrawFollowsTheWeightsAndSkipsWhatWeighsNothing) {
 class MonsterSpawnerTest : public MonsterTest {
 protected:
     void SetUp() override {
-        auto& registry = engine::ClassRegistry::shared();
-        game::MonsterBuilder::register_classes(registry);
+        register_scene_classes();
         auto& cache = engine::ResourceCache::shared();
-        if (!cache.has_loader(typeid(engine::SceneFile))) engine::SceneFile::register_loader(cache, registry);
         write_raw(data.path / "Scenes/monstre/test/loup.json",
                   R"({"version": 1, "root": {"class": "Monster", "name": "Loup", "groups": ["enemies"],
                       "children": [{"class": "MonsterAI", "name": "AI"},
