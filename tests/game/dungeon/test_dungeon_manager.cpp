@@ -61,7 +61,13 @@ TEST(DungeonManager, TableShapeAndDungeonTests) {
         with_runs += rows[i].runs.empty() ? 0 : 1;
     }
     EXPECT_EQ(zones.size(), 17u);
-    EXPECT_EQ(with_runs, 1);
+    EXPECT_GE(with_runs, 1);
+    // The labyrinth's boss run is joined through its passage guardian.
+    const auto* labyrinth = DungeonManager::dungeon_row(DungeonManager::zone_path("Scenes/zone/labyrinthe_taurgax"));
+    ASSERT_NE(labyrinth, nullptr);
+    ASSERT_EQ(labyrinth->runs.size(), 1u);
+    EXPECT_EQ(labyrinth->runs[0].passeur, "PasseurTaurgax");
+    EXPECT_EQ(labyrinth->runs[0].monster_scenes, std::vector<std::string>{"Scenes/monstre/taurgax"});
 
     const std::string dungeon = rows.front().zone;
     EXPECT_TRUE(DungeonManager::is_dungeon_zone(dungeon));
