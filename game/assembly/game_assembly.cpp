@@ -27,11 +27,13 @@
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/dungeon/dungeon_runs_door.hpp"
 #include "game/hero/hero_manager.hpp"
 #include "game/hero/hero_team_door.hpp"
 #include "game/hud/character_stats_menu.hpp"
 #include "game/hud/colorist_menu.hpp"
 #include "game/hud/detached_summon_scene.hpp"
+#include "game/hud/dungeon_entry_menu.hpp"
 #include "game/hud/hud.hpp"
 #include "game/hud/inventory_menu.hpp"
 #include "game/hud/jeweler_menu.hpp"
@@ -39,6 +41,7 @@
 #include "game/hud/mystic_menu.hpp"
 #include "game/hud/npc_classes.hpp"
 #include "game/hud/orsinel.hpp"
+#include "game/hud/passeur_donjon.hpp"
 #include "game/hud/potion_menu.hpp"
 #include "game/hud/sacrifice_menu.hpp"
 #include "game/hud/shop_menu.hpp"
@@ -410,6 +413,127 @@ void GameAssembly::install_dungeon_entry(engine::NodeTree& tree) {
     };
     network->add_release_step(NetworkManager::ReleaseStep::dungeon_disconnect,
                               [dungeons](int peer) { dungeons->handle_peer_disconnected(peer); });
+    install_dungeon_runs();
+}
+
+void GameAssembly::install_dungeon_runs() {
+    NetworkManager* network = _network;
+    DungeonManager* dungeons = _dungeons;
+    SubsystemDoors doors = network->doors();
+    doors.dungeon_runs = std::make_shared<DungeonRunsDoor>(*dungeons);
+    install_doors(std::move(doors));
+    dungeons->set_fixed_update_enabled(true);
+
+    DungeonManager::ServerHooks& server = dungeons->server_hooks();
+    auto avatar_of = [network](int peer) {
+        auto* avatar = dynamic_cast<PlayerCharacter*>(network->player_of(peer));
+        return avatar && !avatar->is_queued_for_deletion() ? avatar : nullptr;
+    };
+    server.zone_of = [avatar_of](int peer) -> std::optional<std::string> {
+        PlayerCharacter* avatar = avatar_of(peer);
+        if (!avatar) return std::nullopt;
+        return avatar->current_zone;
+    };
+    server.gate_dungeon = [network, avatar_of](int peer, const std::string& npc_name) -> std::string {
+        PlayerCharacter* avatar = avatar_of(peer);
+        return avatar && avatar->server_state_ready ? Orsinel::server_gate_dungeon(*network, *avatar, npc_name)
+                                                    : std::string();
+    };
+    server.pass = [network, avatar_of](int peer,
+                                       const std::string& npc_name) -> std::optional<std::vector<std::string>> {
+        PlayerCharacter* avatar = avatar_of(peer);
+        if (!avatar || !avatar->server_state_ready) return std::nullopt;
+        auto* guardian =
+            dynamic_cast<PasseurDonjon*>(network->server_find_npc(avatar, PasseurDonjon::CLASS_NAME, npc_name));
+        if (!guardian || !guardian->pass_player(*avatar)) return std::nullopt;
+        return guardian->shortcut_boss_scenes;
+    };
+    server.spawn_monster = [network](Variant payload) -> engine::Node* {
+        if (!network->monster_spawner) return nullptr;
+        payload["monster_id"] = network->next_monster_id();
+        return network->monster_spawner->spawn(payload);
+    };
+    server.watch_damage = [](engine::Node& monster, std::function<void(double)> hit) {
+        if (CharacterStats* stats = CharacterStats::of(&monster)) stats->took_damage.connect(stats, std::move(hit));
+    };
+    server.is_dead = [](engine::Node& unit) {
+        const CharacterStats* stats = CharacterStats::of(&unit);
+        return stats && stats->is_dead;
+    };
+    server.free_zone = [network](const std::string& zone) {
+        for (engine::Node* root : {network->monsters_root, network->items_root}) {
+            if (!root) continue;
+            for (int i = 0; i < root->child_count(); ++i)
+                if (engine::Node* child = root->child(i))
+                    if (const ZoneEntity* entity = ZoneEntity::of(child); entity && entity->current_zone == zone)
+                        child->delete_later();
+        }
+    };
+    auto heroes = [network]() { return dynamic_cast<HeroManager*>(network->find_child(HeroManager::NODE_NAME)); };
+    auto entry_of = [](const PlayerCharacter& character) {
+        return Variant{{"name", character.character_name},
+                       {"class", character.class_id},
+                       {"level", character.stats() ? character.stats()->level : 1}};
+    };
+    server.participants_of = [avatar_of, heroes, entry_of](int peer) {
+        DungeonInstances::Participants out;
+        PlayerCharacter* avatar = avatar_of(peer);
+        out.emplace_back(std::to_string(peer),
+                         avatar ? entry_of(*avatar) : Variant{{"name", "?"}, {"class", ""}, {"level", 1}});
+        if (HeroManager* manager = heroes())
+            for (PlayerCharacter* hero : manager->team_nodes(peer)) {
+                const Variant slot = hero->get_meta("hero_slot", 0);
+                const int64_t number = slot.is_number_integer() ? slot.get<int64_t>() : 0;
+                out.emplace_back("h:" + std::to_string(peer) + ":" + std::to_string(number), entry_of(*hero));
+            }
+        return out;
+    };
+    server.hero_count = [heroes](int peer) {
+        HeroManager* manager = heroes();
+        return manager ? manager->hero_count(peer) : 0;
+    };
+    server.tell = [network, avatar_of](int peer, const std::string& text) {
+        if (avatar_of(peer)) network->deliver_chat(peer, "system", "", text);
+    };
+    server.tell_all = [network](const std::string& text) {
+        if (!network->players_root) return;
+        for (int i = 0; i < network->players_root->child_count(); ++i) {
+            engine::Node* child = network->players_root->child(i);
+            auto* avatar = dynamic_cast<PlayerCharacter*>(child);
+            const int peer = ServiceHost::peer_of(child);
+            if (avatar && !avatar->is_queued_for_deletion() && peer > engine::Transport::SERVER_PEER &&
+                !PlayerCharacter::hero_owner_of(avatar))
+                network->deliver_chat(peer, "system", "", text);
+        }
+    };
+    server.group_members = [network, dungeons](int group) {
+        std::vector<int> out;
+        if (engine::MultiplayerSession* s = network->session(); s && s->has_transport())
+            for (int peer : s->peers())
+                if (dungeons->instance_groups().instance_group(peer) == group) out.push_back(peer);
+        return out;
+    };
+    if (auto* parties = dynamic_cast<PartyManager*>(network->tree()->root()->find_child(PartyManager::NODE_NAME)))
+        parties->server_hooks().forget_instance = [dungeons](const std::string& key) {
+            dungeons->forget_difficulty_choices(key);
+        };
+    server.leads_group = [network](int peer) {
+        auto* parties = dynamic_cast<PartyManager*>(network->tree()->root()->find_child(PartyManager::NODE_NAME));
+        return !parties || parties->is_peer_leader(peer);
+    };
+    // An accepted zone report outside an instance ends its membership there.
+    network->spawning().leader_zone_changed.connect(dungeons, [dungeons](engine::Node& avatar) {
+        auto* player = dynamic_cast<PlayerCharacter*>(&avatar);
+        const int peer = ServiceHost::peer_of(&avatar);
+        if (player && peer > engine::Transport::SERVER_PEER && !PlayerCharacter::hero_owner_of(player))
+            dungeons->server_zone_accepted(peer, player->current_zone);
+    });
+    engine::NodeTree* tree = network->tree();
+    dungeons->own_zone = [network, tree]() -> std::string {
+        (void)tree;
+        auto* avatar = dynamic_cast<PlayerCharacter*>(network->local_player.get());
+        return avatar ? avatar->current_zone : std::string();
+    };
 }
 
 void GameAssembly::install_world_objects(const Setup& setup) {
@@ -528,6 +652,12 @@ void GameAssembly::install_dungeon_return() {
     _network->spawning().hooks().consume_return_position = [dungeons] { return dungeons->consume_return_position(); };
     dungeons->shown_scene = [tree]() -> const engine::Node* { return ZoneLoader::current_scene(tree); };
     dungeons->change_zone = [tree](const std::string& zone_path) { ZoneLoader::change_scene(tree, zone_path); };
+    // A gatekeeper's entrance opens the zone's entry window, made when first asked for.
+    HUD::install_window(DungeonEntryMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+        auto* gatekeeper = dynamic_cast<Orsinel*>(request.source.get());
+        if (!gatekeeper || !request.avatar.get()) return;
+        service_window<DungeonEntryMenu>(hud).open(gatekeeper, request.avatar.get());
+    });
 }
 
 void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup& setup) {

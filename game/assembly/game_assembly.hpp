@@ -112,6 +112,7 @@ private:
     // The talking characters that zone maps place (service characters, storyteller).
     void install_npcs();
     void install_dungeon_entry(engine::NodeTree& tree);
+    void install_dungeon_runs();
     // The HUD of every zone scene, its options button and the potion keys.
     void install_hud(const Setup& setup);
     // The name plates' switch on the names key (clients).

@@ -15,6 +15,11 @@
 // members that `DungeonInstances` lets in; a refused player is sent to the dungeon's return
 // zone. What the server must ask of avatars and bags comes through `ServerHooks`, which the
 // game assembly installs.
+// Inside, the instance's layout is spawned once at its difficulty (DungeonDifficulty), timed
+// from the first hit on a required monster to the death of the last, and ranked per team
+// size (DungeonRecords); clients learn the timer, the difficulty and the records by the
+// replies declared here.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,10 +30,13 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/resource_cache.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/math/vec2.hpp"
 #include "engine/net/remote_callable.hpp"
+#include "game/dungeon/dungeon_difficulty.hpp"
 #include "game/dungeon/dungeon_instances.hpp"
 #include "game/dungeon/dungeon_layout.hpp"
+#include "game/dungeon/dungeon_records.hpp"
 #include "game/dungeon/instance_groups.hpp"
 
 namespace velmora::game {
@@ -56,6 +64,8 @@ public:
     static constexpr const char* NODE_NAME = "DungeonManager";
     static constexpr size_t NPC_NAME_MAX = 64;
     static constexpr size_t ZONE_ARG_MAX = 256;
+    // A peer's records requests closer than this get one answer: the ranking is the same.
+    static constexpr int64_t RECORDS_MIN_INTERVAL_MSEC = 1000;
 
     // Where leaving a dungeon leads when its row names no return zone.
     static const std::string DEFAULT_RETURN_SCENE;
@@ -138,9 +148,81 @@ public:
         std::function<void(int peer)> save_character;
         // Sends the peer's avatar to the zone; false when it has no ready avatar yet.
         std::function<bool(int peer, const std::string& zone)> send_out;
+        // The zone the peer's avatar stands in; nothing without an avatar.
+        std::function<std::optional<std::string>(int peer)> zone_of;
+        // Spawns a monster from its spawn payload on every peer; null when it failed.
+        std::function<engine::Node*(engine::Variant payload)> spawn_monster;
+        // Calls `hit` with the amount of each hit the monster takes (bound to the monster).
+        std::function<void(engine::Node& monster, std::function<void(double)> hit)> watch_damage;
+        std::function<bool(engine::Node& unit)> is_dead;
+        // Frees every monster (summons included) and ground item whose zone is `zone`.
+        std::function<void(const std::string& zone)> free_zone;
+        // The peer's character and its heroes present now, as participant entries.
+        std::function<DungeonInstances::Participants(int peer)> participants_of;
+        std::function<int(int peer)> hero_count;
+        // A system chat line to one peer; to every player avatar.
+        std::function<void(int peer, const std::string& text)> tell;
+        std::function<void(const std::string& text)> tell_all;
+        // The peers of a party group (nobody when it is gone) and whether a peer leads its group.
+        std::function<std::vector<int>(int group)> group_members;
+        std::function<bool(int peer)> leads_group;
+        // Finds the peer's ready avatar and, near it, the entrance gatekeeper of that node
+        // name; its dungeon's base zone path, empty when either is missing.
+        std::function<std::string(int peer, const std::string& npc_name)> gate_dungeon;
+        // The passage: near the peer's ready avatar, the guardian of that node name lets it
+        // through (taking its key); the guardian's shortcut bosses, or nothing when refused.
+        std::function<std::optional<std::vector<std::string>>(int peer, const std::string& npc_name)> pass;
     };
     ServerHooks& server_hooks() { return _server_hooks; }
     DungeonInstances& instances() { return _instances; }
+    const DungeonInstances& instances() const { return _instances; }
+    DungeonDifficulty& difficulty() { return _difficulty; }
+    // Server: the records file, made on first use (tests hand their own folder's file).
+    DungeonRecords& records();
+    void set_records_file(const std::filesystem::path& file);
+
+    // --- difficulty -------------------------------------------------------------------------
+    // The level of the instance record of that zone path; 1 for every other zone.
+    int difficulty_of_zone(const std::string& zone) const;
+    void forget_difficulty_choices(const std::string& instance_key) { _difficulty.forget(instance_key); }
+    // Client: the state of the gatekeeper's dungeon for this player's key, and a choice.
+    void request_difficulty_state(const std::string& npc_name);
+    void request_set_difficulty(const std::string& npc_name, int64_t difficulty);
+    // Client: every difficulty state received (dungeon, level, locked, refusal code).
+    engine::Signal<std::string, int, bool, std::string> difficulty_state_received;
+    // Server: the handlers' rules, with the sender given.
+    void server_difficulty_state(int peer, const std::string& npc_name);
+    void server_set_difficulty(int peer, const std::string& npc_name, int64_t difficulty);
+
+    // --- runs, timers and records -------------------------------------------------------------
+    // Server: characters inside (members and their heroes), and the highest count seen.
+    int characters_in_instance(const std::string& zone) const;
+    int party_scale_for_instance(const std::string& zone);
+    // Server: the completion test of every instance (run by the fixed-rate callback).
+    void check_completions();
+    void record_arena(const std::string& scene, int64_t waves, const engine::Variant& players);
+    engine::Variant get_records_payload();
+    // Client: asks the ranking; its answer raises records_received.
+    void request_records();
+    engine::Signal<engine::Variant> records_received;
+    // Client: the timer line of the player's instance or run; nothing when none applies.
+    struct TimerInfo {
+        std::string text;
+        bool finished = false;
+        bool waiting = false;
+        std::string label;
+        int difficulty = 1;
+    };
+    std::optional<TimerInfo> local_timer_info() const;
+    // Client: the zone path of the own avatar, "" without one (installed by the assembly).
+    std::function<std::string()> own_zone;
+    // Server: a passage request's rules, with the sender given.
+    void server_passage(int peer, const std::string& npc_name);
+    void request_passage(const std::string& npc_name);
+    // Server: a zone report of the peer was accepted: it is no member of any other instance.
+    void server_zone_accepted(int peer, const std::string& zone);
+    // Server: one status row per instance, for the status export.
+    engine::Variant status_rows() const;
 
     // Client: the gatekeeper's key use, the way into a dungeon and out of its instance.
     void request_use_key(const std::string& npc_name);
@@ -160,8 +242,40 @@ public:
 
     const engine::RemoteMethodTable& remote_methods() const override;
 
+    void fixed_update(double delta) override;
+
 private:
+    struct ClientTimer {
+        std::string zone;
+        int64_t start_msec = -1;
+        int64_t final_ms = -1;
+        int difficulty = 1;
+        std::string run_id;
+    };
+
     void _request_use_key(const std::string& npc_name);
+    void _request_difficulty_state(const std::string& npc_name);
+    void _request_set_difficulty(const std::string& npc_name, int64_t difficulty);
+    void _receive_difficulty_state(const std::string& scene, int64_t difficulty, bool locked,
+                                   const std::string& refusal);
+    void _receive_timer(const std::string& zone, int64_t elapsed_ms, int64_t final_ms, const std::string& run_id,
+                        int64_t difficulty);
+    void _request_records();
+    void _receive_records(const engine::Variant& payload);
+    void _request_passage(const std::string& npc_name);
+    int64_t now_msec() const;
+    // Layout spawn of a new instance.
+    void spawn_layout(const std::string& zone);
+    void send_timer(int peer, const std::string& zone, const std::string& run_id);
+    void send_difficulty_state(int peer, const std::string& dungeon, const std::string& key,
+                               const std::string& refusal);
+    std::vector<int> peers_of_key(const std::string& key) const;
+    void push_difficulty_state(const std::string& dungeon, const std::string& key);
+    void complete(const DungeonInstances::Completion& done);
+    void record_and_announce(const std::string& record_key, const std::string& name, int64_t ms,
+                             const DungeonInstances::Participants& players, int difficulty);
+    void tell_participants(const DungeonInstances::Participants& players, const std::string& text);
+    void free_cleaned(const std::string& zone, const DungeonInstances::Leave& left);
     void _key_accepted(const std::string& npc_name);
     void _request_enter_instance(const std::string& zone);
     void _request_leave_instance(const std::string& zone);
@@ -172,6 +286,13 @@ private:
     ServerHooks _server_hooks;
     std::shared_ptr<const InstanceGroups> _groups = std::make_shared<InstanceGroups>();
     DungeonInstances _instances;
+    DungeonDifficulty _difficulty;
+    std::unique_ptr<DungeonRecords> _records;
+    std::filesystem::path _records_file;
+    std::map<int, int64_t> _last_set_msec;
+    std::map<int, int64_t> _last_records_msec;
+    ClientTimer _dungeon_timer;
+    ClientTimer _run_timer;
 
     engine::ResourceCache& _cache;
     engine::Vec2 _return_position;

@@ -4,6 +4,7 @@
 #include "game/hud/alchimiste.hpp"
 #include "game/hud/conteur_foret.hpp"
 #include "game/hud/orsinel.hpp"
+#include "game/hud/passeur_donjon.hpp"
 #include "game/hud/service_npc.hpp"
 #include "game/hud/vendeuse.hpp"
 #include "game/tutorial/tutorial_guide.hpp"
@@ -17,6 +18,7 @@ void NpcClasses::register_into(engine::ClassRegistry& registry) {
     Vendeuse::register_class(registry);
     ConteurForet::register_class(registry);
     Orsinel::register_class(registry);
+    PasseurDonjon::register_class(registry);
     TutorialGuide::register_classes(registry);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/scene/scene_file.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/unit_grid.hpp"
+#include "game/dungeon/dungeon_difficulty.hpp"
 #include "game/monster/monster.hpp"
 #include "game/monster/monster_ai.hpp"
 #include "game/monster/monster_spawner.hpp"
@@ -39,14 +40,11 @@ const Variant* field_of(const Variant& data, const char* key) {
     return it == data.end() ? nullptr : &*it;
 }
 
-// The difficulty factors of a dungeon monster: harder from 1 up, easier below 0.
+// The difficulty factors of a dungeon monster: the same functions the entry window shows.
 void apply_difficulty(CharacterStats& stats, int difficulty) {
-    auto factor = [difficulty](double step, double easy_step) {
-        if (difficulty >= 1) return 1.0 + step * (difficulty - 1);
-        if (difficulty == 0) return 1.0;
-        return std::max(0.0, 1.0 - easy_step * -difficulty);
-    };
-    stats.apply_difficulty_factors(factor(0.25, 0.07), factor(0.1, 0.06), factor(0.1, 0.09));
+    stats.apply_difficulty_factors(DungeonDifficulty::difficulty_hp_multiplier(difficulty),
+                                   DungeonDifficulty::difficulty_damage_multiplier(difficulty),
+                                   DungeonDifficulty::difficulty_reward_multiplier(difficulty));
 }
 
 // Builds a unit scene of the expected class; null (logged) for a missing scene or a scene of

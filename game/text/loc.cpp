@@ -97,7 +97,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/travel_tutorial.json",
       "lang/en/heroes.json",
       "lang/en/bank_auction.json",
-      "lang/en/arena_boss.json"}},
+      "lang/en/arena_boss.json",
+      "lang/en/dungeons.json"}},
 };
 // clang-format on
 

@@ -37,6 +37,7 @@ import json
 import math
 import os
 import random
+import sys
 
 import town_rankings
 import world_boss_lair
@@ -1087,6 +1088,9 @@ def place_travel_objects(name, lay):
         d = cell_centre(ISO, *nearest_open(lay, *dest))
         lay.typed[node] = ("PorteLabyrinthe", {"destination": [round(d[0], 3), round(d[1], 3)], "rayon": 40})
 
+
+import dungeon_maps  # noqa: E402  (the dungeons beyond the first ones)
+dungeon_maps.extend(sys.modules[__name__])
 
 if __name__ == "__main__":
     main()

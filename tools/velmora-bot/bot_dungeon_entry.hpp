@@ -5,7 +5,11 @@
 //
 //   --use-key=NPC   walks up to the gatekeeper of that node name and hands it its keys
 //                   ("clé donnée : NPC"); once the server let it into the dungeon, prints
-//                   "entré : ZONE" with the instance zone path
+//                   "entré : ZONE" with the instance zone path, then "monstres : N dans ZONE"
+//                   whenever the number of monsters it is shown in its zone changes
+//                   (with --invite or --accept-invites, once its party has formed)
+//   --difficulty=N  before entering, chooses level N in the gatekeeper's entry window
+//                   ("difficulté : N" once the window shows the level it will enter at)
 //   --chat-when=FILE  the chat lines wait until FILE exists (a test's cue)
 #include <optional>
 #include <string>
@@ -15,6 +19,7 @@
 namespace velmora::game {
 
 class NetworkManager;
+class PlayerCharacter;
 
 class BotDungeonEntry {
 public:
@@ -28,9 +33,16 @@ public:
     bool chat_may_start() const;
 
 private:
+    void watch_inside(PlayerCharacter& avatar);
+
     NetworkManager& _network;
+    int _seen = -1;
     std::optional<std::string> _gatekeeper;
     std::optional<std::string> _cue_file;
+    std::optional<int> _difficulty;
+    bool _asked_level = false;
+    bool _wait_party = false;
+    bool _told_level = false;
     bool _key_given = false;
     bool _entered = false;
 };

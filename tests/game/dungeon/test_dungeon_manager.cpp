@@ -61,9 +61,15 @@ TEST(DungeonManager, TableShapeAndDungeonTests) {
         with_runs += rows[i].runs.empty() ? 0 : 1;
     }
     EXPECT_EQ(zones.size(), 16u);
-    EXPECT_EQ(with_runs, 0);
+    EXPECT_EQ(with_runs, 1);
     // The world boss's lair is an open zone: nobody there carries an instance key.
     EXPECT_FALSE(DungeonManager::is_dungeon_zone(DungeonManager::zone_path("Scenes/zone/antre_abyssor")));
+    // The labyrinth's boss run is joined through its passage guardian.
+    const auto* labyrinth = DungeonManager::dungeon_row(DungeonManager::zone_path("Scenes/zone/labyrinthe_taurgax"));
+    ASSERT_NE(labyrinth, nullptr);
+    ASSERT_EQ(labyrinth->runs.size(), 1u);
+    EXPECT_EQ(labyrinth->runs[0].passeur, "PasseurTaurgax");
+    EXPECT_EQ(labyrinth->runs[0].monster_scenes, std::vector<std::string>{"Scenes/monstre/taurgax"});
 
     const std::string dungeon = rows.front().zone;
     EXPECT_TRUE(DungeonManager::is_dungeon_zone(dungeon));

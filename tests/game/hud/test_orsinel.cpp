@@ -77,11 +77,12 @@ TEST_F(OnlineGatekeeper, TheKeysOfTheGatekeeperByTheAvatarBuyOnePassThatOpensThe
     EXPECT_EQ(scenes, std::vector<std::string>{DUNGEON});
     EXPECT_EQ(owner_dungeons()->return_position(), Vec2(40, 50));
 
-    // Every required key is taken, each once.
+    // A second use while the pass waits charges nothing more: the player just goes in.
     give(on_server, OTHER_KEY, 1);
     use_key("Orsinel_deux");
-    EXPECT_EQ(bag.count_of(KEY), 0);
-    EXPECT_EQ(bag.count_of(OTHER_KEY), 0);
+    EXPECT_EQ(bag.count_of(KEY), 1);
+    EXPECT_EQ(bag.count_of(OTHER_KEY), 1);
+    EXPECT_EQ(scenes.size(), 2u);
 
     // The pass opens the player's own instance and is spent.
     const std::string own = DungeonManager::composite_zone(DUNGEON, "p" + std::to_string(owner_peer));
@@ -89,11 +90,12 @@ TEST_F(OnlineGatekeeper, TheKeysOfTheGatekeeperByTheAvatarBuyOnePassThatOpensThe
     step(12);
     EXPECT_TRUE(book.is_member(own, owner_peer));
     EXPECT_EQ(book.pass_of(owner_peer), nullptr);
-    // Leaving empties it; coming back needs a new pass.
+    // Leaving empties it; coming back needs a new pass, and every required key is taken, each once.
     owner_dungeons()->request_leave_instance(own);
     step(12);
     EXPECT_EQ(book.instance(own), nullptr);
-    owner_dungeons()->request_enter_instance(own);
-    step(12);
-    EXPECT_FALSE(book.is_member(own, owner_peer));
+    use_key("Orsinel_deux");
+    EXPECT_EQ(bag.count_of(KEY), 0);
+    EXPECT_EQ(bag.count_of(OTHER_KEY), 0);
+    ASSERT_NE(book.pass_of(owner_peer), nullptr);
 }
