@@ -95,7 +95,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/services.json",
       "lang/en/party_trade.json",
       "lang/en/travel_tutorial.json",
-      "lang/en/heroes.json"}},
+      "lang/en/heroes.json",
+      "lang/en/commands.json"}},
 };
 // clang-format on
 
