@@ -8,6 +8,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/scene/world_node.hpp"
+#include "game/account/character_roster_index.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/community/chat_world.hpp"
 #include "game/community/moderation.hpp"
@@ -354,6 +355,88 @@ TEST_F(ChatCommandsWorld, AnAnnouncementIsSentOnceSettledAndMaintenanceKeepsOutN
     EXPECT_EQ(systems(adm), std::vector<std::string>{"Maintenance : aucune, connexions ouvertes à tous"});
     EXPECT_FALSE(fs::exists(files.maintenance_path()));
     EXPECT_EQ(moderation().login_refusal("ana", 0), "");
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+class CharacterTransferWorld : public ChatCommandsWorld {
+protected:
+    // A hosted character of `owner` named `name`; its id.
+    std::string hosted(const std::string& owner, const std::string& name, engine::Variant team = nullptr) {
+        game::SaveManager& saves = nm().save_manager();
+        engine::Variant record = saves.create_character(name, "brask", "male", game::SaveManager::hosted_save_dir());
+        const std::string id = record["id"].get<std::string>();
+        record["owner"] = owner;
+        record["sivres"] = 77;
+        if (!team.is_null()) record["hero_team"] = team;
+        EXPECT_TRUE(saves.save_character_data(id, record, game::SaveManager::hosted_save_dir()));
+        // Ids are made of the class and the second: the next one needs another second.
+        world.clock.advance_msec(1000);
+        return id;
+    }
+    engine::Variant saved(const std::string& id) {
+        return game::SaveManager::load_character(id, game::SaveManager::hosted_save_dir());
+    }
+};
+
+TEST_F(CharacterTransferWorld, ACharacterMovesWithItsBagAndLeavesTheSourcesTeams) {
+    Player& adm = join("Adm", "adm", zone("olvaris"));
+    set_flag("adm", "admin");
+    nm().account_store().set_record("src", engine::Variant{{"password", "x"}});
+    nm().account_store().set_record("dst", engine::Variant{{"password", "x"}});
+    const std::string moved = hosted("src", "Brisquet");
+    const std::string leader = hosted("src", "Meneur", engine::Variant::array({moved}));
+    const std::string lou = hosted("src", "Lou");
+    hosted("src", "lou");
+
+    struct Case {
+        std::string line, error;
+    } refusals[] = {
+        {"/transfert src Brisquet", game::CharacterTransfer::USAGE},
+        {"/transfert src Brisquet dst de trop", game::CharacterTransfer::USAGE},
+        {"/transfert zzz Brisquet dst", "Compte introuvable : zzz"},
+        {"/transfert src Brisquet src", "Le personnage est déjà sur le compte src."},
+        {"/transfert src Nobody dst", "src n'a aucun personnage nommé « Nobody ». Ses personnages : Brisquet, Meneur, Lou, lou"},
+        {"/transfert src LOU dst", "src a plusieurs personnages nommés « LOU » : transfert annulé."},
+    };
+    for (const Case& c : refusals) {
+        forget_heard();
+        say(adm, c.line);
+        EXPECT_EQ(errors(adm), std::vector<std::string>{c.error}) << c.line;
+    }
+    // A played character stays; a failed write changes nothing.
+    nm().lock_character(moved, 999);
+    forget_heard();
+    say(adm, "/transfert src Brisquet dst");
+    EXPECT_EQ(errors(adm), std::vector<std::string>{"Brisquet est en jeu : il doit d'abord revenir à l'écran des personnages."});
+    nm().unlock_character(moved, 999);
+    const fs::path blocker = game::SaveManager::hosted_save_dir() / (moved + ".json.tmp");
+    ASSERT_TRUE(engine::ensure_directory(blocker));
+    forget_heard();
+    say(adm, "/transfert src Brisquet dst");
+    EXPECT_EQ(errors(adm), std::vector<std::string>{game::CharacterTransfer::WRITE_FAILED});
+    EXPECT_EQ(engine::variant_string(saved(moved), "owner"), "src");
+    EXPECT_EQ(saved(leader)["hero_team"].size(), 1u);
+    fs::remove(blocker);
+
+    forget_heard();
+    say(adm, "/transfert SRC Brisquet DST");
+    ASSERT_TRUE(errors(adm).empty()) << errors(adm)[0];
+    EXPECT_EQ(engine::variant_string(saved(moved), "owner"), "dst");
+    EXPECT_EQ(engine::variant_int(saved(moved), "sivres"), 77);
+    EXPECT_TRUE(saved(leader)["hero_team"].empty());
+    const auto listed = nm().roster().roster_summaries("dst");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(engine::variant_string(listed[0], "id"), moved);
+    // The same letter case settles two names that differ only by it.
+    forget_heard();
+    say(adm, "/transfert src Lou dst");
+    EXPECT_TRUE(errors(adm).empty());
+    EXPECT_EQ(engine::variant_string(saved(lou), "owner"), "dst");
 }
 
 }  // namespace
