@@ -400,7 +400,8 @@ TEST_F(CharacterTransferWorld, ACharacterMovesWithItsBagAndLeavesTheSourcesTeams
         {"/transfert src Brisquet dst de trop", game::CharacterTransfer::USAGE},
         {"/transfert zzz Brisquet dst", "Compte introuvable : zzz"},
         {"/transfert src Brisquet src", "Le personnage est déjà sur le compte src."},
-        {"/transfert src Nobody dst", "src n'a aucun personnage nommé « Nobody ». Ses personnages : Brisquet, Meneur, Lou, lou"},
+        {"/transfert src Nobody dst",
+         "src n'a aucun personnage nommé « Nobody ». Ses personnages : Brisquet, Meneur, Lou, lou"},
         {"/transfert src LOU dst", "src a plusieurs personnages nommés « LOU » : transfert annulé."},
     };
     for (const Case& c : refusals) {
@@ -412,7 +413,8 @@ TEST_F(CharacterTransferWorld, ACharacterMovesWithItsBagAndLeavesTheSourcesTeams
     nm().lock_character(moved, 999);
     forget_heard();
     say(adm, "/transfert src Brisquet dst");
-    EXPECT_EQ(errors(adm), std::vector<std::string>{"Brisquet est en jeu : il doit d'abord revenir à l'écran des personnages."});
+    EXPECT_EQ(errors(adm),
+              std::vector<std::string>{"Brisquet est en jeu : il doit d'abord revenir à l'écran des personnages."});
     nm().unlock_character(moved, 999);
     const fs::path blocker = game::SaveManager::hosted_save_dir() / (moved + ".json.tmp");
     ASSERT_TRUE(engine::ensure_directory(blocker));
