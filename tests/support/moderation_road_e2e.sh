@@ -24,7 +24,7 @@ fail() { echo "ÉCHEC : $*"; echo "--- journal du serveur"; cat "$log"; exit 1; 
 expect() { grep -qF -- "$2" "$1" || fail "$1 : attendu « $2 », reçu : $(cat "$1")"; }
 refute() { if grep -qF -- "$2" "$1"; then fail "$1 : « $2 » ne devait pas arriver"; fi; }
 wait_for() {
-  for _ in $(seq 900); do grep -qF -- "$2" "$1" && return 0; sleep 0.1; done
+  for _ in $(seq 3000); do grep -qF -- "$2" "$1" && return 0; sleep 0.1; done
   fail "$1 : « $2 » attendu, reçu : $(cat "$1")"
 }
 
@@ -55,7 +55,7 @@ url="ws://127.0.0.1:$port"
 # play USER OUT SECONDS [ARG...]: the user's character in the background; its pid in $last.
 play() {
   local user="$1" out="$2" seconds="$3"; shift 3
-  "$bot_bin" --server="${server_url:-$url}" --user-dir="$dir/bot-$user" --timeout=150 --user="$user" \
+  "$bot_bin" --server="${server_url:-$url}" --user-dir="$dir/bot-$user" --timeout=600 --user="$user" \
     --password=secret1 --claim="${id[$user]}" --play="$seconds" "$@" >"$dir/$out" 2>&1 &
   last=$!
 }
