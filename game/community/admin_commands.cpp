@@ -186,9 +186,9 @@ void AdminCommands::admin_teleport_zone(const std::string& text_in, int sender, 
     const std::optional<Vec2> point = _context.network.spawning().zone_spawn_point(zone);
     if (!point) return _context.refuse(sender, format_text("Pas de point d'arrivée dans %s.", shown.c_str()));
     teleport_to(*traveller, zone, *point);
-    engine::log_info(format_text("[ADMIN] tpzone : %s -> %s (%.0f, %.0f)", traveller->character_name.c_str(),
-                                 zone.c_str(), point->x, point->y));
-    admin_log(sender, traveller, format_text("tpzone vers %s", zone.c_str()));
+    admin_log(sender, traveller,
+              format_text("tpzone : %s -> %s (%.0f, %.0f)", traveller->character_name.c_str(), zone.c_str(), point->x,
+                          point->y));
     if (traveller == &admin) return _context.tell(sender, format_text("Téléportation vers %s.", shown.c_str()));
     _context.tell(sender, format_text("%s a été téléporté vers %s.", traveller->character_name.c_str(), shown.c_str()));
     _context.tell(NetworkManager::peer_of(traveller),

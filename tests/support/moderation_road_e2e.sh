@@ -114,7 +114,7 @@ wait_for "$dir/admin.2" "monstre(s) tué(s) dans la zone."
 wait_for "$dir/admin.2" "Modérateurs (1) : Modo"
 expect "$dir/joueur.3" "chat system  : Un administrateur t'a donné 500 sivres."
 expect "$dir/joueur.3" "Tu as obtenu le titre « Héros du jour »"
-for what in "tp : Adminos" "tphere : Joueuse" "tpzone vers" "+500 sivres" "+1 x Items/cosmetiques/cosmetique_corvelin" \
+for what in "tp : Adminos" "tphere : Joueuse" "tpzone : Joueuse -> data://Scenes/zone/Pimmora.tmj" "+500 sivres" "+1 x Items/cosmetiques/cosmetique_corvelin" \
   "+300 xp" "niveau(x) de parangon" "titre donné : Héros du jour" "spawn 3 x Scenes/monstre/clovvit" "killall :"; do
   grep -F "[ADMIN] Admin -> " "$log" | grep -qF -- "$what" || fail "ligne [ADMIN] manquante : $what"
 done
