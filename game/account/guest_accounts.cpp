@@ -8,6 +8,7 @@
 #include "game/account/account_rules.hpp"
 #include "game/account/account_store.hpp"
 #include "game/account/hosted_characters.hpp"
+#include "game/account/moderation_gate.hpp"
 #include "game/account/password_hasher.hpp"
 #include "game/account/signup_service.hpp"
 #include "game/save/save_manager.hpp"
@@ -219,6 +220,7 @@ bool GuestAccounts::rename_account(const std::string& old_name, const std::strin
     // (a deposit would otherwise re-create the old name's bank).
     _network.rename_logged_in(old_name, new_name);
     _network.characters().rename_owner(old_name, new_name);
+    _network.moderation().account_renamed(old_name, new_name);
     const fs::path banks = engine::user_dir() / SaveManager::BANK_DIR;
     const fs::path old_bank = banks / (old_name + ".json");
     const fs::path new_bank = banks / (new_name + ".json");

@@ -27,6 +27,11 @@ public:
         (void)peer;
         return {};
     }
+    // An account took a new name (a guest's conversion): what moderation keeps by name follows.
+    virtual void account_renamed(const std::string& old_name, const std::string& new_name) {
+        (void)old_name;
+        (void)new_name;
+    }
 };
 
 }  // namespace velmora::game

@@ -19,6 +19,7 @@
 #include "game/combat/casting_classes.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/community/chat_service.hpp"
+#include "game/community/moderation.hpp"
 #include "game/community/party_context_menu.hpp"
 #include "game/community/party_door.hpp"
 #include "game/community/party_manager.hpp"
@@ -698,10 +699,36 @@ void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup
     if (setup.has_display && _role != Role::dedicated_server) UnitOverlays::install(*network.tree());
 }
 
+void GameAssembly::install_moderation(ChatService& chat) {
+    NetworkManager& network = *_network;
+    auto moderation = std::make_shared<Moderation>(network, chat);
+    chat.set_moderation(moderation);
+    SubsystemDoors doors = network.doors();
+    doors.moderation = moderation;
+    install_doors(std::move(doors));
+    // The door lives as long as the manager that holds it, and with it these hooks, which
+    // only a process that hosts the server runs.
+    Moderation* gate = moderation.get();
+    NetworkManager::Hooks& hooks = network.hooks();
+    hooks.read_maintenance_marker = [gate] {
+        gate->ip_log().load_ip_log();
+        gate->broadcasts().start();
+    };
+    hooks.check_announce_file = [gate] { gate->broadcasts().check_announce_file(); };
+    hooks.check_maintenance_file = [gate] { gate->broadcasts().check_maintenance_file(); };
+    hooks.broadcast_server_tip = [gate] { gate->broadcasts().broadcast_server_tip(); };
+    hooks.broadcast_community_invite = [gate] { gate->broadcasts().broadcast_discord(); };
+    hooks.broadcast_group_help = [gate] { gate->broadcasts().broadcast_group_help(); };
+    hooks.broadcast_rule = [gate] { gate->broadcasts().broadcast_rule(); };
+    hooks.save_before_exit = [gate] { gate->ip_log().save_if_dirty(); };
+    network.save_tick.connect(&network, [gate] { gate->ip_log().save_if_dirty(); });
+}
+
 void GameAssembly::install_community(const Setup&) {
     NetworkManager& network = *_network;
     auto* chat = network.add_child(std::make_unique<ChatService>(network));
     chat->install();
+    install_moderation(*chat);
     // The paragon state: written within its interval by the save tick, at once when a
     // character is released.
     NetworkManager* owner = &network;

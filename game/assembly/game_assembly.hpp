@@ -26,6 +26,7 @@ class MainLoop;
 
 namespace velmora::game {
 
+class ChatService;
 class DungeonManager;
 class NetworkManager;
 class SaveManager;
@@ -93,6 +94,9 @@ private:
     // The chat delivery service and the paragon ledger's save tick (the chat panel is the
     // zone HUD's).
     void install_community(const Setup& setup);
+    // The moderation door (sanctions, address log, operator files), the chat commands, and
+    // the hosting server's timers and file hooks.
+    void install_moderation(ChatService& chat);
     // The party and trade singletons under the root, their doors and what they ask of the
     // world; on a client, the dialogs of their requests.
     void install_parties_and_trade(engine::Node& root, const Setup& setup);

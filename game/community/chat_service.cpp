@@ -6,6 +6,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/community/moderation.hpp"
 #include "game/data/item_data.hpp"
 #include "game/data/reserved_names.hpp"
 #include "game/data/stat_table.hpp"
@@ -29,13 +30,6 @@ constexpr const char* NOBODY_NAMED = "Aucun joueur connecté nommé \"%s\".";
 
 bool begins_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool relayed_kind(std::string_view kind) {
     return kind == "damage_dealt" || kind == "damage_dealt_crit" || kind == "heal_dealt" || kind == "heal_dealt_crit" ||
            kind == "damage_taken";
@@ -55,6 +49,12 @@ const ItemData* find_item(const PlayerInventory& inventory, int64_t uid) {
 ChatService::ChatService(NetworkManager& network) : engine::Node("ChatService"), _network(network) {}
 
 ChatService::~ChatService() = default;
+
+void ChatService::set_moderation(std::shared_ptr<Moderation> moderation) {
+    _commands.reset();
+    _moderation = std::move(moderation);
+    if (_moderation) _commands = std::make_unique<ChatCommands>(*_moderation);
+}
 
 void ChatService::install() {
     ChatRelay::Hooks& relay = _network.chat().hooks();
@@ -99,6 +99,19 @@ std::vector<PlayerCharacter*> ChatService::player_avatars() const {
     return out;
 }
 
+std::vector<PlayerCharacter*> ChatService::heroes_named(std::string_view name) const {
+    std::vector<PlayerCharacter*> out;
+    const std::u32string wanted = ChatText::folded(ChatText::strip(name));
+    if (wanted.empty() || !_network.players_root) return out;
+    for (int i = 0; i < _network.players_root->child_count(); ++i) {
+        auto* avatar = dynamic_cast<PlayerCharacter*>(_network.players_root->child(i));
+        if (avatar && avatar->has_meta(PlayerCharacter::HERO_OWNER_META) &&
+            ChatText::folded(avatar->character_name) == wanted)
+            out.push_back(avatar);
+    }
+    return out;
+}
+
 std::vector<PlayerCharacter*> ChatService::players_named(std::string_view name) const {
     std::vector<PlayerCharacter*> out;
     const std::u32string wanted = ChatText::folded(ChatText::strip(name));
@@ -126,7 +139,10 @@ void ChatService::resolve_chat_message(const std::string& text, int sender) {
     if (!_budget.take(sender, now_msec())) return deliver_error_message(sender, TOO_FAST_MESSAGE);
     // Controls and direction marks never reach anyone: not in talk, not in a command's words.
     const std::string line = ChatText::without_controls(text);
-    if (begins_with(line, "/")) return run_chat_command(line, sender, *avatar);
+    if (begins_with(line, "/")) {
+        if (_commands) _commands->run_chat_command(line, sender, *avatar);
+        return;
+    }
     if (ChatText::strip(line).empty() || muted(sender)) return;
     const std::string expanded = expand_item_links(line, *avatar);
     const std::string zone = avatar->current_zone;
@@ -137,26 +153,6 @@ void ChatService::resolve_chat_message(const std::string& text, int sender) {
         _network.deliver_chat(peer, "zone", avatar->character_name, expanded);
     }
     _network.chat_logged.emit("zone", avatar->character_name, readable_chat_text(expanded), zone);
-}
-
-void ChatService::run_chat_command(const std::string& text, int sender, PlayerCharacter& avatar) {
-    const size_t space = text.find(' ');
-    const std::string word = ascii_lower(text.substr(1, space == std::string::npos ? std::string::npos : space - 1));
-    const std::string rest = space == std::string::npos ? std::string() : ChatText::strip(text.substr(space + 1));
-    if (word == "p" || word == "groupe" || word == "party") return chat_party(rest, sender, avatar);
-    if (word == "g" || word == "global") return chat_global(rest, sender, avatar);
-    if (word == "w" || word == "whisper" || word == "mp") {
-        auto [name, message] = split_name_argument(rest);
-        return chat_whisper(name, message, sender, avatar);
-    }
-    if (word == "ignorer" || word == "ignore")
-        return chat_ignore(split_name_argument(rest).first, sender, avatar, true);
-    if (word == "designorer" || word == "unignore")
-        return chat_ignore(split_name_argument(rest).first, sender, avatar, false);
-    if (word == "ignores" || word == "ignorelist") return chat_ignore("", sender, avatar, true);
-    // The damage meter runs on the client; a client that sends it anyway is not answered.
-    if (word == "dps") return;
-    deliver_error_message(sender, format_text(UNKNOWN_COMMAND_MESSAGE, word.c_str()));
 }
 
 void ChatService::chat_party(const std::string& text, int sender, PlayerCharacter& avatar) {

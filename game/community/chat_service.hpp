@@ -4,12 +4,13 @@
 // the avatars of the sender's zone path (a dungeon instance is a zone of its own), global
 // lines and whispers across zones, with the ignore lists of the receivers' accounts and up to
 // three item links per line. It answers every refusal with an error line, keeps the accounts'
-// ignore lists, builds the online players list and relays party combat lines. Chat commands
-// other than talk and ignore come with moderation: until then they get the unknown-command
-// line. Created by the game assembly as a child of the network manager on every peer; only
-// the server (or the offline game) runs it.
+// ignore lists, builds the online players list and relays party combat lines. Lines that
+// begin with "/" go to its ChatCommands, made once moderation is handed over. Created by the
+// game assembly as a child of the network manager on every peer; only the server (or the
+// offline game) runs it.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,12 @@
 #include "engine/core/node.hpp"
 #include "engine/core/variant.hpp"
 #include "game/community/chat_budget.hpp"
+#include "game/community/chat_commands.hpp"
 
 namespace velmora::game {
 
 class ItemData;
+class Moderation;
 class NetworkManager;
 class PlayerCharacter;
 
@@ -37,7 +40,6 @@ public:
     // Batches of combat lines a peer may send, a second and in a burst.
     static constexpr double COMBAT_BATCHES_PER_SECOND = 6.0;
     static constexpr const char* TOO_FAST_MESSAGE = "Tu envoies trop de messages : attends un instant.";
-    static constexpr const char* UNKNOWN_COMMAND_MESSAGE = "Commande inconnue : /%s";
 
     explicit ChatService(NetworkManager& network);
     ~ChatService() override;
@@ -45,6 +47,9 @@ public:
     // The manager's chat hooks point here from now on. The sender's party comes from the
     // manager's party directory, a muted sender's refusal from its moderation gate.
     void install();
+    // The commands from now on; moderation answers their sanctions and rights.
+    void set_moderation(std::shared_ptr<Moderation> moderation);
+    ChatCommands* commands() const { return _commands.get(); }
 
     // --- server work --------------------------------------------------------------------------
     void resolve_chat_message(const std::string& text, int sender);
@@ -66,15 +71,18 @@ public:
     std::vector<PlayerCharacter*> player_avatars() const;
     // Every online player whose name equals `name`, ignoring letter case.
     std::vector<PlayerCharacter*> players_named(std::string_view name) const;
+    // The hero avatars of that name.
+    std::vector<PlayerCharacter*> heroes_named(std::string_view name) const;
 
-private:
+    // --- talk (the commands' talk words) ------------------------------------------------------
     // True (and the refusal sent) when moderation keeps the sender from speaking.
     bool muted(int sender);
-    void run_chat_command(const std::string& text, int sender, PlayerCharacter& avatar);
     void chat_party(const std::string& text, int sender, PlayerCharacter& avatar);
     void chat_global(const std::string& text, int sender, PlayerCharacter& avatar);
     void chat_whisper(const std::string& target_name, const std::string& text, int sender, PlayerCharacter& avatar);
     void chat_ignore(const std::string& target_name, int sender, PlayerCharacter& avatar, bool add);
+
+private:
     PlayerCharacter* avatar_of(int peer) const;
     int64_t now_msec() const;
 
@@ -82,6 +90,8 @@ private:
     ChatBudget _budget;
     ChatBudget _combat_budget{COMBAT_BATCHES_PER_SECOND, COMBAT_BATCHES_PER_SECOND};
     std::unordered_map<int, int64_t> _social_last_request;
+    std::shared_ptr<Moderation> _moderation;
+    std::unique_ptr<ChatCommands> _commands;
 };
 
 }  // namespace velmora::game

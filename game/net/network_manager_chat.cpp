@@ -5,6 +5,7 @@
 #include "game/net/network_manager.hpp"
 
 #include "game/data/reserved_names.hpp"
+#include "game/data/server_broadcast_texts.hpp"
 #include "game/text/loc.hpp"
 
 namespace velmora::game {
@@ -19,7 +20,11 @@ void NetworkManager::_receive_chat_message(const std::string& channel, const std
     // French sentences that this client shows in its language.
     const bool server_line =
         sender_name.empty() || (channel == "global" && sender_name == ReservedNames::SERVER_TIP_SENDER);
-    chat_message_received.emit(channel, sender_name, server_line ? Loc::translate_message(text) : text);
+    // The server's automatic reminders arrive apart, so that a player may hide them.
+    const bool automatic =
+        channel == "global" && server_line && !sender_name.empty() && ServerBroadcastTexts::is_automatic(text);
+    chat_message_received.emit(automatic ? "global_auto" : channel, sender_name,
+                               server_line ? Loc::translate_message(text) : text);
 }
 
 void NetworkManager::_request_social_list() { _chat->receive_social_request(client_sender()); }

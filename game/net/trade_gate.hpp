@@ -15,6 +15,11 @@ public:
     }
     // The peer's character is released: its open trade is cancelled, its items given back.
     virtual void cancel_for(int peer) { (void)peer; }
+    // A trade request by name from the chat line: the same worker as the trade button.
+    virtual void request_trade(int target, int sender) {
+        (void)target;
+        (void)sender;
+    }
 };
 
 }  // namespace velmora::game

@@ -9,6 +9,7 @@
 #include "engine/ui/ui_option_button.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "game/data/paragon_system.hpp"
+#include "game/text/chat_text.hpp"
 #include "game/text/loc.hpp"
 
 namespace velmora::game {
@@ -57,24 +58,6 @@ std::string_view plain(char32_t c) {
         case U'ç': return "c";
         case U'œ': return "oe";
         default: return {};
-    }
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
@@ -248,7 +231,7 @@ std::string ItemFilterBar::fold(std::string_view text) {
             c = lower(c);
             std::string_view p = plain(c);
             if (p.empty())
-                append_utf8(out, c);
+                ChatText::append_utf8(out, c);
             else
                 out += p;
         }

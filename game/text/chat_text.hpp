@@ -24,6 +24,10 @@ public:
     // The text's code points, lower-cased in ASCII and Latin-1, without zero-width and
     // format characters: the form names are compared in.
     static std::u32string folded(std::string_view text);
+    // The folded form written back as UTF-8 ("Échanger" -> "échanger").
+    static std::string lowered(std::string_view text);
+    // One code point appended as UTF-8.
+    static void append_utf8(std::string& out, char32_t c);
 };
 
 }  // namespace velmora::game

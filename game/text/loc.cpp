@@ -98,7 +98,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Loc::TRANSLA
       "lang/en/heroes.json",
       "lang/en/bank_auction.json",
       "lang/en/arena_boss.json",
-      "lang/en/dungeons.json"}},
+      "lang/en/dungeons.json",
+      "lang/en/commands.json"}},
 };
 // clang-format on
 

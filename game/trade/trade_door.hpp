@@ -17,6 +17,9 @@ public:
     void cancel_for(int peer) override {
         if (TradeManager* t = _trades.get()) t->handle_peer_disconnected(peer);
     }
+    void request_trade(int target, int sender) override {
+        if (TradeManager* t = _trades.get()) t->try_trade_request(target, sender);
+    }
 
 private:
     engine::NodeRef<TradeManager> _trades;

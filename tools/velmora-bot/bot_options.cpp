@@ -49,6 +49,7 @@ constexpr std::array PLAYING = {
     Option{"--global", "TEXT", "a line in the global chat"},
     Option{"--whisper", "NAME:TEXT", "a whisper to NAME"},
     Option{"--ignore", "NAME", "ignore NAME"},
+    Option{"--commands", "LINE;LINE", "type these chat command lines in turn, and tell how many help lines came"},
     Option{"--chat-when", "FILE", "chat lines to say inside a dungeon, from FILE"},
     Option{"--link", "TEMPLATE", "show a bag item of TEMPLATE in the chat lines"},
     Option{"--roam", "RADIUS", "keep walking within RADIUS pixels of the arrival point while playing"},

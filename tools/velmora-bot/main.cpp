@@ -19,6 +19,7 @@
 //   While playing, once SECONDS after the avatar appeared (--chat-after=SECONDS, 0 by default),
 //   the chat lines given, in this order, 0.6 s apart:
 //               --say=TEXT (zone)  --global=TEXT  --whisper=NAME:TEXT  --ignore=NAME
+//               --commands=LINE;LINE (BotCommands: chat commands, and the help lines counted)
 //   Every chat line the bot receives is printed as "chat CHANNEL SENDER : TEXT".
 //   --hunt while playing: once a monster of its zone is in sight ("monstres en vue : N"), walk
 //               up to the nearest ("approche : NAME"); once one comes at the avatar
@@ -90,6 +91,7 @@
 #include "tools/velmora-bot/bot_approach.hpp"
 #include "tools/velmora-bot/bot_auction.hpp"
 #include "tools/velmora-bot/bot_bank.hpp"
+#include "tools/velmora-bot/bot_commands.hpp"
 #include "tools/velmora-bot/bot_damage_meter.hpp"
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
 #include "tools/velmora-bot/bot_fight_watch.hpp"
@@ -416,6 +418,8 @@ int main(int argc, char** argv) {
             chat_lines.push_back("/w \"" + whisper->substr(0, colon) + "\" " + whisper->substr(colon + 1));
     }
     if (auto name = args.last_value("--ignore")) chat_lines.push_back("/ignorer \"" + *name + "\"");
+    game::BotCommands commands(*network, args);
+    chat_lines.insert(chat_lines.end(), commands.lines().begin(), commands.lines().end());
     const double chat_after = static_cast<double>(args.int_value("--chat-after").value_or(0));
     // --cast=SLOT or --cast=SLOT:SPELL_PATH (the spell goes into the slot first).
     std::optional<int> cast_slot;
@@ -522,6 +526,7 @@ int main(int argc, char** argv) {
             }
             if (played_since >= 0.0) {
                 state_watch.frame();
+                commands.frame(waited - played_since);
                 dungeon_entry.frame();
                 damage_meter.frame(waited - played_since);
                 approach.frame();

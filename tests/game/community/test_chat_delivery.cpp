@@ -68,8 +68,8 @@ TEST_F(ChatDelivery, GlobalLinesAndWhispersCrossZones) {
         {"/w", "Utilisation : /w Nom message"},
         {"/w Zed coucou", "Aucun joueur connecté nommé \"Zed\"."},
         {"/w Ana moi", "Tu ne peux pas t'écrire à toi-même."},
-        {"/inconnue truc", "Commande inconnue : /inconnue"},
-        {"/", "Commande inconnue : /"},
+        {"/inconnue truc", "Commande inconnue : /inconnue — tape /aide pour la liste."},
+        {"/", "Commande inconnue : / — tape /aide pour la liste."},
     };
     for (const Case& c : refusals) {
         forget_heard();
