@@ -15,6 +15,7 @@
 #include "game/community/command_context.hpp"
 #include "game/data/item_data.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/monster/world_boss.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/player/avatar_progression.hpp"
@@ -424,7 +425,8 @@ void AdminCommands::admin_kill_all(int sender, PlayerCharacter& admin) {
     for (int i = 0; root && i < root->child_count(); ++i) {
         engine::Node* node = root->child(i);
         const ZoneEntity* entity = ZoneEntity::of(node);
-        if (!entity || entity->current_zone != zone || !node->is_in_group("enemies") || node->has_meta(WORLD_BOSS_META))
+        if (!entity || entity->current_zone != zone || !node->is_in_group("enemies") ||
+            node->has_meta(WorldBoss::BOSS_META))
             continue;
         CharacterStats* stats = CharacterStats::of(node);
         if (stats && !stats->is_dead) victims.push_back(node);

@@ -32,7 +32,6 @@ public:
     // Monsters administrators made that may stand in one zone at once.
     static constexpr int ADMIN_SPAWN_ZONE_CAP = 60;
     static constexpr const char* ADMIN_SPAWN_META = "admin_spawned";
-    static constexpr const char* WORLD_BOSS_META = "world_boss";
     static constexpr double TELEPORT_OFFSET = 30.0;
 
     explicit AdminCommands(CommandContext& context) : _context(context) {}

@@ -17,9 +17,8 @@ class NpcClasses {
 public:
     // Every class declared, in the order the art tool draws their figures.
     static constexpr std::array<std::string_view, 13> CLASS_NAMES = {
-        "Alchimiste",   "Banquiere", "Bibliothecaire", "Bijoutiere",   "Coloriste", "Forgeron",
-        "HotelDeVente", "Mystique",  "Vendeuse",       "ConteurForet", "Orsinel",   "Ladder",
-        "PasseurDonjon"};
+        "Alchimiste", "Banquiere", "Bibliothecaire", "Bijoutiere", "Coloriste", "Forgeron",     "HotelDeVente",
+        "Mystique",   "Vendeuse",  "ConteurForet",   "Orsinel",    "Ladder",    "PasseurDonjon"};
 
     // Where the art tool draws each class's figure: this folder, the class name, ".png".
     static constexpr std::string_view FIGURE_FOLDER = "Art/npcs/";

@@ -20,6 +20,7 @@
 #include "engine/math/vec2.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/data/spell_data.hpp"
+#include "game/monster/monster.hpp"
 #include "game/monster/world_boss_contribution.hpp"
 
 namespace velmora::engine {
@@ -29,7 +30,6 @@ class ClassRegistry;
 namespace velmora::game {
 
 class CharacterStats;
-class Monster;
 class NetworkManager;
 class ZoneEntity;
 
