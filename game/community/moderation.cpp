@@ -40,10 +40,19 @@ std::optional<double> Moderation::parse_hours(std::string_view word) {
             return std::nullopt;
     }
     if (text.empty() || separators > 1 || text == ".") return std::nullopt;
-    double hours = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hours);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(hours)) return std::nullopt;
-    return hours;
+    // Digits and one point only (checked above), read by hand: the browser build's library has no
+    // floating-point from_chars, and strtod would follow the process's locale.
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (whole.size() > 9 || fraction.size() > 9) return std::nullopt;
+    int64_t units = 0, decimals = 0, divisor = 1;
+    for (char c : whole) units = units * 10 + (c - '0');
+    for (char c : fraction) {
+        decimals = decimals * 10 + (c - '0');
+        divisor *= 10;
+    }
+    return static_cast<double>(units) + static_cast<double>(decimals) / static_cast<double>(divisor);
 }
 
 int64_t Moderation::sanction_seconds_left(const std::string& account, const char* kind) const {

@@ -635,10 +635,13 @@ void WorldBoss::register_class(engine::ClassRegistry& registry) {
         {"boss_name", &WorldBoss::boss_name},      {"place_name", &WorldBoss::place_name},
         {"raz_spell", &WorldBoss::raz_spell},      {"pluie_spell", &WorldBoss::pluie_spell},
         {"flaque_spell", &WorldBoss::flaque_spell}};
-    for (const auto& [name, field] : texts)
+    // Structured bindings cannot be captured by the browser build's compiler: plain copies are.
+    for (const auto& entry : texts) {
+        const auto field = entry.second;
         cls.field(
-            name, [field](const WorldBoss& b) { return b.*field; },
+            entry.first, [field](const WorldBoss& b) { return b.*field; },
             [field](WorldBoss& b, std::string v) { b.*field = std::move(v); });
+    }
     const std::pair<const char*, NumberField> numbers[] = {
         {"respawn_delay", &WorldBoss::respawn_delay},
         {"first_spawn_delay", &WorldBoss::first_spawn_delay},
@@ -648,9 +651,10 @@ void WorldBoss::register_class(engine::ClassRegistry& registry) {
         {"expose_time", &WorldBoss::expose_time},
         {"enrage_time", &WorldBoss::enrage_time},
         {"reset_after", &WorldBoss::reset_after}};
-    for (const auto& [name, field] : numbers)
+    for (const auto& entry : numbers) {
+        const auto field = entry.second;
         cls.field(
-            name, [field](const WorldBoss& b) { return b.*field; },
+            entry.first, [field](const WorldBoss& b) { return b.*field; },
             [field](WorldBoss& b, double v, std::string& error) {
                 // Timers and sizes of the encounter: a negative or non-finite value would
                 // stall the schedule or size the boss at nothing.
@@ -661,6 +665,7 @@ void WorldBoss::register_class(engine::ClassRegistry& registry) {
                 b.*field = v;
                 return true;
             });
+    }
     cls.field(
         "test_player_count", [](const WorldBoss& b) { return static_cast<int64_t>(b.test_player_count); },
         [](WorldBoss& b, int64_t v, std::string& error) {
@@ -674,10 +679,12 @@ void WorldBoss::register_class(engine::ClassRegistry& registry) {
     const std::pair<const char*, BossSpellRef> spells[] = {{"shield_buff", &WorldBoss::shield_buff},
                                                            {"expose_debuff", &WorldBoss::expose_debuff},
                                                            {"enrage_buff", &WorldBoss::enrage_buff}};
-    for (const auto& [name, field] : spells)
+    for (const auto& entry : spells) {
+        const auto field = entry.second;
         cls.field(
-            name, [field](const WorldBoss& b) { return b.*field ? (b.*field)->resource_path : std::string(); },
+            entry.first, [field](const WorldBoss& b) { return b.*field ? (b.*field)->resource_path : std::string(); },
             [field](WorldBoss& b, std::string v) { return read_spell(b, field, v); });
+    }
     cls.field(
         "tentacle_offsets",
         [](const WorldBoss& b) {
