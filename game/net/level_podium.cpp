@@ -59,22 +59,7 @@ void LevelPodium::load() {
 
 bool LevelPodium::set_aside() {
     std::error_code ec;
-    if (!fs::exists(_file, ec)) {
-        _damaged = false;
-        return true;
-    }
-    const std::string base = _file.string() + ".corrompu_" + std::to_string(unix_now());
-    std::string target = base;
-    for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = base + "_" + std::to_string(n);
-    fs::rename(_file, target, ec);
-    if (ec) {
-        engine::log_error(engine::format_text(
-            "[PODIUM] Fichier endommagé %s : mise de côté impossible (erreur %d), il ne sera pas écrasé",
-            _file.string().c_str(), ec.value()));
-        return false;
-    }
-    engine::log_error(engine::format_text("[PODIUM] Fichier endommagé %s : mis de côté sous %s", _file.string().c_str(),
-                                          target.c_str()));
+    if (fs::exists(_file, ec) && !SaveManager::set_aside(_file, unix_now())) return false;
     _damaged = false;
     return true;
 }

@@ -88,8 +88,10 @@ public:
     // no whole number or a number is NaN or infinite.
     static std::optional<std::string> bank_text(std::string_view username, const engine::Variant& data);
     // Moves a damaged file of ours aside (name + ".corrompu_" + unix seconds), as read_bank
-    // does for a bank; false when it could not be moved.
+    // does for a bank; false when it could not be moved. A file with a clock of its own names
+    // the copy by that clock's seconds.
     static bool set_aside(const std::filesystem::path& path) { return _set_aside_damaged(path); }
+    static bool set_aside(const std::filesystem::path& path, int64_t unix_seconds);
 
     // {"r","g","b"} of a colour, opacity dropped; and back, fully opaque, each channel taken
     // from `fallback` when absent or not a finite number. An entry that is not an object

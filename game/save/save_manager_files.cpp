@@ -101,8 +101,10 @@ int64_t SaveManager::_file_unix_time() {
     return system_clock.unix_time();
 }
 
-bool SaveManager::_set_aside_damaged(const fs::path& path) {
-    std::string base = path.string() + ".corrompu_" + std::to_string(_file_unix_time());
+bool SaveManager::_set_aside_damaged(const fs::path& path) { return set_aside(path, _file_unix_time()); }
+
+bool SaveManager::set_aside(const fs::path& path, int64_t unix_seconds) {
+    std::string base = path.string() + ".corrompu_" + std::to_string(unix_seconds);
     std::string target = base;
     std::error_code ec;
     // Never bury an earlier set-aside copy under a later one of the same second.
