@@ -80,6 +80,12 @@ elif what == "gem":
     x, y = tile(args[0], 30)
 elif what == "gear":
     x, y = tile(args[0], 30 + 62 + 34)
+elif what == "at":
+    x, y = tile(args[0], args[1])
+elif what == "tab":
+    x, y = x0 + 16 + 60 + 128 * args[0], y0 + 106
+elif what == "search":
+    x, y = x0 + w - 200, y0 + 106
 elif what == "swatch":
     part, i = args
     x, y = x0 + 22 + 20 + 46 * i, y0 + 131 + 30 + 20 + part * 78
@@ -102,6 +108,11 @@ act() {
 # answer TEXT: the window's message line after the server's answer, as the journal tells it.
 answer() { wait_log "$1" 6 || fail "la fenêtre n'a pas montré : $1"; sleep 0.3; }
 
+# Where the first tile of a list stands below its heading and hint lines, in pixels.
+jeweler_gear_dy=${JEWELER_GEAR_DY:-30}
+jeweler_gem_dy=${JEWELER_GEM_DY:-126}
+sacrifice_choice_dy=${SACRIFICE_CHOICE_DY:-75}
+sacrifice_copies_dy=${SACRIFICE_COPIES_DY:-60}
 step=0
 while read -r what x y limit window; do
   drive click "$x" "$y"
@@ -127,25 +138,37 @@ while read -r what x y limit window; do
       shot "${n}_${window}_4_fabrication_refusee"
       ;;
     JewelerMenu)
+      # The first tab fuses gems: its list holds only the gem stacks.
       act "$window" "${n}_${window}_1_gemme" gem 0
       act "$window" "${n}_${window}_2_amelioration" action
-      answer "[SERVICE] JewelerMenu : Gemme améliorée."
+      answer "obtenue !"
       shot "${n}_${window}_2_amelioration"
-      # The rank-3 gems stay chosen; the fused one stands second among the gems.
-      act "$window" "${n}_${window}_3_anneau" gear 2
-      act "$window" "${n}_${window}_4_enchasse" action
-      answer "[SERVICE] JewelerMenu : Gemme enchâssée."
-      shot "${n}_${window}_4_enchasse"
-      act "$window" "${n}_${window}_5_retiree" action
-      answer "[SERVICE] JewelerMenu : Gemme retirée."
-      shot "${n}_${window}_5_retiree"
+      # The second tab: the equipment without a gem, narrowed by the search to the ring, then
+      # the gems (the rank-3 one left first, the fused one second).
+      act "$window" "${n}_${window}_3_onglet_enchasser" tab 1
+      drive click $(place "$window" search)
+      drive type "anneau"
+      sleep 0.5
+      act "$window" "${n}_${window}_4_anneau" at 0 "$jeweler_gear_dy"
+      act "$window" "${n}_${window}_5_gemme" at 0 "$jeweler_gem_dy"
+      act "$window" "${n}_${window}_6_enchasse" action
+      answer "enchâssée sur"
+      shot "${n}_${window}_6_enchasse"
+      # The third tab lists the ring, now carrying its gem.
+      act "$window" "${n}_${window}_7_onglet_retirer" tab 2
+      act "$window" "${n}_${window}_8_anneau_serti" at 0 "$jeweler_gear_dy"
+      act "$window" "${n}_${window}_9_retiree" action
+      answer "retirée de"
+      shot "${n}_${window}_9_retiree"
       ;;
     SacrificeMenu)
-      act "$window" "${n}_${window}_1_cible" tile 3
-      act "$window" "${n}_${window}_2_copie" tile 1
-      act "$window" "${n}_${window}_3_copie" tile 2
+      # The target first; then only its copies are offered, each leaving the list once staged,
+      # and the detail previews every line before and after.
+      act "$window" "${n}_${window}_1_cible" at 3 "$sacrifice_choice_dy"
+      act "$window" "${n}_${window}_2_copie" at 0 "$sacrifice_copies_dy"
+      act "$window" "${n}_${window}_3_apercu" at 0 "$sacrifice_copies_dy"
       act "$window" "${n}_${window}_4_sacrifice" action
-      answer "[SERVICE] SacrificeMenu : Sacrifice accompli"
+      answer "objet(s) sacrifié(s)"
       shot "${n}_${window}_4_sacrifice"
       ;;
     MysticMenu)
