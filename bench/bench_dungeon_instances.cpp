@@ -41,6 +41,8 @@ constexpr int FRAMES = 400;
 constexpr int PLAYERS_PER_INSTANCE = 3;
 constexpr int STRIKE_EVERY_FRAMES = 20;
 constexpr double STRIKE_REACH = 400.0;
+// A monster struck without pause falls after about six seconds.
+constexpr double STRIKE_SHARE = 0.08;
 
 struct Fighter {
     game::PlayerCharacter* avatar = nullptr;
@@ -58,7 +60,12 @@ std::vector<Fighter> place_players(game::NetworkManager& nm, game::DungeonManage
                                 : nullptr;
         if (!first) continue;
         for (int p = 0; p < PLAYERS_PER_INSTANCE; ++p) {
-            auto avatar = std::make_unique<game::PlayerCharacter>("Player_" + std::to_string(5000 + n++));
+            const int peer = 5000 + n++;
+            auto avatar = std::make_unique<game::PlayerCharacter>("Player_" + std::to_string(peer));
+            // As the avatar spawner makes them: owned by their peer, in the players' groups.
+            avatar->set_authority_peer(peer);
+            avatar->add_to_group("player");
+            avatar->add_to_group("allies");
             avatar->current_zone = zone;
             avatar->server_state_ready = true;
             avatar->set_position(first->global_position() + engine::Vec2(40.0 * p - 40.0, 60.0));
@@ -90,7 +97,8 @@ void strike(const std::vector<Fighter>& fighters, game::DungeonManager& dungeons
                 best = unit;
             }
         }
-        if (game::CharacterStats* s = game::CharacterStats::of(best)) s->take_damage(s->max_vitality * 0.02, f.avatar);
+        if (game::CharacterStats* s = game::CharacterStats::of(best))
+            s->take_damage(s->max_vitality * STRIKE_SHARE, f.avatar);
     }
 }
 
@@ -163,11 +171,14 @@ void run_instances(benchmark::State& state, bool fighting) {
                 const game::CharacterStats* s = game::CharacterStats::of(m.node.get());
                 standing += s && !s->is_dead ? 1 : 0;
             }
+    double taken = 0;
+    for (const Fighter& f : fighters)
+        if (const game::CharacterStats* s = f.avatar->stats()) taken += s->max_vitality - s->vitality;
     std::printf(
-        "%d instances, %d monstres, %d joueurs (%d monstres debout à la fin) : image du serveur moyenne %.2f ms "
-        "(%.1f %% de 25 ms), 99e centile %.2f ms, la plus longue %.2f ms\n",
+        "%d instances, %d monstres, %d joueurs (%d monstres debout à la fin, %.0f dégâts reçus par les joueurs) : "
+        "image du serveur moyenne %.2f ms (%.1f %% de 25 ms), 99e centile %.2f ms, la plus longue %.2f ms\n",
         static_cast<int>(dungeons->instances().zones().size()), monsters, static_cast<int>(fighters.size()), standing,
-        mean, mean * 100.0 / FRAME_MS, p99, frames.empty() ? 0 : frames.back());
+        taken, mean, mean * 100.0 / FRAME_MS, p99, frames.empty() ? 0 : frames.back());
     state.counters["mean_ms"] = mean;
     state.counters["share_percent"] = mean * 100.0 / FRAME_MS;
     std::error_code ec;

@@ -44,8 +44,11 @@ void ServiceMenu::build_frame() {
                                  model ? model->item_name : std::string(powder)});
         }
     _resources = NpcUI::resources_bar(*bar, resources);
-    if (_frame.filter) _filter = NpcUI::filter_bar(bar, [this] { rebuild(); });
     NpcUI::TwoColumns columns = NpcUI::two_columns(frame.body, _frame.left_width);
+    // Beside tab buttons the bar has no room left: the search heads the list it narrows.
+    if (_frame.filter)
+        _filter = NpcUI::filter_bar(_frame.tabs.empty() ? static_cast<engine::UiControl*>(bar) : columns.left_header,
+                                    [this] { rebuild(); });
     _list = columns.left;
     _detail = columns.right;
     _message = NpcUI::message_label(frame.body);

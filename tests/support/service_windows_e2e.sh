@@ -36,12 +36,14 @@ record["current_scene"] = "data://Scenes/zone/Zone_Morbel.tmj"
 record["level"] = 30
 record["sivres"] = 20000
 uid = 7000
-def item(path, quantity=1):
+def item(path, quantity=1, **stats):
     global uid
     uid += 1
-    return {"template_path": path, "quantity": quantity, "uid": uid}
+    return {"template_path": path, "quantity": quantity, "uid": uid, **stats}
+# The copies of the hat rolled their lines at the top, so the sacrifice preview shows them rise.
+best = {"stats_v": 4, "vitality_bonus": 15, "armor_bonus": 6}
 bag = [item("Items/cape_apprenti"), item("Items/amulette_veilleur"), item("Items/anneau_rubis"),
-       item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti"),
+       item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti", **best), item("Items/chapeau_apprenti", **best),
        item("Items/poudres/poudre_mineure", 400), item("Items/poudres/poudre_majeure", 400),
        item("Items/Gems/gemme_amethyste_03", 4), item("Items/Potions/potion_mana_mineure")]
 # The bag's 300 entries: a mana potion stacks onto the one held, a life potion finds no room.
@@ -83,9 +85,9 @@ elif what == "gear":
 elif what == "at":
     x, y = tile(args[0], args[1])
 elif what == "tab":
-    x, y = x0 + 16 + 60 + 128 * args[0], y0 + 106
+    x, y = x0 + 75 + 128 * args[0], y0 + 99
 elif what == "search":
-    x, y = x0 + w - 200, y0 + 106
+    x, y = x0 + 163, y0 + 151
 elif what == "swatch":
     part, i = args
     x, y = x0 + 22 + 20 + 46 * i, y0 + 131 + 30 + 20 + part * 78
@@ -108,11 +110,12 @@ act() {
 # answer TEXT: the window's message line after the server's answer, as the journal tells it.
 answer() { wait_log "$1" 6 || fail "la fenêtre n'a pas montré : $1"; sleep 0.3; }
 
-# Where the first tile of a list stands below its heading and hint lines, in pixels.
-jeweler_gear_dy=${JEWELER_GEAR_DY:-30}
-jeweler_gem_dy=${JEWELER_GEM_DY:-126}
-sacrifice_choice_dy=${SACRIFICE_CHOICE_DY:-75}
-sacrifice_copies_dy=${SACRIFICE_COPIES_DY:-60}
+# Where the first tile of a list stands below its search, heading and hint lines, in pixels:
+# the jeweler's search heads its list, a second heading follows one row of tiles.
+jeweler_gear_dy=70
+jeweler_gem_dy=$((70 + 62 + 34))
+sacrifice_choice_dy=75
+sacrifice_copies_dy=60
 step=0
 while read -r what x y limit window; do
   drive click "$x" "$y"
@@ -139,7 +142,7 @@ while read -r what x y limit window; do
       ;;
     JewelerMenu)
       # The first tab fuses gems: its list holds only the gem stacks.
-      act "$window" "${n}_${window}_1_gemme" gem 0
+      act "$window" "${n}_${window}_1_gemme" at 0 "$jeweler_gear_dy"
       act "$window" "${n}_${window}_2_amelioration" action
       answer "obtenue !"
       shot "${n}_${window}_2_amelioration"
