@@ -370,7 +370,29 @@ void UiRichTextView::set_scroll(double y) {
     queue_redraw();
 }
 
+void UiRichTextView::on_pointer_left() {
+    if (!_hovered) return;
+    _hovered.reset();
+    link_hovered.emit(Variant());
+}
+
 bool UiRichTextView::handle_input(const PlayerInput& e) {
+    if (e.kind == InputKind::MouseMotion) {
+        std::optional<std::string> meta;
+        const Vec2 p = e.position + Vec2(0, _scroll);
+        for (const Run& r : runs()) {
+            const Span& s = _paragraphs[r.paragraph].spans[r.span];
+            if (s.meta && r.rect.has_point(p)) {
+                meta = s.meta;
+                break;
+            }
+        }
+        if (meta != _hovered) {
+            _hovered = meta;
+            link_hovered.emit(meta ? Variant(*meta) : Variant());
+        }
+        return false;
+    }
     if (e.kind != InputKind::MouseButton || !e.pressed) return false;
     if (e.button == MouseButton::Left) {
         Vec2 p = e.position + Vec2(0, _scroll);

@@ -65,6 +65,8 @@ public:
     const std::vector<Run>& runs() const;
 
     Signal<Variant> link_clicked;
+    // The meta of the link the pointer moved onto, or null once it left every link.
+    Signal<Variant> link_hovered;
 
     void draw_control(Canvas& canvas) override;
     std::optional<std::string> control_text(TextRole role) const override;
@@ -77,6 +79,7 @@ protected:
     Vec2 content_minimum_size() const override;
     void on_resized() override;
     bool handle_input(const PlayerInput& event) override;
+    void on_pointer_left() override;
 
 private:
     void append_paragraphs(std::vector<Paragraph> parsed);
@@ -97,6 +100,7 @@ private:
     double _scroll = 0;
     bool _fit = false;
     bool _follow = false;
+    std::optional<std::string> _hovered;
 };
 
 }  // namespace velmora::engine

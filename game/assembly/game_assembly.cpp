@@ -27,6 +27,7 @@
 #include "game/community/social_menu.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/data/summon_preview.hpp"
+#include "game/dungeon/dungeon_art_prefetch.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/dungeon/dungeon_runs_door.hpp"
 #include "game/hero/hero_manager.hpp"
@@ -143,6 +144,8 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     if (_role != Role::dedicated_server) install_avatar_state();
     if (_role != Role::dedicated_server) install_client_road();
     if (_role != Role::dedicated_server) install_dungeon_return();
+    // Only a client that draws loads monster art ahead of need.
+    if (_role != Role::dedicated_server && setup.has_display) install_art_prefetch();
     if (_role != Role::dedicated_server) install_spell_book();
     if (_role != Role::dedicated_server) install_character_windows();
     if (_role != Role::dedicated_server) install_service_windows();
@@ -659,6 +662,25 @@ void GameAssembly::install_dungeon_return() {
         if (!gatekeeper || !request.avatar.get()) return;
         service_window<DungeonEntryMenu>(hud).open(gatekeeper, request.avatar.get());
     });
+}
+
+void GameAssembly::install_art_prefetch() {
+    DungeonManager* dungeons = _dungeons;
+    // Held by the hooks that use it, which live as long as the managers they belong to.
+    auto prefetch = std::make_shared<DungeonArtPrefetch>(engine::ResourceCache::shared());
+    std::function<void(const std::string&)> show = dungeons->change_scene;
+    dungeons->change_scene = [prefetch, show](const std::string& scene) {
+        prefetch->enter_dungeon(scene);
+        if (show) show(scene);
+    };
+    EntitySpawning::Hooks& spawning = _network->spawning().hooks();
+    spawning.prepare_zone = [prefetch, dungeons](const std::string& zone) { prefetch->prepare_zone(*dungeons, zone); };
+    // Only a monster's spawn waits for the art asked ahead: an avatar's or a pet's never does.
+    auto build = spawning.build_monster;
+    spawning.build_monster = [prefetch, build](const Variant& data) -> std::unique_ptr<engine::Node> {
+        prefetch->settle();
+        return build ? build(data) : nullptr;
+    };
 }
 
 void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup& setup) {

@@ -82,6 +82,7 @@ private:
     void install_hooks(const engine::CommandLine& options, const Setup& setup);
     void install_client_road();
     void install_dungeon_return();
+    void install_art_prefetch();
     void install_client_shell(engine::NodeTree& tree);
     // The Android pack loader (every role) and what its back button reaches.
     void install_android_packs(engine::NodeTree& tree);

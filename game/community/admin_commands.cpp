@@ -10,6 +10,7 @@
 #include "engine/core/random.hpp"
 #include "engine/net/replicated_spawner.hpp"
 #include "game/account/hosted_characters.hpp"
+#include "game/combat/cast_world.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/community/chat_service.hpp"
 #include "game/community/command_context.hpp"
@@ -17,7 +18,6 @@
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/monster/world_boss.hpp"
 #include "game/net/network_manager.hpp"
-#include "game/net/zone_entity.hpp"
 #include "game/player/avatar_progression.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
@@ -420,17 +420,15 @@ void AdminCommands::admin_kill_all(int sender, PlayerCharacter& admin) {
     const std::string zone = admin.current_zone;
     if (!DungeonManager::instance_key_from_zone(zone).empty())
         return _context.refuse(sender, "Impossible dans une instance de donjon.");
-    engine::Node* root = _context.network.monsters_root;
+    // The zone's own list of hostile units: the command costs what the zone holds.
     std::vector<engine::Node*> victims;
-    for (int i = 0; root && i < root->child_count(); ++i) {
-        engine::Node* node = root->child(i);
-        const ZoneEntity* entity = ZoneEntity::of(node);
-        if (!entity || entity->current_zone != zone || !node->is_in_group("enemies") ||
-            node->has_meta(WorldBoss::BOSS_META))
-            continue;
-        CharacterStats* stats = CharacterStats::of(node);
-        if (stats && !stats->is_dead) victims.push_back(node);
-    }
+    if (CastWorld* world = CastWorld::of(&admin))
+        for (const engine::NodeRef<engine::Node>& unit : world->candidates(true, zone)) {
+            engine::Node* node = unit.get();
+            if (!node || CastWorld::zone_of(node) != zone || node->has_meta(WorldBoss::BOSS_META)) continue;
+            CharacterStats* stats = CharacterStats::of(node);
+            if (stats && !stats->is_dead) victims.push_back(node);
+        }
     for (engine::Node* node : victims)
         if (CharacterStats* stats = CharacterStats::of(node)) stats->kill_self();
     _spawned.erase(zone);

@@ -5,6 +5,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/timer.hpp"
+#include "engine/platform/web_link.hpp"
 #include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
@@ -15,6 +16,7 @@
 #include "engine/ui/ui_text_field.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/data/reserved_names.hpp"
+#include "game/data/server_broadcast_texts.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/save/save_manager.hpp"
@@ -200,6 +202,9 @@ void ChatPanel::build() {
     _log = column->add_child(std::move(log));
     _log->link_clicked.connect(this, [this](const engine::Variant& meta) {
         if (meta.is_string()) on_link_clicked(meta.get<std::string>());
+    });
+    _log->link_hovered.connect(this, [this](const engine::Variant& meta) {
+        _log->set_tooltip(meta.is_string() ? link_tooltip(meta.get<std::string>()) : std::string());
     });
 
     auto input_row = std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Horizontal, "InputRow");
@@ -454,6 +459,14 @@ std::string ChatPanel::format_message(const std::string& text, std::vector<int>&
         at = end + 1;
     }
     out += escape(one_line(text.substr(at)));
+    // The escaped text holds no bracket of its own, so a link made here cannot be forged.
+    for (std::string_view url : ServerBroadcastTexts::CLICKABLE_URLS) {
+        const std::string link = format_text("[url=%s][color=%s]%s[/color][/url]", std::string(url).c_str(),
+                                             COLOR_ITEM_LINK, std::string(url).c_str());
+        for (size_t found = out.find(url); !url.empty() && found != std::string::npos;
+             found = out.find(url, found + link.size()))
+            out.replace(found, url.size(), link);
+    }
     return out;
 }
 
@@ -599,7 +612,29 @@ void ChatPanel::on_link_clicked(const std::string& meta) {
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return;
         open_item_card(std::stoi(digits));
+        return;
     }
+    // Only an address of the list opens, never one a message spelled out.
+    if (is_clickable_url(meta)) engine::WebLink::open(meta);
+}
+
+bool ChatPanel::is_clickable_url(std::string_view meta) {
+    const auto& urls = ServerBroadcastTexts::CLICKABLE_URLS;
+    return !meta.empty() && std::find(urls.begin(), urls.end(), meta) != urls.end();
+}
+
+std::string ChatPanel::link_tooltip(const std::string& meta) {
+    if (begins_with(meta, "joueur:")) return "Clic : message privé, invitation de groupe, échange...";
+    if (is_clickable_url(meta)) return "Ouvrir dans le navigateur";
+    if (begins_with(meta, "item:")) {
+        const std::string digits = meta.substr(5);
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return "";
+        const ItemData* item = linked_item(std::stoi(digits));
+        return item ? StatIcons::item_tooltip_text(*item) : "";
+    }
+    return "";
 }
 
 void ChatPanel::open_item_card(int link_id) {

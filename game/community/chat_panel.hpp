@@ -95,6 +95,10 @@ public:
     void on_xp_gained(int64_t amount);
     // A click on a link of the log ("joueur:...", "item:N" or an address).
     void on_link_clicked(const std::string& meta);
+    // What the log's tooltip says over a link of that meta ("" for none).
+    static std::string link_tooltip(const std::string& meta);
+    // Whether the meta is one of the addresses the log makes clickable.
+    static bool is_clickable_url(std::string_view meta);
 
     engine::UiTextField& input() const { return *_input; }
     engine::UiRichTextView& log() const { return *_log; }

@@ -19,6 +19,8 @@ public:
     ServerBroadcastTexts() = delete;
 
     static constexpr std::string_view DISCORD_URL = VELMORA_COMMUNITY_INVITE_URL;
+    // The addresses the chat panel turns into links that open in the browser.
+    static constexpr std::array<std::string_view, 1> CLICKABLE_URLS = {DISCORD_URL};
     static constexpr std::array<const char*, 1> SERVER_TIPS = {
         "Version navigateur : si tes sorts se lancent mal, va dans Options > Réglages pour changer les touches des "
         "sorts (Raccourcis) et/ou décocher « Approche auto vers la cible si hors de portée ».",

@@ -3,9 +3,11 @@
 #include "engine/core/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_box.hpp"
+#include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "game/data/gem_system.hpp"
 #include "game/data/item_data.hpp"
+#include "game/hud/character_stats_menu.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/shell/item_filter_bar.hpp"
@@ -26,6 +28,14 @@ void ServiceMenu::build_frame() {
         *this, _frame.title, _frame.subtitle, [this] { close(); }, _frame.min_size);
     _title = frame.title;
     auto* bar = frame.body->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Horizontal, "Bar"));
+    bar->set_spacing(8);
+    for (size_t i = 0; i < _frame.tabs.size(); ++i) {
+        auto* tab = bar->add_child(NpcUI::button(_frame.tabs[i], false));
+        tab->set_name("Tab" + std::to_string(i));
+        tab->set_requested_minimum(engine::Vec2(120, 34));
+        tab->pressed.connect(this, [this, i] { on_tab(i); });
+        _tabs.push_back(tab);
+    }
     std::vector<NpcUI::Resource> resources = {{engine::Texture::try_load(NpcUI::SIVRES_ICON), "Sivres"}};
     if (_frame.powders)
         for (std::string_view powder : GemSystem::POWDERS) {
@@ -34,8 +44,11 @@ void ServiceMenu::build_frame() {
                                  model ? model->item_name : std::string(powder)});
         }
     _resources = NpcUI::resources_bar(*bar, resources);
-    if (_frame.filter) _filter = NpcUI::filter_bar(bar, [this] { rebuild(); });
     NpcUI::TwoColumns columns = NpcUI::two_columns(frame.body, _frame.left_width);
+    // Beside tab buttons the bar has no room left: the search heads the list it narrows.
+    if (_frame.filter)
+        _filter = NpcUI::filter_bar(_frame.tabs.empty() ? static_cast<engine::UiControl*>(bar) : columns.left_header,
+                                    [this] { rebuild(); });
     _list = columns.left;
     _detail = columns.right;
     _message = NpcUI::message_label(frame.body);
@@ -45,7 +58,7 @@ void ServiceMenu::build_frame() {
 void ServiceMenu::open_for(PlayerCharacter* who, engine::Node* character) {
     _avatar = who;
     _character = character;
-    _pending.reset();
+    stop_waiting();
     PlayerInventory* bag = who ? &who->inventory() : nullptr;
     bind_context(bag, [this, who, bag](std::vector<engine::Connection>& out) {
         if (!bag) return;
@@ -63,7 +76,22 @@ void ServiceMenu::open_for(PlayerCharacter* who, engine::Node* character) {
     engine::log_info(engine::format_text(OPEN_LOG, name().c_str()));
 }
 
-void ServiceMenu::on_closed() { _pending.reset(); }
+std::string ServiceMenu::fmt(double value) { return CharacterStatsMenu::_fmt(value); }
+
+void ServiceMenu::on_closed() { stop_waiting(); }
+
+void ServiceMenu::stop_waiting() {
+    _pending.reset();
+    set_update_enabled(false);
+}
+
+void ServiceMenu::update(double delta) {
+    if (!_pending) return stop_waiting();
+    _pending->waited += delta;
+    if (_pending->waited < ANSWER_WAIT_SECONDS) return;
+    stop_waiting();
+    say(NO_ANSWER_TEXT, false);
+}
 
 std::vector<const ItemData*> ServiceMenu::listed(const std::function<bool(const ItemData&)>& eligible) const {
     std::vector<const ItemData*> items;
@@ -83,7 +111,7 @@ void ServiceMenu::changed() {
     resolve();
     if (_pending && _pending->shows()) {
         say(_pending->success, true);
-        _pending.reset();
+        stop_waiting();
     }
     rebuild();
 }
@@ -95,7 +123,7 @@ void ServiceMenu::heard(const std::string& channel, const std::string& text) {
     const bool refusal = text == _pending->refusal || text == Loc::translate_message(_pending->refusal);
     if (channel == "error" || (channel == "system" && refusal)) {
         say(text, false);
-        _pending.reset();
+        stop_waiting();
     }
 }
 
@@ -115,13 +143,14 @@ void ServiceMenu::rebuild() {
 
 void ServiceMenu::send(const std::function<PlayerInventory::ServiceAnswer()>& request, std::function<bool()> shows,
                        std::string success, std::string refusal) {
-    _pending.reset();
+    stop_waiting();
     say("", true);
     switch (request()) {
         case PlayerInventory::ServiceAnswer::done: say(success, true); break;
         case PlayerInventory::ServiceAnswer::refused: say(refusal, false); break;
         case PlayerInventory::ServiceAnswer::sent:
             _pending = Pending{std::move(shows), std::move(success), std::move(refusal)};
+            set_update_enabled(true);
             break;
     }
     rebuild();

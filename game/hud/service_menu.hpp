@@ -10,6 +10,8 @@
 // the success must look like (sivres and counts before, the target's uid and serialized
 // form) and shows the success line only once a change of the bag (or of the avatar's
 // colours) shows it; the server's refusal line, or the bag-full line, shows in red instead.
+// The server drops a request it will not read (the owner's request rate) without a word:
+// after ANSWER_WAIT_SECONDS without an answer the window says so in red and stops waiting.
 // Client main thread; a child of the zone's HUD named like its class.
 #include <functional>
 #include <optional>
@@ -42,8 +44,12 @@ public:
         bool powders = true;
         // A filter bar (search and sort) over the bag's items the window lists.
         bool filter = false;
+        // Tab buttons at the head of the resource bar, in order; none by default.
+        std::vector<std::string> tabs = {};
     };
     static constexpr const char* OPEN_LOG = "[SERVICE] Fenêtre ouverte : %s";
+    static constexpr double ANSWER_WAIT_SECONDS = 5.0;
+    static constexpr const char* NO_ANSWER_TEXT = "Le serveur n'a pas répondu : réessaie dans un instant.";
 
     ServiceMenu(std::string name, Frame frame);
 
@@ -59,6 +65,11 @@ public:
     bool waiting() const { return _pending.has_value(); }
     // Null when the window lists no bag items.
     ItemFilterBar* filter_bar() const { return _filter; }
+    const std::vector<engine::UiButton*>& tab_buttons() const { return _tabs; }
+
+    void update(double delta) override;
+    // A stat value as the windows write it: at most two decimals, no trailing zeros.
+    static std::string fmt(double value);
 
 protected:
     void build_frame() override;
@@ -69,6 +80,8 @@ protected:
     virtual void resolve() {}
     virtual void build_list(engine::UiBox& list) = 0;
     virtual void build_detail(engine::UiBox& detail) = 0;
+    // A press on the tab button of that index (windows with tabs).
+    virtual void on_tab(size_t index) { (void)index; }
 
     void rebuild();
     // The bag's items that `eligible` accepts, through the filter bar when the window has one.
@@ -90,7 +103,10 @@ private:
         std::function<bool()> shows;
         std::string success;
         std::string refusal;
+        double waited = 0.0;
     };
+    void stop_waiting();
+
     Frame _frame;
     engine::NodeRef<PlayerCharacter> _avatar;
     engine::NodeRef<engine::Node> _character;
@@ -102,6 +118,7 @@ private:
     ItemFilterBar* _filter = nullptr;
     bool _message_ok = true;
     std::vector<engine::UiLabel*> _resources;
+    std::vector<engine::UiButton*> _tabs;
 };
 
 }  // namespace velmora::game

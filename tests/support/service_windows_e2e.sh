@@ -36,12 +36,14 @@ record["current_scene"] = "data://Scenes/zone/Zone_Morbel.tmj"
 record["level"] = 30
 record["sivres"] = 20000
 uid = 7000
-def item(path, quantity=1):
+def item(path, quantity=1, **stats):
     global uid
     uid += 1
-    return {"template_path": path, "quantity": quantity, "uid": uid}
+    return {"template_path": path, "quantity": quantity, "uid": uid, **stats}
+# The copies of the hat rolled their lines at the top, so the sacrifice preview shows them rise.
+best = {"stats_v": 4, "vitality_bonus": 15, "armor_bonus": 6}
 bag = [item("Items/cape_apprenti"), item("Items/amulette_veilleur"), item("Items/anneau_rubis"),
-       item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti"),
+       item("Items/chapeau_apprenti"), item("Items/chapeau_apprenti", **best), item("Items/chapeau_apprenti", **best),
        item("Items/poudres/poudre_mineure", 400), item("Items/poudres/poudre_majeure", 400),
        item("Items/Gems/gemme_amethyste_03", 4), item("Items/Potions/potion_mana_mineure")]
 # The bag's 300 entries: a mana potion stacks onto the one held, a life potion finds no room.
@@ -80,6 +82,12 @@ elif what == "gem":
     x, y = tile(args[0], 30)
 elif what == "gear":
     x, y = tile(args[0], 30 + 62 + 34)
+elif what == "at":
+    x, y = tile(args[0], args[1])
+elif what == "tab":
+    x, y = x0 + 75 + 128 * args[0], y0 + 99
+elif what == "search":
+    x, y = x0 + 163, y0 + 151
 elif what == "swatch":
     part, i = args
     x, y = x0 + 22 + 20 + 46 * i, y0 + 131 + 30 + 20 + part * 78
@@ -102,6 +110,12 @@ act() {
 # answer TEXT: the window's message line after the server's answer, as the journal tells it.
 answer() { wait_log "$1" 6 || fail "la fenêtre n'a pas montré : $1"; sleep 0.3; }
 
+# Where the first tile of a list stands below its search, heading and hint lines, in pixels:
+# the jeweler's search heads its list, a second heading follows one row of tiles.
+jeweler_gear_dy=70
+jeweler_gem_dy=$((70 + 62 + 34))
+sacrifice_choice_dy=75
+sacrifice_copies_dy=60
 step=0
 while read -r what x y limit window; do
   drive click "$x" "$y"
@@ -127,25 +141,37 @@ while read -r what x y limit window; do
       shot "${n}_${window}_4_fabrication_refusee"
       ;;
     JewelerMenu)
-      act "$window" "${n}_${window}_1_gemme" gem 0
+      # The first tab fuses gems: its list holds only the gem stacks.
+      act "$window" "${n}_${window}_1_gemme" at 0 "$jeweler_gear_dy"
       act "$window" "${n}_${window}_2_amelioration" action
-      answer "[SERVICE] JewelerMenu : Gemme améliorée."
+      answer "obtenue !"
       shot "${n}_${window}_2_amelioration"
-      # The rank-3 gems stay chosen; the fused one stands second among the gems.
-      act "$window" "${n}_${window}_3_anneau" gear 2
-      act "$window" "${n}_${window}_4_enchasse" action
-      answer "[SERVICE] JewelerMenu : Gemme enchâssée."
-      shot "${n}_${window}_4_enchasse"
-      act "$window" "${n}_${window}_5_retiree" action
-      answer "[SERVICE] JewelerMenu : Gemme retirée."
-      shot "${n}_${window}_5_retiree"
+      # The second tab: the equipment without a gem, narrowed by the search to the ring, then
+      # the gems (the rank-3 one left first, the fused one second).
+      act "$window" "${n}_${window}_3_onglet_enchasser" tab 1
+      drive click $(place "$window" search)
+      drive type "anneau"
+      sleep 0.5
+      act "$window" "${n}_${window}_4_anneau" at 0 "$jeweler_gear_dy"
+      act "$window" "${n}_${window}_5_gemme" at 0 "$jeweler_gem_dy"
+      act "$window" "${n}_${window}_6_enchasse" action
+      answer "enchâssée sur"
+      shot "${n}_${window}_6_enchasse"
+      # The third tab lists the ring, now carrying its gem.
+      act "$window" "${n}_${window}_7_onglet_retirer" tab 2
+      act "$window" "${n}_${window}_8_anneau_serti" at 0 "$jeweler_gear_dy"
+      act "$window" "${n}_${window}_9_retiree" action
+      answer "retirée de"
+      shot "${n}_${window}_9_retiree"
       ;;
     SacrificeMenu)
-      act "$window" "${n}_${window}_1_cible" tile 3
-      act "$window" "${n}_${window}_2_copie" tile 1
-      act "$window" "${n}_${window}_3_copie" tile 2
+      # The target first; then only its copies are offered, each leaving the list once staged,
+      # and the detail previews every line before and after.
+      act "$window" "${n}_${window}_1_cible" at 3 "$sacrifice_choice_dy"
+      act "$window" "${n}_${window}_2_copie" at 0 "$sacrifice_copies_dy"
+      act "$window" "${n}_${window}_3_apercu" at 0 "$sacrifice_copies_dy"
       act "$window" "${n}_${window}_4_sacrifice" action
-      answer "[SERVICE] SacrificeMenu : Sacrifice accompli"
+      answer "objet(s) sacrifié(s)"
       shot "${n}_${window}_4_sacrifice"
       ;;
     MysticMenu)
