@@ -13,6 +13,7 @@
 #include "game/trade/auction_house.hpp"
 #include "game/trade/bank_manager.hpp"
 #include "game/trade/bank_menu.hpp"
+#include "game/trade/hdv_menu.hpp"
 
 namespace velmora::game {
 
@@ -106,6 +107,15 @@ void GameAssembly::install_bank_and_auction(engine::Node& root) {
             if (!avatar) return;
             auto* menu = dynamic_cast<BankMenu*>(hud.find_child(BankMenu::NODE_NAME));
             if (!menu) menu = hud.add_child(std::make_unique<BankMenu>());
+            menu->open(avatar);
+        });
+    // The auction-house character opens the auction window the same way.
+    if (_role != Role::dedicated_server)
+        HUD::install_window(HdvMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+            PlayerCharacter* avatar = request.avatar.get();
+            if (!avatar) return;
+            auto* menu = dynamic_cast<HdvMenu*>(hud.find_child(HdvMenu::NODE_NAME));
+            if (!menu) menu = hud.add_child(std::make_unique<HdvMenu>());
             menu->open(avatar);
         });
     network->peer_forgotten.connect(bank, [bank, ref = engine::NodeRef<AuctionHouse>(auction)](int peer) {

@@ -320,7 +320,11 @@ void BankMenu::choose_bank_category(ItemData::Category category) {
     _draw_bank();
 }
 
-void BankMenu::_say(const std::string& text, bool ok) { NpcUI::say(_message, text, ok); }
+void BankMenu::_say(const std::string& text, bool ok) {
+    NpcUI::say(_message, text, ok);
+    // What the window showed, for whoever reads the client's journal (the screen roads).
+    if (!text.empty()) engine::log_info("[SERVICE] " + std::string(NODE_NAME) + " : " + (ok ? "" : "refus : ") + text);
+}
 
 std::string BankMenu::message() const { return _message ? _message->text() : std::string(); }
 
