@@ -694,6 +694,7 @@ void HdvMenu::_build_sell_form(UiBox& column, const ItemData& item) {
         field->set_step(1);
         field->set_value(static_cast<double>(preset));
         field->set_requested_minimum(engine::Vec2(160, 0));
+        BankMenu::keep_typed(*field);
         return field;
     };
     int64_t preset = 100;
@@ -735,6 +736,7 @@ void HdvMenu::_build_sell_form(UiBox& column, const ItemData& item) {
         field->set_range(1, static_cast<double>(item.quantity));
         field->set_step(1);
         field->set_value(static_cast<double>(item.quantity));
+        BankMenu::keep_typed(*field);
         _quantity_field = row->add_child(std::move(field));
     }
     // What the player typed for this item and lot outlives a reply; a new preset does not

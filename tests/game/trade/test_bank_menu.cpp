@@ -51,6 +51,22 @@ TEST(BankMenuAmounts, TypedWholeNumbersReadAsAFrenchPlayerMeansThem) {
     }
 }
 
+TEST(BankMenuAmounts, WhatWasTypedSurvivesTheFieldsOwnReadingWhenTheFocusLeaves) {
+    engine::UiNumberField field;
+    field.set_range(0, 10'000'000);
+    BankMenu::keep_typed(field);
+    engine::UiTextField& edit = *field.line_edit();
+    edit.set_text("1.000");
+    edit.text_edited.emit("1.000");
+    // A press on the button beside it: the field reads 1.000 as one, and shows it so.
+    edit.focus_lost.emit();
+    EXPECT_EQ(edit.text(), "1");
+    EXPECT_EQ(BankMenu::typed_whole(field), 1000);
+    // A value set afterwards is what the box holds.
+    field.set_value(25);
+    EXPECT_EQ(BankMenu::typed_whole(field), 25);
+}
+
 class BankMenuOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
