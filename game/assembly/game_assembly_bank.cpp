@@ -118,6 +118,8 @@ void GameAssembly::install_bank_and_auction(engine::Node& root) {
             if (!menu) menu = hud.add_child(std::make_unique<HdvMenu>());
             menu->open(avatar);
         });
+    // Read (and an old single file split) at the start, after the journal's replay.
+    if (_role == Role::dedicated_server) auction->load();
     network->peer_forgotten.connect(bank, [bank, ref = engine::NodeRef<AuctionHouse>(auction)](int peer) {
         bank->handle_peer_disconnected(peer);
         if (AuctionHouse* house = ref.get()) house->handle_peer_disconnected(peer);

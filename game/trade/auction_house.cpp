@@ -153,6 +153,13 @@ size_t AuctionHouse::listing_count() {
     return state ? (*state)["listings"].size() : 0;
 }
 
+bool AuctionHouse::load() {
+    if (!_state()) return false;
+    if (!_file.needs_split()) return true;
+    // Memory already holds what the parts will: nothing to take back if they fail.
+    return _commit({}, {}, [] {});
+}
+
 bool AuctionHouse::_commit(const std::vector<int64_t>& ids, std::vector<CommitJournal::FileChange> files,
                            const std::function<void()>& undo) {
     std::optional<std::vector<CommitJournal::FileChange>> own = _file.changes(ids);

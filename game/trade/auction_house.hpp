@@ -144,6 +144,10 @@ public:
     void rename_account(const std::string& old_name, const std::string& new_name);
     void handle_peer_disconnected(int peer);
     size_t listing_count();
+    // The server's start: the file read, and an unsplit one split into its parts, before any
+    // player waits on a frame for either. False while the file is blocked or the split did
+    // not reach the disk (it is tried again at the next change).
+    bool load();
     // The frame's work: queued notices that fell due, and the expiry pass every
     // EXPIRY_CHECK_INTERVAL seconds (the node's update; tests drive it by hand).
     void advance(double delta);

@@ -144,14 +144,12 @@ void HdvMenu::select_tab(int tab) {
     _confirm_buy = false;
     _confirm_sale = false;
     for (size_t i = 0; i < _tabs.size(); ++i) NpcUI::set_tab_active(*_tabs[i], static_cast<int>(i) == _tab);
-    AuctionHouse* house = _house();
-    if (_tab == TAB_BUY) {
+    if (_tab == TAB_BUY)
         search();
-    } else if (house && _tab == TAB_SELL && !_price_check_template.empty()) {
-        house->request_browse(Variant{{"template", _price_check_template}});
-    } else if (house) {
-        house->request_browse(Variant{{"category", "none"}});
-    }
+    else if (_tab == TAB_SELL && !_price_check_template.empty())
+        _ask(_browse_pace, Variant{{"template", _price_check_template}});
+    else
+        _ask(_browse_pace, Variant{{"category", "none"}});
     _refresh();
 }
 
@@ -173,10 +171,31 @@ void HdvMenu::choose_slot(int slot) {
 
 void HdvMenu::search() {
     _page = 0;
+    _ask(_summary_pace, Variant{{"text", _search_text}, {"category", _search_category}, {"slot", _search_slot}});
+    if (!_selected_template.empty()) _ask(_browse_pace, Variant{{"template", _selected_template}});
+}
+
+void HdvMenu::_ask(Pace& pace, const Variant& filters) {
+    engine::NodeTree* tree = this->tree();
     AuctionHouse* house = _house();
-    if (!house) return;
-    house->request_summary(Variant{{"text", _search_text}, {"category", _search_category}, {"slot", _search_slot}});
-    if (!_selected_template.empty()) house->request_browse(Variant{{"template", _selected_template}});
+    if (!tree || !house) return;
+    const bool browse = &pace == &_browse_pace;
+    const int64_t now = tree->clock().ticks_msec();
+    const int64_t due = pace.last_ms + PACE_MS;
+    if (pace.last_ms < 0 || now >= due) {
+        pace.last_ms = now;
+        browse ? house->request_browse(filters) : house->request_summary(filters);
+        return;
+    }
+    // The server answers one query of a kind a second and drops the others: the latest
+    // waits for its turn rather than being lost.
+    pace.pending = filters;
+    if (pace.waiting) return;
+    pace.waiting = true;
+    tree->create_timer(static_cast<double>(due - now) / 1000.0)->timeout.connect(this, [this, &pace] {
+        pace.waiting = false;
+        _ask(pace, pace.pending);
+    });
 }
 
 void HdvMenu::show_page(size_t page) {
@@ -193,7 +212,7 @@ void HdvMenu::select_template(const std::string& path) {
     _results = Variant::array();
     _confirm_buy = false;
     _say("", true);
-    if (AuctionHouse* house = _house()) house->request_browse(Variant{{"template", path}});
+    _ask(_browse_pace, Variant{{"template", path}});
     _refresh();
 }
 
@@ -244,7 +263,7 @@ void HdvMenu::choose_sell_item(int64_t uid) {
     _lowest_unit_exact = -1;
     _lowest_lot_price.clear();
     _price_check_template = item->record_path();
-    if (AuctionHouse* house = _house()) house->request_browse(Variant{{"template", _price_check_template}});
+    _ask(_browse_pace, Variant{{"template", _price_check_template}});
     _refresh();
 }
 

@@ -41,6 +41,8 @@ public:
     static constexpr int TAB_MINE = 2;
     // Summary rows per page: 400 groups in one list would rebuild slowly on every reply.
     static constexpr size_t SUMMARY_PAGE = 40;
+    // A little over the server's query interval, so a query sent on time is never dropped.
+    static constexpr int64_t PACE_MS = 1050;
 
     static constexpr const char* TITLE = "Hôtel de vente";
     static constexpr const char* SUBTITLE = "Achète et vends des objets aux autres joueurs";
@@ -192,6 +194,13 @@ private:
     // The lowest price already on sale that a sale of this quantity competes with; -1: none.
     int64_t _competing_price(const ItemData& item, int64_t quantity) const;
     void _send_sale(int64_t quantity, int64_t price);
+    // One query of a kind per interval, as the server takes them; a later one waits.
+    struct Pace {
+        int64_t last_ms = -1;
+        engine::Variant pending;
+        bool waiting = false;
+    };
+    void _ask(Pace& pace, const engine::Variant& filters);
     void _on_summary(const engine::Variant& summary, const engine::Variant& mine);
     void _on_listings(const engine::Variant& results, const engine::Variant& mine);
     void _on_result(bool ok, const std::string& text);
@@ -219,6 +228,8 @@ private:
     std::map<int64_t, int64_t> _lowest_lot_price;
     int64_t _sell_lot = 1;
     std::vector<int64_t> _shown_lots;
+    Pace _browse_pace;
+    Pace _summary_pace;
     std::string _message_text;
     bool _message_ok = true;
     // A sale far under the lowest offer, waiting for its confirming press.

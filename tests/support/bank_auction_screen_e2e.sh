@@ -5,7 +5,8 @@
 # and hat already on sale) walks to the banker: it banks the hat and takes it back, banks four
 # potions through the quantity prompt, and banks 1.000 sivres typed the French way. At the
 # auction house it finds the ring in the summary, picks the offer, buys it with two presses,
-# puts the hat on sale far under the other hat (the window asks again before it sends), then
+# puts the hat on sale far under the other hat (the window asks again before it sends: it
+# knows that price though the hat was chosen right after the tab's own query), then
 # withdraws it from its own listings. Each window shows its results only from the server's
 # answer ("[SERVICE] ..." lines of the client's journal), and the files on disk show them
 # all at the end. Screenshots of each step are kept in $VELMORA_SHOTS (default:
@@ -99,9 +100,11 @@ hdv_window() {
   shot 23_hdv_achete
   sleep 1.2
   drive click 323 139  # Vendre
-  sleep 1.2
+  sleep 0.3
+  # Chosen at once: the window holds its price check back until the server takes queries
+  # again, or it would be dropped and the other hat's price never known.
   drive click 234 265  # the hat, second tile of the bag (taken back from the bank last)
-  sleep 1.2
+  sleep 1.8
   shot 24_hdv_vente
   retype 798 337 50
   drive click 860 603  # Mettre en vente

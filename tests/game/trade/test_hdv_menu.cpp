@@ -5,10 +5,6 @@
 // confirmation. Screenshots are kept under the build folder.
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_server.hpp"
-#include "engine/core/paths.hpp"
-#include "engine/net/loopback_network.hpp"
-#include "engine/render/render_fixture.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_number_field.hpp"
 #include "engine/ui/ui_text_field.hpp"
@@ -17,15 +13,10 @@
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
-#include "game/save/save_manager.hpp"
-#include "game/shell/keybind_manager.hpp"
 #include "game/text/loc.hpp"
 #include "game/trade/auction_house.hpp"
 #include "game/trade/hdv_menu.hpp"
-#include "support/loopback_game.hpp"
-#include "support/screen_window.hpp"
-#include "support/temp_dir.hpp"
-#include "trade_fixture.hpp"
+#include "trade_screen.hpp"
 
 namespace velmora {
 namespace {
@@ -49,18 +40,11 @@ TEST(HdvMenuTexts, TimeLeftRoundsUpAndTheSummaryTipNeverPromisesLess) {
     EXPECT_EQ(HdvMenu::group_tooltip(2, 1234567.01), "2 en vente, dès 1 234 568 sivres");
 }
 
-class HdvMenuOnScreen : public ::testing::Test {
+class HdvMenuOnScreen : public test::TradeScreen {
 protected:
     void SetUp() override {
-        if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
-        engine::set_user_dir(user.path);
-        engine::set_data_root(VELMORA_DATA_DIR);
-        ASSERT_TRUE(window.open_screen(1280, 720));
-        game::GameAssembly::Setup setup;
-        setup.clock = &clock;
-        setup.has_display = true;
-        game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
-        game::KeybindManager::install(tree, game->actions(), engine::AudioServer::shared());
+        TradeScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         game::NetworkManager& nm = game->network();
         auto own = std::make_unique<game::PlayerCharacter>("Player_1");
         own->class_info = game::ClassTable::classes()["brask"];
@@ -71,22 +55,6 @@ protected:
         // The texts below are the French a French player reads.
         if (game::Loc* loc = game::Loc::current()) loc->set_language("fr");
     }
-    void TearDown() override {
-        game.reset();
-        window.close_screen();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance_msec(16);
-            tree.process_frame(0.016);
-        }
-    }
-    void shot(const char* name) {
-        window.render(tree.root());
-        std::string error;
-        EXPECT_TRUE(window.save_screenshot(window.shots / name, &error)) << error;
-        window.present();
-    }
     HdvMenu* open() {
         hud->open_hdv_menu(avatar);
         frames(20);
@@ -96,24 +64,13 @@ protected:
     }
     // A public listing as the server sends it.
     static Variant listing(int64_t id, const char* path, int64_t quantity, int64_t price, bool mine = false) {
-        Variant record = game::SaveManager::serialize_item(test::trade_item(path, quantity));
-        record.erase("uid");
-        return Variant{{"id", id},       {"item", record},
-                       {"price", price}, {"seller_name", "Brun"},
-                       {"mine", mine},   {"expires_in", 59 * 86400 + 3600}};
+        return Variant{{"id", id},     {"item", record(path, quantity)}, {"price", price}, {"seller_name", "Brun"},
+                       {"mine", mine}, {"expires_in", 59 * 86400 + 3600}};
     }
     static Variant group(const char* path, int64_t count, double min_price) {
         return Variant{{"template", path}, {"count", count}, {"min_price", min_price}};
     }
 
-    test::TempDir user;
-    engine::ManualClock clock;
-    engine::NodeTree tree{clock};
-    engine::LoopbackNetwork network;
-    testing::LoopbackFactory factory{network};
-    engine::CommandLine options{std::vector<std::string>{}};
-    std::unique_ptr<game::GameAssembly> game;
-    test::ScreenWindow window;
     game::PlayerCharacter* avatar = nullptr;
     game::AuctionHouse* house = nullptr;
     game::HUD* hud = nullptr;
