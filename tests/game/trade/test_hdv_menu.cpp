@@ -136,6 +136,16 @@ TEST_F(HdvMenuOnScreen, BuyTabKeepsOffersOfTheChosenTemplateAndAsksTwiceBeforeBu
     house->summary_received.emit(Variant::array({group(test::HAT, 3, 120)}), Variant::array());
     EXPECT_TRUE(menu->selected_template().empty());
     EXPECT_EQ(menu->mine_tab_label(), "Mes ventes (0/20)");
+
+    // 45 groups come in two pages (a page past the last shows the last); a new search starts
+    // again at the first.
+    Variant many = Variant::array();
+    for (int i = 0; i < 45; ++i) many.push_back(group(test::HAT, 1, 10));
+    house->summary_received.emit(many, mine);
+    menu->show_page(5);
+    EXPECT_EQ(menu->page(), 1u);
+    menu->search();
+    EXPECT_EQ(menu->page(), 0u);
 }
 
 TEST_F(HdvMenuOnScreen, SellFormFitsTheLotToTheStackReadsFrenchNumbersAndConfirmsALowPrice) {
