@@ -19,7 +19,6 @@
 #include "engine/ui/ui_panel.hpp"
 #include "engine/ui/ui_scroll_box.hpp"
 #include "engine/ui/ui_text_field.hpp"
-#include "engine/ui/utf8_text.hpp"
 #include "game/data/stat_table.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
@@ -503,22 +502,10 @@ void HdvMenu::_build_buy(UiBox& content) {
     UiBox* list = columns.left;
     const size_t first = _page * SUMMARY_PAGE;
     for (size_t i = first; i < _summary.size() && i < first + SUMMARY_PAGE; ++i) {
-        const Variant& group = _summary[i];
-        const std::string path = engine::variant_string(group, "template");
-        std::shared_ptr<const ItemData> model = ItemData::load_template(path);
+        const std::string path = engine::variant_string(_summary[i], "template");
         const bool chosen = path == _selected_template;
-        engine::UiPanel* row = R::press_row(
-            list, "Group" + std::to_string(i), chosen,
-            model ? StatIcons::item_frame_color(model.get()) : NpcUI::COL_SOFT_BORDER,
-            chosen ? std::function<void()>() : [this, path] { select_template(path); });
-        row->set_tooltip(
-            group_tooltip(engine::variant_int(group, "count", 0), engine::variant_number(group, "min_price")));
-        UiBox* line = R::hbox(row, "Line");
-        if (model) line->add_child(NpcUI::icon_rect(engine::Texture::try_load(model->icon), 32));
-        std::string name = model ? Loc::t(model->item_name) : std::string("?");
-        if (engine::Utf8Text::length(name) > 34) name = engine::Utf8Text::slice(name, 0, 33) + "…";
-        R::text(line, name, 14)->set_h_flags(UiControl::CELL_EXPAND_FILL);
-        R::pass_up(row);
+        R::summary_row(
+            *list, i, _summary[i], chosen, chosen ? std::function<void()>() : [this, path] { select_template(path); });
     }
     _build_detail(*columns.right);
     _build_offers(*columns.right);
@@ -576,33 +563,8 @@ void HdvMenu::_build_offers(UiBox& column) {
                 break;
             }
         _shown_lots.push_back(size);
-        const bool chosen = cheapest && size == _selected_lot;
-        engine::UiPanel* row = R::press_row(
-            list, "Lot" + R::num(size), chosen, NpcUI::COL_SOFT_BORDER,
-            cheapest ? std::function<void()>([this, size] { select_lot(size); }) : std::function<void()>());
-        if (!cheapest) row->set_modulate(engine::Color(1, 1, 1, 0.5));
-        UiBox* line = R::hbox(row, "Line");
-        line->add_child(NpcUI::icon_rect(engine::Texture::try_load(model->icon), 32));
-        R::text(line, "x" + R::num(size), 15, NpcUI::COL_WOOD);
-        UiBox* words = R::vbox(line, "Words", 0);
-        words->set_h_flags(UiControl::CELL_EXPAND_FILL);
-        R::text(words, Loc::t(model->item_name));
-        if (!cheapest) {
-            R::text(words, Loc::t(NO_LOT), 13, NpcUI::COL_MUTED);
-        } else {
-            const int64_t count = engine::variant_int(*cheapest, "lot_count", 1);
-            R::text(words, R::tr(LOTS_ON_SALE, {R::num(count), count > 1 ? "s" : ""}), 13, NpcUI::COL_MUTED);
-            const int64_t price = R::price_of(*cheapest);
-            UiBox* right = R::vbox(line, "Price", 0);
-            UiBox* amount = R::hbox(right, "Amount", 4);
-            R::text(amount, R::sivres(price), 15);
-            amount->add_child(NpcUI::icon_rect(engine::Texture::try_load(std::string(NpcUI::SIVRES_ICON)), 18));
-            if (size > 1)
-                R::text(right,
-                        R::tr(PER_UNIT, {R::sivres(R::whole(static_cast<double>(price) / static_cast<double>(size)))}),
-                        12, NpcUI::COL_MUTED);
-        }
-        R::pass_up(row);
+        R::lot_row(*list, *model, size, cheapest, cheapest && size == _selected_lot,
+                   cheapest ? std::function<void()>([this, size] { select_lot(size); }) : std::function<void()>());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
+#include "engine/ui/utf8_text.hpp"
 #include "game/data/stat_table.hpp"
 #include "game/save/save_manager.hpp"
 #include "game/shell/stat_icons.hpp"
@@ -217,6 +218,49 @@ void HdvRows::listing_row(UiBox& parent, const Variant& listing, bool with_selle
     UiBox* amount = hbox(line, "Amount", 4);
     text(amount, sivres(price_of(listing)), 15);
     amount->add_child(NpcUI::icon_rect(engine::Texture::try_load(std::string(NpcUI::SIVRES_ICON)), 18));
+    pass_up(row);
+}
+
+void HdvRows::summary_row(UiBox& parent, size_t index, const Variant& group, bool selected,
+                          std::function<void()> on_press) {
+    std::shared_ptr<const ItemData> model = ItemData::load_template(engine::variant_string(group, "template"));
+    engine::UiPanel* row =
+        press_row(&parent, "Group" + std::to_string(index), selected,
+                  model ? StatIcons::item_frame_color(model.get()) : NpcUI::COL_SOFT_BORDER, std::move(on_press));
+    row->set_tooltip(
+        HdvMenu::group_tooltip(engine::variant_int(group, "count", 0), engine::variant_number(group, "min_price")));
+    UiBox* line = hbox(row, "Line");
+    if (model) line->add_child(NpcUI::icon_rect(engine::Texture::try_load(model->icon), 32));
+    std::string name = model ? Loc::t(model->item_name) : std::string("?");
+    if (engine::Utf8Text::length(name) > 34) name = engine::Utf8Text::slice(name, 0, 33) + "…";
+    text(line, name, 14)->set_h_flags(UiControl::CELL_EXPAND_FILL);
+    pass_up(row);
+}
+
+void HdvRows::lot_row(UiBox& parent, const ItemData& model, int64_t size, const Variant* cheapest, bool selected,
+                      std::function<void()> on_press) {
+    engine::UiPanel* row = press_row(&parent, "Lot" + num(size), selected, NpcUI::COL_SOFT_BORDER, std::move(on_press));
+    if (!cheapest) row->set_modulate(engine::Color(1, 1, 1, 0.5));
+    UiBox* line = hbox(row, "Line");
+    line->add_child(NpcUI::icon_rect(engine::Texture::try_load(model.icon), 32));
+    text(line, "x" + num(size), 15, NpcUI::COL_WOOD);
+    UiBox* words = vbox(line, "Words", 0);
+    words->set_h_flags(UiControl::CELL_EXPAND_FILL);
+    text(words, Loc::t(model.item_name));
+    if (!cheapest) {
+        text(words, Loc::t(HdvMenu::NO_LOT), 13, NpcUI::COL_MUTED);
+    } else {
+        const int64_t count = engine::variant_int(*cheapest, "lot_count", 1);
+        text(words, tr(HdvMenu::LOTS_ON_SALE, {num(count), count > 1 ? "s" : ""}), 13, NpcUI::COL_MUTED);
+        const int64_t price = price_of(*cheapest);
+        UiBox* right = vbox(line, "Price", 0);
+        UiBox* amount = hbox(right, "Amount", 4);
+        text(amount, sivres(price), 15);
+        amount->add_child(NpcUI::icon_rect(engine::Texture::try_load(std::string(NpcUI::SIVRES_ICON)), 18));
+        if (size > 1)
+            text(right, tr(HdvMenu::PER_UNIT, {sivres(whole(static_cast<double>(price) / static_cast<double>(size)))}),
+                 12, NpcUI::COL_MUTED);
+    }
     pass_up(row);
 }
 

@@ -72,6 +72,13 @@ public:
     // An offer (with its seller and stat pills) or an own listing (with its level and time left).
     static void listing_row(engine::UiBox& parent, const engine::Variant& listing, bool with_seller, bool selected,
                             std::function<void()> on_press);
+    // One summary group: the template's icon and name, its frame colour, the count and
+    // lowest price as tooltip.
+    static void summary_row(engine::UiBox& parent, size_t index, const engine::Variant& group, bool selected,
+                            std::function<void()> on_press);
+    // A lot size of a stackable template with its cheapest listing, dimmed and inert without one.
+    static void lot_row(engine::UiBox& parent, const ItemData& model, int64_t size, const engine::Variant* cheapest,
+                        bool selected, std::function<void()> on_press);
     // The item's side of the buy tab's detail: icon, title, kind, description and lines.
     static void item_detail(engine::UiBox& parent, const ItemData& item);
     static std::string duration_text(int64_t seconds);
