@@ -96,7 +96,8 @@ void BM_AuctionSellAndWithdraw(benchmark::State& state) {
     h.now_ms = [&] { return now; };
     h.unix_now = [] { return int64_t{1'700'100'000}; };
     house.set_journal(&journal);
-    const double load_ms = time_ms([&] { house.listing_count(); });
+    // As the server does at its start: read, and split into its parts.
+    const double load_ms = time_ms([&] { house.load(); });
 
     Timing sell, cancel, browse, summary;
     for (auto _ : state) {
@@ -115,7 +116,7 @@ void BM_AuctionSellAndWithdraw(benchmark::State& state) {
     }
     state.counters["sale_max_ms"] = sell.longest;
     state.counters["withdrawal_max_ms"] = cancel.longest;
-    std::printf("\nHDV à %d offres : lecture du fichier %.1f ms\n", LISTINGS, load_ms);
+    std::printf("\nHDV à %d offres : lecture et découpage du fichier au démarrage %.1f ms\n", LISTINGS, load_ms);
     std::printf("  mise en vente : %.2f ms en moyenne, %.2f ms au plus (%d)\n", sell.total / sell.count, sell.longest,
                 sell.count);
     std::printf("  retrait       : %.2f ms en moyenne, %.2f ms au plus (%d)\n", cancel.total / cancel.count,

@@ -13,6 +13,7 @@
 #include "game/trade/auction_house.hpp"
 #include "game/trade/bank_manager.hpp"
 #include "game/trade/bank_menu.hpp"
+#include "game/trade/hdv_menu.hpp"
 
 namespace velmora::game {
 
@@ -108,6 +109,17 @@ void GameAssembly::install_bank_and_auction(engine::Node& root) {
             if (!menu) menu = hud.add_child(std::make_unique<BankMenu>());
             menu->open(avatar);
         });
+    // The auction-house character opens the auction window the same way.
+    if (_role != Role::dedicated_server)
+        HUD::install_window(HdvMenu::NODE_NAME, [](HUD& hud, const HUD::WindowRequest& request) {
+            PlayerCharacter* avatar = request.avatar.get();
+            if (!avatar) return;
+            auto* menu = dynamic_cast<HdvMenu*>(hud.find_child(HdvMenu::NODE_NAME));
+            if (!menu) menu = hud.add_child(std::make_unique<HdvMenu>());
+            menu->open(avatar);
+        });
+    // Read (and an old single file split) at the start, after the journal's replay.
+    if (_role == Role::dedicated_server) auction->load();
     network->peer_forgotten.connect(bank, [bank, ref = engine::NodeRef<AuctionHouse>(auction)](int peer) {
         bank->handle_peer_disconnected(peer);
         if (AuctionHouse* house = ref.get()) house->handle_peer_disconnected(peer);

@@ -36,6 +36,8 @@ public:
     engine::Variant* state();
     bool blocked() const { return _blocked; }
     bool loaded() const { return _state.has_value(); }
+    // An unsplit file was read: the next change writes every part.
+    bool needs_split() const { return _all_dirty; }
     // The whole state as one text (operators' tools, tests); nothing for a NaN or infinity.
     std::optional<std::string> text() const;
     // The files a change of the listings with these ids writes: hdv.json and their parts

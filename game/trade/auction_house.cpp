@@ -153,6 +153,13 @@ size_t AuctionHouse::listing_count() {
     return state ? (*state)["listings"].size() : 0;
 }
 
+bool AuctionHouse::load() {
+    if (!_state()) return false;
+    if (!_file.needs_split()) return true;
+    // Memory already holds what the parts will: nothing to take back if they fail.
+    return _commit({}, {}, [] {});
+}
+
 bool AuctionHouse::_commit(const std::vector<int64_t>& ids, std::vector<CommitJournal::FileChange> files,
                            const std::function<void()>& undo) {
     std::optional<std::vector<CommitJournal::FileChange>> own = _file.changes(ids);
@@ -284,7 +291,8 @@ void AuctionHouse::try_sell(int peer, int64_t uid, int64_t quantity, int64_t pri
     if (price <= 0 || price > MAX_PRICE)
         return _reply(peer, false, engine::format_text(BAD_PRICE, format_sivres(MAX_PRICE).c_str()));
     if (quantity <= 0 || quantity > held->quantity) return _reply(peer, false, BAD_QUANTITY);
-    if (held->stackable && quantity != 1 && quantity != 10 && quantity != 100) return _reply(peer, false, BAD_LOT);
+    if (held->stackable && std::find(LOT_SIZES.begin(), LOT_SIZES.end(), quantity) == LOT_SIZES.end())
+        return _reply(peer, false, BAD_LOT);
     Variant& listings = (*state)["listings"];
     int own = 0;
     for (const Variant& listing : listings) own += seller_of(listing) == trader->account ? 1 : 0;

@@ -8,6 +8,7 @@
 // unsold items go back there after LISTING_DURATION; sellers hear of both by a chat line,
 // at once or at their next world entry. The queries are AuctionQueries. On a client it sends
 // the requests and turns the replies into signals for the auction window. Main thread.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,6 +41,18 @@ public:
     static constexpr int64_t CHANGE_INTERVAL_MS = 250;
     static constexpr int64_t QUERY_INTERVAL_MS = 1000;
     static constexpr const char* TRADER_CLASS = "HotelDeVente";
+    static constexpr double LISTING_FEE_PERCENT = 2.0;
+    // The only quantities a stackable item is listed in.
+    static constexpr std::array<int64_t, 3> LOT_SIZES = {1, 10, 100};
+    struct Category {
+        const char* key;  // the search filter's `category`
+        const char* label;
+    };
+    static constexpr std::array<Category, 5> CATEGORIES = {{{"", "Tout"},
+                                                            {"equipment", "Équipements"},
+                                                            {"cosmetic", "Cosmétiques"},
+                                                            {"potion", "Potions"},
+                                                            {"resource", "Ressources"}}};
 
     static constexpr const char* CANNOT_SELL = "Cet objet ne peut pas être mis en vente.";
     static constexpr const char* BAD_PRICE = "Prix invalide (entre 1 et %s sivres).";
@@ -131,6 +144,10 @@ public:
     void rename_account(const std::string& old_name, const std::string& new_name);
     void handle_peer_disconnected(int peer);
     size_t listing_count();
+    // The server's start: the file read, and an unsplit one split into its parts, before any
+    // player waits on a frame for either. False while the file is blocked or the split did
+    // not reach the disk (it is tried again at the next change).
+    bool load();
     // The frame's work: queued notices that fell due, and the expiry pass every
     // EXPIRY_CHECK_INTERVAL seconds (the node's update; tests drive it by hand).
     void advance(double delta);

@@ -44,8 +44,12 @@ std::unique_ptr<engine::UiNumberField> amount_field(const char* name) {
     field->set_range(0, 0);
     field->set_step(1);
     field->set_requested_minimum(engine::Vec2(110, 0));
+    BankMenu::keep_typed(*field);
     return field;
 }
+
+constexpr const char* TYPED_META = "typed_text";
+constexpr const char* SHOWN_META = "typed_text_shown";
 
 std::string filled(const char* text, const std::string& value) { return Loc::fill(Loc::t(text), {value}); }
 
@@ -61,7 +65,10 @@ int64_t BankMenu::typed_whole(const engine::UiNumberField& field) {
         v = std::clamp(v, field.minimum(), field.maximum());
         return static_cast<int64_t>(std::clamp(std::trunc(v), -9.2e18, 9.2e18));
     };
-    const std::string& text = field.line_edit()->text();
+    const engine::UiTextField& edit = *field.line_edit();
+    const Variant typed = edit.get_meta(TYPED_META), shown = edit.get_meta(SHOWN_META);
+    const bool rewritten = typed.is_string() && shown.is_string() && edit.text() == shown.get<std::string>();
+    const std::string text = rewritten ? typed.get<std::string>() : edit.text();
     const size_t first = text.find_first_not_of(" \t");
     if (first != std::string::npos && text[first] == '-') return bounded(field.minimum());
     std::string digits;
@@ -86,6 +93,29 @@ int64_t BankMenu::typed_whole(const engine::UiNumberField& field) {
     // Past 18 digits it is more than any purse: the top of the range.
     if (digits.size() > 18) return bounded(field.maximum());
     return bounded(static_cast<double>(std::stoll(digits)));
+}
+
+void BankMenu::keep_typed(engine::UiNumberField& field) {
+    engine::UiTextField* edit = field.line_edit();
+    auto forget = [edit] {
+        edit->set_meta(TYPED_META, Variant());
+        edit->set_meta(SHOWN_META, Variant());
+    };
+    edit->focus_gained.connect(edit, forget);
+    edit->text_edited.connect(edit, [edit, field = &field](const std::string& typed) {
+        // The field showing its own value is no typing.
+        const double value = field->value();
+        if (std::isfinite(value) && std::abs(value) < 1e15 && typed == std::to_string(std::llround(value))) return;
+        edit->set_meta(TYPED_META, typed);
+        edit->set_meta(SHOWN_META, Variant());
+    });
+    // The field reads its text when the focus leaves too; whichever runs first, the kept
+    // text is matched with what the field then shows.
+    edit->focus_lost.connect(edit, [edit, field = &field] {
+        if (!edit->get_meta(TYPED_META).is_string()) return;
+        field->apply_text();
+        edit->set_meta(SHOWN_META, edit->text());
+    });
 }
 
 PlayerInventory* BankMenu::_bag() const {
@@ -320,7 +350,11 @@ void BankMenu::choose_bank_category(ItemData::Category category) {
     _draw_bank();
 }
 
-void BankMenu::_say(const std::string& text, bool ok) { NpcUI::say(_message, text, ok); }
+void BankMenu::_say(const std::string& text, bool ok) {
+    NpcUI::say(_message, text, ok);
+    // What the window showed, for whoever reads the client's journal (the screen roads).
+    if (!text.empty()) engine::log_info("[SERVICE] " + std::string(NODE_NAME) + " : " + (ok ? "" : "refus : ") + text);
+}
 
 std::string BankMenu::message() const { return _message ? _message->text() : std::string(); }
 

@@ -87,6 +87,10 @@ public:
     // thousands ("1.000" is a thousand, "1 500 000" a million and a half), a comma starts the
     // fraction, which is dropped. Clamped to the field's range; no number gives its value.
     static int64_t typed_whole(const engine::UiNumberField& field);
+    // Keeps what the player typed in the field: the field rewrites its text as it reads it
+    // when the focus leaves (a press on the button beside it), and "1.000" would come back
+    // as 1. `typed_whole` reads the kept text while the rewrite is all that changed it.
+    static void keep_typed(engine::UiNumberField& field);
 
     // Last bank state received, and the tiles last drawn (bag uids, bank indices).
     const engine::Variant& bank_items() const { return _items; }

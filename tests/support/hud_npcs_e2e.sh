@@ -3,9 +3,8 @@
 # dedicated server: a character brought to Morbel (its hosted save edited while the server
 # is down) clicks each of the nine service characters in turn; the avatar walks up to
 # each and, within reach, the character opens its window through the HUD: the seven service
-# windows and the bank open ("[SERVICE] Fenêtre ouverte : ShopMenu"...) and are closed by a
-# press on their backdrop; the auction house, which comes later, leaves the HUD's word that
-# the window is not there ("[HUD] Fenêtre non disponible : HdvMenu"). Screenshots of
+# windows, the bank and the auction house open ("[SERVICE] Fenêtre ouverte : ShopMenu"...)
+# and are closed by a press on their backdrop. Screenshots of
 # each step are kept in $VELMORA_SHOTS (default: test-screenshots/hud_npcs beside the
 # program).
 set -euo pipefail
@@ -49,24 +48,14 @@ while read -r what x y limit window; do
     continue
   fi
   step=$((step + 1))
-  case "$window" in
-    HdvMenu)
-      wait_log "[HUD] Fenêtre non disponible : $window" "$limit" ||
-        fail "le personnage de $window, cliqué en ($x, $y), n'ouvre rien par le HUD"
-      sleep 0.3
-      shot "$(printf '%02d' $step)_$window"
-      ;;
-    *)
-      wait_log "[SERVICE] Fenêtre ouverte : $window" "$limit" ||
-        fail "le personnage de $window, cliqué en ($x, $y), n'ouvre pas sa fenêtre"
-      sleep 0.4
-      shot "$(printf '%02d' $step)_$window"
-      # A press on the backdrop, above the panel, closes it.
-      drive click 640 14
-      sleep 0.3
-      ;;
-  esac
+  wait_log "[SERVICE] Fenêtre ouverte : $window" "$limit" ||
+    fail "le personnage de $window, cliqué en ($x, $y), n'ouvre pas sa fenêtre"
+  sleep 0.4
+  shot "$(printf '%02d' $step)_$window"
+  # A press on the backdrop, above the panel, closes it.
+  drive click 640 14
+  sleep 0.3
 done <<<"$plan"
-[ "$(log_count "[HUD] Fenêtre non disponible")" -eq 1 ] && [ "$(log_count "[SERVICE] Fenêtre ouverte")" -eq 8 ] ||
+[ "$(log_count "[HUD] Fenêtre non disponible")" -eq 0 ] && [ "$(log_count "[SERVICE] Fenêtre ouverte")" -eq 9 ] ||
   fail "pas une fenêtre par personnage : $(grep -F 'Fenêtre' "$client_log" | tr '\n' ' ')"
 echo "personnages de service : OK (captures dans $shots)"

@@ -128,7 +128,7 @@ TEST_F(HudFixture, WindowEntryPointsRunTheirOpenerAndAMissingOneOpensNothing) {
     EXPECT_EQ(seen.source.get(), zone);
     EXPECT_EQ(seen.args["vendor_name"], "Vendeuse");
     EXPECT_FALSE(HUD::has_window("ShopMenu"));
-    EXPECT_FALSE(hud->open_window("HdvMenu", HUD::WindowRequest(avatar)));
+    EXPECT_FALSE(hud->open_window("NoSuchMenu", HUD::WindowRequest(avatar)));
     hud->open_hdv_menu(avatar);
     hud->open_ladder_menu();
 }

@@ -241,6 +241,31 @@ TEST_F(AuctionTest, TheFileSurvivesARestartAndIdsKeepGrowing) {
     EXPECT_GT((*restarted.file().state())["listings"].back()["id"].get<int64_t>(), highest);
 }
 
+TEST_F(AuctionTest, AnOldSingleFileIsSplitAtTheStartNotAtAPlayersSale) {
+    // 1,200 listings held by hdv.json itself: three parts' worth.
+    engine::Variant listings = engine::Variant::array();
+    for (int64_t id = 1; id <= 1200; ++id)
+        listings.push_back(engine::Variant{{"id", id},
+                                           {"seller", "brun"},
+                                           {"seller_name", "Brun"},
+                                           {"price", 10},
+                                           {"created", 0},
+                                           {"item", {{"template_path", RING}, {"quantity", 1}}}});
+    write_raw(dir.path / "hdv.json",
+              engine::dump_json(engine::Variant{{"next_id", 1201}, {"listings", listings}}, 1, '\t'));
+    game::AuctionHouse started(game::AuctionFile(dir.path / "hdv.json"));
+    started.server_hooks() = auction.server_hooks();
+    started.set_journal(&journal);
+    ASSERT_TRUE(started.load());
+    EXPECT_FALSE(engine::read_json(dir.path / "hdv.json")->contains("listings"));
+    for (int64_t part : {0, 1, 2})
+        EXPECT_EQ((*engine::read_json(started.file().part_path(part)))["listings"].size(), part < 2 ? 500u : 200u);
+    EXPECT_FALSE(started.file().needs_split());
+    // A restart reads the parts back whole.
+    game::AuctionHouse restarted(game::AuctionFile(dir.path / "hdv.json"));
+    EXPECT_EQ(restarted.listing_count(), 1200u);
+}
+
 TEST_F(AuctionTest, ADamagedFileIsSetAsideAndABlockedOneRefusesChanges) {
     for (const char* bad : {"{\"listings\": 3}", "pas du json", "[1, 2]"}) {
         write_raw(dir.path / "hdv.json", bad);

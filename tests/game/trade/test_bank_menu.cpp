@@ -6,26 +6,17 @@
 
 #include <filesystem>
 
-#include "engine/audio/audio_server.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/paths.hpp"
-#include "engine/net/loopback_network.hpp"
-#include "engine/render/render_fixture.hpp"
 #include "engine/ui/ui_number_field.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "game/data/class_table.hpp"
 #include "game/hud/hud.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
-#include "game/save/save_manager.hpp"
-#include "game/shell/keybind_manager.hpp"
 #include "game/text/loc.hpp"
 #include "game/trade/bank_manager.hpp"
 #include "game/trade/bank_menu.hpp"
-#include "support/loopback_game.hpp"
-#include "support/screen_window.hpp"
-#include "support/temp_dir.hpp"
-#include "trade_fixture.hpp"
+#include "trade_screen.hpp"
 
 namespace velmora {
 namespace {
@@ -51,53 +42,29 @@ TEST(BankMenuAmounts, TypedWholeNumbersReadAsAFrenchPlayerMeansThem) {
     }
 }
 
-class BankMenuOnScreen : public ::testing::Test {
+TEST(BankMenuAmounts, WhatWasTypedSurvivesTheFieldsOwnReadingWhenTheFocusLeaves) {
+    engine::UiNumberField field;
+    field.set_range(0, 10'000'000);
+    BankMenu::keep_typed(field);
+    engine::UiTextField& edit = *field.line_edit();
+    edit.set_text("1.000");
+    edit.text_edited.emit("1.000");
+    // A press on the button beside it: the field reads 1.000 as one, and shows it so.
+    edit.focus_lost.emit();
+    EXPECT_EQ(edit.text(), "1");
+    EXPECT_EQ(BankMenu::typed_whole(field), 1000);
+    // A value set afterwards is what the box holds.
+    field.set_value(25);
+    EXPECT_EQ(BankMenu::typed_whole(field), 25);
+}
+
+class BankMenuOnScreen : public test::TradeScreen {
 protected:
-    void SetUp() override {
-        if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
-        engine::set_user_dir(user.path);
-        engine::set_data_root(VELMORA_DATA_DIR);
-        ASSERT_TRUE(window.open_screen(1280, 720));
-        game::GameAssembly::Setup setup;
-        setup.clock = &clock;
-        setup.has_display = true;
-        game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
-        game::KeybindManager::install(tree, game->actions(), engine::AudioServer::shared());
-    }
-    void TearDown() override {
-        game.reset();
-        window.close_screen();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance_msec(16);
-            tree.process_frame(0.016);
-        }
-    }
-    void shot(const char* name) {
-        window.render(tree.root());
-        std::string error;
-        EXPECT_TRUE(window.save_screenshot(window.shots / name, &error)) << error;
-        window.present();
-    }
     static engine::Variant entries(std::initializer_list<std::pair<const char*, int64_t>> list) {
         engine::Variant out = engine::Variant::array();
-        for (auto [path, quantity] : list) {
-            engine::Variant record = game::SaveManager::serialize_item(test::trade_item(path, quantity));
-            record.erase("uid");
-            out.push_back(std::move(record));
-        }
+        for (auto [path, quantity] : list) out.push_back(record(path, quantity));
         return out;
     }
-
-    test::TempDir user;
-    engine::ManualClock clock;
-    engine::NodeTree tree{clock};
-    engine::LoopbackNetwork network;
-    testing::LoopbackFactory factory{network};
-    engine::CommandLine options{std::vector<std::string>{}};
-    std::unique_ptr<game::GameAssembly> game;
-    test::ScreenWindow window;
 };
 
 TEST_F(BankMenuOnScreen, TheBankerOpensItAndSuccessWaitsForTheServersState) {
