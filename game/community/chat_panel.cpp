@@ -198,6 +198,9 @@ void ChatPanel::build() {
     log->set_v_flags(engine::UiControl::CELL_EXPAND_FILL);
     log->set_h_flags(engine::UiControl::CELL_EXPAND_FILL);
     _log = column->add_child(std::move(log));
+    _log->input_received.connect(this, [this](const engine::PlayerInput& event) {
+        if (event.is_mouse_button() && event.pressed) _last_log_press = _log->global_position() + event.position;
+    });
     _log->link_clicked.connect(this, [this](const engine::Variant& meta) {
         if (meta.is_string()) on_link_clicked(meta.get<std::string>());
     });
@@ -590,7 +593,7 @@ void ChatPanel::send() {
 void ChatPanel::on_link_clicked(const std::string& meta) {
     if (begins_with(meta, "joueur:")) {
         const std::string name = uri_decode(meta.substr(7));
-        if (!name.empty() && name != own_name()) start_whisper(name);
+        open_name_menu(name, _last_log_press);
         return;
     }
     if (begins_with(meta, "item:")) {
@@ -600,6 +603,52 @@ void ChatPanel::on_link_clicked(const std::string& meta) {
             return;
         open_item_card(std::stoi(digits));
     }
+}
+
+void ChatPanel::open_name_menu(const std::string& name, engine::Vec2 at) {
+    if (name.empty() || !_avatar.valid() || name == own_name()) return;
+    if (engine::UiControl* old = _name_menu.get()) old->delete_later();
+    auto layer = std::make_unique<engine::UiControl>("NameMenu");
+    layer->set_floating(true);
+    layer->set_anchors(0, 0, 1, 1);
+    layer->set_offsets(0, 0, 0, 0);
+    auto* catcher = layer->add_child(std::make_unique<engine::UiControl>("OutsideClickCatcher"));
+    catcher->set_anchors(0, 0, 1, 1);
+    catcher->set_offsets(0, 0, 0, 0);
+    catcher->input_received.connect(this, [this, catcher](const engine::PlayerInput& event) {
+        if (!event.is_mouse_button() || !event.pressed) return;
+        catcher->consume_event();
+        if (engine::UiControl* menu = _name_menu.get()) menu->delete_later();
+    });
+    auto* panel = layer->add_child(std::make_unique<engine::UiPanel>("Panel"));
+    panel->set_style(NpcUI::style(NpcUI::COL_PARCHMENT, NpcUI::COL_BORDER, 2, 8, 6));
+    panel->set_position(at + engine::Vec2(8, -8));
+    auto* column = panel->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Entries"));
+    column->set_spacing(2);
+    auto* title = column->add_child(NpcUI::label(name, 13, NpcUI::COL_BORDER));
+    title->set_auto_translate(engine::UiControl::AutoTranslate::Off);
+    const std::string quoted = "\"" + name + "\"";
+    struct Entry {
+        const char* text;
+        const char* command;  // empty: the private message
+    };
+    static constexpr Entry ENTRIES[] = {{"Message privé", ""},
+                                        {"Inviter dans le groupe", "/inviter "},
+                                        {"Échanger", "/echanger "},
+                                        {"Ignorer / ne plus ignorer", "/ignorer "}};
+    for (const Entry& entry : ENTRIES) {
+        engine::UiButton* b = column->add_child(NpcUI::button(entry.text, false));
+        b->override_style("normal", NpcUI::style(engine::Color(0, 0, 0, 0)));
+        b->override_style("hover", NpcUI::style(NpcUI::COL_GOLD, NpcUI::COL_BORDER, 1, 4, 2));
+        b->override_color("text_color", NpcUI::COL_WOOD);
+        const std::string command = entry.command;
+        b->pressed.connect(this, [this, name, quoted, command] {
+            if (engine::UiControl* menu = _name_menu.get()) menu->delete_later();
+            if (command.empty()) return start_whisper(name);
+            if (_network) _network->send_chat_message(command + quoted);
+        });
+    }
+    _name_menu = add_child(std::move(layer));
 }
 
 void ChatPanel::open_item_card(int link_id) {
