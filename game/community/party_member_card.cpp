@@ -117,6 +117,9 @@ PartyMemberCard::PartyMemberCard() : engine::UiPanel("PartyMemberCard") {
     _portrait_frame->set_v_flags(CELL_CENTER);
     _portrait = _portrait_frame->add_child(std::make_unique<CharacterPreview>("Portrait"));
     _portrait->set_pointer_mode(PointerMode::Ignore);
+    // The bust is framed to the box, whatever the size of the picture it comes from.
+    _portrait->set_ignore_picture_size(true);
+    _portrait->set_requested_minimum(PORTRAIT_SIZE);
     _column = row->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Column"));
     _column->set_spacing(3);
     _column->set_h_flags(CELL_EXPAND_FILL);

@@ -120,7 +120,6 @@ void TradeMenu::build_frame() {
     auto field = std::make_unique<engine::UiNumberField>("SivresField");
     field->set_range(0, 0);
     field->set_step(1);
-    field->set_suffix(" sivres");
     field->set_requested_minimum(engine::Vec2(150, 32));
     _sivres_field = purse->add_child(std::move(field));
     // A committed value (Enter, arrows, leaving the field) goes at once; typing after a pause.
@@ -151,6 +150,7 @@ void TradeMenu::build_frame() {
     quantity->set_step(1);
     quantity->set_requested_minimum(engine::Vec2(80, 30));
     _prompt_field = prompt_row->add_child(std::move(quantity));
+    _prompt_field->line_edit()->submitted.connect(this, [this](const std::string&) { confirm_quantity(); });
     UiButton* propose = prompt_row->add_child(NpcUI::button("Proposer", true));
     propose->set_name("ProposeButton");
     propose->pressed.connect(this, [this] { confirm_quantity(); });
@@ -275,6 +275,7 @@ void TradeMenu::offer_item(int64_t uid) {
     _prompt_field->set_range(1, static_cast<double>(item->quantity));
     _prompt_field->set_value(static_cast<double>(item->quantity));
     _prompt->show();
+    _prompt_field->line_edit()->take_focus();
 }
 
 bool TradeMenu::quantity_prompt_open() const { return _prompt && _prompt->is_visible(); }
