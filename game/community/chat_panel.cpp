@@ -14,6 +14,7 @@
 #include "engine/ui/ui_rich_text_view.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/community/popup_layer.hpp"
 #include "game/data/reserved_names.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
@@ -608,23 +609,8 @@ void ChatPanel::on_link_clicked(const std::string& meta) {
 void ChatPanel::open_name_menu(const std::string& name, engine::Vec2 at) {
     if (name.empty() || !_avatar.valid() || name == own_name()) return;
     if (engine::UiControl* old = _name_menu.get()) old->delete_later();
-    auto layer = std::make_unique<engine::UiControl>("NameMenu");
-    layer->set_floating(true);
-    layer->set_anchors(0, 0, 1, 1);
-    layer->set_offsets(0, 0, 0, 0);
-    auto* catcher = layer->add_child(std::make_unique<engine::UiControl>("OutsideClickCatcher"));
-    catcher->set_anchors(0, 0, 1, 1);
-    catcher->set_offsets(0, 0, 0, 0);
-    catcher->input_received.connect(this, [this, catcher](const engine::PlayerInput& event) {
-        if (!event.is_mouse_button() || !event.pressed) return;
-        catcher->consume_event();
-        if (engine::UiControl* menu = _name_menu.get()) menu->delete_later();
-    });
-    auto* panel = layer->add_child(std::make_unique<engine::UiPanel>("Panel"));
-    panel->set_style(NpcUI::style(NpcUI::COL_PARCHMENT, NpcUI::COL_BORDER, 2, 8, 6));
-    panel->set_position(at + engine::Vec2(8, -8));
-    auto* column = panel->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Entries"));
-    column->set_spacing(2);
+    auto layer = std::make_unique<PopupLayer>("NameMenu", at + engine::Vec2(8, -8), "Entries");
+    engine::UiBox* column = layer->column();
     auto* title = column->add_child(NpcUI::label(name, 13, NpcUI::COL_BORDER));
     title->set_auto_translate(engine::UiControl::AutoTranslate::Off);
     const std::string quoted = "\"" + name + "\"";

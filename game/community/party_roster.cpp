@@ -10,6 +10,7 @@
 #include "game/community/party_context_menu.hpp"
 #include "game/community/party_manager.hpp"
 #include "game/community/party_member_card.hpp"
+#include "game/community/popup_layer.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/player/player_character.hpp"
@@ -178,21 +179,8 @@ void PartyRoster::open_menu(int peer, Vec2 at) {
     PartyManager* parties = _parties.get();
     engine::Node* host = get_parent();
     if (!parties || !host) return;
-    auto layer = std::make_unique<engine::UiControl>(MENU_NODE);
-    layer->set_anchors(0, 0, 1, 1);
-    layer->set_offsets(0, 0, 0, 0);
-    auto* catcher = layer->add_child(std::make_unique<engine::UiControl>("OutsideClickCatcher"));
-    catcher->set_anchors(0, 0, 1, 1);
-    catcher->set_offsets(0, 0, 0, 0);
-    catcher->input_received.connect(this, [this, catcher](const engine::PlayerInput& event) {
-        if (!event.is_mouse_button() || !event.pressed) return;
-        catcher->consume_event();
-        close_menu();
-    });
-    auto* panel = layer->add_child(std::make_unique<engine::UiPanel>("Panel"));
-    panel->set_style(NpcUI::style(NpcUI::COL_PARCHMENT, NpcUI::COL_BORDER, 2, 8, 8));
-    panel->set_position(at + Vec2(8, 0));
-    auto* column = panel->add_child(std::make_unique<engine::UiBox>(engine::UiBox::Orientation::Vertical, "Column"));
+    auto layer = std::make_unique<PopupLayer>(MENU_NODE, at + Vec2(8, 0), "Column");
+    engine::UiBox* column = layer->column();
     column->set_spacing(6);
     const std::string name = _member_name(peer);
     auto* title = column->add_child(NpcUI::label(name, 15, NpcUI::COL_WOOD));
