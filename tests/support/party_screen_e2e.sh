@@ -41,7 +41,7 @@ start_server --dev-mail || fail "le serveur n'a pas redémarré"
 back_in_play Aude
 url="ws://127.0.0.1:$port"
 "$bot_bin" --server="$url" --user-dir="$dir/bot-bea" --timeout=200 --guest --create=Bea:brask:female --play=150 \
-  --accept-invites --accept-trades --offer-sivres=0 --mark=etoile:Aude >"$dir/bea.out" 2>&1 &
+  --accept-invites --accept-trades --offer-sivres=0 --mark=etoile:Aude --chat-after=1 --say="Salut Aude" >"$dir/bea.out" 2>&1 &
 bot_pid=$!
 for _ in $(seq 300); do grep -q "apparu" "$dir/bea.out" && break; sleep 0.1; done
 sleep 3
@@ -79,6 +79,13 @@ grep -q "signal reçu : ici de Aude" "$dir/bea.out" || fail "le signal de la rou
 drive click ${BEA_CARD:-120 167}
 sleep 1
 shot 04e_menu_du_membre
+drive click 1150 450
+sleep 0.5
+# Bea's name in the chat opens the name menu (message, invitation, trade, ignore); a press
+# outside closes it.
+drive click ${BEA_IN_CHAT:-32 296}
+sleep 0.7
+shot 04f_menu_du_nom
 drive click 1150 450
 sleep 0.5
 
