@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/timer.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/flat_box_style.hpp"
 #include "engine/ui/ui_box.hpp"
 #include "engine/ui/ui_button.hpp"
@@ -15,6 +16,7 @@
 #include "game/save/save_manager.hpp"
 #include "game/shell/dialogue_manager.hpp"
 #include "game/shell/npc_ui.hpp"
+#include "game/shell/stat_icons.hpp"
 #include "game/text/loc.hpp"
 #include "game/trade/trade_manager.hpp"
 
@@ -37,6 +39,14 @@ std::string entry_text(const ItemData& item, int64_t quantity) {
     std::string text = Loc::t(item.item_name);
     if (quantity > 1) text += " x" + std::to_string(quantity);
     return text;
+}
+
+// A tile of one item: its icon, name and count, with the item's tooltip.
+void dress_tile(UiButton& tile, const ItemData& item, const std::string& tip_head = {}) {
+    tile.set_icon(engine::Texture::load(item.icon));
+    tile.set_icon_size(20);
+    const std::string tip = StatIcons::item_tooltip_text(item);
+    tile.set_tooltip(tip_head.empty() ? tip : tip_head + "\n\n" + tip);
 }
 
 // What a drag out of the bag or out of the own offer carries.
@@ -384,6 +394,7 @@ void TradeMenu::redraw() {
         if (_offer.size() >= OFFER_SLOT_COUNT) tile->set_modulate(engine::Color(1, 1, 1, 0.5));
         tile->pressed.connect(this, [this, uid = item.uid] { offer_item(uid); });
         tile->set_drag_source(drag_of(DRAG_BAG_UID, item.uid, entry_text(item, item.quantity)));
+        dress_tile(*tile, item);
         ++shown;
     }
     if (shown == 0) _bag->add_child(NpcUI::label(NOTHING_TO_OFFER, 13, NpcUI::COL_MUTED));
@@ -399,7 +410,7 @@ void TradeMenu::redraw() {
         slot->set_auto_translate(UiControl::AutoTranslate::Off);
         slot->set_name("OfferSlot" + std::to_string(i));
         slot->pressed.connect(this, [this, i] { withdraw_item(i); });
-        slot->set_tooltip(Loc::t("Clique pour retirer de ta proposition."));
+        dress_tile(*slot, *item, Loc::t("Clique pour retirer de ta proposition."));
         slot->set_drag_source(drag_of(DRAG_OFFER_SLOT, static_cast<int64_t>(i), entry_text(*item, _offer[i].quantity)));
     }
     _own_sivres->set_text(Loc::fill(Loc::t(CARRIED), {format_amount(bag.sivres)}));

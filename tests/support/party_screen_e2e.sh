@@ -100,10 +100,12 @@ shot 05_fenetre_echange
 drive drag 337 304 560 260
 sleep 1
 shot 06_objet_propose
-# The potions' tab: a stack of 5 asks how many; 3 are offered.
-drive click 329 264
+# The potions' tab: a stack of 5 asks how many; 3 are offered. (The bag column's hint takes
+# one or two lines as the offer widens its neighbour: these points hit the tab and the first
+# tile either way.)
+drive click 329 252
 sleep 0.5
-drive click 337 304
+drive click 337 292
 sleep 0.7
 shot 06b_quantite
 drive key End
@@ -126,6 +128,15 @@ shot 08_echange_fait
 grep -q "échange réussi" "$dir/bea.out" || fail "l'échange n'a pas abouti : $(cat "$dir/bea.out")"
 grep -qF "[ECHANGE] Aude <-> Bea : 2 et 0 objets, 100 et 0 sivres" "$log" || fail "échange inattendu"
 grep -q "offre de l'autre : 2 objets, 100 sivres" "$dir/bea.out" || fail "l'offre d'Aude n'est pas arrivée"
+python3 - "$(hosted_save Aude)" <<'PY' || fail "le sac d'Aude après l'échange : $(cat "$(hosted_save Aude)")"
+import json, sys
+bag = json.load(open(sys.argv[1]))["inventory_items"]
+left = {item["template_path"]: item.get("quantity", 1) for item in bag}
+# The hat went by drag, 3 of the 5 potions through the quantity prompt; the ring stayed.
+assert "Items/chapeau_apprenti" not in left, left
+assert left.get("Items/Potions/potion_vie_mineure") == 2, left
+assert "Items/anneau_rubis" in left, left
+PY
 # The social button opens the players list, with Bea already in the group.
 drive click 1048 654
 sleep 1.5
