@@ -15,6 +15,7 @@
 #include "engine/ui/ui_rich_text_view.hpp"
 #include "engine/ui/ui_text_field.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/community/popup_layer.hpp"
 #include "game/data/reserved_names.hpp"
 #include "game/data/server_broadcast_texts.hpp"
 #include "game/net/network_manager.hpp"
@@ -200,6 +201,9 @@ void ChatPanel::build() {
     log->set_v_flags(engine::UiControl::CELL_EXPAND_FILL);
     log->set_h_flags(engine::UiControl::CELL_EXPAND_FILL);
     _log = column->add_child(std::move(log));
+    _log->input_received.connect(this, [this](const engine::PlayerInput& event) {
+        if (event.is_mouse_button() && event.pressed) _last_log_press = _log->global_position() + event.position;
+    });
     _log->link_clicked.connect(this, [this](const engine::Variant& meta) {
         if (meta.is_string()) on_link_clicked(meta.get<std::string>());
     });
@@ -603,7 +607,7 @@ void ChatPanel::send() {
 void ChatPanel::on_link_clicked(const std::string& meta) {
     if (begins_with(meta, "joueur:")) {
         const std::string name = uri_decode(meta.substr(7));
-        if (!name.empty() && name != own_name()) start_whisper(name);
+        open_name_menu(name, _last_log_press);
         return;
     }
     if (begins_with(meta, "item:")) {
@@ -635,6 +639,37 @@ std::string ChatPanel::link_tooltip(const std::string& meta) {
         return item ? StatIcons::item_tooltip_text(*item) : "";
     }
     return "";
+}
+
+void ChatPanel::open_name_menu(const std::string& name, engine::Vec2 at) {
+    if (name.empty() || !_avatar.valid() || name == own_name()) return;
+    if (engine::UiControl* old = _name_menu.get()) old->delete_later();
+    auto layer = std::make_unique<PopupLayer>("NameMenu", at + engine::Vec2(8, -8), "Entries");
+    engine::UiBox* column = layer->column();
+    auto* title = column->add_child(NpcUI::label(name, 13, NpcUI::COL_BORDER));
+    title->set_auto_translate(engine::UiControl::AutoTranslate::Off);
+    const std::string quoted = "\"" + name + "\"";
+    struct Entry {
+        const char* text;
+        const char* command;  // empty: the private message
+    };
+    static constexpr Entry ENTRIES[] = {{"Message privé", ""},
+                                        {"Inviter dans le groupe", "/inviter "},
+                                        {"Échanger", "/echanger "},
+                                        {"Ignorer / ne plus ignorer", "/ignorer "}};
+    for (const Entry& entry : ENTRIES) {
+        engine::UiButton* b = column->add_child(NpcUI::button(entry.text, false));
+        b->override_style("normal", NpcUI::style(engine::Color(0, 0, 0, 0)));
+        b->override_style("hover", NpcUI::style(NpcUI::COL_GOLD, NpcUI::COL_BORDER, 1, 4, 2));
+        b->override_color("text_color", NpcUI::COL_WOOD);
+        const std::string command = entry.command;
+        b->pressed.connect(this, [this, name, quoted, command] {
+            if (engine::UiControl* menu = _name_menu.get()) menu->delete_later();
+            if (command.empty()) return start_whisper(name);
+            if (_network) _network->send_chat_message(command + quoted);
+        });
+    }
+    _name_menu = add_child(std::move(layer));
 }
 
 void ChatPanel::open_item_card(int link_id) {

@@ -107,6 +107,10 @@ public:
     const DamageMeter& damage_meter() const { return _meter; }
     // The item card on display, or null.
     engine::UiControl* item_card() const { return _card.get(); }
+    // The sender-name menu on display, or null.
+    engine::UiControl* name_menu() const { return _name_menu.get(); }
+    // The menu of a sender's name at a screen point: private message, invitation, trade, ignore.
+    void open_name_menu(const std::string& name, engine::Vec2 at);
 
     // Class-wide history, shared by every panel of the process.
     static const std::deque<LogLine>& lines();
@@ -155,6 +159,9 @@ private:
     int64_t _last_key_msec = -999'000;
     DamageMeter _meter;
     engine::NodeRef<engine::UiControl> _card;
+    engine::NodeRef<engine::UiControl> _name_menu;
+    // Where the last press on the log landed, in view pixels (the name menu opens there).
+    engine::Vec2 _last_log_press;
 };
 
 }  // namespace velmora::game

@@ -9,6 +9,7 @@
 #include "engine/core/node_ref.hpp"
 #include "engine/render/canvas.hpp"
 #include "game/community/party_manager.hpp"
+#include "game/community/party_signals_overlay.hpp"
 #include "game/net/party_directory.hpp"
 #include "game/overhead/nickname_background.hpp"
 #include "game/player/player_character.hpp"
@@ -68,33 +69,11 @@ public:
         }
         return out;
     }
-    // Each point signal has a shape of its own: a dot for "here", a triangle for danger, a
-    // ring of four dots for the rally.
+    // The minimap draws a point signal's symbol as the signals overlay does.
     void draw_signal_glyph(engine::Canvas& canvas, engine::Vec2 centre, double radius,
                            const MapSignal& signal) const override {
-        const engine::Color black(0, 0, 0, 0.8);
         const std::string_view id = signal.kind >= 0 && signal.kind < 8 ? PartyManager::SIGNALS[signal.kind].id : "";
-        if (id == "danger") {
-            const engine::Vec2 outer[3] = {centre + engine::Vec2(0, -radius * 1.2),
-                                           centre + engine::Vec2(radius * 1.1, radius * 0.8),
-                                           centre + engine::Vec2(-radius * 1.1, radius * 0.8)};
-            canvas.fill_polygon(outer, black);
-            const engine::Vec2 inner[3] = {centre + engine::Vec2(0, -radius * 0.8),
-                                           centre + engine::Vec2(radius * 0.7, radius * 0.55),
-                                           centre + engine::Vec2(-radius * 0.7, radius * 0.55)};
-            canvas.fill_polygon(inner, signal.color);
-        } else if (id == "rassemblement") {
-            canvas.draw_ring(centre, radius, 2.5, black, 20);
-            canvas.draw_ring(centre, radius, 1.5, signal.color, 20);
-            for (int i = 0; i < 4; ++i) {
-                const double a = i * M_PI / 2;
-                canvas.fill_circle(centre + engine::Vec2(std::cos(a), std::sin(a)) * radius, radius * 0.3, signal.color,
-                                   10);
-            }
-        } else {
-            canvas.fill_circle(centre, radius * 0.8, black, 16);
-            canvas.fill_circle(centre, radius * 0.55, signal.color, 16);
-        }
+        PartySignalsOverlay::draw_glyph(canvas, id, centre, radius, signal.color);
     }
 
     // A click on another player's visible name plate opens the party menu of that player.

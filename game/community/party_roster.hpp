@@ -1,29 +1,33 @@
 #pragma once
-// PartyRoster: the cards of the other members of the own party group, under the top-left
-// corner of the HUD (its child "PartyRoster"): each member's name, level and vitality as
-// the member last reported it, in member order. Hidden outside a group. Cards are kept by
-// peer id: a group state with the same members only refreshes their lines. Main thread,
-// clients.
+// PartyRoster: the HUD column of the own party group (its child "PartyRoster"): a toggle
+// button "Groupe (n/6)" and one PartyMemberCard per member, leader first, with portrait,
+// level, vitality and mana, dimmed while the member is in another zone. A card press opens
+// the member menu (marks, trade, lead, exclusion, leaving). Hidden outside a group. Cards
+// are kept by peer id across group states, so a state with the same members rebuilds no
+// portrait. Refreshed four times a second while shown and expanded. The hero roster stands
+// under it. Main thread, clients.
 #include <map>
 #include <vector>
 
 #include "engine/core/node_ref.hpp"
-#include "engine/ui/ui_control.hpp"
+#include "engine/ui/ui_box.hpp"
 
 namespace velmora::engine {
-class UiBox;
-class UiLabel;
-class UiProgressBar;
+class UiButton;
+class UiControl;
 }  // namespace velmora::engine
 
 namespace velmora::game {
 
 class PartyManager;
+class PartyMemberCard;
 
-class PartyRoster : public engine::UiControl {
+class PartyRoster : public engine::UiBox {
 public:
     static constexpr const char* NODE_NAME = "PartyRoster";
-    static constexpr double CARD_WIDTH = 170.0;
+    static constexpr double REFRESH_INTERVAL = 0.25;
+    static constexpr const char* TOGGLE_TEXT = "%s Groupe (%d/%d)";
+    static constexpr const char* MENU_NODE = "PartyMemberMenu";
 
     PartyRoster();
     ~PartyRoster() override;
@@ -32,24 +36,32 @@ public:
     void bind(PartyManager& parties);
     // The peers of the cards shown, in order (tests).
     std::vector<int> card_peers() const;
+    PartyMemberCard* card_of(int peer) const;
+    engine::UiButton* toggle_button() const { return _toggle_button; }
+    bool collapsed() const { return _collapsed; }
+    void toggle();
+    // The member menu of a card, at a screen point; closes the one open.
+    void open_menu(int peer, engine::Vec2 at);
+    void close_menu();
+    engine::UiControl* menu() const { return _menu.get(); }
+    void refresh();
 
 protected:
     void on_enter_tree() override;
+    void update(double delta) override;
 
 private:
-    struct Card {
-        engine::UiLabel* name = nullptr;
-        engine::UiProgressBar* vitality = nullptr;
-        engine::UiLabel* figures = nullptr;
-        engine::UiControl* root = nullptr;
-    };
     void rebuild();
-    void refresh(int peer);
+    void _update_toggle();
+    std::string _member_name(int peer) const;
 
     engine::NodeRef<PartyManager> _parties;
-    engine::UiBox* _list = nullptr;
+    engine::UiButton* _toggle_button = nullptr;
     std::vector<int> _order;
-    std::map<int, Card> _cards;
+    std::map<int, PartyMemberCard*> _cards;
+    engine::NodeRef<engine::UiControl> _menu;
+    bool _collapsed = false;
+    double _refresh_left = 0.0;
 };
 
 }  // namespace velmora::game

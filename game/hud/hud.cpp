@@ -10,9 +10,13 @@
 #include "engine/core/timer.hpp"
 #include "engine/ui/ui_button.hpp"
 #include "engine/ui/ui_label.hpp"
+#include "game/community/party_signals_overlay.hpp"
+#include "game/community/party_wheel.hpp"
 #include "game/hud/boss_bar.hpp"
 #include "game/hud/camera_zoom.hpp"
 #include "game/hud/hero_order_input.hpp"
+#include "game/hud/hero_order_wheel.hpp"
+#include "game/hud/hero_roster.hpp"
 #include "game/hud/hud_style.hpp"
 #include "game/hud/minimap.hpp"
 #include "game/hud/virtual_joysticks.hpp"
@@ -207,6 +211,15 @@ void HUD::on_ready() {
     }
     // The hero keys: orders and stances for the own hero companions.
     if (!_server && _draws) add_child(std::make_unique<HeroOrderInput>());
+    if (!_server && _draws) {
+        // Under every other HUD control: the party signals, then the hero order markers.
+        move_child(add_child(std::make_unique<PartySignalsOverlay>()), 0);
+        if (engine::Node* orders = find_child(HeroOrderInput::NODE_NAME)) move_child(orders, 1);
+        add_child(std::make_unique<HeroRoster>());
+        // The hero wheel comes later, so it hears a shifted middle press before the signal wheel.
+        add_child(std::make_unique<PartyWheel>());
+        add_child(std::make_unique<HeroOrderWheel>());
+    }
     if (options_button)
         options_button->pressed.connect(this, [this] {
             if (tree() && hooks().toggle_options) hooks().toggle_options(*tree());

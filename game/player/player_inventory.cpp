@@ -167,9 +167,13 @@ const ItemData* PlayerInventory::find_by_uid(int64_t uid, bool include_equipped)
     return slot.empty() ? nullptr : &equipped.at(slot);
 }
 
+void PlayerInventory::set_trade_held(std::set<int64_t> uids) { _trade_held = std::move(uids); }
+
+bool PlayerInventory::is_trade_held(int64_t uid) const { return _trade_held.count(uid) > 0; }
+
 std::optional<ItemData> PlayerInventory::take_by_uid(int64_t uid, int64_t quantity) {
     const auto at = bag_index_of(uid);
-    if (!at || quantity < 1 || quantity > items[*at].quantity) return std::nullopt;
+    if (!at || is_trade_held(uid) || quantity < 1 || quantity > items[*at].quantity) return std::nullopt;
     std::optional<ItemData> taken;
     if (quantity == items[*at].quantity) {
         taken = std::move(items[*at]);
@@ -288,8 +292,9 @@ void PlayerInventory::tell_owner(engine::Signal<std::string>& line, const std::s
 
 int64_t PlayerInventory::count_of(std::string_view template_path) const {
     int64_t total = 0;
+    // Goods offered in an open trade are not there to spend.
     for (const ItemData& entry : items)
-        if (entry.record_path() == template_path) total += entry.quantity;
+        if (entry.record_path() == template_path && !is_trade_held(entry.uid)) total += entry.quantity;
     return total;
 }
 
@@ -298,7 +303,7 @@ bool PlayerInventory::consume_of(std::string_view template_path, int64_t amount)
     if (count_of(template_path) < amount) return false;
     for (size_t i = 0; i < items.size() && amount > 0;) {
         ItemData& entry = items[i];
-        if (entry.record_path() != template_path) {
+        if (entry.record_path() != template_path || is_trade_held(entry.uid)) {
             ++i;
             continue;
         }
@@ -324,7 +329,7 @@ bool PlayerInventory::grant_of(std::string_view template_path, int64_t amount) {
 
 void PlayerInventory::remove_one(int64_t uid) {
     const auto at = bag_index_of(uid);
-    if (!at) return;
+    if (!at || is_trade_held(uid)) return;
     if (--items[*at].quantity <= 0) items.erase(items.begin() + static_cast<std::ptrdiff_t>(*at));
     on_changed();
 }
@@ -437,7 +442,7 @@ void PlayerInventory::apply_changes(const StatChanges& changes) {
 
 bool PlayerInventory::equip_item(const std::string& slot_id, int64_t uid) {
     const ItemData* found = find_by_uid(uid, true);
-    if (!found || !can_equip(slot_id, *found)) return false;
+    if (!found || is_trade_held(uid) || !can_equip(slot_id, *found)) return false;
     if (is_mirror()) {
         if (auto* link = server_link())
             link->call_remote_to(engine::Transport::SERVER_PEER, this, "_req_equip", slot_id, uid);

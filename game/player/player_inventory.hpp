@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ public:
     // uid kept; part of it a copy with uid 0. Nothing (and no change) for a missing uid or a
     // quantity outside 1..held.
     std::optional<ItemData> take_by_uid(int64_t uid, int64_t quantity);
+    // The bag entries offered in an open trade (server memory only): until the trade ends they
+    // cannot be taken, equipped, smelted, sacrificed or spent (they do not count as held).
+    void set_trade_held(std::set<int64_t> uids);
+    bool is_trade_held(int64_t uid) const;
     // Every bag and worn item gets a fresh uid (the server, once the full save is in).
     void stamp_fresh_uids();
 
@@ -271,6 +276,7 @@ private:
     using StatChanges = std::map<std::string, double>;
     int64_t now_msec() const;
     int64_t fresh_uid();
+    std::set<int64_t> _trade_held;
     CharacterStats* stats() const;
     bool is_mirror() const;
     bool is_dead_owner() const;

@@ -398,7 +398,7 @@ bool PlayerInventory::_do_smelt(const std::vector<int64_t>& uids) {
     std::vector<const ItemData*> melted;
     for (int64_t uid : uids) {
         const ItemData* item = find_by_uid(uid);
-        if (!item || item->quantity != 1 || !SmeltSystem::can_smelt(item)) return false;
+        if (!item || is_trade_held(uid) || item->quantity != 1 || !SmeltSystem::can_smelt(item)) return false;
         melted.push_back(item);
     }
     std::vector<ItemData> products;
@@ -475,7 +475,8 @@ bool PlayerInventory::_do_sacrifice(int64_t target_uid, const std::vector<int64_
         // The target is never its own sacrifice.
         if (uid == target_uid) return false;
         const ItemData* copy = find_by_uid(uid);
-        if (!copy || copy->quantity != 1 || !SacrificeSystem::can_sacrifice(&items[*at], copy)) return false;
+        if (!copy || is_trade_held(uid) || copy->quantity != 1 || !SacrificeSystem::can_sacrifice(&items[*at], copy))
+            return false;
         copies.push_back(copy);
     }
     ItemData& target = items[*at];

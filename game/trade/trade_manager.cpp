@@ -283,6 +283,7 @@ void TradeManager::try_update_offer(int trade_id, int sender, const Variant& ite
         return;
     offer.revision = stored.revision + 1;
     stored = std::move(offer);
+    _hold(sender, &stored);
     for (int peer : trade.peers)
         _send(peer, "_on_offer_changed", args_of({trade_id, sender, stored.display, stored.sivres}));
     _reset_ready(trade_id, trade);
@@ -312,6 +313,7 @@ void TradeManager::_end(int trade_id, const std::string& reason) {
     _trades.erase(it);
     for (int peer : trade.peers) {
         _peer_trade.erase(peer);
+        _hold(peer, nullptr);
         if (auto watch = _bag_watch.find(peer); watch != _bag_watch.end()) {
             watch->second.disconnect();
             _bag_watch.erase(watch);
@@ -334,6 +336,7 @@ void TradeManager::_finalize_trade(int trade_id) {
     _trades.erase(it);
     for (int peer : trade.peers) {
         _peer_trade.erase(peer);
+        _hold(peer, nullptr);
         if (auto watch = _bag_watch.find(peer); watch != _bag_watch.end()) {
             watch->second.disconnect();
             _bag_watch.erase(watch);
@@ -427,6 +430,15 @@ std::string TradeManager::_execute_transfer(Trade& trade) {
     return {};
 }
 
+void TradeManager::_hold(int peer, const Offer* offer) {
+    PlayerInventory* bag = _hooks.bag_of ? _hooks.bag_of(peer) : nullptr;
+    if (!bag) return;
+    std::set<int64_t> uids;
+    if (offer)
+        for (const auto& [uid, quantity] : offer->items) uids.insert(uid);
+    bag->set_trade_held(std::move(uids));
+}
+
 void TradeManager::_watch_bag(int peer) {
     PlayerInventory* bag = _hooks.bag_of ? _hooks.bag_of(peer) : nullptr;
     if (!bag) return;
@@ -452,6 +464,7 @@ void TradeManager::_on_bag_changed(int peer) {
     Offer rebuilt = _validated_offer(peer, entries, offer.sivres);
     rebuilt.revision = offer.revision + 1;
     offer = std::move(rebuilt);
+    _hold(peer, &offer);
     for (int p : trade.peers) _send(p, "_on_offer_changed", args_of({trade_id, peer, offer.display, offer.sivres}));
     _reset_ready(trade_id, trade);
 }

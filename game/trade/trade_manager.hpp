@@ -147,6 +147,8 @@ private:
     // Every offered entry changed in place (a gem, a lock) or gone takes its offer back.
     void _on_bag_changed(int peer);
     void _watch_bag(int peer);
+    // The bag entries of a stored offer stay put until the trade ends (null: released).
+    void _hold(int peer, const Offer* offer);
 
     // Server-bound.
     void _request_trade(int target);

@@ -15,9 +15,12 @@
 #include "game/shell/npc_window.hpp"
 
 namespace velmora::engine {
+class Timer;
 class UiBox;
 class UiButton;
 class UiLabel;
+class UiNumberField;
+class UiPanel;
 }  // namespace velmora::engine
 
 namespace velmora::game {
@@ -33,6 +36,8 @@ public:
     static constexpr const char* SUBTITLE = "avec %s";
     static constexpr const char* BAG_SECTION = "Ton sac";
     static constexpr const char* BAG_HINT = "Clique sur un objet pour le proposer.";
+    static constexpr double SIVRES_TYPING_DELAY = 0.6;
+    static constexpr const char* QUANTITY_TITLE = "Quantité : %s";
     static constexpr const char* OWN_CARD = "Ta proposition";
     static constexpr const char* PARTNER_CARD = "Proposition de %s";
     static constexpr const char* READY_LINE = "✓ Prêt";
@@ -61,7 +66,15 @@ public:
     static std::string format_amount(int64_t amount);
 
     // What the window's controls do, by hand (tests and the headless bot use them too).
+    // A stack larger than one opens the quantity prompt; `add_entry` offers a quantity at once.
     void offer_item(int64_t uid);
+    void add_entry(int64_t uid, int64_t quantity);
+    // The prompt's "Proposer": the typed quantity, if the item is still in the bag.
+    void confirm_quantity();
+    bool quantity_prompt_open() const;
+    // The currency field's text as typed: sent after a quiet SIVRES_TYPING_DELAY.
+    void type_sivres(const std::string& text);
+    bool typing_pending() const;
     void withdraw_item(size_t index);
     void set_sivres(int64_t amount);
     void press_ready();
@@ -80,6 +93,7 @@ private:
     void send_offer();
     void close_trade();
     void on_bag_changed();
+    void _send_typed_sivres();
     const ItemData* bag_item(int64_t uid) const;
 
     engine::NodeRef<PlayerCharacter> _player;
@@ -97,6 +111,12 @@ private:
     engine::UiLabel* _their_sivres = nullptr;
     engine::UiLabel* _message = nullptr;
     engine::UiButton* _ready = nullptr;
+    engine::UiNumberField* _sivres_field = nullptr;
+    engine::Timer* _typing = nullptr;
+    engine::UiPanel* _prompt = nullptr;
+    engine::UiLabel* _prompt_title = nullptr;
+    engine::UiNumberField* _prompt_field = nullptr;
+    int64_t _prompt_uid = 0;
     int _trade_id = -1;
     int _partner = -1;
     std::string _partner_name;

@@ -137,6 +137,20 @@ shot 16_inventaire_heros
 drive drag 444 216 382 224
 sleep 1.5
 shot 17_inventaire_heros_cape
+# The hero order wheel: Shift + a middle press on the ground, a drag up to "Décroche" and the
+# release gives the order to both heroes.
+drive click ${HERO_INVENTORY_CLOSE:-1184 64}
+sleep 1
+drive keydown Shift_L
+drive down 2 900 480
+drive keyup Shift_L
+drive move 900 420
+drive move 900 380
+sleep 0.5
+shot 18_roue_des_ordres
+drive up 2 900 380
+sleep 1.5
+shot 19_ordre_de_la_roue
 pause_server
 python3 - "$dir/hosted_saves/solvane_700.json" "$(hosted_save Aude)" <<'PY' || fail "sauvegardes après la partie : $(cat "$dir/hosted_saves/solvane_700.json")"
 import json, sys

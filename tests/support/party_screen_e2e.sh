@@ -5,8 +5,9 @@
 # groupe" sends the invitation, which the bot accepts, and both read the group; the bot puts
 # the star on Aude, drawn above her avatar, and Bea's card shows her vitality. A second
 # click on the plate and "Proposer un échange" open the trade (the bot accepts); Aude clicks
-# a bag entry into her offer, raises her sivres and declares herself ready; the bot is ready
-# too and the server swaps. Screenshots in $VELMORA_SHOTS.
+# drags the hat into her offer, offers 3 of her 5 potions through the quantity prompt, types
+# 100 sivres and declares herself ready; the bot is ready too and the server swaps. Before
+# that, her signal wheel sends "ici" to Bea and Bea's card opens the member menu. Screenshots in $VELMORA_SHOTS.
 set -euo pipefail
 server_bin="$1"
 bot_bin="$2"
@@ -31,7 +32,8 @@ python3 - "$save" <<'PY' || fail "sauvegarde illisible"
 import json, sys
 record = json.load(open(sys.argv[1]))
 record["inventory_items"] = [{"template_path": "Items/chapeau_apprenti", "quantity": 1, "uid": 5},
-                             {"template_path": "Items/anneau_rubis", "quantity": 1, "uid": 6}]
+                             {"template_path": "Items/anneau_rubis", "quantity": 1, "uid": 6},
+                             {"template_path": "Items/Potions/potion_vie_mineure", "quantity": 5, "uid": 7}]
 record["sivres"] = 500
 json.dump(record, open(sys.argv[1], "w"))
 PY
@@ -39,7 +41,7 @@ start_server --dev-mail || fail "le serveur n'a pas redémarré"
 back_in_play Aude
 url="ws://127.0.0.1:$port"
 "$bot_bin" --server="$url" --user-dir="$dir/bot-bea" --timeout=200 --guest --create=Bea:brask:female --play=150 \
-  --accept-invites --accept-trades --offer-sivres=0 --mark=etoile:Aude >"$dir/bea.out" 2>&1 &
+  --accept-invites --accept-trades --offer-sivres=0 --mark=etoile:Aude --chat-after=1 --say="Salut Aude" >"$dir/bea.out" 2>&1 &
 bot_pid=$!
 for _ in $(seq 300); do grep -q "apparu" "$dir/bea.out" && break; sleep 0.1; done
 sleep 3
@@ -60,6 +62,33 @@ sleep 1
 shot 04b_marque
 grep -q "groupe : 1, chef Aude, membres Aude, Bea" "$dir/bea.out" || fail "pas de groupe : $(cat "$dir/bea.out")"
 
+# The signal wheel: a middle press on the ground, a drag up to "Ici" and the release; the
+# rings of the signal then pulse where the wheel opened.
+drive down 2 ${SIGNAL_AT:-900 470}
+drive move 900 420
+drive move 900 370
+sleep 0.5
+shot 04c_roue_des_signaux
+drive up 2 900 370
+for _ in $(seq 100); do grep -q "signal reçu : ici de Aude" "$dir/bea.out" && break; sleep 0.1; done
+sleep 0.3
+shot 04d_signal_ici
+grep -q "signal reçu : ici de Aude" "$dir/bea.out" || fail "le signal de la roue n'est pas arrivé : $(cat "$dir/bea.out")"
+# Bea's card opens the member menu (Aude leads: marks, trade, lead, exclusion); a press
+# outside closes it.
+drive click ${BEA_CARD:-120 167}
+sleep 1
+shot 04e_menu_du_membre
+drive click 1150 450
+sleep 0.5
+# Bea's name in the chat opens the name menu (message, invitation, trade, ignore); a press
+# outside closes it.
+drive click ${BEA_IN_CHAT:-32 296}
+sleep 0.7
+shot 04f_menu_du_nom
+drive click 1150 450
+sleep 0.5
+
 # The trade, from a second click on the plate.
 drive click 740 274
 sleep 1
@@ -67,20 +96,47 @@ drive click 640 411
 for _ in $(seq 100); do grep -q "échange ouvert" "$dir/bea.out" && break; sleep 0.1; done
 sleep 1.5
 shot 05_fenetre_echange
-# The first tile of the equipment tab: the hat.
-drive click 300 304
+# The hat dragged from the bag onto the own offer.
+drive drag 337 304 560 260
 sleep 1
 shot 06_objet_propose
-drive click 647 426
+# The potions' tab: a stack of 5 asks how many; 3 are offered. (The bag column's hint takes
+# one or two lines as the offer widens its neighbour: these points hit the tab and the first
+# tile either way.)
+drive click 329 252
+sleep 0.5
+drive click 337 292
+sleep 0.7
+shot 06b_quantite
+drive key End
+drive key BackSpace
+drive type 3
+drive key Return
 sleep 1
+shot 06c_potions_proposees
+# The amount typed in the sivres field goes 0.6 s after the last key.
+drive click ${SIVRES_FIELD:-561 443}
+drive key End
+drive key BackSpace
+drive type 100
+sleep 1.5
 shot 07_sivres
-drive click 436 533
+drive click ${READY_BUTTON:-436 526}
 for _ in $(seq 100); do grep -q "échange réussi" "$dir/bea.out" && break; sleep 0.1; done
 sleep 1.5
 shot 08_echange_fait
 grep -q "échange réussi" "$dir/bea.out" || fail "l'échange n'a pas abouti : $(cat "$dir/bea.out")"
-grep -qF "[ECHANGE] Aude <-> Bea : 1 et 0 objets, 100 et 0 sivres" "$log" || fail "échange inattendu"
-grep -q "offre de l'autre : 1 objets, 100 sivres" "$dir/bea.out" || fail "l'offre d'Aude n'est pas arrivée"
+grep -qF "[ECHANGE] Aude <-> Bea : 2 et 0 objets, 100 et 0 sivres" "$log" || fail "échange inattendu"
+grep -q "offre de l'autre : 2 objets, 100 sivres" "$dir/bea.out" || fail "l'offre d'Aude n'est pas arrivée"
+python3 - "$(hosted_save Aude)" <<'PY' || fail "le sac d'Aude après l'échange : $(cat "$(hosted_save Aude)")"
+import json, sys
+bag = json.load(open(sys.argv[1]))["inventory_items"]
+left = {item["template_path"]: item.get("quantity", 1) for item in bag}
+# The hat went by drag, 3 of the 5 potions through the quantity prompt; the ring stayed.
+assert "Items/chapeau_apprenti" not in left, left
+assert left.get("Items/Potions/potion_vie_mineure") == 2, left
+assert "Items/anneau_rubis" in left, left
+PY
 # The social button opens the players list, with Bea already in the group.
 drive click 1048 654
 sleep 1.5

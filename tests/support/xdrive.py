@@ -182,6 +182,23 @@ def drag(x1, y1, x2, y2, steps=12):
     time.sleep(PAUSE)
 
 
+def button(number, down, x, y):
+    # One press or release of any button at a point: the middle button held for a wheel.
+    xtst.XTestFakeMotionEvent(display, 0, x, y, 0)
+    x11.XFlush(display)
+    time.sleep(PAUSE)
+    xtst.XTestFakeButtonEvent(display, number, 1 if down else 0, 0)
+    x11.XSync(display, 0)
+    time.sleep(PAUSE)
+
+
+def key_state(name, down):
+    # A key held across other commands (Shift with a middle press).
+    xtst.XTestFakeKeyEvent(display, key_code(name), 1 if down else 0, 0)
+    x11.XSync(display, 0)
+    time.sleep(PAUSE)
+
+
 def wheel(direction, notches, x, y):
     # X reports the wheel as buttons 4 (up) and 5 (down), a press and a release per notch.
     button = 4 if direction == "up" else 5
@@ -213,6 +230,10 @@ def main(args):
         press_key(args[1])
     elif command == "drag":
         drag(*(int(a) for a in args[1:5]))
+    elif command in ("keydown", "keyup"):
+        key_state(args[1], command == "keydown")
+    elif command in ("down", "up"):
+        button(int(args[1]), command == "down", int(args[2]), int(args[3]))
     elif command == "wheel":
         if args[1] not in ("up", "down"):
             sys.exit("xdrive: the wheel turns up or down")

@@ -2,6 +2,7 @@
 // their cards, what it sends for each channel and command, and the combat log with "/dps".
 #include <gtest/gtest.h>
 
+#include "engine/ui/ui_button.hpp"
 #include "game/community/chat_panel_fixture.hpp"
 #include "game/community/chat_service.hpp"
 
@@ -157,6 +158,42 @@ TEST_F(ChatPanelTest, DpsMeasuresTheOwnHitsAndReportsAfterItsLength) {
     // A hit taken rounds to the nearest whole number.
     panel->on_took_damage(2.5);
     EXPECT_NE(ChatPanel::lines().back().text.find("Moi subit 3 dégâts"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+TEST_F(ChatPanelTest, ASenderNameOpensItsMenuAndTheOwnNameNone) {
+    panel->on_chat_message_received("zone", "Ana", "bonjour");
+    ASSERT_TRUE(click_log_text("Ana"));
+    engine::UiControl* menu = panel->name_menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> entries;
+    engine::Node* column = menu->find("Panel/Entries");
+    for (int i = 1; column && i < column->child_count(); ++i)
+        if (auto* b = dynamic_cast<engine::UiButton*>(column->child(i))) entries.push_back(b->text());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Message privé", "Inviter dans le groupe", "Échanger",
+                                                 "Ignorer / ne plus ignorer"}));
+    // "Message privé" starts a whisper to that name and the menu goes.
+    dynamic_cast<engine::UiButton*>(column->child(1))->pressed.emit();
+    frame();
+    EXPECT_EQ(panel->name_menu(), nullptr);
+    EXPECT_EQ(game::ChatPanel::whisper_target(), "Ana");
+
+    // A press outside the menu closes it without acting.
+    panel->open_name_menu("Bob", engine::Vec2(300, 300));
+    frame();
+    click(engine::Vec2(1200, 40));
+    frame();
+    EXPECT_EQ(panel->name_menu(), nullptr);
+    EXPECT_EQ(game::ChatPanel::whisper_target(), "Ana");
+    // Never for the own character or an empty name.
+    panel->open_name_menu("Moi", engine::Vec2(300, 300));
+    panel->open_name_menu("", engine::Vec2(300, 300));
+    EXPECT_EQ(panel->name_menu(), nullptr);
 }
 
 }  // namespace

@@ -49,6 +49,32 @@ TEST_F(TradeTest, BothReadySwapsAtomicallyAndSavesBoth) {
     EXPECT_FALSE(std::filesystem::exists(journal.journal_path()));
 }
 
+TEST_F(TradeTest, OfferedGoodsStayPutUntilTheTradeEnds) {
+    const int64_t hat = give(A, HAT);
+    const int64_t potions = give(A, POTION, 5);
+    const int64_t spare = give(A, RING);
+    const std::string potion_path = bags[A]->find_by_uid(potions)->record_path();
+    const int trade = open();
+    offer(trade, A, {{hat, 1}, {potions, 3}});
+    game::PlayerInventory& bag = *bags[A];
+    // Neither worn, taken (bank, auction, smelting), nor counted as something to spend.
+    EXPECT_FALSE(bag.equip_item("hat", hat));
+    EXPECT_FALSE(bag.take_by_uid(hat, 1));
+    EXPECT_FALSE(bag.take_by_uid(potions, 1));
+    EXPECT_EQ(bag.count_of(potion_path), 0);
+    EXPECT_FALSE(bag.consume_of(potion_path, 1));
+    EXPECT_EQ(bag.find_by_uid(potions)->quantity, 5);
+    // What is not offered is free.
+    EXPECT_TRUE(bag.take_by_uid(spare, 1));
+    // Withdrawn from the offer, it is free again; the rest of the offer is still held.
+    offer(trade, A, {{hat, 1}});
+    EXPECT_EQ(bag.count_of(potion_path), 5);
+    EXPECT_FALSE(bag.take_by_uid(hat, 1));
+    trades.try_cancel_trade(trade, B, TradeManager::CANCELLED);
+    EXPECT_TRUE(bag.equip_item("hat", hat));
+    EXPECT_TRUE(bag.consume_of(potion_path, 1));
+}
+
 TEST_F(TradeTest, TwoReadyWithoutOffersCompleteAndMoveNothing) {
     give(A, HAT);
     const int trade = open();
