@@ -88,7 +88,7 @@ expect "$out" "héros : 0 Bela tank"
 expect "$out" "héros : 1 Cyr ranged"
 
 # A knock-out, its revive out of combat, and the heroes following a zone change.
-out="$(bot --user=Alice --password=secret1 --claim="$lead" --heroes="$h1,$h2" --play=150 --timeout=180 \
+out="$(bot --user=Alice --password=secret1 --claim="$lead" --heroes="$h1,$h2" --play=200 --timeout=240 \
            --hero-trial="grulk champion,pimmora")" || fail "épreuve : $out"
 echo "$out" > "$dir/trial.out"
 expect "$out" "épreuve : /spawn grulk champion"

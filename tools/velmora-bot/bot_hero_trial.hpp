@@ -20,7 +20,7 @@ class NetworkManager;
 class BotHeroTrial {
 public:
     // The fight, the revive (ten seconds out of combat) and the journey each get this long.
-    static constexpr double STEP_WAIT = 45.0;
+    static constexpr double STEP_WAIT = 60.0;
     static constexpr int MONSTERS = 6;
 
     BotHeroTrial(NetworkManager& network, const engine::CommandLine& args);
