@@ -4,7 +4,9 @@
 # refusal. At level 60 the leader brings the two others: they spawn beside it, keep their
 # formation while it walks, take a hold, a follow, a stance and an assist order, and the
 # leader's save holds its hero team and their settings; a new login with the same team
-# finds the changed stance again.
+# finds the changed stance again. Made an administrator, the leader then calls strong monsters
+# on its team until a hero is knocked out, clears them and sees the hero revived once the team
+# is out of combat, and travels to another zone: its heroes follow it there.
 set -euo pipefail
 server_bin="$1"
 bot_bin="$2"
@@ -48,6 +50,13 @@ grep -q "héros : " <<<"$out" && fail "un héros est venu sous le niveau 30 : $o
 
 stop_server || fail "arrêt non propre"
 for id in "$lead" "$h1" "$h2"; do set_level "$dir/hosted_saves/$id.json" 60; done
+# The operator makes the account an administrator by hand, server stopped, for the knock-out.
+python3 - "$dir/accounts.json" <<'PY'
+import json, sys
+accounts = json.load(open(sys.argv[1]))
+accounts["Alice"]["admin"] = True
+json.dump(accounts, open(sys.argv[1], "w"))
+PY
 start_server --mail-script="$dir/stub_mail.py" || fail "le serveur n'a pas redémarré"
 url="ws://127.0.0.1:$port"
 
@@ -77,6 +86,19 @@ grep -q "\"owner\": \"Alice\"" "$dir/hosted_saves/$h1.json" || fail "le héros n
 out="$(bot --user=Alice --password=secret1 --claim="$lead" --heroes="$h1,$h2" --play=4)" || fail "retour : $out"
 expect "$out" "héros : 0 Bela tank"
 expect "$out" "héros : 1 Cyr ranged"
+
+# A knock-out, its revive out of combat, and the heroes following a zone change.
+out="$(bot --user=Alice --password=secret1 --claim="$lead" --heroes="$h1,$h2" --play=200 --timeout=240 \
+           --hero-trial="grulk champion,pimmora")" || fail "épreuve : $out"
+echo "$out" > "$dir/trial.out"
+expect "$out" "épreuve : /spawn grulk champion"
+expect "$out" "héros K.O. : "
+expect "$out" "épreuve : /killall"
+expect "$out" "héros relevé : "
+expect "$out" "épreuve : /tpzone pimmora"
+expect "$out" "zone des héros : "
+expect "$out" "épreuve des héros faite : "
 stop_server || fail "arrêt non propre"
 grep "formation : " "$dir/team.out" | tail -4
+grep -E "épreuve|héros K.O.|héros relevé|zone des héros" "$dir/trial.out"
 echo "équipe de héros de bout en bout : OK"

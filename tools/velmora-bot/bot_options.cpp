@@ -65,6 +65,9 @@ constexpr std::array PLAYING = {
     Option{"--difficulty", "N", "with --use-key, choose the dungeon level N (-10 to 20) in the entry window"},
     Option{"--heroes", "ID[,ID]", "with --claim, bring these characters along as heroes"},
     Option{"--hero-orders", "", "give the heroes a hold, a follow, a stance and an assist order in turn"},
+    Option{"--hero-trial", "MONSTER,ZONE",
+           "as an administrator, spawn MONSTER until a hero is knocked out, then /killall, wait for the revive and "
+           "/tpzone ZONE"},
     Option{"--forge-jump", "", "jump the avatar far off as a modified client would, and tell whether it was put back"},
     Option{"--services", "STEP,...",
            "walk up to each step's town character and ask for it (buy:INDEX, craft:INDEX:QUANTITY, smelt:TEMPLATE, "

@@ -37,6 +37,7 @@
 //   --walk-world takes every exit of the world's zone graph, each way once, and comes back the
 //   way it came (BotTravel); --tutorial plays the new character's tutorial to its end (BotTutorial).
 //   --heroes=ID,ID brings heroes along with --claim and --hero-orders commands them (BotHeroes).
+//   --hero-trial=MONSTER,ZONE knocks a hero out, waits for its revive, then changes zone (BotHeroTrial).
 //   --bank=STEPS moves items and sivres at the nearest banker (BotBank), then --auction=STEPS
 //   sells, searches, buys and withdraws at the nearest auction house (BotAuction).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
@@ -96,6 +97,7 @@
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
 #include "tools/velmora-bot/bot_fight_watch.hpp"
 #include "tools/velmora-bot/bot_forge.hpp"
+#include "tools/velmora-bot/bot_hero_trial.hpp"
 #include "tools/velmora-bot/bot_heroes.hpp"
 #include "tools/velmora-bot/bot_item_link.hpp"
 #include "tools/velmora-bot/bot_loot.hpp"
@@ -344,6 +346,7 @@ int main(int argc, char** argv) {
     }
     // --heroes=ID,ID come along with the claim (BotHeroes).
     game::BotHeroes hero_team(*network, args);
+    game::BotHeroTrial hero_trial(*network, args);
     if (auto claim = args.last_value("--claim"))
         steps.push_back([&, claim] { network->request_play_hosted_character(*claim, hero_team.hero_ids()); });
     if (auto del = args.last_value("--delete"))
@@ -532,6 +535,7 @@ int main(int argc, char** argv) {
                 approach.frame();
                 if (waited - played_since >= 1.0) roam.frame(start_point);
                 hero_team.frame(delta);
+                hero_trial.frame(delta);
                 fight_watch.frame(delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own)) looter.frame(*body, delta);
                 if (auto* body = dynamic_cast<game::PlayerCharacter*>(own);
@@ -558,7 +562,7 @@ int main(int argc, char** argv) {
                        (looter.finished() && !services.active()) || services.finished() || fight_watch.finished() ||
                        state_watch.finished() || (trade.finished() && args.has("--quit-in-trade")) ||
                        (forge.active() && forge.finished()) || (travel.active() && travel.finished()) ||
-                       (tutorial.active() && tutorial.finished()) || hero_team.finished() ||
+                       (tutorial.active() && tutorial.finished()) || hero_team.finished() || hero_trial.finished() ||
                        (bank.active() && bank.finished() && (!auction.active() || auction.finished())) ||
                        (auction.active() && !bank.active() && auction.finished())) {
                 playing = false;
