@@ -11,7 +11,7 @@
 #include "game/community/party_manager.hpp"
 #include "game/community/party_member_card.hpp"
 #include "game/community/popup_layer.hpp"
-#include "game/hud/roster_layout.hpp"
+#include "game/community/roster_layout.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/player/player_character.hpp"

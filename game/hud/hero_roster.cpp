@@ -11,7 +11,6 @@
 #include "game/hero/hero_manager.hpp"
 #include "game/hud/hero_card.hpp"
 #include "game/hud/hero_order_input.hpp"
-#include "game/hud/roster_layout.hpp"
 #include "game/shell/npc_ui.hpp"
 #include "game/text/loc.hpp"
 

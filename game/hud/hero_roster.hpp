@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ui/ui_box.hpp"
+#include "game/community/roster_layout.hpp"
 
 namespace velmora::engine {
 class UiButton;
@@ -21,7 +22,7 @@ class HeroCard;
 
 class HeroRoster : public engine::UiBox {
 public:
-    static constexpr const char* NODE_NAME = "HeroRoster";
+    static constexpr const char* NODE_NAME = RosterLayout::HERO_ROSTER;
     static constexpr const char* GROUP = "hero_roster";
     static constexpr double REFRESH_INTERVAL = 0.25;
 

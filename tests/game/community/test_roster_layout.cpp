@@ -2,7 +2,7 @@
 // move beside it otherwise, for the small and the large chat.
 #include <gtest/gtest.h>
 
-#include "game/hud/roster_layout.hpp"
+#include "game/community/roster_layout.hpp"
 
 namespace velmora::testing {
 namespace {

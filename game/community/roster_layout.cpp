@@ -1,4 +1,4 @@
-#include "game/hud/roster_layout.hpp"
+#include "game/community/roster_layout.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,6 @@
 #include "engine/ui/ui_control.hpp"
 #include "game/community/chat_panel.hpp"
 #include "game/community/party_roster.hpp"
-#include "game/hud/hero_roster.hpp"
 
 namespace velmora::game {
 
@@ -42,7 +41,7 @@ RosterLayout::Places RosterLayout::place_in(const engine::Node& hud) {
     std::optional<Vec2> party, heroes;
     std::optional<Rect> chat;
     if (const auto* p = shown(PartyRoster::NODE_NAME)) party = p->size();
-    if (const auto* h = shown(HeroRoster::NODE_NAME)) heroes = h->size();
+    if (const auto* h = shown(HERO_ROSTER)) heroes = h->size();
     if (const auto* c = shown(ChatPanel::NODE_NAME)) chat = Rect(c->position(), c->size());
     return place(party, heroes, chat);
 }

@@ -18,6 +18,8 @@ public:
     static constexpr double LEFT = 16.0;
     static constexpr double TOP = 40.0;
     static constexpr double GAP = 8.0;
+    // The hero roster's node name (the HUD's column of hero cards).
+    static constexpr const char* HERO_ROSTER = "HeroRoster";
 
     struct Places {
         engine::Vec2 party;
