@@ -11,6 +11,7 @@
 #include "game/community/party_manager.hpp"
 #include "game/community/party_member_card.hpp"
 #include "game/community/popup_layer.hpp"
+#include "game/community/roster_layout.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/player/player_character.hpp"
@@ -34,7 +35,7 @@ void PartyRoster::on_enter_tree() {
     engine::UiBox::on_enter_tree();
     if (_toggle_button) return;
     place_at(AnchorPreset::TopLeft, 0);
-    set_position(Vec2(16, 40));
+    set_position(Vec2(RosterLayout::LEFT, RosterLayout::TOP));
     auto toggle = NpcUI::button("", false);
     toggle->set_name("Toggle");
     toggle->set_auto_translate(AutoTranslate::Off);
@@ -133,7 +134,12 @@ void PartyRoster::rebuild() {
 }
 
 void PartyRoster::update(double delta) {
-    if (!is_visible() || _collapsed) return;
+    if (!is_visible()) return;
+    if (get_parent()) {
+        const Vec2 at = RosterLayout::place_in(*get_parent()).party;
+        if ((position() - at).length() > 0.5) set_position(at);
+    }
+    if (_collapsed) return;
     _refresh_left -= delta;
     if (_refresh_left > 0) return;
     _refresh_left = REFRESH_INTERVAL;

@@ -34,7 +34,7 @@ void HeroRoster::on_enter_tree() {
     if (_toggle_button) return;
     add_to_group(GROUP);
     place_at(AnchorPreset::TopLeft, 0);
-    set_position(Vec2(16, TOP_WITHOUT_PARTY));
+    set_position(Vec2(RosterLayout::LEFT, RosterLayout::TOP));
     auto toggle = NpcUI::button("", false);
     toggle->set_name("Toggle");
     toggle->set_auto_translate(AutoTranslate::Off);
@@ -148,13 +148,10 @@ void HeroRoster::_on_card_pressed(int slot) {
 }
 
 void HeroRoster::update(double delta) {
-    // Stand right under the party roster while it shows.
-    double top = TOP_WITHOUT_PARTY;
-    if (auto* party =
-            dynamic_cast<engine::UiControl*>(get_parent() ? get_parent()->find_child(PartyRoster::NODE_NAME) : nullptr);
-        party && party->is_visible())
-        top = party->position().y + party->size().y + GAP_UNDER_PARTY;
-    if (std::abs(position().y - top) > 0.5) set_position(Vec2(position().x, top));
+    if (get_parent()) {
+        const Vec2 at = RosterLayout::place_in(*get_parent()).heroes;
+        if ((position() - at).length() > 0.5) set_position(at);
+    }
     _refresh_timer -= delta;
     if (_refresh_timer > 0) return;
     _refresh_timer = REFRESH_INTERVAL;

@@ -1,6 +1,6 @@
 #pragma once
-// HeroRoster: the HUD column of the own hero companions (its child "HeroRoster"), right
-// under the party roster (or at the top left without one): a header naming who receives
+// HeroRoster: the HUD column of the own hero companions (its child "HeroRoster"), placed by
+// RosterLayout under the party roster, or beside the chat when the column would reach it: a header naming who receives
 // the orders, and one HeroCard per hero slot the hero manager knows (present, or mirrored
 // only), in slot order. A card press selects that hero, or every hero again. Follows the
 // hero manager's roster and mirrors, and refreshes four times a second. Hidden without a
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ui/ui_box.hpp"
+#include "game/community/roster_layout.hpp"
 
 namespace velmora::engine {
 class UiButton;
@@ -21,11 +22,9 @@ class HeroCard;
 
 class HeroRoster : public engine::UiBox {
 public:
-    static constexpr const char* NODE_NAME = "HeroRoster";
+    static constexpr const char* NODE_NAME = RosterLayout::HERO_ROSTER;
     static constexpr const char* GROUP = "hero_roster";
     static constexpr double REFRESH_INTERVAL = 0.25;
-    static constexpr double TOP_WITHOUT_PARTY = 40.0;
-    static constexpr double GAP_UNDER_PARTY = 8.0;
 
     HeroRoster();
     ~HeroRoster() override;

@@ -89,7 +89,8 @@ void MonsterSpellArena::set_options(const std::vector<std::string>& words) {
 
 Vec2 MonsterSpellArena::origin_of(size_t index) const {
     const size_t row = static_cast<size_t>(std::max(1, per_row));
-    return ORIGIN + Vec2{static_cast<double>(index % row) * spacing.x, static_cast<double>(index / row) * spacing.y};
+    return first_origin +
+           Vec2{static_cast<double>(index % row) * spacing.x, static_cast<double>(index / row) * spacing.y};
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> MonsterSpellArena::chosen_arenas() const {
@@ -153,6 +154,7 @@ void MonsterSpellArena::stage(size_t index, const std::string& name, const std::
     record.dummy = engine::NodeRef<Monster>(dummy);
     if (CharacterStats* s = dummy ? dummy->stats() : nullptr) {
         make_dummy_stats(*s);
+        record.heal_base = record.heal_lowest = s->heal_bonus_percent;
         s->took_damage.connect(this, [this, index](double amount) {
             if (std::isfinite(amount)) _records[index].damage += amount;
         });
@@ -160,19 +162,62 @@ void MonsterSpellArena::stage(size_t index, const std::string& name, const std::
     const size_t n = names.size();
     record.members.resize(n);
     int64_t level = 0;
+    double bonus = 0.0;
     for (size_t j = 0; j < n; ++j) {
         Member& member = record.members[j];
         member.name = names[j];
         // Two a row, the rows centred on the origin: a lone monster stands on it.
         const Vec2 at = record.origin + Vec2{-70.0 * static_cast<double>(j % 2),
                                              80.0 * static_cast<double>(j / 2) - 40.0 * static_cast<double>(n / 2)};
-        prepare(index, member, at, true);
+        // The tree and rabbit forms measure the monsters at their scene's vitality.
+        prepare(index, member, at, form.empty());
         if (j == 0)
             if (Monster* m = member.monster.get())
-                if (CharacterStats* s = m->stats()) level = s->level;
+                if (CharacterStats* s = m->stats()) {
+                    level = s->level;
+                    bonus = s->damage_bonus;
+                }
     }
-    marks().label(record.origin + label_offset,
-                  engine::format_text("%s\nniv %lld", name.c_str(), static_cast<long long>(level)), 18.0);
+    if (form == FORM_TREE && name == ally_arena) add_ally(index);
+    const std::string text =
+        form == FORM_RABBIT
+            ? engine::format_text(
+                  "%s\nniv %lld, +%lld", name.c_str(), static_cast<long long>(level),
+                  std::isfinite(bonus) ? static_cast<long long>(std::clamp(bonus, -1.0e15, 1.0e15)) : 0LL)
+            : engine::format_text("%s\nniv %lld", name.c_str(), static_cast<long long>(level));
+    marks().label(record.origin + label_offset, text, 18.0);
+}
+
+void MonsterSpellArena::add_ally(size_t index) {
+    Record& record = _records[index];
+    std::unique_ptr<Monster> body = build_monster(ally);
+    if (!body) return;
+    // It stays on the healer's side and stands still, so only the healer's spells change it.
+    if (Node* brain = body->find_child("AI")) std::unique_ptr<Node> gone = body->remove_child(brain);
+    Monster* added = add_unit(std::move(body), record.origin + ALLY_OFFSET);
+    record.ally = engine::NodeRef<Monster>(added);
+    CharacterStats* s = added ? added->stats() : nullptr;
+    if (!s) return;
+    // Set after it entered: entering fills vitality to the maximum.
+    s->max_vitality = ALLY_VITALITY;
+    s->vitality = ALLY_INJURED;
+    s->vitality_regen = 0.0;
+    record.ally_last_vitality = s->vitality;
+    s->vitality_changed.connect(this, [this, index](double vitality, double) {
+        Record& r = _records[index];
+        if (vitality > r.ally_last_vitality) r.ally_heal += vitality - r.ally_last_vitality;
+        r.ally_last_vitality = vitality;
+    });
+}
+
+void MonsterSpellArena::track_heal_malus(Record& r, double heal_bonus_percent, double now) {
+    if (!std::isfinite(heal_bonus_percent)) return;
+    if (heal_bonus_percent < r.heal_lowest) {
+        r.heal_lowest = heal_bonus_percent;
+        r.heal_low_at = now;
+    } else if (r.heal_low_at >= 0.0 && r.heal_back_at < 0.0 && heal_bonus_percent >= r.heal_base) {
+        r.heal_back_at = now;
+    }
 }
 
 void MonsterSpellArena::prepare(size_t index, Member& member, Vec2 at, bool count_rises) {
@@ -245,10 +290,19 @@ void MonsterSpellArena::tick() {
                 seen = left;
             }
         }
+        if (form == FORM_RABBIT) {
+            // No track record here: only how far the dummy's healing fell and when it came back.
+            if (const CharacterStats* d = r.dummy.valid() ? r.dummy.get()->stats() : nullptr)
+                track_heal_malus(r, d->heal_bonus_percent,
+                                 tree() ? static_cast<double>(tree()->clock().ticks_msec()) / 1000.0 : 0.0);
+            continue;
+        }
+        if (Monster* a = r.ally.get())
+            if (const CharacterStats* s = a->stats()) r.ally_armor = std::max(r.ally_armor, s->armor);
         if (const CharacterStats* d = r.dummy.valid() ? r.dummy.get()->stats() : nullptr) {
             r.min_speed = std::min(r.min_speed, d->movement_speed_percent);
             r.min_armor = std::min(r.min_armor, d->armor);
-            if (track_damage_debuff) r.min_dmg = std::min(r.min_dmg, d->damage_bonus_percent);
+            if (track_damage_debuff && form != FORM_TREE) r.min_dmg = std::min(r.min_dmg, d->damage_bonus_percent);
         }
         std::vector<const Node*> living;
         for (const Member& member : r.members)
@@ -274,25 +328,57 @@ std::string MonsterSpellArena::markers_of(const Record& r) const {
     if (r.min_speed < 0.0) marks.push_back(engine::format_text("vitesse mannequin min %+.0f %%", r.min_speed));
     if (r.min_armor < 0.0) marks.push_back(engine::format_text("armure mannequin min %+.0f", r.min_armor));
     if (r.max_summons > 0) marks.push_back(engine::format_text("invocations vivantes max %d", r.max_summons));
-    if (r.stolen > 0.0) marks.push_back(engine::format_text("%s %.0f", stolen_text.c_str(), r.stolen));
-    if (r.min_dmg < 0.0) marks.push_back(engine::format_text("dégâts mannequin min %+.0f %%", r.min_dmg));
-    if (r.rage > 0.0) marks.push_back(engine::format_text("buff +%.0f %% dégâts", r.rage));
+    if (form == FORM_TREE) {
+        if (r.ally_heal > 0.0 || r.ally_armor > 0.0)
+            marks.push_back(engine::format_text("allié soigné de %.0f, armure max %.0f", r.ally_heal, r.ally_armor));
+        if (r.rage > 0.0) marks.push_back(engine::format_text("rage +%.0f %% dégâts", r.rage));
+    } else {
+        if (r.stolen > 0.0) marks.push_back(engine::format_text("%s %.0f", stolen_text.c_str(), r.stolen));
+        if (r.min_dmg < 0.0) marks.push_back(engine::format_text("dégâts mannequin min %+.0f %%", r.min_dmg));
+        if (r.rage > 0.0) marks.push_back(engine::format_text("buff +%.0f %% dégâts", r.rage));
+    }
     std::string joined;
     for (const std::string& m : marks) joined += (joined.empty() ? "" : ", ") + m;
     return joined;
 }
 
-std::string MonsterSpellArena::report_text() const {
-    std::string out = engine::format_text(
-        "===== %s : %.0f s de combat (dégâts avant armure, bonus fixe des monstres compris) =====\n", heading.c_str(),
-        _duration);
+namespace {
+
+std::string casts_of(const MonsterSpellArena::Record& r) {
+    std::string casts;
+    for (const auto& [name, count] : r.casts) {
+        if (!casts.empty()) casts += ", ";
+        casts += engine::format_text("%s x%d", name.c_str(), count);
+    }
+    return casts;
+}
+
+}  // namespace
+
+std::string MonsterSpellArena::rabbit_report() const {
+    std::string out = engine::format_text("===== DPS mesuré sur %.0f s (avant armure) =====\n", _duration);
     for (const Record& r : _records) {
         if (!r.staged) continue;
-        std::string casts;
-        for (const auto& [name, count] : r.casts) {
-            if (!casts.empty()) casts += ", ";
-            casts += engine::format_text("%s x%d", name.c_str(), count);
-        }
+        out +=
+            engine::format_text("%-18s %6.0f dps   | %s\n", r.name.c_str(), r.damage / _duration, casts_of(r).c_str());
+        if (r.heal_lowest < r.heal_base)
+            out += engine::format_text("    malus soins : %+.0f %% -> %+.0f %%, retour à la normale après %.1f s\n",
+                                       r.heal_base, r.heal_lowest,
+                                       r.heal_back_at >= 0.0 ? r.heal_back_at - r.heal_low_at : -1.0);
+    }
+    return out;
+}
+
+std::string MonsterSpellArena::report_text() const {
+    if (form == FORM_RABBIT) return rabbit_report();
+    std::string out = engine::format_text(
+        form == FORM_TREE
+            ? "===== %s : %.0f s de combat (dégâts avant armure, sans le bonus fixe des monstres) =====\n"
+            : "===== %s : %.0f s de combat (dégâts avant armure, bonus fixe des monstres compris) =====\n",
+        heading.c_str(), _duration);
+    for (const Record& r : _records) {
+        if (!r.staged) continue;
+        const std::string casts = casts_of(r);
         out += engine::format_text("%-*s %6.0f dps | %s\n", name_width, r.name.c_str(), r.damage / _duration,
                                    casts.c_str());
         const std::string marks = markers_of(r);
@@ -341,6 +427,7 @@ void MonsterSpellArena::register_class(engine::ClassRegistry& registry) {
     auto [fo_get, fo_set] = vec_field(&A::focus_offset);
     auto [fm_get, fm_set] = vec_field(&A::focus_miss);
     auto [lo_get, lo_set] = vec_field(&A::label_offset);
+    auto [fr_get, fr_set] = vec_field(&A::first_origin);
     registry.add_class<A>("MonsterSpellArena", "WorldNode")
         .field(
             "monsters", [](const A& a) { return names_of(a.monsters); },
@@ -380,6 +467,22 @@ void MonsterSpellArena::register_class(engine::ClassRegistry& registry) {
         .field(
             "per_row", [](const A& a) { return a.per_row; }, [](A& a, int v) { a.per_row = std::clamp(v, 1, 16); })
         .field("spacing", sp_get, sp_set)
+        .field("first_origin", fr_get, fr_set)
+        .field(
+            "form", [](const A& a) { return a.form; },
+            [](A& a, std::string v, std::string& error) {
+                if (v != "" && v != FORM_TREE && v != FORM_RABBIT) {
+                    error = "form : « tree » ou « rabbit » attendu";
+                    return false;
+                }
+                a.form = std::move(v);
+                return true;
+            })
+        .field(
+            "ally_arena", [](const A& a) { return a.ally_arena; },
+            [](A& a, std::string v) { a.ally_arena = std::move(v); })
+        .field(
+            "ally", [](const A& a) { return a.ally; }, [](A& a, std::string v) { a.ally = std::move(v); })
         .field("overview_center", oc_get, oc_set)
         .field(
             "overview_zoom", [](const A& a) { return a.overview_zoom; },

@@ -7,7 +7,10 @@
 // slot's cooldown), and what was seen besides (slows, armour and damage losses of the
 // dummy, summons alive at once, vitality regained, damage buffs). The family arenas stage
 // one monster an arena; the zone arenas add arenas of several monsters, a resistance table,
-// `--only=`, respawns and dummies held in place, all chosen by designer fields.
+// `--only=`, respawns and dummies held in place, all chosen by designer fields. Two families
+// have a form of their own (`form`): the trees keep their vitality, and their healer's arena
+// gets an injured ally whose healing and armour are reported; the rabbits' report is a plain
+// damage list that follows how far the dummy's healing was lowered and for how long.
 // Started by the program with `--scene=` and no network (the local process is the
 // authority); options `--auto`, `--duration=`, `--focus=`, `--shots=`, `--times=` and,
 // where the scene takes it, `--only=`. Main thread.
@@ -38,6 +41,11 @@ public:
     static constexpr engine::Vec2 DUMMY_OFFSET{110.0, 25.0};
     static constexpr double CAST_RISE = 0.05;
     static constexpr const char* RESPAWN_NAME = "(réapparitions)";
+    static constexpr const char* FORM_TREE = "tree";
+    static constexpr const char* FORM_RABBIT = "rabbit";
+    static constexpr engine::Vec2 ALLY_OFFSET{-70.0, -40.0};
+    static constexpr double ALLY_VITALITY = 4000.0;
+    static constexpr double ALLY_INJURED = 1500.0;
     static inline const std::vector<double> DEFAULT_TIMES{0.9, 1.6, 2.4, 4.0, 7.0, 11.0, 15.5, 21.0};
 
     MonsterSpellArena() : SandboxScene("MonsterSpellArena") {}
@@ -50,6 +58,12 @@ public:
     // The words before " : %.0f s de combat" in the report's heading.
     std::string heading;
     int per_row = 4;
+    engine::Vec2 first_origin = ORIGIN;
+    // "" (the common report), FORM_TREE or FORM_RABBIT.
+    std::string form;
+    // Tree form: the arena that gets the injured ally, and the ally's scene name.
+    std::string ally_arena;
+    std::string ally;
     engine::Vec2 spacing{760.0, 640.0};
     engine::Vec2 overview_center{1520.0, 1020.0};
     double overview_zoom = 0.4;
@@ -113,10 +127,18 @@ public:
         bool pinned = false;
         // Whether any of its monsters could be staged; an arena of none is left out of the report.
         bool staged = false;
+        // Tree form: the healer's injured ally.
+        engine::NodeRef<Monster> ally;
+        double ally_heal = 0.0, ally_armor = 0.0, ally_last_vitality = 0.0;
+        // Rabbit form: the dummy's healing bonus at set-up, its lowest, when it was lowest and
+        // when it came back (seconds of the program clock, -1 for not yet).
+        double heal_base = 0.0, heal_lowest = 0.0, heal_low_at = -1.0, heal_back_at = -1.0;
     };
     const std::vector<Record>& records() const { return _records; }
     // One bookkeeping tick over every arena (the node's fixed step).
     void tick();
+    // The rabbit form's follow-up of the dummy's healing bonus at one tick.
+    static void track_heal_malus(Record& record, double heal_bonus_percent, double now);
     // The report as it is printed.
     std::string report_text() const;
     // The resistance table of `weakness_table`, from the scenes' stored values.
@@ -135,6 +157,8 @@ protected:
 private:
     void stage(size_t index, const std::string& name, const std::vector<std::string>& names);
     void prepare(size_t index, Member& member, engine::Vec2 at, bool count_rises);
+    void add_ally(size_t index);
+    std::string rabbit_report() const;
     void respawn_dead(size_t index);
     void finish();
 

@@ -209,6 +209,11 @@ def write_arenas(table):
             # The rabbits' arena keeps its own clock and pictures: 20 s, six set times.
             fields.update({"duration": 20.0, "shot_times": [1.0, 2.2, 3.4, 6.0, 9.5, 12.8],
                            "shot_pattern": "arena_%d.png"})
+            fields.update({"form": "rabbit", "first_origin": [300, 300], "spacing": [620, 520],
+                           "label_offset": [-60, 60]})
+        if fam == "sylvorn":
+            # The ninth is the family's healer: its arena gets an injured ally to heal.
+            fields.update({"form": "tree", "ally_arena": members[8], "ally": "sylvorn"})
         write(os.path.join(DATA, "Scenes/test", scene + ".json"), {"version": 1, "root": {
             "class": "MonsterSpellArena", "name": scene, "fields": fields}})
     return len(ARENAS)
