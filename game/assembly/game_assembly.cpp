@@ -76,6 +76,7 @@
 #include "game/trade/trade_manager.hpp"
 #include "game/trade/trade_menu.hpp"
 #include "game/tutorial/tutorial_server.hpp"
+#include "game/tutorial/tutorial_tracker.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/totem.hpp"
@@ -631,6 +632,8 @@ void GameAssembly::install_hud(const Setup& setup) {
 void GameAssembly::install_avatar_state() {
     engine::NodeTree* tree = _network->tree();
     PlayerCharacter::input_hooks().toggle_names = [tree] { PlayerCharacter::toggle_names_visible(*tree); };
+    // The local player's tutorial overlay, while its tutorial is not done.
+    PlayerCharacter::tutorial_tracker_hook() = [](PlayerCharacter& avatar) { TutorialTracker::ensure_for(avatar); };
 }
 
 void GameAssembly::install_client_road() {

@@ -89,6 +89,7 @@ std::string TutorialServer::morbel_zone() { return DungeonManager::zone_path(TUT
 
 std::vector<std::string> TutorialServer::tutorial_loot_paths() {
     if (!_loot_paths.empty()) return _loot_paths;
+    if (_empty_loot_msec >= 0 && now_msec() - _empty_loot_msec < EMPTY_LOOT_RETRY_MSEC) return {};
     std::vector<std::string> paths = _loot_option;
     if (paths.empty())
         if (auto set = ItemSet::load(TUTORIAL_LOOT_SET_PATH)) paths = set->item_paths;
@@ -99,7 +100,14 @@ std::vector<std::string> TutorialServer::tutorial_loot_paths() {
         if (ItemData::load_template(plain)) out.push_back(plain);
     }
     _loot_paths = out;
+    _empty_loot_msec = out.empty() ? now_msec() : -1;
     return out;
+}
+
+bool TutorialServer::is_piece_path(const std::string& template_path) {
+    const std::string plain = plain_path(template_path);
+    const std::vector<std::string> paths = tutorial_loot_paths();
+    return std::find(paths.begin(), paths.end(), plain) != paths.end();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -248,6 +256,16 @@ std::vector<std::string> TutorialServer::missing_spells(const PlayerCharacter& a
         if (!on_bar) out.push_back(spell->resource_path);
     }
     return out;
+}
+
+size_t TutorialServer::available_spells(const PlayerCharacter& avatar) {
+    const auto book = avatar.class_spellbook();
+    if (!book) return 0;
+    const CharacterStats* stats = avatar.stats();
+    const int64_t level = stats ? stats->level : 1;
+    return static_cast<size_t>(std::count_if(book->spells.begin(), book->spells.end(), [level](const SpellRef& s) {
+        return s && !s->is_ultimate && s->level_required <= level;
+    }));
 }
 
 void TutorialServer::ensure_monster(PlayerCharacter& avatar) {
