@@ -55,20 +55,21 @@ shot 02_guide
 grep -F "[TUTO] panneau" "$client_log" | tail -3
 
 # 3. The guide, clicked, tells and gives: the sword's step, the inventory button pulses.
-drive click 820 350
+drive click 820 305
 sleep 2.5
 shot 03_intro
-drive click 640 400
-sleep 0.6
-drive click 640 400
+drive click 640 416
+sleep 0.8
+shot 04_cadeau
+drive click 640 416
 wait_log "[TUTO] panneau : étape 3" 15 || fail "le guide n'a pas donné l'épée"
 sleep 0.8
-shot 04_epee
+shot 05_epee
 
 # 4. The inventory open: the sword and the weapon slot pulse, the panel above the bar.
-drive click 1188 660
+drive click 1004 654
 sleep 1.2
-shot 05_inventaire
+shot 06_inventaire
 
 # 5. At the hunt, two monsters beaten.
 pause_server
@@ -77,7 +78,7 @@ start_server --dev-mail || fail "le serveur n'a pas redémarré"
 back_in_play Aude
 wait_log "[TUTO] panneau : étape 9" 15 || fail "pas de panneau à la chasse"
 sleep 1
-shot 06_chasse
+shot 07_chasse
 
 # 6. In Morbel, the Travik visited: the checklist.
 pause_server
@@ -86,5 +87,5 @@ start_server --dev-mail || fail "le serveur n'a pas redémarré"
 back_in_play Aude
 wait_log "[TUTO] panneau : étape 11" 15 || fail "pas de panneau à Morbel"
 sleep 1
-shot 07_morbel
+shot 08_morbel
 echo "tutoriel à l'écran : $(ls "$shots" | tr '\n' ' ')"
