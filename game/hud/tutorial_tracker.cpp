@@ -1,4 +1,4 @@
-#include "game/tutorial/tutorial_tracker.hpp"
+#include "game/hud/tutorial_tracker.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "game/data/item_data.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/hud/hud.hpp"
+#include "game/hud/tutorial_pointer.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_inventory.hpp"
@@ -24,7 +25,6 @@
 #include "game/shell/keybind_manager.hpp"
 #include "game/shell/npc_ui.hpp"
 #include "game/text/loc.hpp"
-#include "game/tutorial/tutorial_pointer.hpp"
 #include "game/tutorial/tutorial_server.hpp"
 #include "game/tutorial/tutorial_steps.hpp"
 #include "game/zone/sound_fx.hpp"

@@ -15,12 +15,12 @@
 #include "engine/ui/ui_label.hpp"
 #include "engine/ui/ui_panel.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/hud/tutorial_pointer.hpp"
+#include "game/hud/tutorial_tracker.hpp"
 #include "game/player/player_character.hpp"
 #include "game/shell/dialogue_manager.hpp"
-#include "game/tutorial/tutorial_pointer.hpp"
 #include "game/tutorial/tutorial_server.hpp"
 #include "game/tutorial/tutorial_steps.hpp"
-#include "game/tutorial/tutorial_tracker.hpp"
 #include "game/zone/zone_loader.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/tutorial/tutorial_pointer.hpp"
+#include "game/hud/tutorial_pointer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "game/hud/inventory_menu.hpp"
 #include "game/hud/spell_list_entry.hpp"
 #include "game/hud/spell_slot.hpp"
+#include "game/hud/tutorial_tracker.hpp"
 #include "game/monster/monster.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/interactable.hpp"
@@ -29,7 +30,6 @@
 #include "game/shell/keybind_manager.hpp"
 #include "game/tutorial/tutorial_server.hpp"
 #include "game/tutorial/tutorial_steps.hpp"
-#include "game/tutorial/tutorial_tracker.hpp"
 #include "game/world/garde_panda.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/zone/zone_loader.hpp"
