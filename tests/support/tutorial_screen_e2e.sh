@@ -42,6 +42,7 @@ PY
 
 # 1. A new character in olvaris: the guide's welcome comes two seconds later.
 start_server --dev-mail || fail "le serveur n'a pas démarré"
+keep_welcome=1
 new_character Aude
 wait_log "[TUTO] accueil du Maître Guide" 10 || fail "pas d'accueil du guide"
 sleep 0.5
