@@ -7,14 +7,6 @@
 
 namespace velmora::game {
 
-namespace {
-
-engine::Color lightened(engine::Color c, double by) {
-    return {c.r + (1.0 - c.r) * by, c.g + (1.0 - c.g) * by, c.b + (1.0 - c.b) * by, c.a};
-}
-
-}  // namespace
-
 DestinationRow::DestinationRow(std::string row_key, engine::Color background)
     : engine::UiPanel("Row"), key(std::move(row_key)), _background(background) {
     set_cursor_shape(engine::PointerCursor::Shape::Hand);
@@ -30,7 +22,7 @@ void DestinationRow::restyle() {
     if (_selected)
         set_style(NpcUI::style(TravikMenu::COL_SELECTED, NpcUI::COL_GOLD, 3, 8, 8));
     else if (_hover)
-        set_style(NpcUI::style(lightened(_background, 0.08), NpcUI::COL_BORDER, 2, 8, 8));
+        set_style(NpcUI::style(TravikMenu::lightened(_background, 0.08), NpcUI::COL_BORDER, 2, 8, 8));
     else
         set_style(NpcUI::style(_background, NpcUI::COL_SOFT_BORDER, 1, 8, 8));
     queue_redraw();

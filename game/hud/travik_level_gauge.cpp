@@ -29,10 +29,6 @@ double fraction(double level) {
     return std::clamp(level / static_cast<double>(TravikLevelGauge::GAUGE_MAX_LEVEL), 0.0, 1.0);
 }
 
-Color lightened(Color c, double by) {
-    return {c.r + (1.0 - c.r) * by, c.g + (1.0 - c.g) * by, c.b + (1.0 - c.b) * by, c.a};
-}
-
 void text_at(engine::Canvas& canvas, const std::string& text, double x, int size, Color colour) {
     engine::TextStyle style;
     style.size = size;
@@ -67,7 +63,7 @@ void TravikLevelGauge::draw_control(engine::Canvas& canvas) {
     const Rect track{{0, TRACK_TOP}, {w, TRACK_HEIGHT}};
     canvas.fill_rect(track, NpcUI::COL_SUNKEN);
     canvas.fill_rect(Rect{{g.band_from, TRACK_TOP}, {g.band_to - g.band_from, TRACK_HEIGHT}},
-                     lightened(TravikMenu::COL_RECOMMENDED, 0.25));
+                     TravikMenu::lightened(TravikMenu::COL_RECOMMENDED, 0.25));
     canvas.draw_rect_outline(track, NpcUI::COL_SOFT_BORDER, 1.5);
     canvas.fill_rect(Rect{{g.marker_x - MARKER_WIDTH / 2.0, MARKER_TOP}, {MARKER_WIDTH, MARKER_HEIGHT}},
                      NpcUI::COL_WOOD);

@@ -93,6 +93,10 @@ TravikMenu::Status TravikMenu::status_of(const TravikDestination& row, int64_t l
     return Status::EASY;
 }
 
+engine::Color TravikMenu::lightened(engine::Color c, double by) {
+    return {c.r + (1.0 - c.r) * by, c.g + (1.0 - c.g) * by, c.b + (1.0 - c.b) * by, c.a};
+}
+
 bool TravikMenu::can_travel(Status s) { return s == Status::RECOMMENDED || s == Status::EASY || s == Status::OPEN; }
 
 std::string TravikMenu::default_selection(int64_t level, const std::string& zone, const Vec2* at) {

@@ -49,6 +49,8 @@ public:
     static Status status_of(const TravikDestination& row, int64_t level, const std::string& zone,
                             const engine::Vec2* at);
     static bool can_travel(Status status);
+    // The colour moved toward white by `by` (0..1): hover looks and the gauge's band.
+    static engine::Color lightened(engine::Color c, double by);
     // The first recommended row; else the last easy or open one; else the first.
     static std::string default_selection(int64_t level, const std::string& zone, const engine::Vec2* at);
     // "Tous niveaux" or "Niv. %d - %d" (French, filled).

@@ -79,12 +79,6 @@ std::string slot_id_of(ItemData::EquipSlot kind) {
     return "weapon";
 }
 
-std::string plain(std::string path) {
-    for (std::string_view ext : {".json", ".tres"})
-        if (path.ends_with(ext)) path.erase(path.size() - ext.size());
-    return path;
-}
-
 HUD* hud_of(const engine::Node& node) { return node.tree() ? HUD::of(*node.tree()) : nullptr; }
 
 template <class T>
@@ -138,7 +132,7 @@ std::vector<UiControl*> TutorialPointer::equipment_controls(HUD& hud, const std:
     if (menu->current_category() != ItemData::Category::EQUIPMENT)
         if (UiControl* tab = menu->tab(ItemData::Category::EQUIPMENT)) out.push_back(tab);
     for (InventoryItemEntry* cell : descendants_of<InventoryItemEntry>(menu->item_grid()))
-        if (cell->item() && plain(cell->item()->record_path()) == template_path) {
+        if (cell->item() && TutorialServer::plain_path(cell->item()->record_path()) == template_path) {
             out.push_back(cell);
             break;
         }
@@ -183,13 +177,12 @@ std::vector<UiControl*> TutorialPointer::highlighted_controls() const {
             break;
         }
         case Step::EQUIP_PIECE: {
-            NetworkManager* network = NetworkManager::of(p);
-            auto* server =
-                network ? dynamic_cast<TutorialServer*>(network->find_child(TutorialServer::NODE_NAME)) : nullptr;
+            TutorialServer* server = TutorialServer::of(*p);
             if (!server) break;
             for (const ItemData& item : p->inventory().items)
                 if (server->is_piece_path(item.record_path())) {
-                    out = equipment_controls(*hud, plain(item.record_path()), slot_id_of(item.equip_slot));
+                    out = equipment_controls(*hud, TutorialServer::plain_path(item.record_path()),
+                                             slot_id_of(item.equip_slot));
                     break;
                 }
             break;
@@ -243,8 +236,7 @@ WorldNode* TutorialPointer::training_monster() const {
 
 WorldNode* TutorialPointer::piece_on_ground() const {
     PlayerCharacter* p = _tracker.player();
-    NetworkManager* network = p ? NetworkManager::of(p) : nullptr;
-    auto* server = network ? dynamic_cast<TutorialServer*>(network->find_child(TutorialServer::NODE_NAME)) : nullptr;
+    TutorialServer* server = p ? TutorialServer::of(*p) : nullptr;
     if (!server || !tree()) return nullptr;
     for (engine::Node* n : tree()->nodes_in_group(GroundItem::GROUP)) {
         auto* drop = dynamic_cast<GroundItem*>(n);

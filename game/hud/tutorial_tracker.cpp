@@ -78,11 +78,6 @@ int64_t count_of(const PlayerCharacter& avatar) {
     return std::isfinite(n) && n > 0 && n < 1e9 ? static_cast<int64_t>(n) : 0;
 }
 
-TutorialServer* server_of(const PlayerCharacter& avatar) {
-    NetworkManager* network = NetworkManager::of(&avatar);
-    return network ? dynamic_cast<TutorialServer*>(network->find_child(TutorialServer::NODE_NAME)) : nullptr;
-}
-
 std::string key_name(const KeybindManager& keys, const char* action) {
     return KeybindManager::key_display_name(keys.get_key_for(action));
 }
@@ -308,7 +303,7 @@ std::string TutorialTracker::zone_shown() const {
 
 bool TutorialTracker::in_tutorial_zone() const {
     const PlayerCharacter* p = _player.get();
-    const TutorialServer* server = p ? server_of(*p) : nullptr;
+    const TutorialServer* server = p ? TutorialServer::of(*p) : nullptr;
     const std::string zone = zone_shown();
     return !zone.empty() &&
            ZoneLoader::same_zone(zone, server ? server->tutorial_zone() : std::string(TutorialServer::TUTORIAL_ZONE));
@@ -360,7 +355,7 @@ std::string TutorialTracker::progress_text(int step) const {
         case Step::FIGHT:
             return count_of(*p) > 0 ? Loc::t("✔ Sort lancé : achève-le !") : Loc::t("☐ Lance un sort sur lui");
         case Step::EQUIP_PIECE: {
-            TutorialServer* server = server_of(*p);
+            TutorialServer* server = TutorialServer::of(*p);
             if (!server) return {};
             for (const ItemData& item : p->inventory().items)
                 if (server->is_piece_path(item.record_path()))

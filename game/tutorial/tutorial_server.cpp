@@ -35,17 +35,9 @@ namespace {
 using Steps = TutorialSteps;
 
 // A packaged path as records and options may write it: without scheme and extension.
-std::string plain_path(std::string path) {
-    constexpr std::string_view SCHEME = "data://";
-    if (path.starts_with(SCHEME)) path.erase(0, SCHEME.size());
-    for (std::string_view ext : {".json", ".tres"})
-        if (path.ends_with(ext)) path.erase(path.size() - ext.size());
-    return path;
-}
-
 std::string full_zone(const std::string& text) {
     if (text.starts_with("data://")) return text;
-    return DungeonManager::zone_path(plain_path(text));
+    return DungeonManager::zone_path(TutorialServer::plain_path(text));
 }
 
 std::vector<std::string> split_commas(const std::string& text) {
@@ -86,6 +78,19 @@ TutorialServer::TutorialServer(NetworkManager& network, const engine::CommandLin
 }
 
 std::string TutorialServer::morbel_zone() { return DungeonManager::zone_path(TUTORIAL_MORBEL_ZONE); }
+
+std::string TutorialServer::plain_path(std::string path) {
+    constexpr std::string_view SCHEME = "data://";
+    if (path.starts_with(SCHEME)) path.erase(0, SCHEME.size());
+    for (std::string_view ext : {".json", ".tres"})
+        if (path.ends_with(ext)) path.erase(path.size() - ext.size());
+    return path;
+}
+
+TutorialServer* TutorialServer::of(const engine::Node& node) {
+    NetworkManager* network = NetworkManager::of(&node);
+    return network ? dynamic_cast<TutorialServer*>(network->find_child(NODE_NAME)) : nullptr;
+}
 
 std::vector<std::string> TutorialServer::tutorial_loot_paths() {
     if (!_loot_paths.empty()) return _loot_paths;

@@ -58,6 +58,10 @@ public:
     // server can host, else the default.
     const std::string& tutorial_zone() const { return _zone; }
     static std::string morbel_zone();
+    // The tutorial server of the node's network manager, on every peer; null without one.
+    static TutorialServer* of(const engine::Node& node);
+    // A packaged path without its scheme and its extension, as the piece paths are kept.
+    static std::string plain_path(std::string path);
     // The pieces that drop: the last --tutorial-loot= list, else the set's items; only
     // templates that exist, never the sword. A non-empty result is kept.
     std::vector<std::string> tutorial_loot_paths();

@@ -62,16 +62,20 @@ new_character() {
   drive click 750 614
   wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
   wait_log "[HUD] $1 : vitalité " 10 || fail "le HUD ne s'est pas lié à l'avatar"
-  [ -n "${keep_welcome:-}" ] || answer_welcome
+  [ -n "${keep_welcome:-}" ] || answer_welcome "$1"
 }
 
 # answer_welcome: a new character's tutorial greets it two seconds after it arrives; the
-# player follows it, so the box is gone before the road goes on (keep_welcome=1 keeps it).
+# player skips it ("Je connais le jeu : passer", then "Passer"), so neither the box nor the
+# panel stands in the road's way (keep_welcome=1 keeps the welcome for the tutorial's road).
 answer_welcome() {
   wait_log "[TUTO] accueil du Maître Guide" 10 || fail "pas d'accueil du tutoriel"
   sleep 0.3
-  drive click 560 400
-  wait_log "[TUTO] panneau : étape 1" 10 || fail "le tutoriel n'a pas commencé"
+  drive click 715 411
+  sleep 0.5
+  drive click 596 411
+  for _ in $(seq 100); do grep -q "\[TUTO\] $1 : .*(fini)" "$log" && return 0; sleep 0.1; done
+  fail "le tutoriel n'a pas été passé"
 }
 
 # log_in: a new client logs the account in again, up to its character list.
