@@ -50,6 +50,7 @@
 #include "game/hud/smelt_menu.hpp"
 #include "game/hud/spell_book_menu.hpp"
 #include "game/hud/travik_menu.hpp"
+#include "game/hud/tutorial_tracker.hpp"
 #include "game/menu/character_menu.hpp"
 #include "game/menu/options_menu.hpp"
 #include "game/menu/settings_menu.hpp"
@@ -634,6 +635,8 @@ void GameAssembly::install_hud(const Setup& setup) {
 void GameAssembly::install_avatar_state() {
     engine::NodeTree* tree = _network->tree();
     PlayerCharacter::input_hooks().toggle_names = [tree] { PlayerCharacter::toggle_names_visible(*tree); };
+    // The local player's tutorial overlay, while its tutorial is not done.
+    PlayerCharacter::tutorial_tracker_hook() = [](PlayerCharacter& avatar) { TutorialTracker::ensure_for(avatar); };
 }
 
 void GameAssembly::install_client_road() {

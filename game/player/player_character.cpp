@@ -41,6 +41,16 @@ PlayerCharacter::PlayerCharacter(std::string name) : engine::WorldNode(std::move
         PlayerSpellCaster* caster = caster_with_slots();
         return caster && caster->try_cast(slot, point);
     };
+    _private_sync->tutorial_changed.connect(this, [this] { offer_tutorial_tracker(); });
+}
+
+std::function<void(PlayerCharacter&)>& PlayerCharacter::tutorial_tracker_hook() {
+    static std::function<void(PlayerCharacter&)> hook;
+    return hook;
+}
+
+void PlayerCharacter::offer_tutorial_tracker() {
+    if (const auto& hook = tutorial_tracker_hook()) hook(*this);
 }
 
 PlayerSpellCaster* PlayerCharacter::caster_with_slots() {
@@ -100,6 +110,7 @@ void PlayerCharacter::apply_network_identity(const Variant& identity) {
     }
     // What the owner heard before it knew the avatar, in the order it came.
     _private_sync->apply_held();
+    offer_tutorial_tracker();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -220,6 +231,12 @@ void PlayerCharacter::on_enter_tree() {
         add_to_group("allies");
         zone_default_spawn = position();
         respawn_position = position();
+        // Once the zone's start has applied the character's state.
+        engine::NodeRef<PlayerCharacter> self(this);
+        if (engine::NodeTree* t = tree())
+            t->call_deferred([self] {
+                if (PlayerCharacter* p = self.get()) p->offer_tutorial_tracker();
+            });
     }
     // The transform report closes every movement step; it does nothing where this process
     // does not control the avatar or plays offline. It runs after the walk child's step, so

@@ -178,6 +178,10 @@ public:
         std::function<void(PlayerCharacter&, const std::string& kind, const std::string& target)> travel;
     };
     static TravelHooks& travel_hooks();
+    // The client's tutorial overlay (above this folder), offered the avatar whenever it may
+    // need one: offline at start, online once its identity is applied, and at every change
+    // of its tutorial state; unset, no overlay.
+    static std::function<void(PlayerCharacter&)>& tutorial_tracker_hook();
     // Online client: the request to the server; otherwise the rules at once.
     void request_ferry(const engine::Node& ferryman, int64_t choice = 0);
     void request_door(const engine::Node& door);
@@ -373,6 +377,7 @@ private:
     // A client hearing a call the server sent.
     bool from_server() const;
     void refuse_owner(const std::string& text);
+    void offer_tutorial_tracker();
     // Server: the peers that see the avatar (the owner among them), copied.
     std::vector<int> viewer_peers() const;
     // Server online with a transport: the session broadcasts go through, else null.

@@ -35,17 +35,9 @@ namespace {
 using Steps = TutorialSteps;
 
 // A packaged path as records and options may write it: without scheme and extension.
-std::string plain_path(std::string path) {
-    constexpr std::string_view SCHEME = "data://";
-    if (path.starts_with(SCHEME)) path.erase(0, SCHEME.size());
-    for (std::string_view ext : {".json", ".tres"})
-        if (path.ends_with(ext)) path.erase(path.size() - ext.size());
-    return path;
-}
-
 std::string full_zone(const std::string& text) {
     if (text.starts_with("data://")) return text;
-    return DungeonManager::zone_path(plain_path(text));
+    return DungeonManager::zone_path(TutorialServer::plain_path(text));
 }
 
 std::vector<std::string> split_commas(const std::string& text) {
@@ -87,8 +79,22 @@ TutorialServer::TutorialServer(NetworkManager& network, const engine::CommandLin
 
 std::string TutorialServer::morbel_zone() { return DungeonManager::zone_path(TUTORIAL_MORBEL_ZONE); }
 
+std::string TutorialServer::plain_path(std::string path) {
+    constexpr std::string_view SCHEME = "data://";
+    if (path.starts_with(SCHEME)) path.erase(0, SCHEME.size());
+    for (std::string_view ext : {".json", ".tres"})
+        if (path.ends_with(ext)) path.erase(path.size() - ext.size());
+    return path;
+}
+
+TutorialServer* TutorialServer::of(const engine::Node& node) {
+    NetworkManager* network = NetworkManager::of(&node);
+    return network ? dynamic_cast<TutorialServer*>(network->find_child(NODE_NAME)) : nullptr;
+}
+
 std::vector<std::string> TutorialServer::tutorial_loot_paths() {
     if (!_loot_paths.empty()) return _loot_paths;
+    if (_empty_loot_msec >= 0 && now_msec() - _empty_loot_msec < EMPTY_LOOT_RETRY_MSEC) return {};
     std::vector<std::string> paths = _loot_option;
     if (paths.empty())
         if (auto set = ItemSet::load(TUTORIAL_LOOT_SET_PATH)) paths = set->item_paths;
@@ -99,7 +105,14 @@ std::vector<std::string> TutorialServer::tutorial_loot_paths() {
         if (ItemData::load_template(plain)) out.push_back(plain);
     }
     _loot_paths = out;
+    _empty_loot_msec = out.empty() ? now_msec() : -1;
     return out;
+}
+
+bool TutorialServer::is_piece_path(const std::string& template_path) {
+    const std::string plain = plain_path(template_path);
+    const std::vector<std::string> paths = tutorial_loot_paths();
+    return std::find(paths.begin(), paths.end(), plain) != paths.end();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -248,6 +261,16 @@ std::vector<std::string> TutorialServer::missing_spells(const PlayerCharacter& a
         if (!on_bar) out.push_back(spell->resource_path);
     }
     return out;
+}
+
+size_t TutorialServer::available_spells(const PlayerCharacter& avatar) {
+    const auto book = avatar.class_spellbook();
+    if (!book) return 0;
+    const CharacterStats* stats = avatar.stats();
+    const int64_t level = stats ? stats->level : 1;
+    return static_cast<size_t>(std::count_if(book->spells.begin(), book->spells.end(), [level](const SpellRef& s) {
+        return s && !s->is_ultimate && s->level_required <= level;
+    }));
 }
 
 void TutorialServer::ensure_monster(PlayerCharacter& avatar) {

@@ -58,9 +58,17 @@ public:
     // server can host, else the default.
     const std::string& tutorial_zone() const { return _zone; }
     static std::string morbel_zone();
+    // The tutorial server of the node's network manager, on every peer; null without one.
+    static TutorialServer* of(const engine::Node& node);
+    // A packaged path without its scheme and its extension, as the piece paths are kept.
+    static std::string plain_path(std::string path);
     // The pieces that drop: the last --tutorial-loot= list, else the set's items; only
     // templates that exist, never the sword. A non-empty result is kept.
     std::vector<std::string> tutorial_loot_paths();
+    // Whether an item of that template path is one of the pieces that drop.
+    bool is_piece_path(const std::string& template_path);
+    // An empty piece list is asked again only after this long (every client frame asks).
+    static constexpr int64_t EMPTY_LOOT_RETRY_MSEC = 10000;
 
     // An action of the avatar's player; dropped unless it applies now.
     void handle_request(PlayerCharacter* avatar, const std::string& action);
@@ -69,6 +77,8 @@ public:
 
     // Spells of the class book that the level allows, not the ultimate, and not on the bar.
     static std::vector<std::string> missing_spells(const PlayerCharacter& avatar);
+    // How many spells of the class book the level allows, the ultimate left out.
+    static size_t available_spells(const PlayerCharacter& avatar);
     // The visit's character nearest `from` under `root`; null when none.
     static engine::Node* find_visit_npc(engine::Node* root, std::string_view key, engine::Vec2 from);
 
@@ -125,6 +135,7 @@ private:
     std::string _zone;
     std::vector<std::string> _loot_option;
     std::vector<std::string> _loot_paths;
+    int64_t _empty_loot_msec = -1;
     std::map<const PlayerCharacter*, Record> _records;
     std::map<int, int64_t> _last_request_msec;
     double _since_check = 0.0;

@@ -131,6 +131,8 @@ import json, sys
 for path in sys.argv[1:]:
     record = json.load(open(path))
     record["current_scene"] = "data://Scenes/zone/Zone_Morbel.tmj"
+    # Past the tutorial: its welcome would stop the clicks of the walk below.
+    record["tutorial_done"] = True
     json.dump(record, open(path, "w"))
 PY
 

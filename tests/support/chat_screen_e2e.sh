@@ -99,6 +99,7 @@ drive click 1030 110; drive type Aude
 drive click 750 614
 wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
 wait_log "[HUD] Aude : vitalité " 10 || fail "le HUD ne s'est pas lié à l'avatar"
+answer_welcome Aude
 
 # Bert shows his ring in the zone.
 "$bot_bin" --server="$url" --user-dir="$dir/bot" --timeout=90 --user=Bruno --password=secret1 --claim="$bert" \

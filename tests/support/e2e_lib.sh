@@ -75,3 +75,17 @@ start_xvfb() {
   done
   return 1
 }
+
+# answer_welcome NAME: a new character's tutorial greets it two seconds after it arrives
+# (the client roads, with their drive, wait_log and fail); the player skips it ("Je
+# connais le jeu : passer", then "Passer"), so neither the box nor the panel stands in the
+# road's way (keep_welcome=1 keeps the welcome for the tutorial's road).
+answer_welcome() {
+  wait_log "[TUTO] accueil du Maître Guide" 10 || fail "pas d'accueil du tutoriel"
+  sleep 0.3
+  drive click 715 411
+  sleep 0.5
+  drive click 596 411
+  for _ in $(seq 100); do grep -q "\[TUTO\] $1 : .*(fini)" "$log" && return 0; sleep 0.1; done
+  fail "le tutoriel n'a pas été passé"
+}

@@ -62,6 +62,7 @@ new_character() {
   drive click 750 614
   wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
   wait_log "[HUD] $1 : vitalité " 10 || fail "le HUD ne s'est pas lié à l'avatar"
+  [ -n "${keep_welcome:-}" ] || answer_welcome "$1"
 }
 
 # log_in: a new client logs the account in again, up to its character list.

@@ -113,6 +113,7 @@ sleep 0.3
 shot 06_chargement >/dev/null
 wait_log "[ZONE] écran retiré" 60 || fail "la zone n'est pas arrivée"
 grep -q "\"Aude\" (brask) créé par \"Alice\"" "$log" || fail "le serveur n'a pas noté la création"
+answer_welcome Aude
 sleep 0.5
 # The view follows the avatar: the zone is drawn around it, not an empty world origin.
 zone_colours=$(shot 07_zone)
