@@ -39,6 +39,8 @@
 //   --heroes=ID,ID brings heroes along with --claim and --hero-orders commands them (BotHeroes).
 //   --bank=STEPS moves items and sivres at the nearest banker (BotBank), then --auction=STEPS
 //   sells, searches, buys and withdraws at the nearest auction house (BotAuction).
+//   --arena [--arena-start] pays a token at Morbel's arena entrance, starts the waves and tells
+//   the arena's line until the run sends it back to town (BotArena).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -89,6 +91,7 @@
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "tools/velmora-bot/bot_approach.hpp"
+#include "tools/velmora-bot/bot_arena.hpp"
 #include "tools/velmora-bot/bot_auction.hpp"
 #include "tools/velmora-bot/bot_bank.hpp"
 #include "tools/velmora-bot/bot_commands.hpp"
@@ -461,6 +464,7 @@ int main(int argc, char** argv) {
     game::BotAuction auction(*network, args);
     game::BotTravel travel(*network, args);
     game::BotTutorial tutorial(*network, args);
+    game::BotArena arena(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -529,7 +533,7 @@ int main(int argc, char** argv) {
                 commands.frame(waited - played_since);
                 dungeon_entry.frame();
                 damage_meter.frame(waited - played_since);
-                approach.frame();
+                if (!arena.holds_walk()) approach.frame();
                 if (waited - played_since >= 1.0) roam.frame(start_point);
                 hero_team.frame(delta);
                 fight_watch.frame(delta);
@@ -547,6 +551,7 @@ int main(int argc, char** argv) {
                 }
                 travel.frame(delta);
                 tutorial.frame(delta);
+                arena.frame();
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -559,6 +564,7 @@ int main(int argc, char** argv) {
                        state_watch.finished() || (trade.finished() && args.has("--quit-in-trade")) ||
                        (forge.active() && forge.finished()) || (travel.active() && travel.finished()) ||
                        (tutorial.active() && tutorial.finished()) || hero_team.finished() ||
+                       (arena.active() && arena.finished()) ||
                        (bank.active() && bank.finished() && (!auction.active() || auction.finished())) ||
                        (auction.active() && !bank.active() && auction.finished())) {
                 playing = false;
