@@ -75,6 +75,7 @@ constexpr std::array PLAYING = {
     Option{"--tutorial", "", "play the new character's tutorial through to its end (with --cast=0 for the fights)"},
     Option{"--arena", "", "pay a token at Morbel's arena entrance, go in and tell the arena's line until it ends"},
     Option{"--arena-start", "", "with --arena, ask the arena master to start the waves"},
+    Option{"--boss", "", "watch the world boss of the zone fall and tell the experience it brought, then leave"},
 };
 
 constexpr std::array TELLING = {
