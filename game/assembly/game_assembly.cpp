@@ -78,6 +78,7 @@
 #include "game/trade/trade_manager.hpp"
 #include "game/trade/trade_menu.hpp"
 #include "game/tutorial/tutorial_server.hpp"
+#include "game/world/arena_manager.hpp"
 #include "game/world/ground_item.hpp"
 #include "game/world/server_status.hpp"
 #include "game/world/totem.hpp"
@@ -120,9 +121,8 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     _network = root->add_child(std::move(network));
 
     _dungeons = root->add_child(std::make_unique<DungeonManager>());
-    // The arena's own rules come with the arena subsystem; its node stands here already, so
-    // the paths that name it exist on every peer.
-    _dungeons->add_child(std::make_unique<engine::Node>(ARENA_NODE));
+    // The arena stands under the dungeon manager on every peer, so the paths that name it exist.
+    _dungeons->add_child(std::make_unique<ArenaManager>());
     // No instance creation on the server ever waits for a layout to load.
     if (_role == Role::dedicated_server) _dungeons->preload_layouts();
 
@@ -140,6 +140,7 @@ GameAssembly::GameAssembly(engine::NodeTree& tree, TransportFactory& transports,
     install_world_objects(setup);
     install_npcs();
     install_dungeon_entry(tree);
+    install_arena();
     install_avatar_look_and_input(setup);
     install_hud(setup);
     if (_role != Role::dedicated_server) install_avatar_state();

@@ -118,6 +118,8 @@ private:
     void install_npcs();
     void install_dungeon_entry(engine::NodeTree& tree);
     void install_dungeon_runs();
+    // The arena under the dungeon manager: its server world, its release step, the HUD line.
+    void install_arena();
     // The HUD of every zone scene, its options button and the potion keys.
     void install_hud(const Setup& setup);
     // The name plates' switch on the names key (clients).

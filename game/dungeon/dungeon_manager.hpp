@@ -33,6 +33,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/math/vec2.hpp"
 #include "engine/net/remote_callable.hpp"
+#include "game/dungeon/arena_instance_hooks.hpp"
 #include "game/dungeon/dungeon_difficulty.hpp"
 #include "game/dungeon/dungeon_instances.hpp"
 #include "game/dungeon/dungeon_layout.hpp"
@@ -138,6 +139,11 @@ public:
 
     // The process's dungeon manager, found from any node of its tree.
     static DungeonManager* of(const engine::Node* node);
+
+    // The arena's node among the children; its rules hear the arena instances' entries and
+    // leaves when it implements them (null otherwise).
+    static constexpr const char* ARENA_NODE = "Arena";
+    ArenaInstanceHooks* arena_hooks() const;
 
     // What the server asks of the world above it; empty hooks refuse.
     struct ServerHooks {

@@ -19,6 +19,10 @@ DungeonManager* DungeonManager::of(const engine::Node* node) {
     return dynamic_cast<DungeonManager*>(tree->root()->find_child(NODE_NAME));
 }
 
+ArenaInstanceHooks* DungeonManager::arena_hooks() const {
+    return dynamic_cast<ArenaInstanceHooks*>(find_child(ARENA_NODE));
+}
+
 int DungeonManager::client_sender() const {
     const engine::MultiplayerSession* s = engine::MultiplayerSession::of(this);
     if (!s || !s->has_transport() || !s->is_server()) return 0;
@@ -209,6 +213,8 @@ bool DungeonManager::server_enter_instance(const std::string& zone, int peer) {
                                      static_cast<int>(record->members.size())));
     }
     if (row && !row->arena) send_timer(peer, zone, "");
+    if (row && row->arena)
+        if (ArenaInstanceHooks* arena = arena_hooks()) arena->on_member_entered(zone, peer);
     return true;
 }
 
@@ -224,6 +230,9 @@ void DungeonManager::log_leave(const std::string& zone, int peer, const DungeonI
     if (!left.left) return;
     engine::log_info(
         format_text("[DUNGEON] pair %d quitte %s (%d restants)", peer, zone.c_str(), static_cast<int>(left.remaining)));
+    ArenaInstanceHooks* arena = is_arena_zone(zone) ? arena_hooks() : nullptr;
+    if (arena) arena->on_member_left(zone, peer);
+    if (left.cleaned && arena) arena->on_instance_closed(zone);
     if (!left.cleaned) return;
     free_cleaned(zone, left);
     engine::log_info(format_text("[DUNGEON] instance %s nettoyée", zone.c_str()));

@@ -16,9 +16,10 @@ namespace velmora::game {
 class NpcClasses {
 public:
     // Every class declared, in the order the art tool draws their figures.
-    static constexpr std::array<std::string_view, 13> CLASS_NAMES = {
-        "Alchimiste", "Banquiere", "Bibliothecaire", "Bijoutiere", "Coloriste", "Forgeron",     "HotelDeVente",
-        "Mystique",   "Vendeuse",  "ConteurForet",   "Orsinel",    "Ladder",    "PasseurDonjon"};
+    // The arena's character is declared with the world's map classes; its figure is drawn here.
+    static constexpr std::array<std::string_view, 14> CLASS_NAMES = {
+        "Alchimiste", "Banquiere", "Bibliothecaire", "Bijoutiere", "Coloriste", "Forgeron",      "HotelDeVente",
+        "Mystique",   "Vendeuse",  "ConteurForet",   "Orsinel",    "Ladder",    "PasseurDonjon", "ArenaNpc"};
 
     // Where the art tool draws each class's figure: this folder, the class name, ".png".
     static constexpr std::string_view FIGURE_FOLDER = "Art/npcs/";

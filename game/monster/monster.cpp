@@ -80,6 +80,7 @@ bool Monster::has_viewer() const {
 }
 
 std::string Monster::boss_display_name() const {
+    if (!boss_title.empty()) return boss_title;
     const auto path = engine::SceneFile::scene_path_of(*this);
     if (!path) return {};
     const auto& names = boss_names();
@@ -478,6 +479,15 @@ void Monster::register_class(engine::ClassRegistry& registry) {
         .field("current_zone", [](const Monster& m) { return m.current_zone; },
                [](Monster& m, std::string v) { m.current_zone = std::move(v); })
         .field("is_dead", [](const Monster& m) { return m.is_dead; }, [](Monster& m, bool v) { m.is_dead = v; })
+        .field("boss_title", [](const Monster& m) { return m.boss_title; },
+               [](Monster& m, std::string v, std::string& error) {
+                   if (v.size() > 64) {
+                       error = "nom de boss trop long";
+                       return false;
+                   }
+                   m.boss_title = std::move(v);
+                   return true;
+               })
         .field("loot", [](const Monster& m) { return m.loot; },
                [](Monster& m, Variant v, std::string& error) {
                    if (!v.is_array()) {

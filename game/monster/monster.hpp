@@ -71,6 +71,8 @@ public:
     engine::Variant loot = engine::Variant::array();
     // Animation name to the offset of the sprite while it plays.
     std::unordered_map<std::string, engine::Vec2> anim_offsets;
+    // The French name of a boss the bestiary's table does not list (a world boss's body).
+    std::string boss_title;
 
     // --- run-time state ------------------------------------------------------------------
     engine::Vec2 target_position;

@@ -126,6 +126,7 @@ public:
     // subsystem registers its own step; the manager runs what is registered, in this order.
     enum class ReleaseStep {
         drop_background_art,
+        arena_rewards,
         save_replica,
         flush_paragon,
         release_heroes,

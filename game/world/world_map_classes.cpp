@@ -5,6 +5,7 @@
 #include "game/monster/monster_builder.hpp"
 #include "game/player/player_character.hpp"
 #include "game/player/player_spawner.hpp"
+#include "game/world/arena_npc.hpp"
 #include "game/world/garde_panda.hpp"
 #include "game/world/passeur.hpp"
 #include "game/world/podium_niveau_100.hpp"
@@ -28,6 +29,7 @@ void WorldMapClasses::register_into(engine::ClassRegistry& registry) {
     GardePanda::register_class(registry);
     PorteLabyrinthe::register_class(registry);
     PodiumNiveau100::register_class(registry);
+    ArenaNpc::register_class(registry);
 }
 
 }  // namespace velmora::game

@@ -38,11 +38,15 @@ BODY = "abyssor_geant"
 TENTACLE = "abyssor_geant_tentacule"
 INK = "abyssor_encre"
 
-def unit(name, art, radius, stats, spells, loot):
+def unit(name, art, radius, stats, spells, loot, title=""):
+    fields = {"family": "gardien", "speed": 0.0, "loot": loot, "collision_layer": 2, "collision_mask": 1}
+    if title:
+        # The bestiary lists no world boss: its title makes the body a boss (the HUD's boss bar).
+        fields["boss_title"] = title
     return {"version": 1, "root": {
         "class": "Monster", "name": name, "groups": ["enemies"],
         # Pinned to its spot by the controller: it never walks.
-        "fields": {"family": "gardien", "speed": 0.0, "loot": loot, "collision_layer": 2, "collision_mask": 1},
+        "fields": fields,
         "children": [
             {"class": "AnimatedSpriteNode", "name": "AnimatedSprite",
              "fields": {"frames": "data://Art/monstre/%s/frames.json" % art, "offset": [0, -24], "autoplay": "idle_se"}},
@@ -86,7 +90,7 @@ def write_all(data, write):
         BODY, "abyssor", 40,
         {"level": 40, "max_vitality": 300000, "max_mana": 2000, "vitality_regen": 0, "regen_delay": 4.0,
          "armor": 500, "xp_reward": 60000},
-        gardien + mechanics, body_loot(base_loot)))
+        gardien + mechanics, body_loot(base_loot), CONTROLLER_FIELDS["boss_name"]))
     write(os.path.join(data, "Scenes/monstre", TENTACLE + ".json"), unit(
         TENTACLE, "abyssor_tentacule", 14,
         {"level": 38, "max_vitality": 10000, "max_mana": 400, "vitality_regen": 0, "regen_delay": 4.0,

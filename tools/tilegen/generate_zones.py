@@ -1091,6 +1091,8 @@ def place_travel_objects(name, lay):
 
 import dungeon_maps  # noqa: E402  (the dungeons beyond the first ones)
 dungeon_maps.extend(sys.modules[__name__])
+import arena_npcs  # noqa: E402  (the arena's entrance and master)
+arena_npcs.extend(sys.modules[__name__])
 
 if __name__ == "__main__":
     main()

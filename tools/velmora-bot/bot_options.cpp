@@ -76,6 +76,9 @@ constexpr std::array PLAYING = {
     Option{"--travik", "KEY,KEY", "walk to the nearest teleport totem and ask for each Travik journey in turn"},
     Option{"--ferry", "NAME", "walk to the ferryman NAME and ask for its first crossing"},
     Option{"--tutorial", "", "play the new character's tutorial through to its end (with --cast=0 for the fights)"},
+    Option{"--arena", "", "pay a token at Morbel's arena entrance, go in and tell the arena's line until it ends"},
+    Option{"--arena-start", "", "with --arena, ask the arena master to start the waves"},
+    Option{"--boss", "", "watch the world boss of the zone fall and tell the experience it brought, then leave"},
 };
 
 constexpr std::array TELLING = {

@@ -40,6 +40,9 @@
 //   --hero-trial=MONSTER,ZONE knocks a hero out, waits for its revive, then changes zone (BotHeroTrial).
 //   --bank=STEPS moves items and sivres at the nearest banker (BotBank), then --auction=STEPS
 //   sells, searches, buys and withdraws at the nearest auction house (BotAuction).
+//   --arena [--arena-start] pays a token at Morbel's arena entrance, starts the waves and tells
+//   the arena's line until the run sends it back to town (BotArena); --boss tells of a world
+//   boss's fall and the experience it brought (BotBoss).
 //   --cast=SLOT[:SPELL] while playing, after its walk: casts the spell of SLOT (0..5) whenever
 //               it is ready (SPELL, a path of the class book, is put in the slot first; an
 //               empty ordinary slot gets the book's first spell its level allows), at the nearest living
@@ -90,8 +93,10 @@
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "tools/velmora-bot/bot_approach.hpp"
+#include "tools/velmora-bot/bot_arena.hpp"
 #include "tools/velmora-bot/bot_auction.hpp"
 #include "tools/velmora-bot/bot_bank.hpp"
+#include "tools/velmora-bot/bot_boss.hpp"
 #include "tools/velmora-bot/bot_commands.hpp"
 #include "tools/velmora-bot/bot_damage_meter.hpp"
 #include "tools/velmora-bot/bot_dungeon_entry.hpp"
@@ -464,6 +469,8 @@ int main(int argc, char** argv) {
     game::BotAuction auction(*network, args);
     game::BotTravel travel(*network, args);
     game::BotTutorial tutorial(*network, args);
+    game::BotArena arena(*network, args);
+    game::BotBoss boss_watch(*network, args);
     double played_since = -1.0;
     engine::Vec2 start_point;
     network->hosted_character_confirmed.connect([&](engine::Variant record) {
@@ -532,7 +539,7 @@ int main(int argc, char** argv) {
                 commands.frame(waited - played_since);
                 dungeon_entry.frame();
                 damage_meter.frame(waited - played_since);
-                approach.frame();
+                if (!arena.holds_walk() && !boss_watch.holds_walk()) approach.frame();
                 if (waited - played_since >= 1.0) roam.frame(start_point);
                 hero_team.frame(delta);
                 hero_trial.frame(delta);
@@ -551,6 +558,8 @@ int main(int argc, char** argv) {
                 }
                 travel.frame(delta);
                 tutorial.frame(delta);
+                arena.frame();
+                boss_watch.frame(delta);
             }
             if (played_since < 0.0) {
                 if (avatar && standing && !game::ZoneLoader::running_screen()) {
@@ -563,6 +572,7 @@ int main(int argc, char** argv) {
                        state_watch.finished() || (trade.finished() && args.has("--quit-in-trade")) ||
                        (forge.active() && forge.finished()) || (travel.active() && travel.finished()) ||
                        (tutorial.active() && tutorial.finished()) || hero_team.finished() || hero_trial.finished() ||
+                       (arena.active() && arena.finished()) || (boss_watch.active() && boss_watch.finished()) ||
                        (bank.active() && bank.finished() && (!auction.active() || auction.finished())) ||
                        (auction.active() && !bank.active() && auction.finished())) {
                 playing = false;

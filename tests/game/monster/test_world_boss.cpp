@@ -158,7 +158,12 @@ TEST_F(WorldBossTest, TheBossRisesShelledAndSizedForFourWithFourPinnedTentacles)
     EXPECT_EQ(s["max_hp"].get<double>(), 300000.0);
     EXPECT_EQ(s["tentacles"].get<int>(), 4);
     EXPECT_TRUE(boss->has_meta(WorldBoss::BOSS_META));
+    // The body is a boss by its title (the HUD's boss bar shows it); its tentacles are not.
+    EXPECT_TRUE(boss->is_boss());
+    EXPECT_TRUE(boss->is_in_group(game::Monster::BOSS_GROUP));
+    EXPECT_EQ(boss->boss_display_name(), "Abyssor Géant");
     for (game::Monster* t : controller->tentacles()) EXPECT_EQ(t->stats()->effective_max_vitality(), 10000.0);
+    for (game::Monster* t : controller->tentacles()) EXPECT_FALSE(t->is_boss());
 
     // Knocked away, the boss and a tentacle are back on their spots at the next step.
     game::Monster* tentacle = controller->tentacles().front();
