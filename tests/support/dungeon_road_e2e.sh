@@ -47,28 +47,21 @@ accounts = json.load(open(sys.argv[1]))
 accounts["Daniel"]["admin"] = True
 json.dump(accounts, open(sys.argv[1], "w"))
 PY
-# Every one stands in the cave's return zone with one key of it.
-for name in Ana Bea Cyd; do
-  python3 - "$dir/hosted_saves/${id[$name]}.json" <<'PY'
+# stand NAME ZONE DUNGEON: NAME stands in ZONE with one key of DUNGEON.
+stand() {
+  python3 - "$dir/hosted_saves/${id[$1]}.json" "$2" "$3" <<'PY'
 import json, sys
 record = json.load(open(sys.argv[1]))
-record["current_scene"] = "data://Scenes/zone/peninsule_gelees.tmj"
+record["current_scene"] = "data://Scenes/zone/%s.tmj" % sys.argv[2]
 record["position"] = None
 record["tutorial_done"] = True
-record["inventory_items"] = [{"template_path": "Items/cles/cle_grotte_varth", "quantity": 1, "uid": 5}]
+record["inventory_items"] = [{"template_path": "Items/cles/cle_%s" % sys.argv[3], "quantity": 1, "uid": 5}]
 json.dump(record, open(sys.argv[1], "w"))
 PY
-done
-# Dan's clear is the Clovvits' den, a small one, from the island before it.
-python3 - "$dir/hosted_saves/${id[Dan]}.json" <<'PY'
-import json, sys
-record = json.load(open(sys.argv[1]))
-record["current_scene"] = "data://Scenes/zone/ile_clovvits.tmj"
-record["position"] = None
-record["tutorial_done"] = True
-record["inventory_items"] = [{"template_path": "Items/cles/cle_repaire_clovvits", "quantity": 1, "uid": 5}]
-json.dump(record, open(sys.argv[1], "w"))
-PY
+}
+# Every one stands in the cave's return zone; Dan's clear is the Clovvits' den, a small one.
+for name in Ana Bea Cyd; do stand "$name" peninsule_gelees grotte_varth; done
+stand Dan ile_clovvits repaire_clovvits
 
 start_server --mail-script="$dir/stub_mail.py" || fail "le serveur n'a pas redémarré"
 url="ws://127.0.0.1:$port"
