@@ -19,9 +19,14 @@
 namespace velmora::game {
 
 SacrificeMenu::SacrificeMenu()
-    : ServiceMenu(
-          NODE_NAME,
-          {"Bibliothécaire", "Améliore un équipement en sacrifiant ses semblables", {920, 600}, 430, false, true}) {}
+    : ServiceMenu(NODE_NAME, {"Bibliothécaire",
+                              "Améliore un équipement en sacrifiant ses semblables",
+                              {920, 600},
+                              430,
+                              false,
+                              true,
+                              {},
+                              false}) {}
 
 void SacrificeMenu::reset() {
     _target = 0;

@@ -36,7 +36,8 @@ void ServiceMenu::build_frame() {
         tab->pressed.connect(this, [this, i] { on_tab(i); });
         _tabs.push_back(tab);
     }
-    std::vector<NpcUI::Resource> resources = {{engine::Texture::try_load(NpcUI::SIVRES_ICON), "Sivres"}};
+    std::vector<NpcUI::Resource> resources;
+    if (_frame.sivres) resources.push_back({engine::Texture::try_load(NpcUI::SIVRES_ICON), "Sivres"});
     if (_frame.powders)
         for (std::string_view powder : GemSystem::POWDERS) {
             auto model = ItemData::load_template(powder);
@@ -130,9 +131,10 @@ void ServiceMenu::heard(const std::string& channel, const std::string& text) {
 void ServiceMenu::rebuild() {
     if (!_list || !_detail) return;
     if (PlayerInventory* bag = inventory()) {
-        if (!_resources.empty()) _resources[0]->set_text(std::to_string(bag->sivres));
-        for (size_t i = 1; i < _resources.size() && i <= GemSystem::POWDERS.size(); ++i)
-            _resources[i]->set_text(std::to_string(bag->count_of(GemSystem::POWDERS[i - 1])));
+        const size_t first_powder = _frame.sivres ? 1 : 0;
+        if (_frame.sivres && !_resources.empty()) _resources[0]->set_text(std::to_string(bag->sivres));
+        for (size_t i = first_powder; i < _resources.size() && i - first_powder < GemSystem::POWDERS.size(); ++i)
+            _resources[i]->set_text(std::to_string(bag->count_of(GemSystem::POWDERS[i - first_powder])));
     }
     NpcUI::clear(_list);
     NpcUI::clear(_detail);

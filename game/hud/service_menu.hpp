@@ -46,6 +46,8 @@ public:
         bool filter = false;
         // Tab buttons at the head of the resource bar, in order; none by default.
         std::vector<std::string> tabs = {};
+        // The sivres at the head of the resource bar, for windows whose services cost some.
+        bool sivres = true;
     };
     static constexpr const char* OPEN_LOG = "[SERVICE] Fenêtre ouverte : %s";
     static constexpr double ANSWER_WAIT_SECONDS = 5.0;

@@ -17,12 +17,15 @@
 #include "game/player/player_character.hpp"
 #include "game/zone/zone_loader.hpp"
 #include "tools/velmora-bot/bot_say.hpp"
+#include "tools/velmora-bot/bot_targets.hpp"
 
 namespace velmora::game {
 
 BotDungeonEntry::BotDungeonEntry(NetworkManager& network, const engine::CommandLine& args)
     : _network(network), _gatekeeper(args.last_value("--use-key")), _cue_file(args.last_value("--chat-when")) {
     _wait_party = args.has("--invite") || args.has("--accept-invites");
+    _charge = args.has("--charge");
+    _records = args.has("--records");
     if (auto level = args.last_value("--difficulty")) {
         char* end = nullptr;
         const long value = std::strtol(level->c_str(), &end, 10);
@@ -48,12 +51,57 @@ void BotDungeonEntry::watch_inside(PlayerCharacter& avatar) {
     }
 }
 
+void BotDungeonEntry::charge(PlayerCharacter& avatar) {
+    engine::WorldNode* prey = nearest_monster(_network, avatar.current_zone, avatar.global_position());
+    AvatarWalker& walker = avatar.walker();
+    if (!prey) return walker.stop();
+    // Close enough for a spell's reach, and for the prey's own blows.
+    constexpr double CLOSE = 80.0;
+    const engine::Vec2 at = prey->global_position();
+    if (avatar.global_position().distance_to(at) <= CLOSE) return walker.stop();
+    if (!walker.moving || walker.target_position.distance_to(at) > CLOSE / 2) walker.walk_to(at);
+}
+
+void BotDungeonEntry::ask_records(PlayerCharacter& avatar) {
+    DungeonManager* dungeons = DungeonManager::of(&avatar);
+    if (!dungeons) return;
+    _records_asked = true;
+    dungeons->records_received.connect(&_network, [](engine::Variant payload) {
+        int count = 0;
+        const engine::Variant rows = payload.value("dungeons", engine::Variant::array());
+        for (const engine::Variant& row : rows) {
+            const std::string key = engine::variant_string(row, "scene");
+            const engine::Variant categories = row.value("categories", engine::Variant::object());
+            for (const auto& [category, entries] : categories.items())
+                for (const engine::Variant& e : entries) {
+                    std::string names;
+                    const engine::Variant players = e.value("players", engine::Variant::array());
+                    for (const engine::Variant& p : players)
+                        names += (names.empty() ? "" : ",") + engine::variant_string(p, "name", "?");
+                    bot_say("record : " + key + " " + category + " " + std::to_string(e.value("ms", int64_t{0})) + " " +
+                            names);
+                    ++count;
+                }
+        }
+        bot_say("records : " + std::to_string(count));
+    });
+    dungeons->request_records();
+}
+
 void BotDungeonEntry::frame() {
-    if (!_gatekeeper) return;
+    if (!_gatekeeper && !_records) return;
     auto* avatar = dynamic_cast<PlayerCharacter*>(_network.local_player.get());
     if (!avatar || !avatar->tree() || ZoneLoader::running_screen()) return;
+    if (_records && !_records_asked) ask_records(*avatar);
+    if (!_gatekeeper) return;
     if (_entered) {
-        if (DungeonManager::is_dungeon_zone(avatar->current_zone)) watch_inside(*avatar);
+        if (DungeonManager::is_dungeon_zone(avatar->current_zone)) {
+            watch_inside(*avatar);
+            if (_charge) charge(*avatar);
+        } else if (!_left_told) {
+            _left_told = true;
+            bot_say("sorti : " + avatar->current_zone);
+        }
         return;
     }
     // A bot that forms a party goes in with it: the party's key names the instance.

@@ -11,6 +11,12 @@
 //   --difficulty=N  before entering, chooses level N in the gatekeeper's entry window
 //                   ("difficulté : N" once the window shows the level it will enter at)
 //   --chat-when=FILE  the chat lines wait until FILE exists (a test's cue)
+//   --charge        once inside, walks up to the nearest living monster, then the next
+//                   (with --cast it fights its way through; alone it only draws them);
+//                   "sorti : ZONE" once the avatar stands outside the dungeon again
+//   --records       asks the server's dungeon ranking once the avatar is in the world and
+//                   prints "record : KEY CATEGORY MS NAMES" per ranked entry, then
+//                   "records : N"
 #include <optional>
 #include <string>
 
@@ -34,6 +40,8 @@ public:
 
 private:
     void watch_inside(PlayerCharacter& avatar);
+    void charge(PlayerCharacter& avatar);
+    void ask_records(PlayerCharacter& avatar);
 
     NetworkManager& _network;
     int _seen = -1;
@@ -45,6 +53,10 @@ private:
     bool _told_level = false;
     bool _key_given = false;
     bool _entered = false;
+    bool _charge = false;
+    bool _left_told = false;
+    bool _records = false;
+    bool _records_asked = false;
 };
 
 }  // namespace velmora::game

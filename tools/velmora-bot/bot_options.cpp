@@ -63,6 +63,8 @@ constexpr std::array PLAYING = {
     Option{"--equip", "SLOT:TEMPLATE", "wear an item of TEMPLATE in SLOT once the bag holds one"},
     Option{"--use-key", "NPC", "enter a dungeon through the gatekeeper NPC"},
     Option{"--difficulty", "N", "with --use-key, choose the dungeon level N (-10 to 20) in the entry window"},
+    Option{"--charge", "", "with --use-key, walk up to the dungeon's monsters one after the other once inside"},
+    Option{"--records", "", "ask the server's dungeon ranking and print its entries"},
     Option{"--heroes", "ID[,ID]", "with --claim, bring these characters along as heroes"},
     Option{"--hero-orders", "", "give the heroes a hold, a follow, a stance and an assist order in turn"},
     Option{"--hero-trial", "MONSTER,ZONE",

@@ -62,6 +62,18 @@ const engine::UiButton* action(const engine::Node& node) {
     auto found = named(node, "Action");
     return found.empty() ? nullptr : dynamic_cast<const engine::UiButton*>(found.front());
 }
+// The resource bar's sivres: its icon and its value carry the tooltip.
+size_t sivres_shown(const engine::Node& node) {
+    std::vector<const engine::Node*> out;
+    collect(
+        node,
+        [](const engine::Node& n) {
+            const auto* c = dynamic_cast<const engine::UiControl*>(&n);
+            return c && c->tooltip() == "Sivres";
+        },
+        out);
+    return out.size();
+}
 // The cost rows of the detail's costs box, in order.
 size_t cost_rows(const engine::Node& node) { return count_named(node, "CostRow"); }
 
@@ -103,6 +115,7 @@ TEST_F(OfflineWindows, EachJewelerTabListsAndPricesItsOwnService) {
     ASSERT_TRUE(bag().equip_item("hat", hat));
 
     jeweler->open(avatar);
+    EXPECT_EQ(sivres_shown(*jeweler), 2u);
     ASSERT_EQ(jeweler->tab(), JewelerMenu::Tab::UPGRADE);
     EXPECT_TRUE(named(*jeweler, "Item" + std::to_string(amulet)).empty())
         << "l'onglet Améliorer ne liste que les gemmes";
@@ -195,6 +208,8 @@ TEST_F(OfflineWindows, TheSacrificePreviewShowsEachLineBeforeAfterAndItsCap) {
     const int64_t cape = give(test::APPRENTICE_CAPE);
 
     window->open(avatar);
+    // Sacrifices cost no sivres: the bar shows none.
+    EXPECT_EQ(sivres_shown(*window), 0u);
     window->press_item(target);
     ASSERT_EQ(window->target(), target);
     for (int64_t never : {socketed, locked, cape})
