@@ -23,6 +23,7 @@
 #include "game/shell/keybind_manager.hpp"
 #include "game/world/totem.hpp"
 #include "game/world/travik_destinations.hpp"
+#include "support/assembly_on_screen.hpp"
 #include "support/loopback_game.hpp"
 #include "support/screen_window.hpp"
 #include "support/temp_dir.hpp"
@@ -114,39 +115,7 @@ TEST(TravikLevelGauge, TheBandAndTheMarkerAreFractionsOfTheHundredLevels) {
     }
 }
 
-class TravikOnScreen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!engine::test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
-        engine::set_user_dir(user.path);
-        engine::set_data_root(VELMORA_DATA_DIR);
-        ASSERT_TRUE(window.open_screen(1280, 720));
-        game::GameAssembly::Setup setup;
-        setup.clock = &clock;
-        setup.has_display = true;
-        game = std::make_unique<game::GameAssembly>(tree, factory, options, setup);
-        game::KeybindManager::install(tree, game->actions(), engine::AudioServer::shared());
-    }
-    void TearDown() override {
-        game.reset();
-        window.close_screen();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance_msec(16);
-            tree.process_frame(0.016);
-        }
-    }
-
-    test::TempDir user;
-    engine::ManualClock clock;
-    engine::NodeTree tree{clock};
-    engine::LoopbackNetwork network;
-    testing::LoopbackFactory factory{network};
-    engine::CommandLine options{std::vector<std::string>{}};
-    std::unique_ptr<game::GameAssembly> game;
-    test::ScreenWindow window;
-};
+class TravikOnScreen : public test::AssemblyOnScreen {};
 
 TEST_F(TravikOnScreen, ATeleportTotemOpensTheWindowOnTheRowForThePlayersLevel) {
     game::NetworkManager& nm = game->network();
