@@ -56,23 +56,25 @@ stop_server() {
 # exports DISPLAY (and a silent audio driver). The script kills xvfb_pid on exit. Fails
 # when no display could be started.
 start_xvfb() {
-  local display
-  for _ in $(seq 20); do
-    display=$(( 300 + RANDOM % 500 ))
-    [ -e "/tmp/.X11-unix/X$display" ] && continue
-    Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-    # Two roads starting at once may pick the same number: the second server gives up at
-    # once, and the socket it sees is the other one's. Only a server still running is ours.
-    sleep 0.2
-    if [ -e "/tmp/.X11-unix/X$display" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+  # The server picks a free display itself and writes its number (-displayfd): roads started
+  # at once never pick the same one, and the stale sockets of killed servers do not count.
+  local number_file display
+  number_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    display="$(tr -dc 0-9 <"$number_file")"
+    if [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+      rm -f "$number_file"
       export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
       return 0
     fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$number_file"
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
   return 1
 }
 
