@@ -24,12 +24,19 @@ BotBoss::BotBoss(NetworkManager& network, const engine::CommandLine& args)
 void BotBoss::walk_to_fight(PlayerCharacter& avatar, const Monster& boss) {
     const engine::WorldNode* target = &boss;
     double best = UNIT_RANGE;
+    bool best_pinned = false;
     for (engine::Node* node : avatar.tree()->nodes_in_group("enemies")) {
         auto* unit = dynamic_cast<Monster*>(node);
         if (!unit || unit == &boss || unit->is_dead || unit->current_zone != avatar.current_zone) continue;
         const double away = unit->global_position().distance_to(boss.global_position());
-        if (away >= best) continue;
+        if (away >= UNIT_RANGE) continue;
+        // The shell breaks only with the tentacles, which never walk: they come before the ink
+        // adds, which rise closer to the body and would hold the bot's casts for good.
+        const bool pinned = unit->speed <= 0.0;
+        if (best_pinned && !pinned) continue;
+        if (pinned == best_pinned && away >= best) continue;
         best = away;
+        best_pinned = pinned;
         target = unit;
     }
     AvatarWalker& walker = avatar.walker();

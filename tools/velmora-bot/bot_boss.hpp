@@ -6,8 +6,8 @@
 //            server announced its fall, then "expérience après le boss : +N" with what the avatar's total
 //            experience grew by within BOSS_XP_WAIT seconds; the bot then leaves. With
 //            --approach it fights the boss as its mechanics ask: it stands by the nearest of
-//            the boss's other units (its tentacles and inks), so its casts cut them first, and
-//            by the boss itself once none is left
+//            the boss's other units (its tentacles, which never walk, before its inks), so its
+//            casts cut them first, and by the boss itself once none is left
 #include <cstdint>
 
 #include "engine/core/command_line.hpp"
