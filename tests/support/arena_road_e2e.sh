@@ -102,7 +102,10 @@ for name in Ana Bea; do
   [ -n "$cleared" ] && [ "$cleared" -le "$waves" ] && [ "$paid" = "$((cleared * 300))" ] ||
     fail "$name : paie « $own » pour un classement à $waves vagues"
 done
-grep -qF "Nouveau record d'arène ! " "$dir/Ana.out" || fail "le record n'a pas été annoncé"
+# The record is told when the run ends, as its last player leaves: whoever left first may
+# have quit by then, so one of the two hears it.
+grep -q "classement duo : $waves vagues, rang 1" "$log" || fail "le classement n'est pas un record"
+cat "$dir/Ana.out" "$dir/Bea.out" | grep -qF "Nouveau record d'arène ! " || fail "le record n'a pas été annoncé"
 wait "${bots[@]}" || true
 stop_server || fail "arrêt non propre"
 # Each token was paid once: Ana keeps her second one, Bea has none left.
