@@ -685,6 +685,11 @@ void GameAssembly::install_art_prefetch() {
         prefetch->settle();
         return build ? build(data) : nullptr;
     };
+    // The arena tells each wave's monsters ahead of it: their art loads while the pause runs.
+    if (auto* arena = dynamic_cast<ArenaManager*>(dungeons->find_child(ArenaManager::NODE_NAME)))
+        arena->wave_planned.connect(arena, [prefetch](std::vector<std::string> scenes) {
+            prefetch->start_scenes(DungeonManager::zone_path(ArenaManager::ARENA_SCENE), scenes);
+        });
 }
 
 void GameAssembly::install_hooks(const engine::CommandLine& options, const Setup& setup) {

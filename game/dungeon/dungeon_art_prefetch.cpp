@@ -87,12 +87,20 @@ struct Plan {
 DungeonArtPrefetch::DungeonArtPrefetch(engine::ResourceCache& cache) : _cache(cache) {}
 
 std::vector<DungeonArtPrefetch::Leaf> DungeonArtPrefetch::art_of_layout(std::string_view layout_path) const {
-    Plan plan;
     const auto layout = read_packaged(layout_path);
     if (!layout) return {};
+    std::vector<std::string> scenes;
     const Variant& monsters = member(*layout, "monsters");
-    for (size_t i = 0; monsters.is_array() && i < monsters.size() && !plan.full(); ++i) {
-        const std::string scene = normal(engine::variant_string(monsters[i], "monster_scene"));
+    for (size_t i = 0; monsters.is_array() && i < monsters.size(); ++i)
+        scenes.push_back(engine::variant_string(monsters[i], "monster_scene"));
+    return art_of_scenes(scenes);
+}
+
+std::vector<DungeonArtPrefetch::Leaf> DungeonArtPrefetch::art_of_scenes(
+    const std::vector<std::string>& monster_scenes) const {
+    Plan plan;
+    for (size_t i = 0; i < monster_scenes.size() && !plan.full(); ++i) {
+        const std::string scene = normal(monster_scenes[i]);
         if (plan.first_time(scene)) plan.walk_scene(scene, 0);
     }
     // The frame sets come first: without them a monster cannot even be built.
@@ -106,15 +114,29 @@ std::vector<DungeonArtPrefetch::Leaf> DungeonArtPrefetch::art_of_layout(std::str
 }
 
 size_t DungeonArtPrefetch::start(const std::string& base_zone, std::string_view layout_path) {
-    // A new plan replaces one that was never collected: that dungeon is not entered now.
-    _requested.clear();
-    _zone = base_zone;
     const auto file_of_layout = engine::packaged_file(layout_path);
     std::error_code ec;
-    if (!file_of_layout || !std::filesystem::exists(*file_of_layout, ec)) return 0;
+    if (!file_of_layout || !std::filesystem::exists(*file_of_layout, ec)) {
+        // A new plan replaces one that was never collected: that dungeon is not entered now.
+        _requested.clear();
+        _zone = base_zone;
+        return 0;
+    }
     if (!_cache.has_loader(typeid(engine::SpriteFrameSet))) engine::SpriteFrameSet::register_loader(_cache);
+    return request(base_zone, art_of_layout(layout_path));
+}
+
+size_t DungeonArtPrefetch::start_scenes(const std::string& zone, const std::vector<std::string>& monster_scenes) {
+    if (!_cache.has_loader(typeid(engine::SpriteFrameSet))) engine::SpriteFrameSet::register_loader(_cache);
+    return request(zone, art_of_scenes(monster_scenes));
+}
+
+size_t DungeonArtPrefetch::request(const std::string& zone, const std::vector<Leaf>& leaves) {
+    // A new plan replaces one that was never collected: that place is not entered now.
+    _requested.clear();
+    _zone = zone;
     const auto began = std::chrono::steady_clock::now();
-    for (const Leaf& leaf : art_of_layout(layout_path)) {
+    for (const Leaf& leaf : leaves) {
         if (loaded(_cache, leaf)) continue;
         if (leaf.frame_set)
             _cache.request_background<engine::SpriteFrameSet>(leaf.path);
@@ -125,7 +147,7 @@ size_t DungeonArtPrefetch::start(const std::string& base_zone, std::string_view 
         _requested.push_back(leaf);
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-    const std::string file = base_zone.substr(base_zone.find_last_of('/') + 1);
+    const std::string file = zone.substr(zone.find_last_of('/') + 1);
     engine::log_info(
         engine::format_text("Client : %d textures et animations des monstres de %s préchargées (liste en %.0f ms).",
                             static_cast<int>(_requested.size()), file.c_str(), ms));

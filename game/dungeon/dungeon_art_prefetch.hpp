@@ -7,8 +7,8 @@
 // holds it in memory until the layout itself is in. The plan reads our own scene and layout
 // files (never builds a node), walks child scenes at most MAX_DEPTH deep, names each path
 // once and at most MAX_PATHS of them. A plan for a dungeon the player no longer enters is
-// forgotten without waiting for it. Made by the game assembly for a client with a display,
-// beside the dungeon manager whose table and layout cache it reads; client main thread.
+// forgotten without waiting for it. The arena's next wave is asked the same way. Made by the game assembly for a client
+// with a display, beside the dungeon manager whose table and layout cache it reads; client main thread.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -36,10 +36,15 @@ public:
 
     // The art a layout file's monsters show: frame sets first, then their textures.
     std::vector<Leaf> art_of_layout(std::string_view layout_path) const;
+    // The same for a list of monster scenes (an arena's next wave).
+    std::vector<Leaf> art_of_scenes(const std::vector<std::string>& monster_scenes) const;
 
     // Asks the workers for the art of `layout_path`, the layout of the dungeon `base_zone`;
     // how many loads were asked. Nothing when the layout is missing or already loaded.
     size_t start(const std::string& base_zone, std::string_view layout_path);
+    // Asks for the art of the monster scenes the server planned next in `zone` (the arena
+    // announces each wave ahead); collected, like a dungeon's, before the next monster spawn.
+    size_t start_scenes(const std::string& zone, const std::vector<std::string>& monster_scenes);
     // Takes what was asked into the kept list (waiting for loads still running) when the
     // plan is for `base_zone`, or for any dungeon when `base_zone` is empty; forgets it
     // otherwise. The milliseconds spent waiting.
@@ -59,6 +64,8 @@ public:
     size_t kept() const { return _kept.size(); }
 
 private:
+    size_t request(const std::string& zone, const std::vector<Leaf>& leaves);
+
     engine::ResourceCache& _cache;
     std::string _zone;
     std::vector<Leaf> _requested;

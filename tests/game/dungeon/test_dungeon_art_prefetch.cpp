@@ -66,6 +66,21 @@ TEST(DungeonArtPrefetch, ThePlanNamesEachPathOnceFrameSetsFirstAndFollowsChildSc
     EXPECT_TRUE(prefetch.art_of_layout("Resources/Donjons/aucun").empty());
 }
 
+TEST(DungeonArtPrefetch, AnArenaWaveIsAskedByItsMonsterScenesAndCollectedAtTheNextSpawn) {
+    test::FixtureDataRoot data;
+    data.write("Art/loup/frames", frame_set("loup", 1));
+    data.write("Scenes/monstre/loup", monster("data://Art/loup/frames.json"));
+    DungeonArtPrefetch prefetch(data.cache);
+    // A wave names the same monster many times, and may name one the data lacks.
+    const std::vector<std::string> wave{"Scenes/monstre/loup", "data://Scenes/monstre/loup", "Scenes/monstre/absent"};
+    EXPECT_EQ(paths(prefetch.art_of_scenes(wave), true), (std::vector<std::string>{"Art/loup/frames"}));
+    EXPECT_EQ(prefetch.start_scenes("arene", wave), 1u);
+    prefetch.settle();
+    EXPECT_EQ(prefetch.kept(), 1u);
+    EXPECT_NE(data.cache.cached<engine::SpriteFrameSet>("Art/loup/frames"), nullptr);
+    EXPECT_TRUE(prefetch.art_of_scenes({}).empty());
+}
+
 TEST(DungeonArtPrefetch, AChainOfChildScenesStopsAtItsDepthAndALargeDungeonAtSixtyFourPaths) {
     test::FixtureDataRoot data;
     // Each scene of the chain shows its own frame set and holds the next one.
