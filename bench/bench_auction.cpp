@@ -2,7 +2,9 @@
 // item and withdraws it again, over and over, each change written through the commit
 // journal with the seller's character into a real user folder. Prints the longest and the
 // mean time of one sale and one withdrawal (the frame that serves the request), and of a
-// browse and a summary over all listings; the goal is a server frame under 25 ms.
+// browse and a summary over all listings; the goal is a server frame under 25 ms. Every
+// request must be served (a sale or withdrawal refused, a browse or summary unanswered
+// stops the run with its reason), so the times are those of the work, not of refusals.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
@@ -92,7 +96,26 @@ void BM_AuctionSellAndWithdraw(benchmark::State& state) {
         return std::optional<game::CommitJournal::FileChange>(game::CommitJournal::FileChange{
             dir / "hosted_saves" / "banc.json", engine::dump_json(Variant{{"items", items}, {"sivres", bag.sivres}})});
     };
-    h.outbox = [](int, const std::string&, const Variant&) {};
+    // The answers of the last request: its result line, or its listing and summary replies.
+    int answers = 0;
+    bool refused = false;
+    std::string refusal;
+    h.outbox = [&](int, const std::string& method, const Variant& args) {
+        ++answers;
+        if (method == "_receive_result" && args.is_array() && args.size() == 2 && !args[0].get<bool>()) {
+            refused = true;
+            refusal = args[1].get<std::string>();
+        }
+    };
+    // Runs one request; false (the run stopped with the reason) when it was refused or unanswered.
+    auto served = [&](const char* what, Timing& timing, auto&& request) {
+        answers = 0;
+        refused = false;
+        timing.add(time_ms(request));
+        if (answers > 0 && !refused) return true;
+        state.SkipWithError((std::string(what) + (refused ? " refusée : " + refusal : " sans réponse")).c_str());
+        return false;
+    };
     h.now_ms = [&] { return now; };
     h.unix_now = [] { return int64_t{1'700'100'000}; };
     house.set_journal(&journal);
@@ -105,14 +128,18 @@ void BM_AuctionSellAndWithdraw(benchmark::State& state) {
             bag.add_item(game::ItemData::load_template(paths[round % 2])->create_instance());
             const int64_t uid = bag.items.back().uid;
             now += 1000;
-            sell.add(time_ms([&] { house.try_sell(SELLER, uid, 1, 500); }));
+            if (!served("mise en vente", sell, [&] { house.try_sell(SELLER, uid, 1, 500); })) break;
             const int64_t id = (*house.file().state())["listings"].back()["id"].get<int64_t>();
             now += 1000;
-            cancel.add(time_ms([&] { house.try_cancel(SELLER, id); }));
+            if (!served("retrait", cancel, [&] { house.try_cancel(SELLER, id); })) break;
             now += 1000;
-            browse.add(time_ms([&] { house.try_browse(SELLER, Variant::object()); }));
-            summary.add(time_ms([&] { house.try_summary(SELLER, Variant{{"text", "rubis"}}); }));
+            if (!served("parcours", browse, [&] { house.try_browse(SELLER, Variant::object()); })) break;
+            if (!served("résumé", summary, [&] { house.try_summary(SELLER, Variant{{"text", "rubis"}}); })) break;
         }
+    }
+    if (state.error_occurred()) {
+        fs::remove_all(dir);
+        return;
     }
     state.counters["sale_max_ms"] = sell.longest;
     state.counters["withdrawal_max_ms"] = cancel.longest;
@@ -132,4 +159,4 @@ void BM_AuctionSellAndWithdraw(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AuctionSellAndWithdraw)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN();

@@ -1,18 +1,24 @@
 // The hero AI's share of a server frame: 500 heroes (250 leaders with two each) among 200
 // monsters that fight them, in one 4,000 px zone. One iteration is every hero deciding
 // once; the figures are decisions per second and, since a hero decides every 0.15 s, the
-// share of a 25 ms server frame its decisions take (goal: under 10 %).
+// share of a 25 ms server frame its decisions take (goal: under 10 %). The run fails, with a
+// line, when the heroes' last decisions cast nothing: their figure would be that of idle heroes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/random.hpp"
 #include "game/combat/character_stats.hpp"
+#include "game/combat/player_spell_caster.hpp"
 #include "game/combat/unit_grid.hpp"
 #include "game/data/spell_data.hpp"
 #include "game/hero/hero_ai.hpp"
@@ -93,14 +99,30 @@ struct World {
         tree.process_frame(0.025);
     }
     engine::Vec2 point() { return {random.range_real(0, ZONE_SIZE), random.range_real(0, ZONE_SIZE)}; }
+
+    // Every hero decides once, 0.15 s after the last pass.
+    void decide_all() {
+        clock.advance_msec(150);
+        game::UnitGrid::of(tree).rebuild();
+        for (game::HeroAI* ai : heroes) ai->decide();
+    }
+    // The 0.15 s of cooldowns a server's frames run between two decisions (outside the timing:
+    // only the decisions are measured, but without it a hero casts once and then only walks).
+    void cool_down() {
+        for (game::HeroAI* ai : heroes)
+            if (auto* caster = game::PlayerSpellCaster::of(ai->hero.get()))
+                for (int slot = 0; slot < game::HeroAI::SPELL_SLOTS; ++slot)
+                    caster->set_cooldown(slot, std::max(0.0, caster->cooldown_left(slot) - 0.15));
+    }
 };
 
 void BM_HeroDecisions(benchmark::State& state) {
     World world;
     for (auto _ : state) {
-        world.clock.advance_msec(150);
-        game::UnitGrid::of(world.tree).rebuild();
-        for (game::HeroAI* ai : world.heroes) ai->decide();
+        world.decide_all();
+        state.PauseTiming();
+        world.cool_down();
+        state.ResumeTiming();
     }
     const double decisions = static_cast<double>(state.iterations()) * static_cast<double>(world.heroes.size());
     state.counters["decisions_per_s"] = benchmark::Counter(decisions, benchmark::Counter::kIsRate);
@@ -111,24 +133,34 @@ BENCHMARK(BM_HeroDecisions)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     // The share of a server frame follows from one pass: every hero decides once per
     // 0.15 s, so a 25 ms frame carries a sixth of the heroes' decisions.
     World world;
     constexpr int passes = 20;
-    const auto start = std::chrono::steady_clock::now();
+    double ms = 0.0;
     for (int i = 0; i < passes; ++i) {
-        world.clock.advance_msec(150);
-        game::UnitGrid::of(world.tree).rebuild();
-        for (game::HeroAI* ai : world.heroes) ai->decide();
+        const auto start = std::chrono::steady_clock::now();
+        world.decide_all();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        world.cool_down();
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double per_decision = ms / (passes * static_cast<double>(world.heroes.size()));
     const double per_frame =
         per_decision * static_cast<double>(world.heroes.size()) * FRAME_MS / (game::HeroAI::DECISION_INTERVAL * 1000.0);
     std::printf("décisions de héros : %.0f par seconde, %.3f ms par image de 25 ms (%.1f %%)\n", 1000.0 / per_decision,
                 per_frame, 100.0 * per_frame / FRAME_MS);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // What the last pass decided: casts, walks, stops.
+    std::map<std::string, int> actions;
+    for (game::HeroAI* ai : world.heroes) {
+        const std::string& a = ai->last_action();
+        ++actions[a.rfind("cast:", 0) == 0 ? "cast" : a.empty() ? "rien" : a];
+    }
+    std::printf("dernière décision :");
+    for (const auto& [action, count] : actions) std::printf(" %s %d", action.c_str(), count);
+    std::printf("\n");
+    if (actions["cast"] == 0) {
+        std::fprintf(stderr, "Échec : aucun héros n'a lancé de sort à sa dernière décision.\n");
+        return 1;
+    }
+    return bench::run_benchmarks(argc, argv);
 }

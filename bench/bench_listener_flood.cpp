@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/bench_peer.hpp"
+#include "bench/support/loopback_sources.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
@@ -29,7 +30,6 @@
 #include "engine/core/paths.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/web_socket_server_transport.hpp"
-#include "game/net/web_socket_factory.hpp"
 
 using namespace velmora;
 
@@ -55,7 +55,9 @@ long rss_kb() {
 // -1 when the server did not listen, -2 when an honest peer was never greeted.
 double longest_frame(bool flood) {
     engine::SystemClock clock;
-    game::WebSocketFactory factory;
+    // Each honest peer leaves from a loopback address of its own, so the listener's shares per
+    // address (unfinished handshakes, connections) see 50 players, as on the internet.
+    bench::LoopbackSources factory;
     const int port = free_port();
     engine::CommandLine server_options(std::vector<std::string>{"--test-client", "--port=" + std::to_string(port)});
     engine::CommandLine client_options(std::vector<std::string>{"--test-client"});
@@ -65,8 +67,7 @@ double longest_frame(bool flood) {
     std::vector<std::unique_ptr<Peer>> honest;
     for (int i = 0; i < 50; ++i) {
         honest.push_back(std::make_unique<Peer>(clock, factory, client_options));
-        honest.back()->manager->join_game("ws://127.0.0.1:" + std::to_string(port) + "/ws?ip=10.0.0." +
-                                          std::to_string(i + 1));
+        honest.back()->manager->join_game("ws://127.0.0.1:" + std::to_string(port) + "/ws");
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> flooders;

@@ -9,17 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/server_classes.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
-#include "engine/core/command_line.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/resource_cache.hpp"
 #include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
-#include "game/assembly/game_assembly.hpp"
-#include "game/net/web_socket_factory.hpp"
 
 namespace {
 
@@ -73,17 +71,7 @@ int main(int argc, char** argv) {
     velmora::engine::set_data_root(VELMORA_DATA_DIR);
     // Zone maps name the game's own node classes (limits, outlines, decor, spawners, service
     // characters): the ones a dedicated server's assembly registers, never a list of our own.
-    velmora::engine::set_log_console(false);
-    velmora::engine::set_user_dir(fs::temp_directory_path() / "velmora-bench-zone-load");
-    velmora::engine::ManualClock clock;
-    velmora::engine::NodeTree tree(clock);
-    velmora::game::WebSocketFactory transports;
-    velmora::game::GameAssembly::Setup setup;
-    setup.role = velmora::game::GameAssembly::Role::dedicated_server;
-    setup.clock = &clock;
-    const velmora::game::GameAssembly game(tree, transports, velmora::engine::CommandLine(std::vector<std::string>{}),
-                                           setup);
-    velmora::engine::set_log_console(true);
+    const velmora::bench::ServerClasses classes(fs::temp_directory_path() / "velmora-bench-zone-load");
     std::vector<std::string> zones;
     for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_DATA_DIR) / "Scenes" / "zone"))
         if (entry.path().extension() == ".tmj") zones.push_back(entry.path().stem().string());

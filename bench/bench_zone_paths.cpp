@@ -16,16 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/server_classes.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "engine/scene/class_registry.hpp"
 #include "engine/scene/zone_map.hpp"
 #include "game/zone/zone_loader.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "game/zone/zone_nav.hpp"
 
 namespace {
@@ -65,8 +64,9 @@ bool set_up() {
     if (largest.empty()) return false;
     g_zone_name = largest.stem().string();
 
-    velmora::game::ZoneMapClasses::register_into(velmora::engine::ClassRegistry::shared());
     velmora::engine::set_data_root(VELMORA_DATA_DIR);
+    static const velmora::bench::ServerClasses classes(std::filesystem::temp_directory_path() /
+                                                       "velmora-bench-zone-paths");
 
     g_zone = std::make_unique<ZoneFixture>();
     auto& tree = g_zone->tree;
