@@ -94,13 +94,33 @@ struct World {
         s->aoe_radius = 60.0;
         spell = s;
     }
+
+    // Monsters whose vitality the resolutions took some of.
+    int hurt() const {
+        const engine::Node* monsters = tree.root()->find_child("Monsters");
+        int n = 0;
+        for (int i = 0; i < monsters->child_count(); ++i)
+            if (auto* u = dynamic_cast<BenchUnit*>(monsters->child(i));
+                u && u->stats->vitality < u->stats->max_vitality)
+                ++n;
+        return n;
+    }
 };
+
+// Stops the run unless the resolutions hit exactly the 50 targets of the first zone.
+void check_hits(benchmark::State& state, const World& world) {
+    const int hurt = world.hurt();
+    state.counters["targets"] = hurt;
+    if (hurt != TARGETS)
+        state.SkipWithError(
+            ("le sort a touché " + std::to_string(hurt) + " monstres au lieu de " + std::to_string(TARGETS)).c_str());
+}
 
 void BM_AreaSpellResolution(benchmark::State& state) {
     World world(static_cast<int>(state.range(0)));
     for (auto _ : state) world.caster->damage_tick(world.spell, {120.0, 10.0});
     state.SetItemsProcessed(state.iterations());
-    state.counters["targets"] = TARGETS;
+    check_hits(state, world);
     state.counters["world_monsters"] = static_cast<double>(state.range(0) * MONSTERS_PER_ZONE);
 }
 BENCHMARK(BM_AreaSpellResolution)->Arg(1)->Arg(5)->Arg(10);
@@ -113,6 +133,7 @@ void BM_AreaSpellOncePerFrame(benchmark::State& state) {
         world.caster->damage_tick(world.spell, {120.0, 10.0});
     }
     state.SetItemsProcessed(state.iterations());
+    check_hits(state, world);
 }
 BENCHMARK(BM_AreaSpellOncePerFrame)->Arg(1)->Arg(5)->Arg(10);
 

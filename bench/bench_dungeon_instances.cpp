@@ -181,6 +181,11 @@ void run_instances(benchmark::State& state, bool fighting) {
         taken, mean, mean * 100.0 / FRAME_MS, p99, frames.empty() ? 0 : frames.back());
     state.counters["mean_ms"] = mean;
     state.counters["share_percent"] = mean * 100.0 / FRAME_MS;
+    // A fight in which nobody fell and nobody was hurt measured idle instances.
+    if (fighting && (standing == monsters || taken <= 0.0))
+        state.SkipWithError("les joueurs n'ont pas combattu (aucun monstre tombé ou aucun coup reçu)");
+    if (static_cast<int>(dungeons->instances().zones().size()) != INSTANCES)
+        state.SkipWithError("toutes les instances ne sont pas ouvertes");
     std::error_code ec;
     fs::remove_all(user, ec);
 }

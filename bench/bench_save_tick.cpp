@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "bench/support/strict_reporter.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "game/account/hosted_characters.hpp"
@@ -97,6 +99,16 @@ void BM_SaveTick(benchmark::State& state) {
     double longest = 0.0, steady = 0.0, mean = 0.0;
     for (auto _ : state) mean = run_frames(clock, server, FRAMES, longest, steady);
     chars.settle_writes();
+    // Every character's file holds its played record, or the figures are those of fewer saves.
+    int saved = 0;
+    for (const auto& entry : fs::directory_iterator(game::SaveManager::hosted_save_dir()))
+        if (auto record = engine::read_json(entry.path(), true); record && record->is_object())
+            if (record->value("xp", int64_t{0}) >= 123456) ++saved;
+    if (saved != PLAYERS) {
+        state.SkipWithError(
+            ("personnages sauvegardés : " + std::to_string(saved) + " sur " + std::to_string(PLAYERS)).c_str());
+        return;
+    }
     state.counters["longest_frame_ms"] = longest;
     state.counters["steady_longest_frame_ms"] = steady;
     state.counters["mean_frame_ms"] = mean;
