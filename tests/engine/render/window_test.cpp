@@ -278,6 +278,46 @@ TEST_F(WindowTest, ResizeReachesThePlatformAndTheGame) {
     EXPECT_EQ(image.width(), 400);
 }
 
+// Makes every frame last `msec` of the clock, as the frame's work would.
+class FrameCost : public Node {
+public:
+    FrameCost(ManualClock& clock, int64_t frame_msec) : Node("FrameCost"), msec(frame_msec), _clock(clock) {
+        set_update_enabled(true);
+    }
+    int64_t msec;
+
+protected:
+    void update(double) override { _clock.advance_msec(msec); }
+
+private:
+    ManualClock& _clock;
+};
+
+TEST_F(WindowTest, FrameReportTellsTheRateAndTheWholeFramesOnceAnInterval) {
+    ClientWindowLoop loop(tree, clock, window);
+    auto* cost = tree.root()->add_child(std::make_unique<FrameCost>(clock, 10));
+    LogCapture quiet;
+    loop.run_frames(150);
+    EXPECT_EQ(loop.frame_reports(), 0) << "no report unless asked";
+    EXPECT_FALSE(quiet.contains("Images : "));
+
+    loop.set_frame_report(1000);
+    LogCapture log;
+    loop.run_frames(99);
+    EXPECT_EQ(loop.frame_reports(), 0) << "the first second is not over";
+    loop.run_frames(1);
+    EXPECT_EQ(loop.frame_reports(), 1);
+    EXPECT_TRUE(log.contains("Images : 100.0 i/s (100 en 1.0 s), image entière moyenne 10.00 ms")) << log.text();
+    // A second of slower frames, one of them much slower: its own figures, not the first's.
+    cost->msec = 25;
+    loop.run_frames(35);
+    cost->msec = 125;
+    loop.run_frames(1);
+    EXPECT_EQ(loop.frame_reports(), 2);
+    EXPECT_TRUE(log.contains("Images : 36.0 i/s (36 en 1.0 s)")) << log.text();
+    EXPECT_TRUE(log.contains("la plus longue 125.00 ms")) << log.text();
+}
+
 TEST(RenderWindowHeadless, StaysClosedAndInertWithoutADisplay) {
     Platform::shared().set_headless(true);
     LogCapture log;
