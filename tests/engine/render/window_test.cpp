@@ -318,6 +318,39 @@ TEST_F(WindowTest, FrameReportTellsTheRateAndTheWholeFramesOnceAnInterval) {
     EXPECT_TRUE(log.contains("la plus longue 125.00 ms")) << log.text();
 }
 
+TEST(RenderWindowRasterizer, GlDriversThatDrawOnTheProcessorAreToldApart) {
+    const struct {
+        const char* gl_renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RenderWindow::is_software_rasterizer(c.gl_renderer), c.software) << c.gl_renderer;
+}
+
+TEST(RenderWindowRasterizer, UnderXvfbTheWindowDrawsWithSdlsOwnSoftwareRenderer) {
+    if (!test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
+    Platform::shared().set_headless(false);
+    // Xvfb has no graphics driver: whatever GL it offers rasterizes on the processor.
+    RenderWindow window;
+    RenderWindow::Options options;
+    options.width = 160;
+    options.height = 120;
+    options.hidden = true;
+    ASSERT_TRUE(window.open(options));
+    EXPECT_TRUE(window.is_software()) << window.renderer_name();
+    EXPECT_EQ(window.renderer_name(), "software");
+}
+
 TEST(RenderWindowHeadless, StaysClosedAndInertWithoutADisplay) {
     Platform::shared().set_headless(true);
     LogCapture log;
