@@ -114,9 +114,10 @@ fi
 # Walking and casting settle for a few seconds, then the window.
 sleep 3
 sockets() { ss -tnHi state established "( sport = :$port )"; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 sockets >"$dir/ss.before"
-ticks_before="$(cpu_ticks)"
+ticks_before="$(cpu_ticks "$server_pid")"
+[ -n "$with_client" ] && client_before="$(cpu_ticks "$client_pid")"
 reports_before="$(grep -c "^.*Images : " "$client_log" 2>/dev/null || true)"
 if [ -n "$perf_file" ] && [ -n "$with_client" ]; then
   perf record -g --call-graph dwarf,16384 -F 199 -o "$perf_file" -p "$client_pid" >/dev/null 2>&1 &
@@ -125,7 +126,8 @@ fi
 [ -n "$shot_file" ] && [ -n "$with_client" ] && drive shot "$shot_file" >/dev/null
 sleep "$window"
 sockets >"$dir/ss.after"
-ticks_after="$(cpu_ticks)"
+ticks_after="$(cpu_ticks "$server_pid")"
+[ -n "$with_client" ] && client_after="$(cpu_ticks "$client_pid")"
 if [ -n "$perf_pid" ]; then kill -INT "$perf_pid" 2>/dev/null || true; wait "$perf_pid" 2>/dev/null || true; perf_pid=""; fi
 echo "charge pendant : $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -154,8 +156,13 @@ print("connexions %d ; kbit/s par joueur : min %.1f, médiane %.1f, moyenne %.1f
       % (n, rates[0], median, sum(rates) / n, rates[-1]))
 PY
 hz="$(getconf CLK_TCK)"
-python3 -c 'import sys; t0, t1, hz, s = map(float, sys.argv[1:]); print("serveur : %.0f %% d'"'"'un cœur" % ((t1 - t0) / hz / s * 100))' \
-  "$ticks_before" "$ticks_after" "$hz" "$window"
+# share WHO TICKS_BEFORE TICKS_AFTER: the process's processor time over the window.
+share() {
+  python3 -c 'import sys; t0, t1, hz, s = map(float, sys.argv[2:]); print("%s : %.0f %% d'"'"'un cœur" % (sys.argv[1], (t1 - t0) / hz / s * 100))' \
+    "$1" "$2" "$3" "$hz" "$window"
+}
+share serveur "$ticks_before" "$ticks_after"
+[ -n "$with_client" ] && share client "$client_before" "$client_after"
 echo "images lentes du serveur (avertissements) : $(grep -c "Image lente" "$log" || true)"
 casts="$(cat "$dir"/bot*.out | grep -c "sort lancé" || true)"
 echo "sorts lancés par les bots : $casts"
