@@ -6,11 +6,14 @@
 // the log file there too).
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/client_input.hpp"
@@ -51,6 +54,21 @@ std::atomic<bool> g_reopen_log{false};
 
 extern "C" void on_stop_signal(int) { g_stop_requested.store(true); }
 extern "C" void on_hang_up_signal(int) { g_reopen_log.store(true); }
+
+// VELMORA_FRAME_REPORT=SECONDS (1 to 3600) has the client log its frame figures that often,
+// for whoever measures it under load; 0 when unset or out of range.
+int64_t frame_report_msec() {
+    const char* text = std::getenv("VELMORA_FRAME_REPORT");
+    if (!text || !*text) return 0;
+    const std::string_view value(text);
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error != std::errc() || end != value.data() + value.size() || seconds < 1 || seconds > 3600) {
+        velmora::engine::log_warn("Velmora : VELMORA_FRAME_REPORT attend un nombre de secondes de 1 à 3600.");
+        return 0;
+    }
+    return seconds * 1000;
+}
 
 void install_signal_handlers() {
     struct sigaction action {};
@@ -207,6 +225,7 @@ int main(int argc, char** argv) {
         client.resized.connect(tree.root(), [](Vec2 size) { UiControl::set_view_size(size); });
         client.set_stop_flag(&g_stop_requested);
         client.set_quit_after(quit_after);
+        client.set_frame_report(frame_report_msec());
         client.main_loop().set_frame_start([&frame_start, &input] {
             frame_start();
             input.begin_frame();

@@ -46,7 +46,26 @@ void ClientWindowLoop::pump_events() {
     }
 }
 
+void ClientWindowLoop::set_frame_report(int64_t interval_msec) {
+    _report_interval_usec = interval_msec > 0 ? interval_msec * 1000 : 0;
+    _report_start_usec = _clock.ticks_usec();
+    _whole_frames.take();
+}
+
+void ClientWindowLoop::report_frames(int64_t now_usec) {
+    if (_report_interval_usec <= 0 || now_usec - _report_start_usec < _report_interval_usec) return;
+    const FrameStats::Window w = _whole_frames.take();
+    const double seconds = static_cast<double>(now_usec - _report_start_usec) / 1e6;
+    _report_start_usec = now_usec;
+    ++_reports;
+    log_info(
+        format_text("Images : %.1f i/s (%d en %.1f s), image entière moyenne %.2f ms, p99 %.2f ms, "
+                    "la plus longue %.2f ms.",
+                    w.frames / seconds, w.frames, seconds, w.mean_ms, w.p99_ms, w.longest_ms));
+}
+
 void ClientWindowLoop::step() {
+    const int64_t start = _clock.ticks_usec();
     pump_events();
     if (_loop.should_stop()) return;
     _loop.step();
@@ -61,6 +80,10 @@ void ClientWindowLoop::step() {
         screenshot_taken.emit(file, ok);
     }
     _window.present();
+    if (_report_interval_usec <= 0) return;
+    const int64_t end = _clock.ticks_usec();
+    _whole_frames.add(static_cast<double>(end - start) / 1e3, end / 1000);
+    report_frames(end);
 }
 
 int ClientWindowLoop::run_frames(int frames) {

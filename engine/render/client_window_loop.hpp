@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/frame_stats.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/core/node_tree.hpp"
 #include "engine/core/signal.hpp"
@@ -40,6 +41,12 @@ public:
     void set_event_handler(EventHandler handler) { _handler = std::move(handler); }
     void set_stop_flag(const std::atomic<bool>* flag) { _loop.set_stop_flag(flag); }
     void set_quit_after(int frames) { _loop.set_quit_after(frames); }
+    // Every `interval_msec` of wall time the log gets the frames per second since the last
+    // report and the whole frames' (events, tree, drawing, presentation) mean, 99th
+    // percentile and longest: the readout of a client measured under load. 0 or less: no
+    // report (the default).
+    void set_frame_report(int64_t interval_msec);
+    int frame_reports() const { return _reports; }
 
     // Takes every pending event of the window (what step does first).
     void pump_events();
@@ -64,6 +71,7 @@ public:
 
 private:
     void handle_close();
+    void report_frames(int64_t now_usec);
 
     NodeTree& _tree;
     Clock& _clock;
@@ -75,6 +83,10 @@ private:
     int _frame_cap = 0;
     bool _quit_on_close = true;
     bool _close_seen = false;  // within one pump
+    FrameStats _whole_frames;
+    int64_t _report_interval_usec = 0;
+    int64_t _report_start_usec = 0;
+    int _reports = 0;
 };
 
 }  // namespace velmora::engine

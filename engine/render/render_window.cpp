@@ -11,6 +11,34 @@
 
 namespace velmora::engine {
 
+namespace {
+
+// What the GL driver behind an "accelerated" SDL renderer calls itself; empty when it is
+// not a GL renderer or cannot say.
+std::string gl_renderer_of(SDL_Renderer* renderer) {
+#if defined(__EMSCRIPTEN__)
+    (void)renderer;
+    return {};
+#else
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).rfind("opengl", 0) != 0)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string && SDL_GL_GetCurrentContext() ? get_string(GL_RENDERER_NAME) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+#endif
+}
+
+}  // namespace
+
+bool RenderWindow::is_software_rasterizer(std::string_view gl_renderer) {
+    for (std::string_view mark : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"})
+        if (gl_renderer.find(mark) != std::string_view::npos) return true;
+    return false;
+}
+
 RenderWindow::RenderWindow(ResourceCache& cache) : _drawer(cache) {}
 
 RenderWindow::~RenderWindow() { close(); }
@@ -39,9 +67,18 @@ bool RenderWindow::open(const Options& options) {
     const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     if (!options.software)
         _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+    // A GL driver that rasterizes on the processor (Xvfb's, a machine without a graphics
+    // driver) costs about twice the processor time of SDL's own software renderer for the
+    // same frame, for no better picture: draw with SDL's instead.
+    if (const std::string gl = _renderer ? gl_renderer_of(_renderer) : std::string(); is_software_rasterizer(gl)) {
+        log_info(
+            format_text("Rendu OpenGL sur le processeur (%s) : rendu logiciel de SDL, moins coûteux.", gl.c_str()));
+        SDL_DestroyRenderer(_renderer);
+        _renderer = nullptr;
+    } else if (!_renderer && !options.software) {
+        log_warn(format_text("Rendu matériel indisponible (%s) : rendu logiciel.", SDL_GetError()));
+    }
     if (!_renderer) {
-        if (!options.software)
-            log_warn(format_text("Rendu matériel indisponible (%s) : rendu logiciel.", SDL_GetError()));
         // Left to itself SDL shows a software frame by uploading it to a texture of the GL
         // rasterizer, which under Xvfb costs about as much as drawing it: hand the frame to
         // the window system directly instead (the environment may still say otherwise).

@@ -1,7 +1,8 @@
 #pragma once
 // The client's window and what draws into it: the SDL window, its renderer (hardware when
-// the machine has one, else SDL's software renderer, which is what runs under Xvfb), the
-// SdlPainter and the SceneDrawer. It draws a tree's frame (off-screen views first, then
+// the machine has one, else SDL's software renderer, which is what runs under Xvfb, also
+// where a GL driver would only rasterize on the processor), the SdlPainter and the
+// SceneDrawer. It draws a tree's frame (off-screen views first, then
 // the view), presents it, takes screenshots, and keeps the platform's screen figures in
 // step with the window's size. A process without a display never opens one: the window
 // then stays closed and every call does nothing (the inert renderer of the headless
@@ -52,6 +53,9 @@ public:
     void close();
     bool is_open() const { return _window != nullptr; }
     bool is_software() const { return _software; }
+    // Whether a GL driver of that renderer name rasterizes on the processor (llvmpipe and
+    // the like): the window then draws with SDL's software renderer instead.
+    static bool is_software_rasterizer(std::string_view gl_renderer);
     // The SDL renderer's name ("software", "opengl"...); empty when closed.
     std::string renderer_name() const;
 

@@ -278,6 +278,79 @@ TEST_F(WindowTest, ResizeReachesThePlatformAndTheGame) {
     EXPECT_EQ(image.width(), 400);
 }
 
+// Makes every frame last `msec` of the clock, as the frame's work would.
+class FrameCost : public Node {
+public:
+    FrameCost(ManualClock& clock, int64_t frame_msec) : Node("FrameCost"), msec(frame_msec), _clock(clock) {
+        set_update_enabled(true);
+    }
+    int64_t msec;
+
+protected:
+    void update(double) override { _clock.advance_msec(msec); }
+
+private:
+    ManualClock& _clock;
+};
+
+TEST_F(WindowTest, FrameReportTellsTheRateAndTheWholeFramesOnceAnInterval) {
+    ClientWindowLoop loop(tree, clock, window);
+    auto* cost = tree.root()->add_child(std::make_unique<FrameCost>(clock, 10));
+    LogCapture quiet;
+    loop.run_frames(150);
+    EXPECT_EQ(loop.frame_reports(), 0) << "no report unless asked";
+    EXPECT_FALSE(quiet.contains("Images : "));
+
+    loop.set_frame_report(1000);
+    LogCapture log;
+    loop.run_frames(99);
+    EXPECT_EQ(loop.frame_reports(), 0) << "the first second is not over";
+    loop.run_frames(1);
+    EXPECT_EQ(loop.frame_reports(), 1);
+    EXPECT_TRUE(log.contains("Images : 100.0 i/s (100 en 1.0 s), image entière moyenne 10.00 ms")) << log.text();
+    // A second of slower frames, one of them much slower: its own figures, not the first's.
+    cost->msec = 25;
+    loop.run_frames(35);
+    cost->msec = 125;
+    loop.run_frames(1);
+    EXPECT_EQ(loop.frame_reports(), 2);
+    EXPECT_TRUE(log.contains("Images : 36.0 i/s (36 en 1.0 s)")) << log.text();
+    EXPECT_TRUE(log.contains("la plus longue 125.00 ms")) << log.text();
+}
+
+TEST(RenderWindowRasterizer, GlDriversThatDrawOnTheProcessorAreToldApart) {
+    const struct {
+        const char* gl_renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RenderWindow::is_software_rasterizer(c.gl_renderer), c.software) << c.gl_renderer;
+}
+
+TEST(RenderWindowRasterizer, UnderXvfbTheWindowDrawsWithSdlsOwnSoftwareRenderer) {
+    if (!test::has_display()) GTEST_SKIP() << "pas d'écran (DISPLAY) : scripts/test démarre Xvfb";
+    Platform::shared().set_headless(false);
+    // Xvfb has no graphics driver: whatever GL it offers rasterizes on the processor.
+    RenderWindow window;
+    RenderWindow::Options options;
+    options.width = 160;
+    options.height = 120;
+    options.hidden = true;
+    ASSERT_TRUE(window.open(options));
+    EXPECT_TRUE(window.is_software()) << window.renderer_name();
+    EXPECT_EQ(window.renderer_name(), "software");
+}
+
 TEST(RenderWindowHeadless, StaysClosedAndInertWithoutADisplay) {
     Platform::shared().set_headless(true);
     LogCapture log;
