@@ -212,6 +212,11 @@ int main(int argc, char** argv) {
         WorldSnapshot::set_reader(
             [&window](const std::shared_ptr<const Texture>& texture) { return window.read_texture(texture); });
         ClientWindowLoop client(tree, clock, window);
+#if !defined(__EMSCRIPTEN__)
+        // Without vsync (SDL's software renderer has none) nothing would pace the frames: a
+        // client drawing faster than the screen shows only burns a core.
+        if (!window.vsync()) client.set_frame_cap(window.refresh_rate());
+#endif
         if (scene_path) velmora::app::DeveloperScene::attach_window(tree, client, window);
         // A browser page in light mode caps the frames; its memory line reads the window's uploads.
         velmora::game::WebMemoryGuard::set_window_side(

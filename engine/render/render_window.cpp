@@ -93,13 +93,22 @@ bool RenderWindow::open(const Options& options) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(_renderer, &info);
     _software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    _vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // SDL's software renderer says it waits for the screen but hands its frame over at once.
+    _vsync = !_software && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     _window_id = SDL_GetWindowID(_window);
     _painter = std::make_unique<SdlPainter>(_renderer);
     refresh_size();
     log_info(format_text("Fenêtre ouverte : %d x %d, rendu %s.", static_cast<int>(_size.x), static_cast<int>(_size.y),
                          info.name ? info.name : "?"));
     return true;
+}
+
+int RenderWindow::refresh_rate() const {
+    if (!_window) return 0;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 60;
+    return mode.refresh_rate >= 24 && mode.refresh_rate <= 500 ? mode.refresh_rate : 60;
 }
 
 void RenderWindow::close() {
@@ -140,7 +149,7 @@ bool RenderWindow::refresh_size() {
 bool RenderWindow::set_vsync(bool on) {
     if (!_renderer) return false;
     if (SDL_RenderSetVSync(_renderer, on ? 1 : 0) != 0) return false;
-    _vsync = on;
+    _vsync = on && !_software;
     return true;
 }
 

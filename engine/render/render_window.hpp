@@ -64,7 +64,11 @@ public:
     // Reads the size again (after a resize) and tells the platform; true when it changed.
     bool refresh_size();
     bool set_vsync(bool on);
+    // Whether presenting waits for the screen (never with SDL's software renderer).
     bool vsync() const { return _vsync; }
+    // The refresh rate of the window's display in Hz; 60 when the display does not say (or
+    // says something past belief), 0 when closed. A window without vsync paces to it.
+    int refresh_rate() const;
     void set_title(const std::string& title);
 
     // Clears to `clear` and draws the frame of `root` (nothing when closed). Not shown

@@ -349,6 +349,12 @@ TEST(RenderWindowRasterizer, UnderXvfbTheWindowDrawsWithSdlsOwnSoftwareRenderer)
     ASSERT_TRUE(window.open(options));
     EXPECT_TRUE(window.is_software()) << window.renderer_name();
     EXPECT_EQ(window.renderer_name(), "software");
+    // Nothing paces its frames but the client's cap, set to the display's rate.
+    EXPECT_FALSE(window.vsync());
+    EXPECT_GE(window.refresh_rate(), 24);
+    EXPECT_LE(window.refresh_rate(), 500);
+    window.close();
+    EXPECT_EQ(window.refresh_rate(), 0);
 }
 
 TEST(RenderWindowHeadless, StaysClosedAndInertWithoutADisplay) {
