@@ -12,8 +12,9 @@
 // and every peer plays at once.
 //
 // Two runs: over the in-memory transport, then over WebSocket on the loopback interface
-// (where the server's frame also pays its socket writes; up to 250 clients, since one
-// address holds at most 256 connections). Figures, over 20 s of play once
+// (where the server's frame also pays its socket writes; up to 250 clients), each client
+// leaving from a loopback address of its own so that the listener's shares per address
+// see one player per client. Figures, over 20 s of play once
 // the staged reveals are over:
 //  - the server's frame (session poll plus tree frame), wall time, mean / 99th / longest;
 //  - in the in-memory run, bytes per second the server sent to each peer (mean and largest
@@ -35,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/loopback_sources.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/command_line.hpp"
@@ -173,7 +175,7 @@ void BM_ZoneFanout(benchmark::State& state) {
     engine::ManualClock clock;
     engine::LoopbackNetwork network;
     testing::LoopbackFactory loopback(network);
-    game::WebSocketFactory sockets;
+    bench::LoopbackSources sockets;
     game::TransportFactory& factory = web_socket ? static_cast<game::TransportFactory&>(sockets) : loopback;
     const int port = web_socket ? 20000 + static_cast<int>((::getpid() * 7 + bot_count) % 40000) : PORT;
     Peer server(clock, factory, {"--test-client", "--port=" + std::to_string(port)});
@@ -225,29 +227,26 @@ void BM_ZoneFanout(benchmark::State& state) {
     if (past_admission) nm.is_dedicated_server = false;
     std::vector<Bot> bots(static_cast<size_t>(bot_count));
     for (Bot& b : bots) b.peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"});
-    // Over WebSocket the bots join a batch at a time, as the listener takes only so many
-    // unfinished handshakes from one address, and each names an address of its own through
-    // the proxy's query (the server trusts it from loopback) for the admission's share per
-    // address.
-    const int batch = web_socket ? 24 : bot_count;
-    for (int first = 0; first < bot_count; first += batch) {
-        const int last = std::min(bot_count, first + batch);
-        for (int i = first; i < last; ++i) {
-            const std::string own_address =
-                web_socket ? "/ws?ip=10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1) : "";
-            bots[i].peer->manager->join_game("ws://127.0.0.1:" + std::to_string(port) + own_address);
-        }
-        for (int f = 0; f < 4000; ++f) {
-            step_all(bots);
-            bool all = static_cast<int>(server.session.peers().size()) == last;
-            for (int i = first; i < last; ++i) all = all && bots[i].peer->session.own_peer_id() > 1;
-            if (all) break;
-        }
+    // Everyone at once: each WebSocket client has an address of its own, and the listener's
+    // pool of unfinished handshakes holds them all. A client whose connection failed never
+    // comes, so the wait ends with the first failure.
+    int failed = 0;
+    for (Bot& b : bots) {
+        b.peer->manager->connection_failed.connect(b.peer->manager, [&failed] { ++failed; });
+        b.peer->manager->join_game("ws://127.0.0.1:" + std::to_string(port));
+    }
+    for (int f = 0; f < 4000 && failed == 0; ++f) {
+        step_all(bots);
+        if (static_cast<int>(server.session.peers().size()) == bot_count &&
+            std::all_of(bots.begin(), bots.end(), [](const Bot& b) { return b.peer->session.own_peer_id() > 1; }))
+            break;
     }
     nm.is_dedicated_server = true;
-    const bool all_greeted =
-        std::all_of(bots.begin(), bots.end(), [](const Bot& b) { return b.peer->session.own_peer_id() > 1; });
-    if (static_cast<int>(server.session.peers().size()) != bot_count || !all_greeted) {
+    const auto greeted =
+        std::count_if(bots.begin(), bots.end(), [](const Bot& b) { return b.peer->session.own_peer_id() > 1; });
+    if (static_cast<int>(server.session.peers().size()) != bot_count || greeted != bot_count) {
+        std::printf("%zu pairs sur le serveur, %ld clients accueillis, %d connexions échouées sur %d\n",
+                    server.session.peers().size(), static_cast<long>(greeted), failed, bot_count);
         state.SkipWithError("les clients ne se sont pas tous connectés");
         return;
     }
@@ -402,7 +401,7 @@ void BM_ZoneFanout(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoneFanout)
     ->ArgNames({"websocket", "pairs"})
-    // One address holds at most 256 connections, so the WebSocket run stops at 250.
+    // The WebSocket run stops at 250 clients, the crowd its goal is set for.
     ->Args({0, 50})
     ->Args({1, 50})
     ->Args({0, 100})

@@ -59,6 +59,7 @@ void Node::set_name(std::string name) {
     } else {
         _name = std::move(name);
     }
+    if (_tree) _tree->paths_changed();
 }
 
 std::string Node::unique_child_name(std::string wanted, const Node* self) {
@@ -244,6 +245,8 @@ void Node::move_child(Node* child, int index) {
 void Node::enter_subtree(NodeTree* tree) {
     auto life = _life;
     _tree = tree;
+    if (_been_in_tree) tree->paths_changed();
+    _been_in_tree = true;
     tree->node_entered(this);
     on_enter_tree();
     if (!life->node || _tree != tree) return;

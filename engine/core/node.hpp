@@ -185,6 +185,8 @@ private:
     bool _processing = true;
     bool _can_process = true;
     bool _ready_done = false;
+    // Entered a tree once: entering again is a move, which changes its subtree's paths.
+    bool _been_in_tree = false;
 };
 
 }  // namespace velmora::engine

@@ -86,6 +86,12 @@ public:
     size_t tree_timer_count() const { return _timers.size(); }
     size_t tween_count() const { return _tweens.size(); }
 
+    // Grows whenever the path of a node already in this tree may have changed: a node in it
+    // renamed, or a node that had left a tree entering this one (a move, its subtree with
+    // it). New nodes entering and nodes leaving or freed leave it as it is, so whoever keeps
+    // paths of live nodes (by their lifetime block) rebuilds them only when it moved.
+    uint64_t path_version() const { return _path_version; }
+
     // True while process_frame runs (things started now count from the next frame).
     bool in_frame() const { return _in_frame; }
 
@@ -120,6 +126,7 @@ private:
     void node_entered(Node* node);
     void node_exiting(Node* node);
     void structure_changed() { ++_structure_version; }
+    void paths_changed() { ++_path_version; }
     void callbacks_changed() { _lists_dirty = true; }
     void group_add(const std::string& group, Node* node);
     void group_remove(std::string_view group, Node* node);
@@ -141,6 +148,7 @@ private:
     bool _in_pass = false;
     bool _in_frame = false;
     uint64_t _structure_version = 1;
+    uint64_t _path_version = 0;
     std::vector<std::shared_ptr<TreeTimer>> _timers;
     std::vector<std::shared_ptr<Tween>> _tweens;
     // Tasks waiting for the next frame, with the wait they are in.

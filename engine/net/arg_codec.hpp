@@ -145,4 +145,25 @@ Variant write_arg(const A& value) {
         return ArgCodec<D>::write(value);
 }
 
+// The same written over `slot`, reusing what it holds when it already has the shape
+// (a position over a position, text over text), so that a reused argument array allocates
+// nothing for the frequent calls.
+template <class A>
+void write_arg_into(Variant& slot, const A& value) {
+    using D = std::decay_t<A>;
+    if constexpr (std::is_same_v<D, Vec2>) {
+        if (slot.is_array() && slot.size() == 2) {
+            slot[0] = value.x;
+            slot[1] = value.y;
+            return;
+        }
+    } else if constexpr (std::is_same_v<D, std::string> || std::is_array_v<A>) {
+        if (slot.is_string()) {
+            slot.get_ref<std::string&>() = value;
+            return;
+        }
+    }
+    slot = write_arg(value);
+}
+
 }  // namespace velmora::engine

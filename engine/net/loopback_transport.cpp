@@ -158,6 +158,13 @@ std::vector<int> LoopbackTransport::peers() const {
     return {};
 }
 
+void LoopbackTransport::append_peers(std::vector<int>& out) const {
+    if (_server)
+        out.insert(out.end(), _order.begin(), _order.end());
+    else if (is_open())
+        out.push_back(SERVER_PEER);
+}
+
 bool LoopbackTransport::has_peer(int peer_id) const {
     if (_server) return _links.count(peer_id) != 0;
     return peer_id == SERVER_PEER && is_open();

@@ -36,6 +36,7 @@ public:
     bool is_open() const override;
     std::string name() const override { return "Loopback"; }
     std::vector<int> peers() const override;
+    void append_peers(std::vector<int>& out) const override;
     bool has_peer(int peer_id) const override;
     PeerInfo peer_info(int peer_id) const override;
     bool send(int peer_id, const SharedPacket& packet, Delivery mode) override;

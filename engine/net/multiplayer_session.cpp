@@ -68,6 +68,7 @@ void MultiplayerSession::set_transport(std::unique_ptr<Transport> transport) {
 }
 
 void MultiplayerSession::forget_routes() {
+    ++_route_epoch;
     _route_ids.clear();
     _routes_told.clear();
     _routes_heard.clear();
@@ -221,10 +222,47 @@ bool MultiplayerSession::can_address(const Node* target, int peer_id) const {
     return true;
 }
 
+MultiplayerSession::SendTarget& MultiplayerSession::send_target(Node* target) {
+    const auto& life = target->life_token();
+    auto [it, fresh] = _send_targets.try_emplace(life.get());
+    SendTarget& entry = it->second;
+    if (fresh) {
+        entry.life = life;
+        entry.callable = dynamic_cast<RemoteCallable*>(target);
+        entry.path_version = _tree.path_version();
+        entry.path = frame_path(target);
+        // Entries of freed nodes go once the table has doubled since the last sweep.
+        if (_send_targets.size() >= 2 * std::max<size_t>(_send_targets_kept, 64)) {
+            std::erase_if(_send_targets, [](const auto& kept) { return kept.second.life->node == nullptr; });
+            _send_targets_kept = _send_targets.size();
+        }
+        return _send_targets.at(life.get());
+    }
+    if (entry.path_version != _tree.path_version()) {
+        entry.path_version = _tree.path_version();
+        entry.path = frame_path(target);
+        for (auto& m : entry.methods) m.route_epoch = 0;
+    }
+    return entry;
+}
+
+MultiplayerSession::SendTarget::Method* MultiplayerSession::send_method(SendTarget& entry, std::string_view method) {
+    for (auto& m : entry.methods)
+        if (m.method->name == method) return &m;
+    const RemoteMethod* found = entry.callable ? entry.callable->remote_methods().find(method) : nullptr;
+    if (!found) return nullptr;
+    entry.methods.push_back({found, 0, 0});
+    return &entry.methods.back();
+}
+
 bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vector<int>* many, Node* target,
                                    std::string_view method, const Variant& args) {
-    auto* callable = dynamic_cast<RemoteCallable*>(target);
-    const RemoteMethod* m = callable ? callable->remote_methods().find(method) : nullptr;
+    const bool in_tree = target && target->is_inside_tree() && target->tree() == &_tree;
+    SendTarget* entry = in_tree ? &send_target(target) : nullptr;
+    SendTarget::Method* slot = entry ? send_method(*entry, method) : nullptr;
+    const RemoteMethod* m = slot ? slot->method : nullptr;
+    if (!m && target && !in_tree)
+        if (auto* callable = dynamic_cast<RemoteCallable*>(target)) m = callable->remote_methods().find(method);
     if (!m) {
         log_error(format_text("Réseau : appel de la méthode distante non déclarée %.*s sur %s.",
                               static_cast<int>(method.size()), method.data(),
@@ -236,16 +274,17 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
                               args.is_array() ? args.size() : size_t{0}));
         return false;
     }
-    if (!target->is_inside_tree() || target->tree() != &_tree) {
+    if (!in_tree) {
         log_error(format_text("Réseau : %s appelée sur un nœud hors de l'arbre.", m->name.c_str()));
         return false;
     }
     const int self = own_peer_id();
     bool run_here = false;
-    std::vector<int> to;
+    std::vector<int>& to = _send_to;
+    to.clear();
     switch (who) {
         case Recipients::all:
-            to = peers();
+            if (_transport) _transport->append_peers(to);
             run_here = m->runs_on_caller;
             break;
         case Recipients::one:
@@ -269,17 +308,22 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
     }
     if (_transport && !to.empty()) {
         const bool gated_here = _transport->is_server();
-        std::vector<const VisibilityGate*> gates;
+        std::vector<const VisibilityGate*>& gates = _send_gates;
+        gates.clear();
         if (gated_here) collect_gates(target, gates);
         SharedPacket packet;
         // Server to client, unreliable: the compact forms.
         const bool routed = gated_here && m->mode != Delivery::reliable;
-        const std::string path = frame_path(target);
-        const uint32_t route = routed ? route_for(path, m->name) : 0;
+        const std::string& path = entry->path;
+        if (routed && slot->route_epoch != _route_epoch) {
+            slot->route = route_for(path, m->name);
+            slot->route_epoch = _route_epoch;
+        }
+        const uint32_t route = routed ? slot->route : 0;
         SharedPacket defining;
         SharedPacket short_form;
         for (int p : to) {
-            if (!_transport->is_server() && p != Transport::SERVER_PEER) {
+            if (!gated_here && p != Transport::SERVER_PEER) {
                 log_error(format_text("Réseau : un client ne parle qu'au serveur (pair %d demandé).", p));
                 continue;
             }
@@ -302,7 +346,7 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
                         defining = std::make_shared<const std::string>(
                             FrameCodec::encode_defining(path, m->name, args, route));
                     // A dropped packet named nothing: the next one names the route again.
-                    if (_transport->send(p, defining, m->mode)) _routes_told[p][route] = true;
+                    if (_transport->send(p, defining, m->mode)) told[route] = true;
                 }
             } else {
                 if (!packet) packet = std::make_shared<const std::string>(FrameCodec::encode(path, m->name, args));
@@ -345,6 +389,7 @@ uint32_t MultiplayerSession::route_for(const std::string& path, const std::strin
     if (_route_ids.size() >= FrameCodec::MAX_ROUTES) {
         _route_ids.clear();
         _routes_told.clear();
+        ++_route_epoch;
     }
     const auto id = static_cast<uint32_t>(_route_ids.size());
     _route_ids.emplace(std::move(key), id);

@@ -49,6 +49,7 @@
 namespace velmora::engine {
 
 class RemoteCallable;
+class VisibilityGate;
 
 class MultiplayerSession {
 public:
@@ -115,15 +116,18 @@ public:
     // argument count differs from the declaration; true otherwise, even with no recipient.
     template <class... A>
     bool call_remote(Node* target, std::string_view method, const A&... args) {
-        return send_call(Recipients::all, 0, nullptr, target, method, pack(args...));
+        ArgBuffer buffer(*this);
+        return send_call(Recipients::all, 0, nullptr, target, method, buffer.pack(args...));
     }
     template <class... A>
     bool call_remote_to(int peer_id, Node* target, std::string_view method, const A&... args) {
-        return send_call(Recipients::one, peer_id, nullptr, target, method, pack(args...));
+        ArgBuffer buffer(*this);
+        return send_call(Recipients::one, peer_id, nullptr, target, method, buffer.pack(args...));
     }
     template <class... A>
     bool call_remote_many(const std::vector<int>& peer_ids, Node* target, std::string_view method, const A&... args) {
-        return send_call(Recipients::many, 0, &peer_ids, target, method, pack(args...));
+        ArgBuffer buffer(*this);
+        return send_call(Recipients::many, 0, &peer_ids, target, method, buffer.pack(args...));
     }
     // The same with arguments already in their Variant form (an array).
     bool call_remote_variant(const std::vector<int>* peer_ids, Node* target, std::string_view method,
@@ -144,12 +148,50 @@ public:
 private:
     enum class Recipients { all, one, many };
 
-    template <class... A>
-    static Variant pack(const A&... args) {
-        Variant out = Variant::array();
-        (out.push_back(write_arg(args)), ...);
-        return out;
-    }
+    // The argument array of one call, written over the one a call at the same depth used
+    // before (a call made while a local call runs takes the next), so that a send allocates
+    // nothing for its arguments once the buffers have their shape.
+    class ArgBuffer {
+    public:
+        explicit ArgBuffer(MultiplayerSession& session) : _session(session) {
+            auto& pool = session._arg_buffers;
+            if (session._arg_depth == pool.size()) pool.push_back(std::make_unique<Variant>(Variant::array()));
+            _args = pool[session._arg_depth++].get();
+        }
+        ~ArgBuffer() { --_session._arg_depth; }
+        ArgBuffer(const ArgBuffer&) = delete;
+        ArgBuffer& operator=(const ArgBuffer&) = delete;
+
+        template <class... A>
+        const Variant& pack(const A&... args) {
+            auto& slots = _args->get_ref<Variant::array_t&>();
+            slots.resize(sizeof...(A));
+            size_t i = 0;
+            (write_arg_into(slots[i++], args), ...);
+            return *_args;
+        }
+
+    private:
+        MultiplayerSession& _session;
+        Variant* _args;
+    };
+
+    // What a send needs of its node, found once: the node as a RemoteCallable, its frame
+    // path while the tree's path version stands, and each method called on it with its
+    // route id while the route numbering stands. Keyed by the node's lifetime block, which
+    // the entry holds so that no later node gets the same key.
+    struct SendTarget {
+        struct Method {
+            const RemoteMethod* method = nullptr;
+            uint32_t route = 0;
+            uint64_t route_epoch = 0;  // 0: no route found yet
+        };
+        std::shared_ptr<detail::NodeLife> life;
+        RemoteCallable* callable = nullptr;
+        uint64_t path_version = 0;
+        std::string path;
+        std::vector<Method> methods;
+    };
 
     bool send_call(Recipients who, int one_peer, const std::vector<int>* many, Node* target, std::string_view method,
                    const Variant& args);
@@ -158,6 +200,10 @@ private:
     // Runs a client's packet now, keeps it for a later frame, or cuts the client.
     void budgeted_packet(TransportEvent& e);
     void drop(int peer_id, std::string_view path, std::string_view method, std::string_view why);
+    // The send entry of a node in this tree (made or brought up to date), and one of its
+    // methods; nullptr when the node declares no such remote method.
+    SendTarget& send_target(Node* target);
+    SendTarget::Method* send_method(SendTarget& entry, std::string_view method);
     // Server: the route id of a path and method (numbering starts again when all are used).
     uint32_t route_for(const std::string& path, const std::string& method);
     // Client: the path and method of a compact frame; false when the frame cannot be read.
@@ -181,6 +227,15 @@ private:
     std::unordered_map<int, std::vector<bool>> _routes_told;
     // Client: the path and method of each route id the server named.
     std::vector<std::pair<std::string, std::string>> _routes_heard;
+    // Grows each time the route numbering starts again; a cached route of another is stale.
+    uint64_t _route_epoch = 1;
+    // The send path's own state, reused from call to call.
+    std::unordered_map<const detail::NodeLife*, SendTarget> _send_targets;
+    size_t _send_targets_kept = 0;  // entries left by the last sweep of freed nodes
+    std::vector<int> _send_to;
+    std::vector<const VisibilityGate*> _send_gates;
+    std::vector<std::unique_ptr<Variant>> _arg_buffers;
+    size_t _arg_depth = 0;
 };
 
 }  // namespace velmora::engine

@@ -48,6 +48,11 @@ public:
 
     // Peers one can send to, in the order they connected (a client has only 1).
     virtual std::vector<int> peers() const = 0;
+    // The same appended to `out`, so that a caller can reuse one buffer from call to call.
+    virtual void append_peers(std::vector<int>& out) const {
+        const std::vector<int> all = peers();
+        out.insert(out.end(), all.begin(), all.end());
+    }
     virtual bool has_peer(int peer_id) const = 0;
     // What the peer sent when it connected, while it is connected; empty for a client's
     // view of the server.

@@ -414,6 +414,10 @@ bool WebSocketServerTransport::is_open() const { return _impl->acceptor && !_imp
 
 std::vector<int> WebSocketServerTransport::peers() const { return _impl->order; }
 
+void WebSocketServerTransport::append_peers(std::vector<int>& out) const {
+    out.insert(out.end(), _impl->order.begin(), _impl->order.end());
+}
+
 bool WebSocketServerTransport::has_peer(int peer_id) const { return _impl->open_link(peer_id) != nullptr; }
 
 PeerInfo WebSocketServerTransport::peer_info(int peer_id) const {

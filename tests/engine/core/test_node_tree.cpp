@@ -163,6 +163,52 @@ TEST_F(NodeTreeTest, ClashingNamesGetANumberAndPathsResolve) {
     EXPECT_EQ(detached->find("/root/Zones"), nullptr);
 }
 
+// Whoever keeps the paths of live nodes trusts them while the version stands: every change
+// of a path in the tree moves it, and the everyday comings and goings do not.
+TEST_F(NodeTreeTest, PathVersionMovesExactlyWhenAPathInTheTreeMayHaveChanged) {
+    Node* zones = tree.root()->add_child(std::make_unique<Node>("Zones"));
+    Node* zone = zones->add_child(std::make_unique<Node>("Zone"));
+    Node* avatar = zone->add_child(std::make_unique<Node>("Avatar"));
+    Node* other = tree.root()->add_child(std::make_unique<Node>("Other"));
+    auto outside = std::make_unique<Node>("Outside");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a new node enters", [&] { zone->add_child(std::make_unique<Node>("Avatar")); }, false},
+        {"a node is renamed to its own name", [&] { avatar->set_name("Avatar"); }, false},
+        {"a node outside the tree is renamed", [&] { outside->set_name("Elsewhere"); }, false},
+        {"siblings are reordered", [&] { zone->move_child(avatar, -1); }, false},
+        {"a node leaves", [&] { (void)zone->remove_child(zone->child(0)); }, false},
+        {"a node is freed",
+         [&] {
+             zone->add_child(std::make_unique<Node>("Effect"))->delete_later();
+             tree.process_frame(0.0);
+         },
+         false},
+        {"a node is renamed", [&] { avatar->set_name("Renamed"); }, true},
+        {"an ancestor is renamed", [&] { zones->set_name("Regions"); }, true},
+        {"an ancestor moves", [&] { other->add_child(tree.root()->remove_child(zones)); }, true},
+        {"a node made outside enters", [&] { other->add_child(std::move(outside)); }, false},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = tree.path_version();
+        c.act();
+        EXPECT_EQ(tree.path_version() != before, c.moves) << c.what;
+    }
+    // A node taken out, renamed while out, then put back elsewhere: its new path is noticed.
+    Node* leaf = other->find("Regions/Zone");
+    ASSERT_NE(leaf, nullptr);
+    auto taken = leaf->get_parent()->remove_child(leaf);
+    taken->set_name("Moved");
+    const uint64_t before = tree.path_version();
+    tree.root()->add_child(std::move(taken));
+    EXPECT_NE(tree.path_version(), before);
+    EXPECT_NE(tree.root()->find("Moved"), nullptr);
+}
+
 TEST_F(NodeTreeTest, FindAsChecksTheType) {
     add_probe(tree.root(), "P");
     tree.root()->add_child(std::make_unique<Node>("N"));

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "echo_node.hpp"
 #include "engine/core/log.hpp"
@@ -117,6 +121,68 @@ TEST_F(CompactCalls, RoutesFromAClientOrUnknownToTheClientRunNothing) {
     client->session.deliver_packet(1, FrameCodec::encode_routed(9, Variant::array({3})));
     EXPECT_EQ(client_echo->count("stream"), 0);
     EXPECT_TRUE(log.contains("route inconnue"));
+}
+
+// The sender keeps each node's path and route between calls: a node renamed, moved with an
+// ancestor, or freed and followed by another must still be addressed by its path of now.
+TEST_F(CompactCalls, ACallFollowsItsNodeThroughRenamesMovesAndReplacement) {
+    struct Side {
+        NodeTree& tree;
+        Node* zone = nullptr;
+        Node* other = nullptr;
+        EchoNode* echo = nullptr;
+    };
+    Side sides[] = {{net.server->tree}, {client->tree}};
+    for (Side& side : sides) {
+        side.zone = side.tree.root()->add_child(std::make_unique<Node>("Zone"));
+        side.other = side.tree.root()->add_child(std::make_unique<Node>("Other"));
+        side.echo = side.zone->add_child(std::make_unique<EchoNode>("Mover"));
+    }
+    Side& server = sides[0];
+    Side& seen = sides[1];
+    struct Step {
+        const char* what;
+        std::function<void(Side&)> change;
+    };
+    const Step steps[] = {
+        {"first call", [](Side&) {}},
+        {"node renamed", [](Side& s) { s.echo->set_name("Renamed"); }},
+        {"ancestor renamed", [](Side& s) { s.zone->set_name("Area"); }},
+        {"ancestor moved", [](Side& s) { s.other->add_child(s.tree.root()->remove_child(s.zone)); }},
+        {"node freed and another made",
+         [](Side& s) {
+             s.echo->get_parent()->remove_child(s.echo);
+             s.echo = s.tree.root()->add_child(std::make_unique<EchoNode>("Newcomer"));
+         }},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        for (Side& side : sides) step.change(side);
+        ++n;
+        net.server->session.call_remote_to(id, server.echo, "stream", n);
+        net.server->session.call_remote_to(id, server.echo, "note", std::string(step.what));
+        net.settle();
+        ASSERT_NE(seen.echo->last("stream"), nullptr) << step.what;
+        EXPECT_EQ(seen.echo->last("stream")->args, Variant::array({n})) << step.what;
+        ASSERT_NE(seen.echo->last("note"), nullptr) << step.what;
+        EXPECT_EQ(seen.echo->last("note")->args, Variant::array({step.what})) << step.what;
+    }
+    EXPECT_EQ(client_echo->count("stream"), 0);
+}
+
+// The argument buffer is reused from call to call: arguments of another shape or length at
+// the same place arrive as they were given, nothing left of the call before.
+TEST_F(CompactCalls, ReusedArgumentsNeverLeakFromOneCallIntoAnother) {
+    net.server->session.call_remote_to(id, server_echo, "typed", 1, 2.5, true, std::string("long enough to allocate"),
+                                       Vec2{1, 2}, std::vector<int>{1, 2}, Variant::object({{"k", 1}}));
+    net.server->session.call_remote_to(id, server_echo, "typed", 3, 4.5, false, std::string("b"), Vec2{5, 6},
+                                       std::vector<int>{}, Variant(nullptr));
+    net.server->session.call_remote_to(id, server_echo, "note", std::string("c"));
+    net.settle();
+    ASSERT_EQ(client_echo->count("typed"), 2);
+    EXPECT_EQ(client_echo->last("typed")->args,
+              Variant::array({3, 4.5, false, "b", Variant::array({5.0, 6.0}), Variant::array(), nullptr}));
+    EXPECT_EQ(client_echo->last("note")->args, Variant::array({"c"}));
 }
 
 TEST(CompactCallsOnAFullQueue, ANamingFrameThatWasDroppedIsSentAgain) {
