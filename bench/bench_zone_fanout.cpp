@@ -220,10 +220,11 @@ void BM_ZoneFanout(benchmark::State& state) {
         for (Bot& b : bots) b.peer->frame();
     };
 
-    // Past its playing slots and queue places the server's admission refuses connections;
-    // the larger runs connect while it is not consulted (nothing else of the road it would
-    // decide is in this benchmark).
-    const bool past_admission = bot_count > game::AdmissionControl::MAX_PLAYERS + game::AdmissionControl::MAX_QUEUE;
+    // Past its playing slots the server's admission puts connections in its queue (which
+    // cuts one silent for 5 s, the whole rest of the measure) and past the queue refuses
+    // them: the larger runs connect while it is not consulted (nothing else of the road it
+    // would decide is in this benchmark).
+    const bool past_admission = bot_count > game::AdmissionControl::MAX_PLAYERS;
     if (past_admission) nm.is_dedicated_server = false;
     std::vector<Bot> bots(static_cast<size_t>(bot_count));
     for (Bot& b : bots) b.peer = std::make_unique<Peer>(clock, factory, std::vector<std::string>{"--test-client"});
