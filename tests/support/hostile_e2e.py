@@ -6,6 +6,7 @@ full disk; and, each on its own when named (hostile_e2e.py SERVER BOT CASE...), 
 handshakes and silent sockets from hundreds of loopback addresses and a flood under a low
 descriptor limit beside a control server. Every loop is bounded; the server's log is
 printed on a failure."""
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -492,11 +493,19 @@ def case_silent_addresses():
     s = Server("silent_250")
     sources = [loopback(30, i) for i in range(250)]
     silent = {}
-    for src in sources:
+
+    def open_silent(src):
         try:
-            silent[src] = Client(s.port, source=src, timeout=5).upgrade()  # upgrades, never speaks
+            return src, Client(s.port, source=src, timeout=5).upgrade()  # upgrades, never speaks
         except (OSError, ConnectionError):
-            pass
+            return src, None
+
+    # Opened side by side: one after the other they can take longer than the 5 s a silent
+    # connection may wait in the line, and the first would be let go before the line fills.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=25) as pool:
+        for src, c in pool.map(open_silent, sources):
+            if c is not None:
+                silent[src] = c
     for _ in range(100):
         if "(position 200)" in s.text():
             break
