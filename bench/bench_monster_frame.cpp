@@ -141,7 +141,7 @@ void BM_MonsterSyncBytesPerPeer(benchmark::State& state) {
     const engine::Vec2 sent = engine::compact_position(at);
     const std::string routed = engine::FrameCodec::encode_routed(
         1234, engine::Variant::array({engine::Variant::array({sent.x, sent.y}), 3, true}));
-    const double packet = static_cast<double>(routed.size() + engine::PacketBundle::HEADER_BYTES);
+    const double packet = static_cast<double>(routed.size() + engine::PacketBundle::length_bytes(routed.size()));
     // 500 awake monsters over 10 zones: 50 share a peer's zone; of those, the ones within
     // the wake radius of its avatar (1,400 px of a 4,000 px zone: about 38 %) move at 15 Hz.
     const double in_zone = 50.0;

@@ -1,8 +1,8 @@
 #pragma once
 // The packet transport under the multiplayer layer: one server (peer 1) and its clients,
 // each given a unique random positive id by the server. A transport is polled once per
-// frame on the main thread (poll, then next_event until it returns false); it never blocks
-// and starts no thread of its own. Sending never blocks either: packets wait in a
+// frame on the main thread (poll, then next_event until it returns false); it never blocks,
+// and only the WebSocket server runs its sockets on a thread of its own. Sending never blocks either: packets wait in a
 // per-peer outbound queue whose size bytes_waiting reports. Implemented by
 // WebSocketServerTransport, WebSocketClientTransport and the in-memory LoopbackTransport;
 // owned by the MultiplayerSession it is installed in.

@@ -3,21 +3,21 @@
 // done: binary messages, the outbound queue with its limits and bytes-waiting count, the
 // inbound pause while unread packets fill their limits, and the close with a code and
 // reason after the queued packets. Internal to engine/net (it includes Boost.Beast, so
-// only the two transport sources include it). Runs in the owner's io_context, polled from
-// the main thread.
+// only the two transport sources include it). Runs only on the thread that runs its
+// owner's io_context (the client's main thread, the server's network thread); what another
+// thread may read of it is in its LinkFigures.
 //
 // Packets that pile up while a write is in flight leave together in one WebSocket message,
-// a bundle: the byte 0xC1 (which never starts a MessagePack value) followed by each packet
-// as a 4-byte big-endian length and its bytes. A busy peer thus costs one write per batch
-// rather than one per packet; the receiving link splits bundles back into packets, so
-// users of the transport never see them. A bundle of more packets than may wait unread
-// ends the connection.
+// a bundle (PacketBundle). A busy peer thus costs one write per batch rather than one per
+// packet; the receiving link splits bundles back into packets, so users of the transport
+// never see them. A bundle of more packets than may wait unread ends the connection.
 //
 // The read buffer grows with the largest message and is given back after one that was
 // large, so an idle connection holds a few kilobytes. A server may share one InboundMeter
 // among its links: their unread bytes together stay under its limit (a link pauses reading
 // beyond and is resumed by its owner).
 #include <algorithm>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -28,6 +28,7 @@
 
 #include "engine/net/close_reason.hpp"
 #include "engine/net/delivery.hpp"
+#include "engine/net/packet_bundle.hpp"
 #include "engine/net/peer_info.hpp"
 #include "engine/net/read_proof.hpp"
 #include "engine/net/transport.hpp"
@@ -46,6 +47,17 @@ struct InboundMeter {
     size_t held = 0;
     size_t limit = 0;
     bool full() const { return limit != 0 && held >= limit; }
+};
+
+// The outbound figures of a link, kept by the link and read from another thread: what its
+// queue holds, and what left but is not known to be read. `handed` counts what the other
+// thread gave over and the link has not queued yet; only that thread adds to it.
+struct LinkFigures {
+    std::atomic<size_t> handed_bytes{0};
+    std::atomic<size_t> handed_packets{0};
+    std::atomic<size_t> queued_bytes{0};
+    std::atomic<size_t> queued_packets{0};
+    std::atomic<size_t> unread_bytes{0};
 };
 
 // What a link tells the transport that owns it.
@@ -85,6 +97,9 @@ public:
     // Before start(): the link pings as it writes, so that bytes_waiting tells a peer that
     // stopped reading however much its kernel buffers take (a server's links).
     void prove_reading() { _proof.emplace(); }
+    // Before start(): the link keeps these figures up to date for another thread.
+    void publish_to(std::shared_ptr<LinkFigures> figures) { _figures = std::move(figures); }
+    const std::shared_ptr<LinkFigures>& figures() const { return _figures; }
 
     int id = 0;
     PeerInfo info;
@@ -92,6 +107,7 @@ public:
 protected:
     size_t _out_bytes = 0;
     std::optional<ReadProof> _proof;
+    std::shared_ptr<LinkFigures> _figures;
     bool _closing = false;
     bool _finished = false;
 };
@@ -99,7 +115,6 @@ protected:
 template <class WS>
 class WebSocketLink final : public WebSocketLinkBase {
 public:
-    static constexpr unsigned char BUNDLE_MARK = 0xC1;
     static constexpr size_t BUNDLE_MAX_BYTES = 256 * 1024;
     // A read buffer larger than this is given back once its message is handed over.
     static constexpr size_t KEPT_READ_BUFFER = 16 * 1024;
@@ -122,6 +137,7 @@ public:
             ws.control_callback([this](boost::beast::websocket::frame_type kind, boost::beast::string_view payload) {
                 if (kind != boost::beast::websocket::frame_type::pong || !_proof) return;
                 _proof->pong(std::string_view(payload.data(), payload.size()));
+                publish();
                 // What was written while the ping was out is asked about now, not at the next write.
                 boost::asio::post(ws.get_executor(), [me = self()] { me->ping_if_due(); });
             });
@@ -151,6 +167,7 @@ public:
         }
         _outbox.push_back(packet);
         _out_bytes += packet->size();
+        publish();
         return true;
     }
 
@@ -196,6 +213,13 @@ private:
                !(_meter && _meter->full());
     }
 
+    void publish() {
+        if (!_figures) return;
+        _figures->queued_bytes.store(_out_bytes, std::memory_order_relaxed);
+        _figures->queued_packets.store(_outbox.size(), std::memory_order_relaxed);
+        _figures->unread_bytes.store(_proof ? static_cast<size_t>(_proof->unread()) : 0, std::memory_order_relaxed);
+    }
+
     std::shared_ptr<WebSocketLink> self() { return std::static_pointer_cast<WebSocketLink>(shared_from_this()); }
 
     void read() {
@@ -219,7 +243,7 @@ private:
         _read_buffer.consume(_read_buffer.size());
         if (_read_buffer.capacity() > KEPT_READ_BUFFER) _read_buffer.shrink_to_fit();
         if (binary && !_closing) {
-            if (!data.empty() && static_cast<unsigned char>(data.front()) == BUNDLE_MARK)
+            if (PacketBundle::is_bundle(data))
                 unbundle(data);
             else
                 deliver(std::move(data));
@@ -241,20 +265,10 @@ private:
     // A bundle that does not add up is the peer's fault: what follows the damage is dropped.
     // No sender bundles more packets than its peer may hold unread: one that does is hostile.
     void unbundle(const std::string& data) {
-        size_t pos = 1;
-        size_t count = 0;
-        while (pos + 4 <= data.size() && !_finished) {
-            size_t len = 0;
-            for (int k = 0; k < 4; ++k) len = (len << 8) | static_cast<unsigned char>(data[pos + k]);
-            pos += 4;
-            if (len > data.size() - pos) return;
-            if (++count > _limits.max_queued_packets) {
-                finish(Transport::CLOSE_TOO_BIG, "Trop de paquets dans un message.");
-                return;
-            }
-            deliver(data.substr(pos, len));
-            pos += len;
-        }
+        const auto split = PacketBundle::split(data, _limits.max_queued_packets,
+                                               [this](std::string packet) { deliver(std::move(packet)); });
+        if (split == PacketBundle::Split::too_many)
+            finish(Transport::CLOSE_TOO_BIG, "Trop de paquets dans un message.");
     }
 
     void write() {
@@ -263,32 +277,15 @@ private:
         // bundle mark is bundled too, so that it reads back unchanged.
         // Both ends share the limits, so a bundle never outgrows what the peer may read.
         const size_t cap = std::min({BUNDLE_MAX_BYTES, _limits.inbound_buffer_size, _limits.outbound_buffer_size});
-        size_t count = 0, total = 1;
-        for (const auto& p : _outbox) {
-            if (count > 0 && total + 4 + p->size() > cap) break;
-            total += 4 + p->size();
-            ++count;
-        }
+        const size_t count = PacketBundle::count_fitting(_outbox, cap, _in_flight_bytes);
+        _in_flight = count;
         const SharedPacket& first = _outbox.front();
-        const bool marked = !first->empty() && static_cast<unsigned char>(first->front()) == BUNDLE_MARK;
-        if (count == 1 && !marked) {
-            _in_flight = 1;
-            _in_flight_bytes = first->size();
+        if (count == 1 && !PacketBundle::is_bundle(*first)) {
             ws.async_write(boost::asio::buffer(*first),
                            [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
             return;
         }
-        _in_flight = count;
-        _bundle.clear();
-        _bundle.reserve(total);
-        _bundle.push_back(static_cast<char>(BUNDLE_MARK));
-        for (size_t i = 0; i < count; ++i) {
-            const std::string& p = *_outbox[i];
-            const auto len = static_cast<uint32_t>(p.size());
-            for (int shift = 24; shift >= 0; shift -= 8) _bundle.push_back(static_cast<char>((len >> shift) & 0xFF));
-            _bundle.append(p);
-        }
-        _in_flight_bytes = _bundle.size();
+        PacketBundle::encode_bundle(_outbox, count, _bundle);
         ws.async_write(boost::asio::buffer(_bundle),
                        [me = self()](boost::beast::error_code ec, size_t) { me->on_write(ec); });
     }
@@ -326,6 +323,7 @@ private:
             _proof->wrote(_in_flight_bytes);
             ping_if_due();
         }
+        publish();
         if (!_outbox.empty())
             write();
         else if (_closing)
@@ -343,6 +341,7 @@ private:
         _close_started = true;
         _outbox.clear();
         _out_bytes = 0;
+        publish();
         boost::beast::websocket::close_reason why;
         why.code = static_cast<uint16_t>(_close_code);
         why.reason = _close_reason;
@@ -357,6 +356,7 @@ private:
         boost::beast::get_lowest_layer(ws).socket().close(ec);
         _outbox.clear();
         _out_bytes = 0;
+        publish();
         WebSocketLinkOwner* owner = _owner;
         _owner = nullptr;
         if (owner) owner->link_closed(id, code, std::move(reason));

@@ -1,6 +1,7 @@
 #include "engine/net/web_socket_server_transport.hpp"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -8,9 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <future>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <unordered_map>
 
 #include "engine/core/log.hpp"
 #include "engine/net/peer_greeting.hpp"
@@ -71,21 +77,84 @@ struct Handshake {
     std::string host;
     std::string block;  // what the per-address shares count it under
 };
+
+// What the main thread asks of the network thread, run there in the order asked. A link is
+// named by its peer id and its serial, never reused, so that a command for a connection
+// that ended cannot reach a newer one given the same id.
+struct Command {
+    enum class Kind : uint8_t { send, close, raise_limit, consumed, run };
+    Kind kind = Kind::run;
+    Delivery mode = Delivery::reliable;
+    int peer = 0;
+    int code = 0;
+    uint64_t serial = 0;
+    size_t bytes = 0;
+    SharedPacket packet;
+    std::string reason;
+    std::function<void()> run;
+};
+
+// What the network thread tells the main thread: a transport event, and for a newcomer
+// what the main thread keeps of it.
+struct NetEvent {
+    TransportEvent event;
+    uint64_t serial = 0;
+    PeerInfo info;
+    std::shared_ptr<LinkFigures> figures;
+};
+
+// A connection as the main thread knows it, from its peer_connected to its peer_disconnected.
+struct PeerEntry {
+    uint64_t serial = 0;
+    PeerInfo info;
+    std::shared_ptr<LinkFigures> figures;
+    bool closing = false;  // asked to close: out of peers(), and what it sends is dropped
+};
+
+struct NetLink {
+    std::shared_ptr<WebSocketLinkBase> link;
+    uint64_t serial = 0;
+    bool to_flush = false;
+};
 }  // namespace
 
+// Every socket operation runs on the network thread, which runs `io`; the main thread only
+// hands it commands and takes its events. What is not marked for the main thread or shared
+// belongs to the network thread while it runs; listen() and shut() touch it only while it
+// does not.
 struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
     // First, so that links destroyed with the io context's handlers still find it.
     InboundMeter meter;
     asio::io_context io;
-    TransportLimits limits;
+    const TransportLimits limits;
     std::unique_ptr<tcp::acceptor> acceptor;
     int port = 0;
     bool closed = false;
-    PeerIdAllocator ids;
-    std::map<int, std::shared_ptr<WebSocketLinkBase>> links;  // open and closing
-    std::vector<int> order;                                   // open, in connection order
-    std::set<std::shared_ptr<Handshake>> handshakes;
+
+    // Main thread.
+    std::unordered_map<int, PeerEntry> peer_of;  // connected and closing
+    std::vector<int> order;                      // open, in connection order
     std::deque<TransportEvent> events;
+    std::vector<Command> outgoing;  // this frame's, handed over by flush()
+    std::vector<NetEvent> taken;
+    std::thread net_thread;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+
+    // Shared by both threads.
+    std::mutex ids_mutex;
+    PeerIdAllocator ids;  // an id goes back only once the main thread saw its peer leave
+    std::mutex commands_mutex;
+    std::vector<Command> commands;
+    bool drain_posted = false;
+    std::mutex net_mutex;
+    std::vector<NetEvent> net_events;
+
+    // Network thread.
+    std::vector<Command> running;
+    std::vector<NetLink*> written;
+    uint64_t next_serial = 1;
+    std::map<int, NetLink> links;  // open and closing
+    std::set<std::shared_ptr<Handshake>> handshakes;
     // Per address block: connections from accept to close, and those still in handshake,
     // oldest first.
     std::map<std::string, size_t> connections_of;
@@ -265,48 +334,213 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
             }
             forget_pending(hs);
             auto link = hs->link;
-            link->id = ids.take();
-            links[link->id] = link;
-            order.push_back(link->id);
+            {
+                std::lock_guard lock(ids_mutex);
+                link->id = ids.take();
+            }
+            NetEvent e;
+            e.serial = next_serial++;
+            e.figures = std::make_shared<LinkFigures>();
+            e.info = link->info;
+            e.event.kind = TransportEvent::Kind::peer_connected;
+            e.event.peer_id = link->id;
+            links[link->id] = NetLink{link, e.serial};
+            link->publish_to(e.figures);
             link->start();
             link->enqueue(std::make_shared<const std::string>(PeerGreeting::encode(link->id)), Delivery::reliable);
-            TransportEvent e;
-            e.kind = TransportEvent::Kind::peer_connected;
-            e.peer_id = link->id;
-            events.push_back(std::move(e));
+            link->flush();
+            tell(std::move(e));
         });
     }
 
+    void tell(NetEvent e) {
+        std::lock_guard lock(net_mutex);
+        net_events.push_back(std::move(e));
+    }
+
     void link_packet(int link_id, std::string data) override {
-        TransportEvent e;
-        e.kind = TransportEvent::Kind::packet;
-        e.peer_id = link_id;
-        e.data = std::move(data);
-        events.push_back(std::move(e));
+        auto it = links.find(link_id);
+        NetEvent e;
+        e.serial = it == links.end() ? 0 : it->second.serial;
+        e.event.kind = TransportEvent::Kind::packet;
+        e.event.peer_id = link_id;
+        e.event.data = std::move(data);
+        tell(std::move(e));
     }
 
     void link_closed(int link_id, int code, std::string reason) override {
-        std::erase(order, link_id);
-        if (auto it = links.find(link_id); it != links.end())
-            count_down(connections_of, PeerInfo::address_block(it->second->info.remote_host));
-        links.erase(link_id);
-        ids.give_back(link_id);
+        auto it = links.find(link_id);
+        if (it == links.end()) return;
+        count_down(connections_of, PeerInfo::address_block(it->second.link->info.remote_host));
+        NetEvent e;
+        e.serial = it->second.serial;
+        links.erase(it);
         if (closed) return;
-        TransportEvent e;
-        e.kind = TransportEvent::Kind::peer_disconnected;
-        e.peer_id = link_id;
-        e.close_code = code;
-        e.close_reason = std::move(reason);
-        events.push_back(std::move(e));
+        e.event.kind = TransportEvent::Kind::peer_disconnected;
+        e.event.peer_id = link_id;
+        e.event.close_code = code;
+        e.event.close_reason = std::move(reason);
+        tell(std::move(e));
     }
 
-    WebSocketLinkBase* open_link(int id) const {
-        auto it = links.find(id);
-        if (it == links.end() || it->second->closing()) return nullptr;
-        return it->second.get();
+    // Network thread: runs what the main thread asked, in order, then starts each written
+    // link's one write of the frame.
+    void drain() {
+        {
+            std::lock_guard lock(commands_mutex);
+            running.swap(commands);
+            drain_posted = false;
+        }
+        for (Command& c : running) {
+            if (c.kind == Command::Kind::run) {
+                c.run();
+                continue;
+            }
+            auto it = links.find(c.peer);
+            if (closed || it == links.end() || it->second.serial != c.serial) continue;
+            NetLink& net_link = it->second;
+            WebSocketLinkBase& link = *net_link.link;
+            switch (c.kind) {
+                case Command::Kind::send:
+                    link.enqueue(c.packet, c.mode);
+                    if (const auto& f = link.figures()) {
+                        f->handed_bytes.fetch_sub(c.packet->size(), std::memory_order_relaxed);
+                        f->handed_packets.fetch_sub(1, std::memory_order_relaxed);
+                    }
+                    if (!net_link.to_flush) written.push_back(&net_link);
+                    net_link.to_flush = true;
+                    break;
+                case Command::Kind::close: link.request_close(c.code, c.reason); break;
+                case Command::Kind::raise_limit: link.set_message_limit(limits.inbound_buffer_size); break;
+                case Command::Kind::consumed: link.packet_consumed(c.bytes); break;
+                case Command::Kind::run: break;
+            }
+        }
+        running.clear();
+        // The closes above may have ended links, but none was erased: link_closed runs later.
+        for (NetLink* net_link : written) {
+            net_link->to_flush = false;
+            net_link->link->flush();
+        }
+        written.clear();
+        // Links that paused because every link together held too much read on once there is room.
+        if (meter.limit != 0 && !meter.full())
+            for (auto& [id, net_link] : links) net_link.link->resume_if_room();
     }
 
+    // Main thread.
+    void hand_over() {
+        if (outgoing.empty()) return;
+        bool post = false;
+        {
+            std::lock_guard lock(commands_mutex);
+            if (commands.empty())
+                commands.swap(outgoing);
+            else
+                std::move(outgoing.begin(), outgoing.end(), std::back_inserter(commands));
+            post = !drain_posted;
+            drain_posted = true;
+        }
+        outgoing.clear();
+        if (post) asio::post(io, [this] { drain(); });
+    }
+
+    void command(Command::Kind kind, int peer, const PeerEntry& entry) {
+        Command& c = outgoing.emplace_back();
+        c.kind = kind;
+        c.peer = peer;
+        c.serial = entry.serial;
+    }
+
+    void consumed(int peer, const PeerEntry& entry, size_t bytes) {
+        command(Command::Kind::consumed, peer, entry);
+        outgoing.back().bytes = bytes;
+    }
+
+    // Main thread: the value `fn` gives on the network thread, after every command before it.
+    template <class T>
+    T ask(const std::function<T()>& fn) {
+        if (!net_thread.joinable()) return fn();
+        std::promise<T> answer;
+        Command& c = outgoing.emplace_back();
+        c.run = [&] { answer.set_value(fn()); };
+        hand_over();
+        return answer.get_future().get();
+    }
+
+    // Main thread: the network thread's events join the queue next_event reads.
+    void take_events() {
+        {
+            std::lock_guard lock(net_mutex);
+            taken.swap(net_events);
+        }
+        for (NetEvent& e : taken) {
+            const int id = e.event.peer_id;
+            switch (e.event.kind) {
+                case TransportEvent::Kind::peer_connected:
+                    peer_of[id] = PeerEntry{e.serial, std::move(e.info), std::move(e.figures), false};
+                    order.push_back(id);
+                    events.push_back(std::move(e.event));
+                    break;
+                case TransportEvent::Kind::packet: {
+                    auto it = peer_of.find(id);
+                    if (it == peer_of.end() || it->second.serial != e.serial) break;
+                    if (it->second.closing)
+                        consumed(id, it->second, e.event.data.size());
+                    else
+                        events.push_back(std::move(e.event));
+                    break;
+                }
+                case TransportEvent::Kind::peer_disconnected: {
+                    auto it = peer_of.find(id);
+                    if (it == peer_of.end() || it->second.serial != e.serial) break;
+                    peer_of.erase(it);
+                    std::erase(order, id);
+                    {
+                        std::lock_guard lock(ids_mutex);
+                        ids.give_back(id);
+                    }
+                    events.push_back(std::move(e.event));
+                    break;
+                }
+                default: break;
+            }
+        }
+        taken.clear();
+    }
+
+    PeerEntry* open_peer(int id) {
+        auto it = peer_of.find(id);
+        return it == peer_of.end() || it->second.closing ? nullptr : &it->second;
+    }
+
+    void ask_close(int id, PeerEntry& entry, int code, const std::string& reason) {
+        entry.closing = true;
+        std::erase(order, id);
+        command(Command::Kind::close, id, entry);
+        outgoing.back().code = code;
+        outgoing.back().reason = reason;
+    }
+
+    void start_thread() {
+        io.restart();
+        keep_running.emplace(io.get_executor());
+        net_thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "velmora-net");
+            io.run();
+        });
+    }
+
+    void stop_thread() {
+        if (!net_thread.joinable()) return;
+        keep_running.reset();
+        io.stop();
+        net_thread.join();
+    }
+
+    // With the network thread stopped, so that everything here runs on the calling thread.
     void shut() {
+        stop_thread();
         closed = true;
         beast::error_code ignored;
         if (acceptor) acceptor->close(ignored);
@@ -318,10 +552,15 @@ struct WebSocketServerTransport::Impl final : WebSocketLinkOwner {
                 hs->stream.socket().close(ignored);
         }
         handshakes.clear();
-        for (auto& [id, link] : links) link->abort();
+        for (auto& [id, net_link] : links) net_link.link->abort();
         links.clear();
         order.clear();
         events.clear();
+        peer_of.clear();
+        outgoing.clear();
+        commands.clear();
+        drain_posted = false;
+        net_events.clear();
         connections_of.clear();
         pending_of.clear();
         // Let the cancelled operations finish so that nothing they hold outlives us.
@@ -362,6 +601,7 @@ NetResult WebSocketServerTransport::listen(int port, const std::string& address)
             s.acceptor = std::move(acc);
             s.closed = false;
             s.accept_next();
+            s.start_thread();
             return NetResult::success();
         }
         last_error = ec.message();
@@ -373,29 +613,29 @@ NetResult WebSocketServerTransport::listen(int port, const std::string& address)
 int WebSocketServerTransport::port() const { return _impl->acceptor ? _impl->port : 0; }
 
 void WebSocketServerTransport::poll() {
-    if (_impl->closed && !_impl->acceptor) return;
+    if (!_impl->net_thread.joinable()) return;
     flush();
-    if (_impl->io.stopped()) _impl->io.restart();
-    _impl->io.poll();
-    // Links that paused because every link together held too much read on once there is room.
-    if (_impl->meter.limit != 0 && !_impl->meter.full())
-        for (auto& [id, link] : _impl->links) link->resume_if_room();
+    _impl->take_events();
 }
 
-void WebSocketServerTransport::flush() {
-    for (auto& [id, link] : _impl->links) link->flush();
-}
+void WebSocketServerTransport::flush() { _impl->hand_over(); }
 
 void WebSocketServerTransport::raise_message_limit(int peer_id) {
-    if (WebSocketLinkBase* link = _impl->open_link(peer_id)) link->set_message_limit(_impl->limits.inbound_buffer_size);
+    if (PeerEntry* entry = _impl->open_peer(peer_id)) _impl->command(Command::Kind::raise_limit, peer_id, *entry);
 }
 
-size_t WebSocketServerTransport::inbound_bytes_held() const { return _impl->meter.held; }
+size_t WebSocketServerTransport::inbound_bytes_held() const {
+    Impl& s = *_impl;
+    return s.ask<size_t>([&s] { return s.meter.held; });
+}
 
 size_t WebSocketServerTransport::read_buffer_bytes() const {
-    size_t total = 0;
-    for (const auto& [id, link] : _impl->links) total += link->read_buffer_capacity();
-    return total;
+    Impl& s = *_impl;
+    return s.ask<size_t>([&s] {
+        size_t total = 0;
+        for (const auto& [id, net_link] : s.links) total += net_link.link->read_buffer_capacity();
+        return total;
+    });
 }
 
 bool WebSocketServerTransport::next_event(TransportEvent& out) {
@@ -404,8 +644,8 @@ bool WebSocketServerTransport::next_event(TransportEvent& out) {
     out = std::move(q.front());
     q.pop_front();
     if (out.kind == TransportEvent::Kind::packet) {
-        auto it = _impl->links.find(out.peer_id);
-        if (it != _impl->links.end()) it->second->packet_consumed(out.data.size());
+        auto it = _impl->peer_of.find(out.peer_id);
+        if (it != _impl->peer_of.end()) _impl->consumed(out.peer_id, it->second, out.data.size());
     }
     return true;
 }
@@ -418,42 +658,72 @@ void WebSocketServerTransport::append_peers(std::vector<int>& out) const {
     out.insert(out.end(), _impl->order.begin(), _impl->order.end());
 }
 
-bool WebSocketServerTransport::has_peer(int peer_id) const { return _impl->open_link(peer_id) != nullptr; }
+bool WebSocketServerTransport::has_peer(int peer_id) const { return _impl->open_peer(peer_id) != nullptr; }
 
 PeerInfo WebSocketServerTransport::peer_info(int peer_id) const {
-    auto it = _impl->links.find(peer_id);
-    return it == _impl->links.end() ? PeerInfo{} : it->second->info;
+    auto it = _impl->peer_of.find(peer_id);
+    return it == _impl->peer_of.end() ? PeerInfo{} : it->second.info;
 }
 
+// The limits are checked here against what the link holds and what was handed to it since,
+// so that the answer is known at once; the link then never refuses what comes through.
 bool WebSocketServerTransport::send(int peer_id, const SharedPacket& packet, Delivery mode) {
-    WebSocketLinkBase* link = _impl->open_link(peer_id);
-    if (!link || !packet) return false;
-    const bool ok = link->enqueue(packet, mode);
-    if (link->closing()) std::erase(_impl->order, peer_id);
-    return ok;
+    PeerEntry* entry = _impl->open_peer(peer_id);
+    if (!entry || !packet) return false;
+    LinkFigures& f = *entry->figures;
+    const TransportLimits& limits = _impl->limits;
+    const size_t packets =
+        f.handed_packets.load(std::memory_order_relaxed) + f.queued_packets.load(std::memory_order_relaxed);
+    const size_t bytes =
+        f.handed_bytes.load(std::memory_order_relaxed) + f.queued_bytes.load(std::memory_order_relaxed);
+    if (packets >= limits.max_queued_packets || bytes + packet->size() > limits.outbound_buffer_size) {
+        if (mode == Delivery::reliable) _impl->ask_close(peer_id, *entry, CLOSE_OVERLOADED, "File d'envoi pleine.");
+        return false;
+    }
+    f.handed_bytes.fetch_add(packet->size(), std::memory_order_relaxed);
+    f.handed_packets.fetch_add(1, std::memory_order_relaxed);
+    Command& c = _impl->outgoing.emplace_back();
+    c.kind = Command::Kind::send;
+    c.peer = peer_id;
+    c.serial = entry->serial;
+    c.mode = mode;
+    c.packet = packet;
+    return true;
 }
 
 size_t WebSocketServerTransport::bytes_waiting(int peer_id) const {
-    auto it = _impl->links.find(peer_id);
-    return it == _impl->links.end() ? 0 : it->second->bytes_waiting();
+    auto it = _impl->peer_of.find(peer_id);
+    if (it == _impl->peer_of.end()) return 0;
+    const LinkFigures& f = *it->second.figures;
+    return f.handed_bytes.load(std::memory_order_relaxed) + f.queued_bytes.load(std::memory_order_relaxed) +
+           f.unread_bytes.load(std::memory_order_relaxed);
 }
 
 void WebSocketServerTransport::disconnect_peer(int peer_id, int code, const std::string& reason) {
-    WebSocketLinkBase* link = _impl->open_link(peer_id);
-    if (!link) return;
-    std::erase(_impl->order, peer_id);
+    Impl& s = *_impl;
+    PeerEntry* entry = s.open_peer(peer_id);
+    if (!entry) return;
     // What it sent and nobody took yet is never taken now: a flooder that was cut costs no
     // more work, however many packets its last bundles held.
-    std::erase_if(_impl->events, [&](const TransportEvent& e) {
+    std::erase_if(s.events, [&](const TransportEvent& e) {
         if (e.kind != TransportEvent::Kind::packet || e.peer_id != peer_id) return false;
-        link->packet_consumed(e.data.size());
+        s.consumed(peer_id, *entry, e.data.size());
         return true;
     });
-    link->request_close(code, reason);
+    {
+        std::lock_guard lock(s.net_mutex);
+        std::erase_if(s.net_events, [&](const NetEvent& e) {
+            if (e.event.kind != TransportEvent::Kind::packet || e.event.peer_id != peer_id || e.serial != entry->serial)
+                return false;
+            s.consumed(peer_id, *entry, e.event.data.size());
+            return true;
+        });
+    }
+    s.ask_close(peer_id, *entry, code, reason);
 }
 
 void WebSocketServerTransport::close() {
-    if (!_impl->acceptor && _impl->links.empty()) return;
+    if (!_impl->acceptor && !_impl->net_thread.joinable()) return;
     _impl->shut();
 }
 

@@ -9,9 +9,14 @@
 // address's oldest, so a few addresses cannot keep everyone out. Near the end of the
 // process's descriptors (within the reserve, or out of them) the listener pauses briefly
 // instead of spinning, and the reserve stays free for files.
-// Plain ws only: a front proxy terminates TLS. Boost.Beast
-// over an io_context of its own that poll() runs without blocking; no thread is started.
-// Made by the game's server start-up and installed in the MultiplayerSession.
+// Plain ws only: a front proxy terminates TLS. Boost.Beast over an io_context of its own,
+// run by a network thread of the transport from listen() to close(): every socket operation
+// happens there, so that a frame's writes to hundreds of peers cost the main thread no
+// system call. The main thread's calls keep their answers at once: send() checks the
+// outbound limits against figures the links keep up to date, flush() hands the frame's
+// packets over in one batch (still one write per peer), and poll() takes the events the
+// network thread queued, in the order they happened. Made by the game's server start-up
+// and installed in the MultiplayerSession.
 #include <chrono>
 #include <memory>
 #include <string>

@@ -39,11 +39,12 @@ private:
     std::shared_ptr<SocketRecord> _record;
 };
 
-// What the desktop server writes when several packets leave together.
+// What the desktop server writes when several short packets leave together: each length
+// fits its one byte.
 std::string bundle_of(const std::vector<std::string>& packets) {
     std::string out(1, static_cast<char>(PacketBundle::MARK));
     for (const auto& p : packets) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((p.size() >> shift) & 0xFF));
+        out.push_back(static_cast<char>(p.size()));
         out += p;
     }
     return out;

@@ -139,7 +139,7 @@ TEST(WebSocketServerLimits, ABundleOfMorePacketsThanMayWaitEndsTheConnection) {
     NetHarness net(TransportKind::websocket, limits);
     net.start_server();
     std::string bundle(1, static_cast<char>(0xC1));
-    for (int i = 0; i < 65; ++i) bundle.append(std::string(4, '\0'));  // empty packets
+    bundle.append(65, '\0');  // empty packets
     RawClient raw;
     with_server_running(net, [&] {
         ASSERT_TRUE(raw.open(net.port()));
@@ -317,7 +317,7 @@ TEST(WebSocketServerLimits, ACutPeersPacketsNotYetTakenAreDropped) {
     ASSERT_TRUE(server.listen(0, "127.0.0.1").ok());
     const std::string bundle = [] {
         std::string b(1, static_cast<char>(0xC1));
-        for (int i = 0; i < 1000; ++i) b += std::string("\0\0\0\2ab", 6);
+        for (int i = 0; i < 1000; ++i) b += "\2ab";
         return b;
     }();
     std::atomic<bool> sent{false};
@@ -329,7 +329,10 @@ TEST(WebSocketServerLimits, ACutPeersPacketsNotYetTakenAreDropped) {
         while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((!sent || server.inbound_bytes_held() < 2000) && std::chrono::steady_clock::now() < until) server.poll();
+    // The network thread counts what it read before this thread takes the connection's event.
+    while ((!sent || server.inbound_bytes_held() < 2000 || server.peers().empty()) &&
+           std::chrono::steady_clock::now() < until)
+        server.poll();
     ASSERT_EQ(server.peers().size(), 1u);
     server.disconnect_peer(server.peers()[0], Transport::CLOSE_OVERLOADED, "Trop de messages.");
     EXPECT_EQ(server.inbound_bytes_held(), 0u);
