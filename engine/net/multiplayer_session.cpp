@@ -312,8 +312,9 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
         gates.clear();
         if (gated_here) collect_gates(target, gates);
         SharedPacket packet;
-        // Server to client, unreliable: the compact forms.
-        const bool routed = gated_here && m->mode != Delivery::reliable;
+        // Server to client, whatever the delivery: the compact forms. Both kinds travel on
+        // the peer's one ordered stream, so a route named by either serves the other.
+        const bool routed = gated_here;
         const std::string& path = entry->path;
         if (routed && slot->route_epoch != _route_epoch) {
             slot->route = route_for(path, m->name);
@@ -345,7 +346,9 @@ bool MultiplayerSession::send_call(Recipients who, int one_peer, const std::vect
                     if (!defining)
                         defining = std::make_shared<const std::string>(
                             FrameCodec::encode_defining(path, m->name, args, route));
-                    // A dropped packet named nothing: the next one names the route again.
+                    // Told once queued: a transport delivers what it accepted, in order,
+                    // unless the connection ends (and the peer's table with it). A packet
+                    // refused now named nothing: the next call names the route again.
                     if (_transport->send(p, defining, m->mode)) told[route] = true;
                 }
             } else {

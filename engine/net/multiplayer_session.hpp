@@ -14,10 +14,10 @@
 // the node class's RemoteMethodTable; its declared delivery mode is used and, when
 // declared so, the call also runs here. On the server, a call about a node guarded by a
 // VisibilityGate (on the node or an ancestor) goes only to peers the gates are open for.
-// Unreliable calls from the server go compact: the first frame to a peer names the node path
-// and method with a route id of that connection, later ones carry only the id (the peer
-// keeps the names until its connection ends). Reliable calls stay self-describing; clients
-// never send the compact forms, and a server refuses them.
+// Calls from the server go compact, reliable or not: the first frame to a peer names the node
+// path and method with a route id of that connection, later ones carry only the id (the peer
+// keeps the names until its connection ends; a naming frame the transport refused is sent
+// again). Clients never send the compact forms, and a server refuses them.
 // An incoming frame that cannot be decoded, names no node, an undeclared method, a
 // server-only method from a client, or arguments of the wrong count or type is dropped
 // with a rate-limited warning; nothing it carries runs and nothing throws out of poll().

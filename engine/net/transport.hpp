@@ -58,9 +58,9 @@ public:
     // view of the server.
     virtual PeerInfo peer_info(int peer_id) const = 0;
 
-    // Queues the packet for the peer; false when the peer is unknown or the packet was
-    // dropped. An unreliable packet that does not fit the outbound limits is dropped; a
-    // reliable one ends that connection.
+    // Queues the packet for the peer; false when the peer is unknown or it was dropped (an
+    // unreliable one past the outbound limits; a reliable one ends that connection). Once
+    // accepted it arrives in order with all the peer's packets, or the connection ends.
     virtual bool send(int peer_id, const SharedPacket& packet, Delivery mode) = 0;
     // Starts writing every peer's queued packets, each peer's as one message where the
     // transport bundles. poll() flushes first too; the session flushes at the end of every

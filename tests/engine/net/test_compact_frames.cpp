@@ -1,6 +1,7 @@
-// The compact frames of the server's unreliable calls: a route id named once per
+// The compact frames of the server's calls, reliable or not: a route id named once per
 // connection, then used alone; what a peer does with routes it does not know or may not
-// send, and a naming frame lost on a full queue.
+// send, a naming frame lost on a full queue, a route table that starts again, and a peer
+// that comes back on a new connection.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,6 +84,7 @@ protected:
         client = &net.connected_client();
         client_echo = add_echo(client->tree);
         id = client->session.own_peer_id();
+        ids = {id};
     }
     void TearDown() override { set_log_console(true); }
     // What the server queued for the client since it last read.
@@ -93,23 +95,33 @@ protected:
     EchoNode* client_echo = nullptr;
     NetPeer* client = nullptr;
     int id = 0;
+    std::vector<int> ids;
 };
 
-TEST_F(CompactCalls, AnUnreliableCallNamesItsRouteOnceAndReliableOnesStayWhole) {
-    net.server->session.call_remote_to(id, server_echo, "stream", 1);
-    const size_t first = queued();
-    net.settle();
-    net.server->session.call_remote_to(id, server_echo, "stream", 2);
-    const size_t second = queued();
-    net.settle();
-    EXPECT_EQ(first, FrameCodec::encode_defining("Echo", "stream", Variant::array({1}), 0).size());
-    EXPECT_EQ(second, FrameCodec::encode_routed(0, Variant::array({2})).size());
-    net.server->session.call_remote_to(id, server_echo, "note", std::string("a"));
-    EXPECT_EQ(queued(), FrameCodec::encode("Echo", "note", Variant::array({"a"})).size());
-    net.settle();
-    ASSERT_EQ(client_echo->count("stream"), 2);
-    EXPECT_EQ(client_echo->last("stream")->args, Variant::array({2}));
-    EXPECT_EQ(client_echo->count("note"), 1);
+TEST_F(CompactCalls, EveryCallNamesItsRouteOnceWhateverItsDelivery) {
+    struct Case {
+        const char* method;
+        Variant first, second;
+    };
+    const Case cases[] = {
+        {"stream", Variant::array({1}), Variant::array({2})},     // unreliable
+        {"note", Variant::array({"a"}), Variant::array({"b"})},   // reliable
+        {"shout", Variant::array({"c"}), Variant::array({"d"})},  // unreliable, ordered
+    };
+    uint32_t route = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        net.server->session.call_remote_variant(&ids, server_echo, c.method, c.first);
+        EXPECT_EQ(queued(), FrameCodec::encode_defining("Echo", c.method, c.first, route).size());
+        net.settle();
+        net.server->session.call_remote_variant(&ids, server_echo, c.method, c.second);
+        EXPECT_EQ(queued(), FrameCodec::encode_routed(route, c.second).size());
+        net.settle();
+        ASSERT_EQ(client_echo->count(c.method), 2);
+        EXPECT_EQ(client_echo->last(c.method)->args, c.second);
+        ++route;
+    }
+    EXPECT_EQ(client->session.dropped_frames(), 0u);
 }
 
 TEST_F(CompactCalls, RoutesFromAClientOrUnknownToTheClientRunNothing) {
@@ -206,6 +218,142 @@ TEST(CompactCallsOnAFullQueue, ANamingFrameThatWasDroppedIsSentAgain) {
     EXPECT_EQ(client_echo->last("stream")->args, Variant::array({2}));
     set_log_console(true);
 }
+
+// Past the last route id the numbering starts again, and each id then names something
+// else: what was queued under the old names still reaches its node, what follows is named
+// anew, and no call lands on another node, reliable or not.
+TEST_F(CompactCalls, WhenTheRouteTableStartsAgainNoCallReachesAnotherNode) {
+    net.server->session.call_remote_to(id, server_echo, "stream", 1);
+    net.settle();
+    // Keys past the table's size: "Echo"'s route and these fill it, the last one restarts it.
+    const int fresh = static_cast<int>(FrameCodec::MAX_ROUTES) + 1;
+    std::vector<EchoNode*> sent, seen;
+    for (int i = 0; i < fresh; ++i) {
+        const std::string name = "E" + std::to_string(i);
+        sent.push_back(net.server->tree.root()->add_child(std::make_unique<EchoNode>(name)));
+        seen.push_back(client->tree.root()->add_child(std::make_unique<EchoNode>(name)));
+    }
+    // One frame, one ordered stream: the old names are used, then given to other routes.
+    net.server->session.call_remote_to(id, server_echo, "stream", 2);
+    for (int i = 0; i < fresh; ++i) {
+        if (i % 2)
+            net.server->session.call_remote_to(id, sent[i], "note", std::to_string(i));
+        else
+            net.server->session.call_remote_to(id, sent[i], "stream", i);
+    }
+    net.server->session.call_remote_to(id, server_echo, "stream", 3);
+    net.server->session.call_remote_to(id, sent[0], "stream", -1);
+    net.server->session.call_remote_to(id, sent[1], "note", std::string("again"));
+    net.settle();
+    ASSERT_EQ(client_echo->count("stream"), 3);
+    EXPECT_EQ(client_echo->last("stream")->args, Variant::array({3}));
+    EXPECT_EQ(client_echo->count("note"), 0);
+    for (int i = 2; i < fresh; ++i) {
+        ASSERT_EQ(seen[i]->calls.size(), 1u) << i;
+        EXPECT_EQ(seen[i]->calls[0].args, i % 2 ? Variant::array({std::to_string(i)}) : Variant::array({i})) << i;
+    }
+    ASSERT_EQ(seen[0]->calls.size(), 2u);
+    EXPECT_EQ(seen[0]->last("stream")->args, Variant::array({-1}));
+    ASSERT_EQ(seen[1]->calls.size(), 2u);
+    EXPECT_EQ(seen[1]->last("note")->args, Variant::array({"again"}));
+    EXPECT_EQ(client->session.dropped_frames(), 0u);
+}
+
+// The same rules over each transport: one ordered stream per peer for both deliveries, a
+// packet accepted is never dropped later, and a refused one named nothing.
+class RoutesOverTransport : public testing::TestWithParam<TransportKind> {
+protected:
+    void SetUp() override { set_log_console(false); }
+    void TearDown() override { set_log_console(true); }
+
+    void start(TransportLimits limits) {
+        net = std::make_unique<NetHarness>(GetParam(), limits);
+        net->start_server();
+        server_echo = add_echo(net->server->tree);
+        server_other = net->server->tree.root()->add_child(std::make_unique<EchoNode>("Other"));
+        client = &net->connected_client();
+        client_echo = add_echo(client->tree);
+        client_other = client->tree.root()->add_child(std::make_unique<EchoNode>("Other"));
+        net->settle();
+    }
+    template <class... A>
+    void send(EchoNode* target, const char* method, const A&... args) {
+        net->server->session.call_remote_to(client->session.own_peer_id(), target, method, args...);
+    }
+    std::vector<Variant> args_of(const EchoNode* node, const std::string& method) const {
+        std::vector<Variant> out;
+        for (const auto& c : node->calls)
+            if (c.method == method) out.push_back(c.args[0]);
+        return out;
+    }
+
+    std::unique_ptr<NetHarness> net;
+    EchoNode* server_echo = nullptr;
+    EchoNode* server_other = nullptr;
+    NetPeer* client = nullptr;
+    EchoNode* client_echo = nullptr;
+    EchoNode* client_other = nullptr;
+};
+
+// Reliable and unreliable calls interleaved on a queue that holds four packets a frame:
+// the ones past it are lost, among them the naming frame of "Other"'s route, which the
+// next frame names again; everything accepted arrives, in order, on its node.
+TEST_P(RoutesOverTransport, InterleavedCallsOnAFullQueueNeverUseARouteThePeerWasNotTold) {
+    TransportLimits small;
+    small.max_queued_packets = 4;
+    start(small);
+    const int peer = client->session.own_peer_id();
+    send(server_echo, "stream", 1);  // names the route
+    send(server_echo, "note", std::string("a"));
+    send(server_echo, "stream", 2);
+    send(server_echo, "stream", 3);
+    send(server_other, "stream", 4);  // the queue is full: dropped, and its name with it
+    send(server_other, "stream", 5);
+    net->settle();
+    send(server_other, "stream", 6);
+    send(server_other, "note", std::string("b"));
+    send(server_echo, "note", std::string("c"));
+    send(server_other, "stream", 7);
+    net->settle();
+    EXPECT_TRUE(net->server->session.is_peer_connected(peer));
+    EXPECT_EQ(args_of(client_echo, "stream"), (std::vector<Variant>{1, 2, 3}));
+    EXPECT_EQ(args_of(client_echo, "note"), (std::vector<Variant>{"a", "c"}));
+    EXPECT_EQ(args_of(client_other, "stream"), (std::vector<Variant>{6, 7}));
+    EXPECT_EQ(args_of(client_other, "note"), (std::vector<Variant>{"b"}));
+    EXPECT_EQ(client->session.dropped_frames(), 0u) << "a route was used before it was named";
+}
+
+// A client that leaves and comes back on a new connection of the same session knows no
+// route of the old one, and the server names each again.
+TEST_P(RoutesOverTransport, APeerThatComesBackIsToldEveryRouteAgain) {
+    start({});
+    send(server_echo, "note", std::string("a"));
+    send(server_echo, "stream", 1);
+    net->settle();
+    client->session.disconnect_peer(Transport::SERVER_PEER);
+    ASSERT_TRUE(net->run_until([&] { return client->lost == 1 && net->server->disconnected.size() == 1; }));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(net->port()) + "/ws";
+    if (GetParam() == TransportKind::websocket) {
+        auto t = std::make_unique<WebSocketClientTransport>();
+        ASSERT_TRUE(t->connect(url).ok());
+        client->session.set_transport(std::move(t));
+    } else {
+        auto t = std::make_unique<LoopbackTransport>(net->network);
+        ASSERT_TRUE(t->connect(url).ok());
+        client->session.set_transport(std::move(t));
+    }
+    ASSERT_TRUE(net->run_until([&] { return client->reached == 2 && net->server->connected.size() == 2; }));
+    send(server_echo, "note", std::string("b"));
+    send(server_echo, "stream", 2);
+    send(server_echo, "stream", 3);
+    net->settle();
+    EXPECT_EQ(args_of(client_echo, "note"), (std::vector<Variant>{"a", "b"}));
+    EXPECT_EQ(args_of(client_echo, "stream"), (std::vector<Variant>{1, 2, 3}));
+    EXPECT_EQ(client->session.dropped_frames(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RoutesOverTransport,
+                         testing::Values(TransportKind::loopback, TransportKind::websocket), kind_name);
 
 }  // namespace
 }  // namespace velmora::engine::test
