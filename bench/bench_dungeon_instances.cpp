@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/game_data.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
@@ -103,20 +104,8 @@ void strike(const std::vector<Fighter>& fighters, game::DungeonManager& dungeons
 }
 
 void run_instances(benchmark::State& state, bool fighting) {
-    const fs::path user = fs::temp_directory_path() / ("velmora-bench-dungeons-" + std::to_string(::getpid()));
-    fs::remove_all(user);
-    fs::create_directories(user);
-    engine::set_user_dir(user);
-    if (!std::getenv("VELMORA_DATA_DIR")) engine::set_data_root(VELMORA_DATA_DIR);
-    // The monster art the build draws lies in data-gen/ of the build folder, beside bench/.
-    if (!std::getenv("VELMORA_GENERATED_DATA_DIR")) {
-        const fs::path generated = engine::executable_dir().parent_path() / "data-gen";
-        if (fs::exists(generated)) engine::set_generated_data_root(generated);
-    }
+    const fs::path user = bench::prepare_game_data("dungeons");
     engine::set_log_console(std::getenv("VELMORA_BENCH_LOG") != nullptr);
-    auto& registry = engine::ClassRegistry::shared();
-    if (!registry.has("SensorArea")) engine::PhysicsClasses::register_into(registry);
-    if (!registry.has("MapLimit")) game::ZoneMapClasses::register_into(registry);
 
     engine::ManualClock clock;
     engine::LoopbackNetwork network;

@@ -8,11 +8,9 @@
 // crowded zone's spawners full and awake, and one player standing there, whose transport
 // tallies the monsters' sync packets it really carried over 20 s of play.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -21,19 +19,17 @@
 #include <vector>
 
 #include "bench/support/counting_transport.hpp"
+#include "bench/support/game_data.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/node_tree.hpp"
-#include "engine/core/paths.hpp"
 #include "engine/core/random.hpp"
 #include "engine/net/arg_codec.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/loopback_network.hpp"
 #include "engine/net/multiplayer_session.hpp"
 #include "engine/net/packet_bundle.hpp"
-#include "engine/physics/physics_classes.hpp"
-#include "engine/scene/class_registry.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/combat/character_stats.hpp"
 #include "game/combat/unit_grid.hpp"
@@ -45,7 +41,6 @@
 #include "game/net/network_manager.hpp"
 #include "game/net/zone_entity.hpp"
 #include "game/save/save_manager.hpp"
-#include "game/zone/zone_map_classes.hpp"
 #include "tests/support/loopback_game.hpp"
 
 using namespace velmora;
@@ -212,20 +207,8 @@ std::string most_crowded_zone(game::NetworkManager& nm, std::vector<game::Monste
 void BM_MonsterSyncCarriedToAWatcher(benchmark::State& state) {
     const bool hunting = state.range(0) == 1;
     namespace fs = std::filesystem;
-    const fs::path user = fs::temp_directory_path() / ("velmora-bench-monster-sync-" + std::to_string(::getpid()));
-    fs::remove_all(user);
-    fs::create_directories(user);
-    engine::set_user_dir(user);
-    if (!std::getenv("VELMORA_DATA_DIR")) engine::set_data_root(VELMORA_DATA_DIR);
-    // The class art the build draws lies in data-gen/ of the build folder, beside bench/.
-    if (!std::getenv("VELMORA_GENERATED_DATA_DIR")) {
-        const fs::path generated = engine::executable_dir().parent_path() / "data-gen";
-        if (fs::exists(generated)) engine::set_generated_data_root(generated);
-    }
+    const fs::path user = bench::prepare_game_data("monster-sync");
     engine::set_log_console(false);
-    auto& registry = engine::ClassRegistry::shared();
-    if (!registry.has("SensorArea")) engine::PhysicsClasses::register_into(registry);
-    if (!registry.has("MapLimit")) game::ZoneMapClasses::register_into(registry);
 
     engine::ManualClock clock;
     engine::LoopbackNetwork network;

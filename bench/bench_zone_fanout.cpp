@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/game_data.hpp"
 #include "bench/support/loopback_sources.hpp"
 #include "bench/support/strict_reporter.hpp"
 #include "engine/core/clock.hpp"
@@ -157,20 +158,8 @@ void BM_ZoneFanout(benchmark::State& state) {
     const bool web_socket = state.range(0) == 1;
     const int bot_count = static_cast<int>(state.range(1));
     const int zone_count = bot_count / PER_ZONE;
-    const fs::path user = fs::temp_directory_path() / ("velmora-bench-fanout-" + std::to_string(::getpid()));
-    fs::remove_all(user);
-    fs::create_directories(user);
-    engine::set_user_dir(user);
-    if (!std::getenv("VELMORA_DATA_DIR")) engine::set_data_root(VELMORA_DATA_DIR);
-    // The class art the build draws lies in data-gen/ of the build folder, beside bench/.
-    if (!std::getenv("VELMORA_GENERATED_DATA_DIR")) {
-        const fs::path generated = engine::executable_dir().parent_path() / "data-gen";
-        if (fs::exists(generated)) engine::set_generated_data_root(generated);
-    }
+    const fs::path user = bench::prepare_game_data("fanout");
     engine::set_log_console(false);
-    auto& registry = engine::ClassRegistry::shared();
-    if (!registry.has("SensorArea")) engine::PhysicsClasses::register_into(registry);
-    if (!registry.has("MapLimit")) game::ZoneMapClasses::register_into(registry);
 
     engine::ManualClock clock;
     engine::LoopbackNetwork network;
