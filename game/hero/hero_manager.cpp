@@ -330,6 +330,7 @@ void HeroManager::server_spawn_team(int peer) {
         identity["peer_id"] = peer;
         identity["hero_owner"] = peer;
         identity["hero_slot"] = static_cast<int>(slot);
+        if (auto* batcher = AvatarBatcher::of(this)) batcher->tag_identity(identity);
         auto* hero = dynamic_cast<PlayerCharacter*>(nm->player_spawner->spawn(identity));
         if (!hero) continue;
         engine::NodeRef<PlayerCharacter> ref(hero);

@@ -17,6 +17,7 @@
 #include "engine/scene/sprite_frame_set.hpp"
 #include "engine/scene/world_node.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
+#include "game/net/avatar_batcher.hpp"
 #include "game/net/entity_visibility.hpp"
 #include "game/net/service_host.hpp"
 #include "game/net/spawned_avatar.hpp"
@@ -342,6 +343,7 @@ void EntitySpawning::try_spawn_avatar(const Variant& request, int peer) {
     }
     identity["spawn_position"] = engine::vec2_to_variant(*spot);
     identity["peer_id"] = peer;
+    if (auto* batcher = AvatarBatcher::of(&_network.node())) batcher->tag_identity(identity);
     connected_identities[peer] = identity;
 
     Node* avatar = _network.player_spawner->spawn(identity);

@@ -227,6 +227,7 @@ void NetworkManager::build_children() {
     pet_spawner = add_child(with_function(make_spawner("PetSpawner", pets_root, "familiers"),
                                           [this](const engine::Variant& d) { return _spawning->spawn_pet(d); }));
     zones_root = add_child(std::make_unique<Node>("Zones"));
+    _avatar_batcher = add_child(std::make_unique<AvatarBatcher>());
 }
 
 void NetworkManager::update(double) {

@@ -51,6 +51,7 @@
 #include "game/data/spell_data.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/answer_coalescer.hpp"
+#include "game/net/avatar_batcher.hpp"
 #include "game/net/chat_relay.hpp"
 #include "game/net/entity_spawning.hpp"
 #include "game/net/entity_visibility.hpp"
@@ -413,6 +414,8 @@ public:
     // Per-zone visibility, staged reveal, retained art, state resync (every peer).
     EntityVisibility& visibility() override { return *_visibility; }
     const EntityVisibility& visibility() const override { return *_visibility; }
+    // The avatars' relays and vitals, one call per viewer and frame (its child, every peer).
+    AvatarBatcher& avatar_batcher() { return *_avatar_batcher; }
     // Replicated spawning of avatars, monsters and pets; zone entry and the spawn request.
     EntitySpawning& spawning() override { return *_spawning; }
     const EntitySpawning& spawning() const override { return *_spawning; }
@@ -571,6 +574,7 @@ private:
     std::unique_ptr<ZoneHost> _zones;
     std::unique_ptr<GroundDrops> _drops;
     std::unique_ptr<EntityVisibility> _visibility;
+    AvatarBatcher* _avatar_batcher = nullptr;
     AnswerCoalescer _avatar_state_answers;
     AnswerCoalescer _monster_state_answers;
     // The monster names a peer asked for since its last monster answer, each once.

@@ -37,6 +37,7 @@ void AvatarBuilder::install(NetworkManager& network) {
     EntitySpawning::Hooks& hooks = network.spawning().hooks();
     hooks.build_avatar = [owner](const Variant& identity) { return build(*owner, identity); };
     hooks.init_private = [](Node& avatar, const Variant& full_save) { fill_private_state(avatar, full_save); };
+    PlayerCharacter::install_batch_handlers(network.avatar_batcher());
     // A level of the account's paragon reaches the statistics of each of its avatars.
     network.paragon().private_stats_changed = [owner](int peer) {
         if (auto* avatar = dynamic_cast<PlayerCharacter*>(owner->player_of(peer)))
@@ -83,6 +84,7 @@ std::unique_ptr<Node> AvatarBuilder::build(NetworkManager& network, const Varian
         if (owner->is_dedicated_server) owner->zones().place_in_zone_space(a);
     });
     if (network.is_dedicated_server && avatar->is_in_group("player")) watch_lasting_gains(network, *avatar, peer_id);
+    avatar->relay_id = network.avatar_batcher().bind(*avatar, identity);
     network.visibility().attach_zone_visibility(avatar.get());
     network.spawning().unit_spawned.emit(*avatar);
     if (network.is_host()) {

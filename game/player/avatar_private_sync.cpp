@@ -303,7 +303,11 @@ void AvatarPrivateSync::send_vitals() {
     const CharacterStats* s = _avatar.stats();
     if (!session || !s || !_avatar.is_inside_tree()) return;
     const std::vector<int> to = _avatar.viewer_peers();
-    if (!to.empty())
+    if (to.empty()) return;
+    if (NetworkManager* network = NetworkManager::of(&_avatar); network && _avatar.relay_id != 0)
+        network->avatar_batcher().queue_vitals(_avatar.relay_id, to, s->vitality, s->effective_max_vitality(), s->mana,
+                                               s->effective_max_mana(), s->level);
+    else
         session->call_remote_many(to, &_avatar, "_server_vitals", s->vitality, s->effective_max_vitality(), s->mana,
                                   s->effective_max_mana(), s->level);
 }

@@ -4,6 +4,7 @@
 #include "engine/math/direction.hpp"
 #include "engine/net/frame_codec.hpp"
 #include "engine/net/multiplayer_session.hpp"
+#include "game/net/avatar_batch.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/player/avatar_walker.hpp"
 #include "game/player/player_character.hpp"
@@ -46,6 +47,8 @@ void AvatarTransformSync::server_report(Vec2 pos, int facing, bool walking, int 
     // transform the server itself produces.
     if (sender != 0 && (sender != _avatar.authority_peer() || PlayerCharacter::hero_owner_of(&_avatar))) return;
     if (!pos.is_finite() || facing < 0 || facing >= engine::DIRECTION_COUNT) return;
+    // Kept on the grid the relays carry, so every replica ends exactly where it stands here.
+    pos = AvatarBatch::on_grid(pos);
     // Until the private state is set up the reference is the spawn point and the avatar
     // is not yet the server's to move.
     if (sender != 0 && !_avatar.server_state_ready) return;
@@ -81,10 +84,14 @@ void AvatarTransformSync::relay() {
     auto* session = engine::MultiplayerSession::of(&_avatar);
     if (!session || !session->has_transport()) return;
     std::vector<int> to = relay_receivers();
-    if (NetworkManager* network = NetworkManager::of(&_avatar); network && !to.empty())
+    NetworkManager* network = NetworkManager::of(&_avatar);
+    if (network && !to.empty())
         network->visibility().relay_pace().keep_due(_avatar, _avatar.position(), facing, _walking, _avatar.now_msec(),
                                                     network->visibility(), to);
-    if (!to.empty())
+    if (to.empty()) return;
+    if (network && _avatar.relay_id != 0)
+        network->avatar_batcher().queue_relay(_avatar.relay_id, to, _avatar.position(), facing, _walking);
+    else
         session->call_remote_many(to, &_avatar, "_network_sync", engine::compact_position(_avatar.position()), facing,
                                   _walking);
 }

@@ -63,6 +63,7 @@ class Timer;
 
 namespace velmora::game {
 
+class AvatarBatcher;
 class AvatarInput;
 class AvatarWalker;
 class CharacterStats;
@@ -88,9 +89,13 @@ public:
     explicit PlayerCharacter(std::string name = "Player");
     // Declares the class to the scene registry (start-up).
     static void register_class(engine::ClassRegistry& registry);
+    // A batch's relays and vitals reach each avatar through its own relay and vitals calls.
+    static void install_batch_handlers(AvatarBatcher& batcher);
 
     // The id of the hosted save this avatar plays (set from the network identity).
     std::string network_save_id;
+    // The small id the server gave the avatar for the batched relays and vitals (0: none).
+    uint32_t relay_id = 0;
 
     std::string character_name;
     std::string class_id = "brask";

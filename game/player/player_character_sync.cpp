@@ -13,6 +13,7 @@
 namespace velmora::game {
 
 using engine::format_text;
+using engine::Node;
 using engine::Vec2;
 
 // ---------------------------------------------------------------------------------------
@@ -32,6 +33,17 @@ void PlayerCharacter::_network_sync(Vec2 pos, int facing, bool walking) {
     auto* session = engine::MultiplayerSession::of(this);
     if (!session || session->sender_id() > engine::Transport::SERVER_PEER) return;
     _transform_sync->receive_relay(pos, facing, walking);
+}
+
+void PlayerCharacter::install_batch_handlers(AvatarBatcher& batcher) {
+    batcher.set_handlers(
+        [](Node& avatar, Vec2 position, int facing, bool walking) {
+            if (auto* a = dynamic_cast<PlayerCharacter*>(&avatar)) a->_network_sync(position, facing, walking);
+        },
+        [](Node& avatar, double vitality, double max_vitality, double mana, double max_mana, int64_t level) {
+            if (auto* a = dynamic_cast<PlayerCharacter*>(&avatar))
+                a->_server_vitals(vitality, max_vitality, mana, max_mana, level);
+        });
 }
 
 void PlayerCharacter::update(double delta) {
