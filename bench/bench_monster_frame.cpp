@@ -306,16 +306,13 @@ void BM_MonsterSyncCarriedToAWatcher(benchmark::State& state) {
         // The computed figure for this scene: one routed sync frame with its bundle length,
         // at 15 Hz for the monsters near the watcher and 1 Hz for the others.
         const engine::Vec2 at = engine::compact_position(avatar->position());
-        const double frame =
-            static_cast<double>(engine::FrameCodec::encode_routed(
-                                    1234, engine::Variant::array({engine::Variant::array({at.x, at.y}), 3, true}))
-                                    .size() +
-                                engine::PacketBundle::HEADER_BYTES);
+        const double frame = static_cast<double>(
+            bench::bundled_bytes(std::make_shared<const std::string>(engine::FrameCodec::encode_routed(
+                1234, engine::Variant::array({engine::Variant::array({at.x, at.y}), 3, true})))));
         const double kbit = 8.0 / 1000.0;
         const double computed = (near * 15.0 + (in_zone - near) * 1.0) * frame * kbit;
         const double carried = static_cast<double>(sync.bytes) / seconds * kbit;
-        const double framed =
-            static_cast<double>(sync.bytes + sync.packets * engine::PacketBundle::HEADER_BYTES) / seconds * kbit;
+        const double framed = static_cast<double>(sync.bundled) / seconds * kbit;
         state.counters["kbit_s_calcule"] = computed;
         state.counters["kbit_s_compte"] = carried;
         state.counters["kbit_s_compte_cadre"] = framed;

@@ -6,6 +6,7 @@
 // them. CountingFactory makes such transports around the loopback ones of a test world and
 // keeps the tally of the last one. Main thread of the benchmark.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/net/frame_codec.hpp"
+#include "engine/net/packet_bundle.hpp"
 #include "engine/net/transport.hpp"
 #include "game/net/transport_factory.hpp"
 
@@ -22,7 +24,17 @@ namespace velmora::bench {
 struct PacketTally {
     uint64_t packets = 0;
     uint64_t bytes = 0;
+    uint64_t bundled = 0;  // the same with each packet's length in a WebSocket bundle
 };
+
+// Bytes one packet takes inside a WebSocket bundle, its length and itself, as the bundle
+// codec counts them (a bundle of two copies, less its mark, halved).
+inline size_t bundled_bytes(const engine::SharedPacket& packet) {
+    const std::deque<engine::SharedPacket> two{packet, packet};
+    size_t message = 0;
+    engine::PacketBundle::count_fitting(two, SIZE_MAX, message);
+    return (message - 1) / 2;
+}
 
 // What one connection carried down to its client, by "parent path\nmethod".
 class CarriedTally {
@@ -40,11 +52,12 @@ public:
         for (const auto& [key, t] : _by_route) {
             all.packets += t.packets;
             all.bytes += t.bytes;
+            all.bundled += t.bundled;
         }
         return all;
     }
 
-    void count(std::string_view bytes) {
+    void count(const std::string& bytes) {
         engine::RemoteFrame frame;
         std::string why;
         std::string key = "?";
@@ -65,6 +78,7 @@ public:
         PacketTally& t = _by_route[key];
         ++t.packets;
         t.bytes += bytes.size();
+        t.bundled += bundled_bytes(std::make_shared<const std::string>(bytes));
     }
 
 private:

@@ -62,6 +62,78 @@ def bundle(packets):
     return b"\xc1" + b"".join(struct.pack(">I", len(p)) + p for p in packets)
 
 
+def unbundle(message):
+    """The packets of one message from the server (a bundle, or one packet alone)."""
+    if not message.startswith(b"\xc1"):
+        return [message]
+    out, pos = [], 1
+    while pos + 4 <= len(message):
+        n = struct.unpack(">I", message[pos:pos + 4])[0]
+        out.append(message[pos + 4:pos + 4 + n])
+        pos += 4 + n
+    return out
+
+
+_FIXED = {0xCA: ">f", 0xCB: ">d", 0xCC: ">B", 0xCD: ">H", 0xCE: ">I", 0xCF: ">Q",
+          0xD0: ">b", 0xD1: ">h", 0xD2: ">i", 0xD3: ">q"}
+_SIZED = {0xC4: ">B", 0xC5: ">H", 0xC6: ">I", 0xD9: ">B", 0xDA: ">H", 0xDB: ">I",
+          0xDC: ">H", 0xDD: ">I", 0xDE: ">H", 0xDF: ">I"}
+
+
+def unpack(data, pos=0):
+    """One MessagePack value at `pos`: (value, the position after it)."""
+    b = data[pos]
+    pos += 1
+    if b <= 0x7F or b >= 0xE0:
+        return (b if b <= 0x7F else b - 0x100), pos
+    if b in (0xC0, 0xC2, 0xC3):
+        return {0xC0: None, 0xC2: False, 0xC3: True}[b], pos
+    if b in _FIXED:
+        size = struct.calcsize(_FIXED[b])
+        return struct.unpack(_FIXED[b], data[pos:pos + size])[0], pos + size
+    if 0xA0 <= b <= 0xBF:  # short text
+        n, kind = b & 0x1F, 0xA0
+    elif 0x80 <= b <= 0x9F:  # short map or list
+        n, kind = b & 0x0F, b & 0xF0
+    elif b in _SIZED:
+        size = struct.calcsize(_SIZED[b])
+        n = struct.unpack(_SIZED[b], data[pos:pos + size])[0]
+        pos += size
+        kind = 0xA0 if b <= 0xDB else (0x90 if b <= 0xDD else 0x80)
+    else:
+        raise ValueError("octet MessagePack inattendu %#x" % b)
+    if kind == 0xA0:
+        return data[pos:pos + n].decode(errors="replace"), pos + n
+    items = []
+    for _ in range(n * (2 if kind == 0x80 else 1)):
+        value, pos = unpack(data, pos)
+        items.append(value)
+    return (items if kind == 0x90 else dict(zip(items[::2], items[1::2]))), pos
+
+
+def whole_frames(packets, routes):
+    """The packets with every routed frame ([route id, args]) written back as the whole frame
+    the route stands for ([path, method, args]), so that a search finds its method's name;
+    `routes` keeps the names the connection's naming frames gave."""
+    out = b""
+    for p in packets:
+        try:
+            if p[:1] == b"\x94":  # [path, method, args, route id]: names the route
+                path, at = unpack(p, 1)
+                method, at = unpack(p, at)
+                _, at = unpack(p, at)
+                routes[unpack(p, at)[0]] = (path, method)
+            elif p[:1] == b"\x92":  # [route id, args]
+                route, at = unpack(p, 1)
+                if route in routes:
+                    path, method = routes[route]
+                    p = b"\x93" + pack(path) + pack(method) + p[at:]
+        except (ValueError, IndexError, struct.error):
+            pass
+        out += p
+    return out
+
+
 # --- a WebSocket client on a plain socket -----------------------------------------------------
 class Client:
     def __init__(self, port, target="/ws", source="127.0.0.1", timeout=10.0):
@@ -71,6 +143,7 @@ class Client:
         self.sock.connect(("127.0.0.1", port))
         self.buf = b""
         self.heard = b""
+        self.routes = {}
 
     def upgrade(self, target="/ws"):
         req = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -121,7 +194,7 @@ class Client:
         payload, self.buf = self.buf[off:off + n], self.buf[off + n:]
         if b0 & 0x0F == 0x8:
             raise ConnectionError("close %d" % (struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 0))
-        self.heard += payload
+        self.heard += whole_frames(unbundle(payload), self.routes) if b0 & 0x0F == 0x2 else payload
         return payload
 
     def wait_for(self, text, seconds=10.0):
