@@ -58,8 +58,18 @@ def frame(method, *args):
     return b"\x93" + pack(NM) + pack(method) + pack(list(args))
 
 
+def packet_length(n):
+    """A packet's length in a bundle: 7 bits a byte, lowest first, the high bit on all but the last."""
+    out = bytearray()
+    while True:
+        low, n = n & 0x7F, n >> 7
+        out.append(low | (0x80 if n else 0))
+        if not n:
+            return bytes(out)
+
+
 def bundle(packets):
-    return b"\xc1" + b"".join(struct.pack(">I", len(p)) + p for p in packets)
+    return b"\xc1" + b"".join(packet_length(len(p)) + p for p in packets)
 
 
 def unbundle(message):
@@ -67,10 +77,17 @@ def unbundle(message):
     if not message.startswith(b"\xc1"):
         return [message]
     out, pos = [], 1
-    while pos + 4 <= len(message):
-        n = struct.unpack(">I", message[pos:pos + 4])[0]
-        out.append(message[pos + 4:pos + 4 + n])
-        pos += 4 + n
+    while pos < len(message):
+        n, shift = 0, 0
+        while pos < len(message):
+            byte = message[pos]
+            pos += 1
+            n |= (byte & 0x7F) << shift
+            shift += 7
+            if not byte & 0x80:
+                break
+        out.append(message[pos:pos + n])
+        pos += n
     return out
 
 
