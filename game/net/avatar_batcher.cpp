@@ -120,9 +120,10 @@ void AvatarBatcher::flush() {
             // What the frame queued goes only where its avatar still stands and may still be
             // seen: a gate closed since (a zone left, a despawn sent) keeps it back.
             _sent.clear();
-            auto still_seen = [&](uint32_t id) {
+            const int viewer = peer;
+            auto still_seen = [this, viewer](uint32_t id) {
                 Node* avatar = avatar_named(id);
-                return avatar && open_for(gates_of(id, *avatar), peer);
+                return avatar && open_for(gates_of(id, *avatar), viewer);
             };
             for (const auto& r : batch.relays)
                 if (still_seen(r.id)) _sent.relays.push_back(r);
