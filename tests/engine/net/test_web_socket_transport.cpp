@@ -1,8 +1,9 @@
 // What only the real sockets show: listening failures with their reason, connection
-// failures, a wss attempt against a plain server, oversized messages, and a plain HTTP
-// request that never becomes a peer.
+// failures, a wss attempt against a plain server, oversized messages, a plain HTTP
+// request that never becomes a peer, and a server destroyed in the middle of its writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio.hpp>
 
 #include "engine/core/log.hpp"
@@ -106,6 +107,55 @@ TEST(WebSocketServerTransport, ALongCloseReasonArrivesCutBetweenLetters) {
     net.server->session.transport()->disconnect_peer(net.server->connected[0], Transport::CLOSE_NORMAL, reason);
     ASSERT_TRUE(net.run_until([&] { return c.lost == 1; }));
     EXPECT_EQ(c.session.last_close_reason(), std::string(119, 'a'));
+}
+
+// The network thread writes while the main thread goes on: destroying the transport in the
+// middle of large writes must stop that thread and free every connection it held.
+TEST(WebSocketServerTransport, DestroyedWithWritesInFlightEndsEveryConnection) {
+    auto server = std::make_unique<WebSocketServerTransport>();
+    ASSERT_TRUE(server->listen(0, "127.0.0.1").ok());
+    std::vector<std::unique_ptr<WebSocketClientTransport>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<WebSocketClientTransport>());
+        ASSERT_TRUE(clients.back()->connect("ws://127.0.0.1:" + std::to_string(server->port()) + "/ws").ok());
+    }
+    std::vector<int> reached(clients.size()), lost(clients.size());
+    auto pump = [&] {
+        server->poll();
+        TransportEvent e;
+        while (server->next_event(e)) {
+        }
+        for (size_t i = 0; i < clients.size(); ++i) {
+            clients[i]->poll();
+            while (clients[i]->next_event(e)) {
+                reached[i] += e.kind == TransportEvent::Kind::server_reached;
+                lost[i] += e.kind == TransportEvent::Kind::server_lost;
+            }
+        }
+    };
+    auto all = [](const std::vector<int>& counts) {
+        return std::all_of(counts.begin(), counts.end(), [](int n) { return n == 1; });
+    };
+    for (int i = 0; i < 4000 && !(all(reached) && server->peers().size() == clients.size()); ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(server->peers().size(), clients.size());
+    const auto big = std::make_shared<const std::string>(1024 * 1024, 'w');
+    for (int peer : server->peers())
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(server->send(peer, big, Delivery::reliable));
+    server->flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    server.reset();
+    for (int i = 0; i < 4000 && !all(lost); ++i) {
+        for (size_t c = 0; c < clients.size(); ++c) {
+            clients[c]->poll();
+            TransportEvent e;
+            while (clients[c]->next_event(e)) lost[c] += e.kind == TransportEvent::Kind::server_lost;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    EXPECT_TRUE(all(lost));
 }
 
 }  // namespace
