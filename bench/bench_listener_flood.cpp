@@ -14,6 +14,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/net/frame_codec.hpp"
+#include "engine/net/packet_bundle.hpp"
 #include "engine/net/web_socket_server_transport.hpp"
 
 using namespace velmora;
@@ -72,15 +74,12 @@ double longest_frame(bool flood) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> flooders;
     // Outlives the flooder threads, which all write it.
-    std::string bundle(1, static_cast<char>(0xC1));
+    std::string bundle;
     if (flood) {
-        const std::string call = engine::FrameCodec::encode("NetworkManager", "_do_request_version_check",
-                                                            engine::Variant::array({"1.7.0"}));
-        for (int i = 0; i < 10000; ++i) {
-            const auto n = static_cast<uint32_t>(call.size());
-            for (int s = 24; s >= 0; s -= 8) bundle.push_back(static_cast<char>((n >> s) & 0xFF));
-            bundle += call;
-        }
+        const std::deque<engine::SharedPacket> calls(
+            10000, std::make_shared<const std::string>(engine::FrameCodec::encode(
+                       "NetworkManager", "_do_request_version_check", engine::Variant::array({"1.7.0"}))));
+        engine::PacketBundle::encode_bundle(calls, calls.size(), bundle);
         for (int f = 0; f < 10; ++f)
             flooders.emplace_back([&, f] {
                 // Each flooder reconnects whenever it is cut, so the flood never stops.

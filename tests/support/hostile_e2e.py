@@ -58,8 +58,18 @@ def frame(method, *args):
     return b"\x93" + pack(NM) + pack(method) + pack(list(args))
 
 
+def length(n):
+    # 7 bits a byte, the lowest first, the high bit on every byte but the last.
+    out = bytearray()
+    while n >= 0x80:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    out.append(n)
+    return bytes(out)
+
+
 def bundle(packets):
-    return b"\xc1" + b"".join(struct.pack(">I", len(p)) + p for p in packets)
+    return b"\xc1" + b"".join(length(len(p)) + p for p in packets)
 
 
 # --- a WebSocket client on a plain socket -----------------------------------------------------
