@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -76,10 +76,10 @@ double longest_frame(bool flood) {
     // Outlives the flooder threads, which all write it.
     std::string bundle;
     if (flood) {
-        const auto call = std::make_shared<const std::string>(engine::FrameCodec::encode(
-            "NetworkManager", "_do_request_version_check", engine::Variant::array({"1.7.0"})));
-        const std::deque<engine::SharedPacket> calls(10000, call);
-        bundle = engine::PacketBundle::encode(calls, calls.size());
+        const std::deque<engine::SharedPacket> calls(
+            10000, std::make_shared<const std::string>(engine::FrameCodec::encode(
+                       "NetworkManager", "_do_request_version_check", engine::Variant::array({"1.7.0"}))));
+        engine::PacketBundle::encode_bundle(calls, calls.size(), bundle);
         for (int f = 0; f < 10; ++f)
             flooders.emplace_back([&, f] {
                 // Each flooder reconnects whenever it is cut, so the flood never stops.
