@@ -141,10 +141,12 @@ std::vector<Statement> statements_of(const std::string& src) {
 }
 
 // Statements that write to the operator's log or to data reports: their French is for
-// operators and designers, who read it in French.
+// operators and designers, who read it in French (the drop log of refused network
+// messages among them).
 bool operator_statement(const std::string& code) {
     for (const char* token : {"log_error", "log_warn", "log_info", "log_debug", "warnings", "issues", "fprintf",
-                              "std::printf", "report(", "warn(", "WriteFailureLog", "failures.failed("})
+                              "std::printf", "report(", "warn(", "WriteFailureLog", "failures.failed(",
+                              "->drop(\""})
         if (code.find(token) != std::string::npos) return true;
     return false;
 }
