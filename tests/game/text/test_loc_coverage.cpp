@@ -145,8 +145,7 @@ std::vector<Statement> statements_of(const std::string& src) {
 // messages among them).
 bool operator_statement(const std::string& code) {
     for (const char* token : {"log_error", "log_warn", "log_info", "log_debug", "warnings", "issues", "fprintf",
-                              "std::printf", "report(", "warn(", "WriteFailureLog", "failures.failed(",
-                              "->drop("})
+                              "std::printf", "report(", "warn(", "WriteFailureLog", "failures.failed(", "->drop("})
         if (code.find(token) != std::string::npos) return true;
     return false;
 }
