@@ -29,8 +29,12 @@ done
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dir="$(mktemp -d)"
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$dir"; }
-trap cleanup EXIT
+# Named apart from e2e_lib's cleanup, which sourcing it would put in this one's place.
+finish() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap finish EXIT
 fail() { echo "ÉCHEC ($scene) : $*" >&2; cat "$dir/out" >&2 || true; tail -20 "$dir/err" >&2 || true; exit 1; }
 
 words=()
@@ -40,6 +44,7 @@ mode=(--headless)
 if [ "$window" = 1 ]; then
   command -v Xvfb >/dev/null || { echo "Xvfb absent : test sauté"; exit 0; }
   source "$here/e2e_lib.sh"
+  trap finish EXIT
   start_xvfb || fail "Xvfb n'a pas démarré"
   mode=()
 fi
