@@ -54,6 +54,8 @@
 #include "game/assembly/game_assembly.hpp"
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/admission_control.hpp"
+#include "game/net/avatar_batch.hpp"
+#include "game/net/avatar_batch.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
@@ -369,7 +371,14 @@ void BM_ZoneFanout(benchmark::State& state) {
             "envoyé par le serveur à chaque pair : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s) "
             "(objectif : moins de 256 kbit/s par pair)\n",
             down_mean, down_mean * kbit, down_max, down_max * kbit);
-        // One relay as it travels: the first one to a peer names its route, the others do not.
+        // A relay as it travels: in the viewer's batch of the frame, or as a call of its own
+        // (an avatar without a batch id), whose first one to a peer names its route.
+        game::AvatarBatch batch;
+        for (int i = 0; i < bot_count / zone_count - 1; ++i)
+            batch.relays.push_back({static_cast<uint32_t>(i + 1), {1234.5 + 37.0 * i, 678.25 + 21.0 * i}, i % 8, true});
+        std::vector<uint8_t> batch_bytes;
+        batch.encode(batch_bytes);
+        const double in_batch = static_cast<double>(batch_bytes.size()) / static_cast<double>(batch.relays.size());
         const Variant args = Variant::array(
             {Variant::array({static_cast<double>(1234.5678f), static_cast<double>(678.1234f)}), 3, true});
         const std::string avatar_path = "NetworkManager/Players/Player_" + std::to_string(bots.front().id);
@@ -377,9 +386,9 @@ void BM_ZoneFanout(benchmark::State& state) {
         const size_t routed = engine::FrameCodec::encode_routed(17, args).size();
         const size_t whole = engine::FrameCodec::encode(avatar_path, "_network_sync", args).size();
         std::printf(
-            "un relais : %zu o (le premier à un pair : %zu o ; entier, il ferait %zu o) ; pour l'objectif avec %d "
-            "voisins en mouvement, au plus %.0f o par relais\n",
-            routed, naming, whole, bot_count / zone_count - 1,
+            "un relais : %.1f o dans le lot du pair (seul : %zu o, le premier à un pair : %zu o ; entier, il ferait "
+            "%zu o) ; pour l'objectif avec %d voisins en mouvement, au plus %.0f o par relais\n",
+            in_batch, routed, naming, whole, bot_count / zone_count - 1,
             256000.0 / 8.0 / (bot_count / zone_count - 1) / (1000.0 / REPORT_MS));
         std::printf(
             "envoyé par chaque pair au serveur : moyenne %.0f o/s (%.1f kbit/s), le plus %.0f o/s (%.1f kbit/s)\n",
