@@ -55,7 +55,6 @@
 #include "game/dungeon/dungeon_manager.hpp"
 #include "game/net/admission_control.hpp"
 #include "game/net/avatar_batch.hpp"
-#include "game/net/avatar_batch.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/web_socket_factory.hpp"
 #include "game/net/zone_entity.hpp"
